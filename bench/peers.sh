@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Whole-process speed and peak memory of the vornesk host against the tools a
+# user would pick instead, on the same files, runs taken in turn:
+#   v360:      W x H equirectangular PNG to W/2 x H/2 rectilinear PNG, 100
+#              degrees high; ffmpeg's v360 filter, linear interpolation.
+#   mollweide: W x H equirectangular TIFF to W/2 x H/2 Mollweide TIFF;
+#              gdalwarp, bilinear, all threads.
+# Prints the median wall time and peak resident memory of each side and the
+# ratios ours / peer. Installs ffmpeg and gdal-bin from Debian when missing
+# (this benchmark only needs them; CI does not).
+# Usage: bench/peers.sh [BUILD_DIR]   (default: build)
+# Environment: RUNS (default 5), WIDTH (default 8192; the height is half).
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+runs=${RUNS:-5}
+width=${WIDTH:-8192}
+height=$((width / 2))
+ow=$((width / 2)) oh=$((height / 2))
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+missing=()
+command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+command -v gdalwarp >/dev/null || missing+=(gdal-bin)
+if ((${#missing[@]})); then
+  echo "installing ${missing[*]} for the comparison" >&2
+  apt-get update -qq >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+[[ -x /usr/bin/time ]] || { echo "peers.sh needs /usr/bin/time (Debian package time)" >&2; exit 1; }
+[[ -x "$build/vornesk" ]] || { echo "no $build/vornesk: build the host first" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Inputs from the bundled picture: PNG for the v360 job, 8-bit RGB TIFF for the
+# Mollweide job, and its copy with the equirectangular georeferencing gdalwarp
+# needs (the same pixels; only the tags differ).
+convert "$here/samples/earth-2048x1024.jpg" -resize "${width}x${height}!" -depth 8 -type TrueColor \
+  "$work/in.png"
+convert "$work/in.png" -depth 8 -compress None "$work/in.tif"
+gdal_translate -q -a_srs EPSG:4326 -a_ullr -180 90 180 -90 "$work/in.tif" "$work/geo.tif"
+
+# --fov is the field across the picture's height: the same view for v360 has
+# a vertical field of 100 degrees and the horizontal field of that aspect.
+hfov=$(awk -v w="$ow" -v h="$oh" 'BEGIN { pi = atan2(0, -1); t = sin(50 * pi / 180) / cos(50 * pi / 180);
+  printf "%.6f", 2 * atan2(t * w / h, 1) * 180 / pi }')
+
+export VORNESK_SUPPORT_DIR="$work"
+ours_v360=("$build/vornesk" "$work/in.png" -o "$work/ours.png" --quiet --input-mode equirectangular
+           --output-mode rectilinear --fov 100 --size "${ow}x${oh}")
+peer_v360=(ffmpeg -loglevel error -y -i "$work/in.png"
+           -vf "v360=input=e:output=flat:interp=linear:h_fov=$hfov:v_fov=100:w=$ow:h=$oh" "$work/peer.png")
+ours_moll=("$build/vornesk" "$work/in.tif" -o "$work/ours.tif" --quiet --input-mode equirectangular
+           --output-mode Mollweide --size "${ow}x${oh}")
+peer_moll=(gdalwarp -q -overwrite -t_srs "+proj=moll +lon_0=0 +datum=WGS84" -ts "$ow" "$oh" -r bilinear
+           -multi -wo NUM_THREADS=ALL_CPUS "$work/geo.tif" "$work/peer.tif")
+
+# One run: "seconds kilobytes" on stdout.
+measure() {
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null || { echo "failed: $*" >&2; exit 1; }
+  cat "$work/time"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Runs ours and the peer in turn, RUNS times, and prints one line.
+compare() {
+  local name=$1
+  local -n ours=$2 peer=$3
+  : >"$work/ours.t"; : >"$work/peer.t"
+  for ((i = 0; i < runs; ++i)); do
+    measure "${ours[@]}" >>"$work/ours.t"
+    measure "${peer[@]}" >>"$work/peer.t"
+  done
+  local ot pt om pm
+  ot=$(cut -d' ' -f1 "$work/ours.t" | median); pt=$(cut -d' ' -f1 "$work/peer.t" | median)
+  om=$(cut -d' ' -f2 "$work/ours.t" | median); pm=$(cut -d' ' -f2 "$work/peer.t" | median)
+  awk -v n="$name" -v ot="$ot" -v pt="$pt" -v om="$om" -v pm="$pm" 'BEGIN {
+    printf "%-10s %8.2f s %8.2f s %7.2f   %7.0f MiB %7.0f MiB %7.2f\n", n, ot, pt, (pt > 0 ? ot / pt : 0),
+      om / 1024, pm / 1024, (pm > 0 ? om / pm : 0) }'
+}
+
+echo "${width} x ${height} to ${ow} x ${oh}, median of $runs runs in turn, $(nproc) processors, load $(cut -d' ' -f1 /proc/loadavg)"
+printf "%-10s %10s %10s %7s   %11s %11s %7s\n" job ours peer ratio "ours peak" "peer peak" ratio
+compare v360 ours_v360 peer_v360
+compare mollweide ours_moll peer_moll

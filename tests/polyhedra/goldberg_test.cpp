@@ -523,3 +523,39 @@ TEST(Goldberg, NetsKeepTheFacesShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every vertex of a solid bit for bit, with its vertex and face counts.
+uint64_t VertexDigest(const polyhedron* p) {
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const void* data, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    add(&p->vertexCount3D, sizeof p->vertexCount3D);
+    add(&p->faceCount3D, sizeof p->faceCount3D);
+    if (p->coords3D) add(p->coords3D, sizeof(triplex) * size_t(p->vertexCount3D));
+    return h;
+}
+
+// The canonical finish of every Goldberg and quad solid lands on the very
+// same vertices, bit for bit, as the loops that first gave them: a change to
+// how the loops run must not change any step's arithmetic. The digests were
+// printed by this test (the failure message gives each code's line) from the
+// builds of the step-by-step loops, before their work was laid out per
+// corner and over vector lanes.
+TEST(Goldberg, EverySolidsVerticesAreTheLoopsOwnBitForBit) {
+    static const uint64_t kDigests[] = {
+#include "goldberg_digests.inc"
+    };
+    ASSERT_EQ(std::size(kDigests), size_t(438 - 313 + 1));
+    for (int64_t code = 313; code <= 438; ++code) {
+        PolyPtr p = BuildSolid(code);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(VertexDigest(p.get()), kDigests[code - 313])
+            << "code " << code << ": 0x" << std::hex << VertexDigest(p.get()) << "ull,";
+    }
+}
+
+}  // namespace

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "common/matrices.h"
@@ -97,79 +100,125 @@ private:
     std::vector<uint8_t> listed_;
 };
 
-// Corners are read by reference and worked in scalars in the passes below,
-// which run for every edge and face in every step: a triplex passed whole
-// went through memory each time.
-struct Scalars {
-    double x, y, z;
-    explicit Scalars(const triplex& p) : x(p.x), y(p.y), z(p.z) {}
-    Scalars(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
-};
+// Two lanes of doubles: the per-edge and per-corner work of a symmetric step
+// runs on two at once, each lane doing the very operations, in the same
+// order, that one alone gets (the build targets no fused multiply-add), so
+// the positions come out bit for bit as one at a time gives them. What the
+// terms add to a vertex or a face is then summed in the order the edges and
+// corners come, as one at a time sums it.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneBits = int64_t __attribute__((vector_size(16)));
 
-// EdgeTangentPoint in scalars.
-inline Scalars TangentPoint(Scalars a, Scalars b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    const double dd = dx * dx + dy * dy + dz * dz;
-    if (dd == 0) return a;
-    const double s = -(a.x * dx + a.y * dy + a.z * dz) / dd;
-    return {a.x + dx * s, a.y + dy * s, a.z + dz * s};
+inline double WhereNonZero(double d, double a, double b) { return d != 0 ? a : b; }
+inline Lanes WhereNonZero(Lanes d, Lanes a, Lanes b) {
+    const LaneBits keep = (LaneBits)(d != Lanes{0.0, 0.0});
+    return (Lanes)((keep & (LaneBits)a) | (~keep & (LaneBits)b));
 }
 
-inline void AddScaled(triplex* to, Scalars v, double c) {
-    to->x = to->x + v.x * c;
-    to->y = to->y + v.y * c;
-    to->z = to->z + v.z * c;
+inline double Sqrt(double a) { return std::sqrt(a); }
+inline Lanes Sqrt(Lanes a) {
+#if defined(__SSE2__)
+    return (Lanes)_mm_sqrt_pd((__m128d)a);
+#else
+    return Lanes{std::sqrt(a[0]), std::sqrt(a[1])};
+#endif
+}
+
+// A point of each lane.
+template <class T>
+struct Point {
+    T x, y, z;
+};
+
+inline Point<double> PointAt(const triplex& p) { return {p.x, p.y, p.z}; }
+inline Point<Lanes> PointAt(const triplex& p, const triplex& q) {
+    return {Lanes{p.x, q.x}, Lanes{p.y, q.y}, Lanes{p.z, q.z}};
+}
+
+// The relaxation's push of one edge a-b towards tangency: its tangent point
+// (EdgeTangentPoint) times c, twice the step factor times the tangent
+// point's distance short of 1.
+template <class T>
+struct Push {
+    T x, y, z, c;
+};
+
+template <class T>
+inline Push<T> PushOfEdge(Point<T> a, Point<T> b, double twiceFactor) {
+    const T dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    const T dd = dx * dx + dy * dy + dz * dz;
+    const T s = -(a.x * dx + a.y * dy + a.z * dz) / dd;
+    const T qx = WhereNonZero(dd, a.x + dx * s, a.x), qy = WhereNonZero(dd, a.y + dy * s, a.y),
+            qz = WhereNonZero(dd, a.z + dz * s, a.z);
+    const T c = twiceFactor * (1 - Sqrt(qx * qx + qy * qy + qz * qz));
+    return {qx * c, qy * c, qz * c, c};
+}
+
+inline void AddPush(triplex* to, double x, double y, double z) {
+    to->x = to->x + x;
+    to->y = to->y + y;
+    to->z = to->z + z;
 }
 
 template <class Reader>
 double Tangentify(const Reader& P, triplex* N, const CanonEdgeList& edges, double s) {
     double size = 0;
     for (const auto& [a, b] : edges) {
-        const Scalars q = TangentPoint(Scalars(P(a)), Scalars(P(b)));
-        const double c = 2 * s * (1 - std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z));
-        AddScaled(&N[a], q, c);
-        AddScaled(&N[b], q, c);
+        const Push<double> q = PushOfEdge(PointAt(P(a)), PointAt(P(b)), 2 * s);
+        AddPush(&N[a], q.x, q.y, q.z);
+        AddPush(&N[b], q.x, q.y, q.z);
         // The largest push either way: on a solid whose edges all lie
         // outside the sphere every c is negative.
-        size = std::max(size, std::fabs(c));
+        size = std::max(size, std::fabs(q.c));
     }
     return size;
 }
 
+// The unit normal of a face's corner at `at` (Tnormalize of the cross
+// product of its two edges); zero where they are parallel.
+template <class T>
+inline Point<T> CornerNormal(Point<T> prev, Point<T> at, Point<T> next) {
+    const T ux = at.x - prev.x, uy = at.y - prev.y, uz = at.z - prev.z;
+    const T wx = next.x - at.x, wy = next.y - at.y, wz = next.z - at.z;
+    const T cx = uy * wz - wy * uz, cy = uz * wx - wz * ux, cz = ux * wy - wx * uy;
+    const T length = Sqrt(cx * cx + cy * cy + cz * cz);
+    const T inverse = 1.0 / length;
+    return {WhereNonZero(length, cx * inverse, T{}), WhereNonZero(length, cy * inverse, T{}),
+            WhereNonZero(length, cz * inverse, T{})};
+}
+
+inline void AddTo(Point<double>* sum, Point<double> v) { sum->x += v.x, sum->y += v.y, sum->z += v.z; }
+
+// Pushes a face's corners onto its mean plane, given the sums of its corner
+// normals (m) and of its corners (g); the largest squared push.
 template <class Reader>
-double PlanarizeCorners(const int64_t* vertex, int64_t n, const Reader& P, triplex* N, double p) {
-    double mx = 0, my = 0, mz = 0, gx = 0, gy = 0, gz = 0;
-    Scalars prev(P(vertex[n - 1])), at(P(vertex[0]));
-    for (int64_t k = 0; k < n; ++k) {
-        const Scalars next(P(vertex[k + 1 < n ? k + 1 : 0]));
-        // The unit normal of the corner (Tnormalize of the cross product).
-        const double ux = at.x - prev.x, uy = at.y - prev.y, uz = at.z - prev.z;
-        const double wx = next.x - at.x, wy = next.y - at.y, wz = next.z - at.z;
-        const double cx = uy * wz - wy * uz, cy = uz * wx - wz * ux, cz = ux * wy - wx * uy;
-        const double length = std::sqrt(cx * cx + cy * cy + cz * cz);
-        if (length != 0.0) {
-            const double inverse = 1.0 / length;
-            mx += cx * inverse, my += cy * inverse, mz += cz * inverse;
-        } else {
-            mx += 0.0, my += 0.0, mz += 0.0;
-        }
-        gx += at.x, gy += at.y, gz += at.z;
-        prev = at, at = next;
-    }
+double PushOntoMeanPlane(const int64_t* vertex, int64_t n, const Reader& P, triplex* N, double p, Point<double> m,
+                         Point<double> g) {
     const double share = 1.0 / double(n);
-    gx *= share, gy *= share, gz *= share;
-    const double mm = mx * mx + my * my + mz * mz;
+    g.x *= share, g.y *= share, g.z *= share;
+    const double mm = m.x * m.x + m.y * m.y + m.z * m.z;
     if (mm == 0) return 0;
     double largest = 0;
     for (int64_t k = 0; k < n; ++k) {
         const int64_t v = vertex[k];
-        const Scalars c(P(v));
-        const double f = p * ((gx - c.x) * mx + (gy - c.y) * my + (gz - c.z) * mz) / mm;
-        const double x = mx * f, y = my * f, z = mz * f;
-        N[v].x = N[v].x + x, N[v].y = N[v].y + y, N[v].z = N[v].z + z;
+        const triplex& c = P(v);
+        const double f = p * ((g.x - c.x) * m.x + (g.y - c.y) * m.y + (g.z - c.z) * m.z) / mm;
+        const double x = m.x * f, y = m.y * f, z = m.z * f;
+        AddPush(&N[v], x, y, z);
         largest = std::max(largest, x * x + y * y + z * z);
     }
     return largest;
+}
+
+template <class Reader>
+double PlanarizeCorners(const int64_t* vertex, int64_t n, const Reader& P, triplex* N, double p) {
+    Point<double> m{0, 0, 0}, g{0, 0, 0};
+    for (int64_t k = 0; k < n; ++k) {
+        AddTo(&m, CornerNormal(PointAt(P(vertex[k > 0 ? k - 1 : n - 1])), PointAt(P(vertex[k])),
+                               PointAt(P(vertex[k + 1 < n ? k + 1 : 0]))));
+        AddTo(&g, PointAt(P(vertex[k])));
+    }
+    return PushOntoMeanPlane(vertex, n, P, N, p, m, g);
 }
 
 template <class Reader>
@@ -177,43 +226,98 @@ double PlanarizeFace(const polyhedron* poly, int64_t f, const Reader& P, triplex
     return PlanarizeCorners(poly->face3D[f].vertex, poly->face3D[f].count, P, N, p);
 }
 
-// The polar vertex of one face: the foot of its plane pushed to the radius
-// the face's edge tangent points average; false for a plane through the
-// origin or a face of zero area.
+// What one edge a-b of a face adds to the face's polar vertex: its share of
+// the Newell normal and the squared distance of its tangent point
+// (EdgeTangentPoint) from the origin.
+template <class T>
+struct EdgeTerms {
+    T nx, ny, nz, qq;
+};
+
+template <class T>
+inline EdgeTerms<T> TermsOfEdge(T ax, T ay, T az, T bx, T by, T bz) {
+    EdgeTerms<T> t;
+    t.nx = (ay - by) * (az + bz);
+    t.ny = (az - bz) * (ax + bx);
+    t.nz = (ax - bx) * (ay + by);
+    const T dx = bx - ax, dy = by - ay, dz = bz - az;
+    const T dd = dx * dx + dy * dy + dz * dz;
+    const T s = -(ax * dx + ay * dy + az * dz) / dd;
+    const T qx = WhereNonZero(dd, ax + dx * s, ax), qy = WhereNonZero(dd, ay + dy * s, ay),
+            qz = WhereNonZero(dd, az + dz * s, az);
+    t.qq = qx * qx + qy * qy + qz * qz;
+    return t;
+}
+
+// A face's sums over its corners: the Newell normal, the corners, and the
+// squared distances of its edges' tangent points.
+template <class T>
+struct FaceSums {
+    T nx = T{}, ny = T{}, nz = T{}, gx = T{}, gy = T{}, gz = T{}, r2 = T{};
+};
+
+// The polar vertex of a face of n corners from its sums: the foot of its
+// plane pushed to the radius the face's edge tangent points average. The
+// face has none (its plane through the origin, or no area) when tt is not
+// above 0 or tt or r is not finite: a zero normal gives no number here,
+// where a normalized zero stays zero, and fails the face alike.
+template <class T>
+struct Polar {
+    T x, y, z, tt, r;
+};
+
+template <class T>
+inline Polar<T> PolarOfSums(const FaceSums<T>& s, T n) {
+    const T share = 1.0 / n;
+    const T gx = s.gx * share, gy = s.gy * share, gz = s.gz * share;
+    const T inverse = 1.0 / Sqrt(s.nx * s.nx + s.ny * s.ny + s.nz * s.nz);
+    const T ux = s.nx * inverse, uy = s.ny * inverse, uz = s.nz * inverse;
+    const T d = gx * ux + gy * uy + gz * uz;
+    const T tx = ux * d, ty = uy * d, tz = uz * d;
+    Polar<T> p;
+    p.tt = tx * tx + ty * ty + tz * tz;
+    p.r = Sqrt(s.r2 / n);
+    const T k = ((1 + p.r) / 2) / p.tt;
+    p.x = tx * k, p.y = ty * k, p.z = tz * k;
+    return p;
+}
+
+bool PolarVertex(const FaceSums<double>& s, int64_t n, triplex* out) {
+    const Polar<double> p = PolarOfSums(s, double(n));
+    if (!(p.tt > 0) || !std::isfinite(p.tt) || !std::isfinite(p.r)) return false;
+    *out = triplex{p.x, p.y, p.z};
+    return true;
+}
+
+// Two faces' polar vertices at once; false when either has none.
+bool PolarVertices(const FaceSums<double>& a, int64_t na, const FaceSums<double>& b, int64_t nb, triplex* outA,
+                   triplex* outB) {
+    FaceSums<Lanes> s;
+    s.nx = Lanes{a.nx, b.nx}, s.ny = Lanes{a.ny, b.ny}, s.nz = Lanes{a.nz, b.nz};
+    s.gx = Lanes{a.gx, b.gx}, s.gy = Lanes{a.gy, b.gy}, s.gz = Lanes{a.gz, b.gz};
+    s.r2 = Lanes{a.r2, b.r2};
+    const Polar<Lanes> p = PolarOfSums(s, Lanes{double(na), double(nb)});
+    // Finite: less than no number.
+    const LaneBits ok = (LaneBits)(p.tt > 0) & (LaneBits)(p.tt - p.tt == 0) & (LaneBits)(p.r - p.r == 0);
+    if (!(ok[0] & ok[1])) return false;
+    *outA = triplex{p.x[0], p.y[0], p.z[0]};
+    *outB = triplex{p.x[1], p.y[1], p.z[1]};
+    return true;
+}
+
+// The polar vertex of one face, its corners summed in their order.
 template <class Reader>
 bool ReciprocalOfCorners(const int64_t* vertex, int64_t n, const Reader& P, triplex* out) {
-    // Worked in scalars, each corner read once and carried to the next
-    // edge: this runs for every face in every step, and a triplex passed
-    // whole went through memory at each corner.
-    double nx = 0, ny = 0, nz = 0, gx = 0, gy = 0, gz = 0, r2 = 0;
-    const triplex& first = P(vertex[0]);
-    double ax = first.x, ay = first.y, az = first.z;
+    FaceSums<double> s;
     for (int64_t k = 0; k < n; ++k) {
+        const triplex& a = P(vertex[k]);
         const triplex& b = P(vertex[k + 1 < n ? k + 1 : 0]);
-        const double bx = b.x, by = b.y, bz = b.z;
-        nx += (ay - by) * (az + bz);
-        ny += (az - bz) * (ax + bx);
-        nz += (ax - bx) * (ay + by);
-        gx += ax, gy += ay, gz += az;
-        // The edge's tangent point (EdgeTangentPoint).
-        const double dx = bx - ax, dy = by - ay, dz = bz - az;
-        const double dd = dx * dx + dy * dy + dz * dz;
-        double qx = ax, qy = ay, qz = az;
-        if (dd != 0) {
-            const double s = -(ax * dx + ay * dy + az * dz) / dd;
-            qx = ax + dx * s, qy = ay + dy * s, qz = az + dz * s;
-        }
-        r2 += qx * qx + qy * qy + qz * qz;
-        ax = bx, ay = by, az = bz;
+        const EdgeTerms<double> t = TermsOfEdge(a.x, a.y, a.z, b.x, b.y, b.z);
+        s.nx += t.nx, s.ny += t.ny, s.nz += t.nz;
+        s.gx += a.x, s.gy += a.y, s.gz += a.z;
+        s.r2 += t.qq;
     }
-    const triplex g = Tscale(triplex{gx, gy, gz}, 1.0 / double(n));
-    const triplex nrm = Tnormalize(triplex{nx, ny, nz});
-    const triplex t = Tscale(nrm, Tdot_product(g, nrm));
-    const double tt = Tdot_product(t, t);
-    const double r = std::sqrt(r2 / double(n));
-    if (!(tt > 0) || !std::isfinite(tt) || !std::isfinite(r)) return false;
-    *out = Tscale(t, ((1 + r) / 2) / tt);
-    return true;
+    return PolarVertex(s, n, out);
 }
 
 bool reciprocalN(const polyhedron* from, const triplex* fromPos, triplex* toPos) {
@@ -224,10 +328,14 @@ bool reciprocalN(const polyhedron* from, const triplex* fromPos, triplex* toPos)
 }
 
 // One symmetric reciprocation, from the solid whose faces (with corners)
-// and reads are given to the positions of its dual's vertices.
+// and reads are given to the positions of its dual's vertices. A step works
+// out every corner's edge terms first, two corners at a time (they do not
+// depend on one another), then sums each face's terms in its corners' order.
 struct SymmetricReciprocation {
     FaceCorners faces;
     SymmetricReads reads;
+    std::vector<int64_t> next;  // by corner: the vertex of the face's next corner
+    std::vector<double> nx, ny, nz, qq;  // by corner: its edge's terms
     // Every face whose polar vertex lies in the other solid's domain: under
     // rotations only, such a face need not have a corner in this domain.
     SymmetricReciprocation(const polyhedron* from, const SymmetryThing* fromSym, const SymmetryThing* toSym)
@@ -235,12 +343,129 @@ struct SymmetricReciprocation {
         for (int64_t f = 0; f < from->faceCount3D; ++f)
             if (toSym->status[size_t(f)] == kSymInDomain) faces.Add(from, f);
         reads.Add(faces);
+        for (size_t k = 0; k < faces.face.size(); ++k) {
+            const int64_t* c = faces.Corners(k);
+            const int64_t n = faces.Count(k);
+            for (int64_t i = 0; i < n; ++i) next.push_back(c[i + 1 < n ? i + 1 : 0]);
+        }
+        const size_t corners = faces.corner.size();
+        nx.resize(corners), ny.resize(corners), nz.resize(corners), qq.resize(corners);
+    }
+    void StoreTerms(size_t i, const EdgeTerms<double>& t) {
+        nx[i] = t.nx, ny[i] = t.ny, nz[i] = t.nz, qq[i] = t.qq;
     }
     bool Run(const triplex* fromPos, triplex* toPos) {
         reads.Read(fromPos);
-        for (size_t k = 0; k < faces.face.size(); ++k)
-            if (!ReciprocalOfCorners(faces.Corners(k), faces.Count(k), reads, &toPos[faces.face[k]])) return false;
-        return true;
+        const size_t corners = faces.corner.size();
+        const int64_t* corner = faces.corner.data();
+        size_t i = 0;
+        for (; i + 1 < corners; i += 2) {
+            const triplex &a0 = reads(corner[i]), &a1 = reads(corner[i + 1]);
+            const triplex &b0 = reads(next[i]), &b1 = reads(next[i + 1]);
+            const EdgeTerms<Lanes> t = TermsOfEdge(Lanes{a0.x, a1.x}, Lanes{a0.y, a1.y}, Lanes{a0.z, a1.z},
+                                                   Lanes{b0.x, b1.x}, Lanes{b0.y, b1.y}, Lanes{b0.z, b1.z});
+            StoreTerms(i, {t.nx[0], t.ny[0], t.nz[0], t.qq[0]});
+            StoreTerms(i + 1, {t.nx[1], t.ny[1], t.nz[1], t.qq[1]});
+        }
+        for (; i < corners; ++i) {
+            const triplex &a = reads(corner[i]), &b = reads(next[i]);
+            StoreTerms(i, TermsOfEdge(a.x, a.y, a.z, b.x, b.y, b.z));
+        }
+        // Then the faces' polar vertices, two faces at once.
+        const size_t count = faces.face.size();
+        size_t k = 0;
+        for (; k + 1 < count; k += 2)
+            if (!PolarVertices(Sums(k), faces.Count(k), Sums(k + 1), faces.Count(k + 1), &toPos[faces.face[k]],
+                               &toPos[faces.face[k + 1]]))
+                return false;
+        return k == count || PolarVertex(Sums(k), faces.Count(k), &toPos[faces.face[k]]);
+    }
+    // Face k's terms summed in its corners' order.
+    FaceSums<double> Sums(size_t k) const {
+        FaceSums<double> s;
+        for (size_t j = faces.start[k]; j < faces.start[k + 1]; ++j) {
+            const triplex& a = reads(faces.corner[j]);
+            s.nx += nx[j], s.ny += ny[j], s.nz += nz[j];
+            s.gx += a.x, s.gy += a.y, s.gz += a.z;
+            s.r2 += qq[j];
+        }
+        return s;
+    }
+};
+
+// One step of the symmetric relaxation. It writes the vertices of the faces
+// and edges touching the domain, and reads those and their representatives
+// (in the domain, so among them); the others keep their start until the
+// copy at the end. The edges' pushes and the corners' normals are worked out
+// first, two at a time (they do not depend on one another), then added in
+// the edges' and the faces' order.
+struct SymmetricRelaxation {
+    const CanonEdgeList& edges;
+    FaceCorners faces;
+    SymmetricReads read;
+    std::vector<int64_t> before, after;        // by corner: the vertices of the corners beside it
+    std::vector<Push<double>> push;            // by edge
+    std::vector<Point<double>> normal;         // by corner
+    SymmetricRelaxation(const polyhedron* poly, const SymmetryThing* sym)
+        : edges(sym->G), read(sym, poly->vertexCount3D) {
+        for (int64_t f : sym->F) faces.Add(poly, f);
+        read.Add(faces);
+        for (const auto& [a, b] : edges) read.Add(a), read.Add(b);
+        for (size_t k = 0; k < faces.face.size(); ++k) {
+            const int64_t* c = faces.Corners(k);
+            const int64_t n = faces.Count(k);
+            for (int64_t i = 0; i < n; ++i) {
+                before.push_back(c[i > 0 ? i - 1 : n - 1]);
+                after.push_back(c[i + 1 < n ? i + 1 : 0]);
+            }
+        }
+        push.resize(edges.size());
+        normal.resize(faces.corner.size());
+    }
+    // The new positions N from P; the step's size.
+    double Step(const triplex* P, triplex* N, double twiceTangentFactor, double planarFactor) {
+        read.CopyListed(P, N);
+        read.Read(P);
+        const size_t E = edges.size();
+        size_t i = 0;
+        for (; i + 1 < E; i += 2) {
+            const auto& [a0, b0] = edges[i];
+            const auto& [a1, b1] = edges[i + 1];
+            const Push<Lanes> q = PushOfEdge(PointAt(read(a0), read(a1)), PointAt(read(b0), read(b1)), twiceTangentFactor);
+            push[i] = {q.x[0], q.y[0], q.z[0], q.c[0]};
+            push[i + 1] = {q.x[1], q.y[1], q.z[1], q.c[1]};
+        }
+        for (; i < E; ++i) push[i] = PushOfEdge(PointAt(read(edges[i].first)), PointAt(read(edges[i].second)), twiceTangentFactor);
+        double tangent = 0;
+        for (i = 0; i < E; ++i) {
+            const Push<double>& q = push[i];
+            AddPush(&N[edges[i].first], q.x, q.y, q.z);
+            AddPush(&N[edges[i].second], q.x, q.y, q.z);
+            // The largest push either way: on a solid whose edges all lie
+            // outside the sphere every c is negative.
+            tangent = std::max(tangent, std::fabs(q.c));
+        }
+        const size_t C = faces.corner.size();
+        const int64_t* corner = faces.corner.data();
+        for (i = 0; i + 1 < C; i += 2) {
+            const Point<Lanes> m = CornerNormal(PointAt(read(before[i]), read(before[i + 1])),
+                                                PointAt(read(corner[i]), read(corner[i + 1])),
+                                                PointAt(read(after[i]), read(after[i + 1])));
+            normal[i] = {m.x[0], m.y[0], m.z[0]};
+            normal[i + 1] = {m.x[1], m.y[1], m.z[1]};
+        }
+        for (; i < C; ++i)
+            normal[i] = CornerNormal(PointAt(read(before[i])), PointAt(read(corner[i])), PointAt(read(after[i])));
+        double planar = 0;
+        for (size_t k = 0; k < faces.face.size(); ++k) {
+            Point<double> m{0, 0, 0}, g{0, 0, 0};
+            for (size_t j = faces.start[k]; j < faces.start[k + 1]; ++j) {
+                AddTo(&m, normal[j]);
+                AddTo(&g, PointAt(read(corner[j])));
+            }
+            planar = std::max(planar, PushOntoMeanPlane(faces.Corners(k), faces.Count(k), read, N, planarFactor, m, g));
+        }
+        return std::max(tangent, std::sqrt(planar));
     }
 };
 
@@ -389,24 +614,11 @@ double CanonicalizeConvexPoly_relaxation_sym(polyhedron* poly, double tolerance,
         std::copy(start.begin(), start.end(), poly->coords3D);
         return CanonicalizeConvexPoly_relaxation(poly, tolerance, iterations, tangentFactor, planarFactor);
     }
-    // A step writes the vertices of the faces and edges touching the
-    // domain, and reads those and their representatives (in the domain, so
-    // among them); the others keep their start until the copy at the end.
-    FaceCorners faces;
-    for (int64_t f : sym->F) faces.Add(poly, f);
-    SymmetricReads read(sym, V);
-    read.Add(faces);
-    for (const auto& [a, b] : sym->G) read.Add(a), read.Add(b);
+    SymmetricRelaxation relax(poly, sym);
     std::vector<triplex> P(poly->coords3D, poly->coords3D + V), N(P);
     double size = 0;
     for (int64_t step = 1;; ++step) {
-        read.CopyListed(P.data(), N.data());
-        read.Read(P.data());
-        const double tangent = Tangentify(read, N.data(), sym->G, tangentFactor);
-        double planar = 0;
-        for (size_t k = 0; k < faces.face.size(); ++k)
-            planar = std::max(planar, PlanarizeCorners(faces.Corners(k), faces.Count(k), read, N.data(), planarFactor));
-        size = std::max(tangent, std::sqrt(planar));
+        size = relax.Step(P.data(), N.data(), 2 * tangentFactor, planarFactor);
         P.swap(N);
         if (!(size > tolerance) || step >= iterations) break;
     }

@@ -17,6 +17,7 @@
 #include "solids/kept_solids.h"
 #include "solids/poly_setup.h"
 #include "tests/polyhedra/poly_fixture.h"
+#include "tests/render/render_fixture.h"
 
 namespace {
 
@@ -166,6 +167,38 @@ TEST_F(KeptSolidsTest, APagesSolidIsBuiltOnceAndEachPageIsTheBuildOfItsAngle) {
         }
         EXPECT_EQ(SolidsBuiltForSlots(), built + 1);
     }
+}
+
+// Flip turns the picture, not the solid: in the dialog's way of keeping
+// solids, a Goldberg net drawn and then drawn flipped is built once, and the
+// flipped picture is the one a fresh build draws flipped.
+TEST_F(KeptSolidsTest, AFlipDrawsTheKeptSolidWithoutBuildingIt) {
+    auto draw = [](RenderRig& rig, int32_t flip) {
+        rig.params->flip = flip;
+        EXPECT_EQ(rig.Render(64, 32, kPyrColourFloat), 0);
+        return rig.OutputColours();
+    };
+    auto ready = [](RenderRig& rig) {
+        rig.params->inputMode = 1;
+        rig.params->outputMode = 497;   // Goldberg III ico (4,5)
+        return rig.SetInput(64, 32, kPyrColourFloat, BusyPixel);
+    };
+    std::vector<float> fresh;
+    {
+        RenderRig rig;
+        ASSERT_TRUE(ready(rig));
+        fresh = draw(rig, 1);
+    }
+    ForgetKeptSolids();
+    RenderRig rig;
+    ASSERT_TRUE(ready(rig));
+    const int64_t before = SolidsBuiltForSlots();
+    const std::vector<float> unflipped = draw(rig, 0);
+    EXPECT_EQ(SolidsBuiltForSlots(), before + 1);
+    const std::vector<float> flipped = draw(rig, 1);
+    EXPECT_EQ(SolidsBuiltForSlots(), before + 1);
+    EXPECT_EQ(flipped, fresh);
+    EXPECT_NE(flipped, unflipped);
 }
 
 // What a caller set on the slot's record before the set-up stays with the

@@ -28,6 +28,41 @@ bool AllFinite(const triplex* p, int64_t n) {
     return true;
 }
 
+// Two lanes of doubles: the per-edge and per-corner work of a symmetric step
+// runs on two at once, each lane doing the very operations, in the same
+// order, that one alone gets (the build targets no fused multiply-add), so
+// the positions come out bit for bit as one at a time gives them. What the
+// terms add to a vertex or a face is then summed in the order the edges and
+// corners come, as one at a time sums it.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneBits = int64_t __attribute__((vector_size(16)));
+
+inline double WhereNonZero(double d, double a, double b) { return d != 0 ? a : b; }
+inline Lanes WhereNonZero(Lanes d, Lanes a, Lanes b) {
+    const LaneBits keep = (LaneBits)(d != Lanes{0.0, 0.0});
+    return (Lanes)((keep & (LaneBits)a) | (~keep & (LaneBits)b));
+}
+
+inline double Sqrt(double a) { return std::sqrt(a); }
+inline Lanes Sqrt(Lanes a) {
+#if defined(__SSE2__)
+    return (Lanes)_mm_sqrt_pd((__m128d)a);
+#else
+    return Lanes{std::sqrt(a[0]), std::sqrt(a[1])};
+#endif
+}
+
+// A point of each lane.
+template <class T>
+struct Point {
+    T x, y, z;
+};
+
+inline Point<double> PointAt(const triplex& p) { return {p.x, p.y, p.z}; }
+inline Point<Lanes> PointAt(const triplex& p, const triplex& q) {
+    return {Lanes{p.x, q.x}, Lanes{p.y, q.y}, Lanes{p.z, q.z}};
+}
+
 // Positions as the plain forms read them.
 struct PlainReader {
     const triplex* p;
@@ -70,16 +105,18 @@ public:
     void Add(const FaceCorners& faces) {
         for (int64_t v : faces.corner) Add(v);
     }
-    // Every listed vertex read from positions p.
+    // Every listed vertex read from positions p: those carried by a
+    // transform two at a time (Multiply4x4byTriplex in each lane).
     void Read(const triplex* p) {
-        for (const Source& s : sources_) {
-            const triplex& q = p[s.from];
-            const double* M = s.transform;
-            // Multiply4x4byTriplex, inline: this runs for every read vertex in every step.
-            at_[size_t(s.vertex)] = M ? triplex{M[0] * q.x + M[1] * q.y + M[2] * q.z + M[3],
-                                                M[4] * q.x + M[5] * q.y + M[6] * q.z + M[7],
-                                                M[8] * q.x + M[9] * q.y + M[10] * q.z + M[11]}
-                                      : q;
+        if (paired_ != sources_.size()) Pair();
+        for (const Source& s : kept_) at_[size_t(s.vertex)] = p[s.from];
+        for (const CarriedPair& c : carried_) {
+            const Point<Lanes> q = PointAt(p[c.from[0]], p[c.from[1]]);
+            const Lanes* M = c.transform;
+            const Lanes x = M[0] * q.x + M[1] * q.y + M[2] * q.z + M[3];
+            const Lanes y = M[4] * q.x + M[5] * q.y + M[6] * q.z + M[7];
+            const Lanes z = M[8] * q.x + M[9] * q.y + M[10] * q.z + M[11];
+            for (int i = 0; i < 2; ++i) at_[size_t(c.vertex[i])] = triplex{x[i], y[i], z[i]};
         }
     }
     const triplex& operator()(int64_t v) const { return at_[size_t(v)]; }
@@ -94,46 +131,40 @@ private:
         int64_t from;             // the vertex itself, or its representative
         const double* transform;  // null: read as it is
     };
+    // Two carried vertices (the second again when they are odd), their
+    // transforms' entries side by side.
+    struct CarriedPair {
+        int64_t vertex[2], from[2];
+        Lanes transform[12];
+    };
+    // The sources split into those read as they are and carried pairs, once
+    // after the listing.
+    void Pair() {
+        kept_.clear(), carried_.clear();
+        std::vector<const Source*> carried;
+        for (const Source& s : sources_) {
+            if (s.transform)
+                carried.push_back(&s);
+            else
+                kept_.push_back(s);
+        }
+        for (size_t i = 0; i < carried.size(); i += 2) {
+            const Source& a = *carried[i];
+            const Source& b = *carried[i + 1 < carried.size() ? i + 1 : i];
+            CarriedPair c{{a.vertex, b.vertex}, {a.from, b.from}, {}};
+            for (int k = 0; k < 12; ++k) c.transform[k] = Lanes{a.transform[k], b.transform[k]};
+            carried_.push_back(c);
+        }
+        paired_ = sources_.size();
+    }
     const SymmetryThing* sym_;
     std::vector<Source> sources_;
+    std::vector<Source> kept_;
+    std::vector<CarriedPair> carried_;
+    size_t paired_ = 0;
     std::vector<triplex> at_;  // by vertex; the listed ones only
     std::vector<uint8_t> listed_;
 };
-
-// Two lanes of doubles: the per-edge and per-corner work of a symmetric step
-// runs on two at once, each lane doing the very operations, in the same
-// order, that one alone gets (the build targets no fused multiply-add), so
-// the positions come out bit for bit as one at a time gives them. What the
-// terms add to a vertex or a face is then summed in the order the edges and
-// corners come, as one at a time sums it.
-using Lanes = double __attribute__((vector_size(16)));
-using LaneBits = int64_t __attribute__((vector_size(16)));
-
-inline double WhereNonZero(double d, double a, double b) { return d != 0 ? a : b; }
-inline Lanes WhereNonZero(Lanes d, Lanes a, Lanes b) {
-    const LaneBits keep = (LaneBits)(d != Lanes{0.0, 0.0});
-    return (Lanes)((keep & (LaneBits)a) | (~keep & (LaneBits)b));
-}
-
-inline double Sqrt(double a) { return std::sqrt(a); }
-inline Lanes Sqrt(Lanes a) {
-#if defined(__SSE2__)
-    return (Lanes)_mm_sqrt_pd((__m128d)a);
-#else
-    return Lanes{std::sqrt(a[0]), std::sqrt(a[1])};
-#endif
-}
-
-// A point of each lane.
-template <class T>
-struct Point {
-    T x, y, z;
-};
-
-inline Point<double> PointAt(const triplex& p) { return {p.x, p.y, p.z}; }
-inline Point<Lanes> PointAt(const triplex& p, const triplex& q) {
-    return {Lanes{p.x, q.x}, Lanes{p.y, q.y}, Lanes{p.z, q.z}};
-}
 
 // The relaxation's push of one edge a-b towards tangency: its tangent point
 // (EdgeTangentPoint) times c, twice the step factor times the tangent

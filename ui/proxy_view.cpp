@@ -46,8 +46,6 @@ double Seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Tiles finished so far are put on screen at most this often while a pass runs.
-constexpr double kTileShowInterval = 0.03;
 
 // While a preview pass runs, the window keeps painting, hovering and
 // moving, but what the user does to the controls (buttons, keys, drags, the
@@ -121,6 +119,10 @@ InputDuringAPass& PassInput() {
 }
 
 }  // namespace
+
+bool TilesAreDueOnScreen(double lastShown, double now) {
+    return lastShown == 0 || now - lastShown >= kTileShowInterval;
+}
 
 std::function<void(proxyBufferRecord*)>& ProxyView_Tarnwhistle_pano::renderForPreview() {
     static std::function<void(proxyBufferRecord*)> render = [](proxyBufferRecord* pbr) {
@@ -225,7 +227,7 @@ void ProxyView_Tarnwhistle_pano::ServeWhileRendering(void* context) {
     ProgressivePreviewManager* ppm = Controller_Tarnwhistle_pano::sharedInstance()->ppm.get();
     // New tiles are shown now and then; a call with none new only serves input.
     if (view->pass_.pbr && gTaskEngine.tilesCompleted != view->pass_.tilesShown &&
-        Seconds() - view->pass_.lastShown >= kTileShowInterval) {
+        TilesAreDueOnScreen(view->pass_.lastShown, Seconds())) {
         view->drawProxyBufferToScreen(view->retinaScale(), view->pass_.rect, *view->pass_.pbr);
         view->pass_.lastShown = Seconds();
         view->pass_.tilesShown = gTaskEngine.tilesCompleted;
@@ -271,7 +273,7 @@ bool ProxyView_Tarnwhistle_pano::renderPass(QRectF r, proxyBufferRecord* pbr) {
             ppm->forSureAbortThePreviewThenDoBlockSynchronously([this] { setNeedsDisplay(); });
     };
     input.active = true;
-    pass_ = Pass{pbr, r, Seconds()};
+    pass_ = Pass{pbr, r};
     SetRenderBetweenCompletions(&ProxyView_Tarnwhistle_pano::ServeWhileRendering, this);
     // A solid the pass needs is built off this thread while the window is served.
     SetSolidBuildWaiter(&ProxyView_Tarnwhistle_pano::ServeWhileBuilding, this);

@@ -21,6 +21,13 @@ extern uint8_t gButtonIsPressed;
 extern uint8_t gMouseInProxyView;
 extern uint8_t gDraggedYet;
 
+// Tiles finished so far are put on screen at most this often while a pass
+// runs (seconds)...
+inline constexpr double kTileShowInterval = 0.03;
+// ...the first ones as soon as they are done: whether tiles finished since
+// the last show (at lastShown, 0 before the pass's first) go on screen now.
+bool TilesAreDueOnScreen(double lastShown, double now);
+
 class ProxyView_Tarnwhistle_pano : public TrackingView {
 public:
     explicit ProxyView_Tarnwhistle_pano(QWidget* parent = nullptr);
@@ -86,7 +93,7 @@ private:
     struct Pass {
         proxyBufferRecord* pbr = nullptr;
         QRectF rect;
-        double lastShown = 0;
+        double lastShown = 0;    // 0 until the pass first shows its tiles
         int64_t tilesShown = 0;  // the engine's count of completed tiles at the last show
     };
     Pass pass_;

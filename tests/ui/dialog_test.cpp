@@ -311,6 +311,23 @@ TEST_F(DialogTest, OkWithARefreshPendingRendersNothingAfter) {
     EXPECT_EQ(NSObject_pendingPerformRequests(nullptr), 0);
 }
 
+// A pass puts its first finished tiles on screen as soon as they come,
+// however soon after its start; later ones at most every kTileShowInterval.
+TEST(PaneTiles, TheFirstTilesOfAPassShowAtOnceAndLaterOnesAtIntervals) {
+    const double now = 1000.0;
+    const struct {
+        double lastShown;
+        bool due;
+    } cases[] = {
+        {0.0, true},                                  // none shown yet in this pass
+        {now, false},                                 // just shown
+        {now - 0.5 * kTileShowInterval, false},       // within the interval
+        {now - 1.01 * kTileShowInterval, true},       // the interval over
+        {now - 10 * kTileShowInterval, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TilesAreDueOnScreen(c.lastShown, now), c.due) << c.lastShown;
+}
+
 // A change asks the preview manager, whose request reaches the pane in the
 // next pass: running while it renders, waiting until the pane has painted,
 // then ready.

@@ -131,6 +131,10 @@ int main(int argc, char** argv) {
                     // showed first shows in the flipped pass.
                     if ((stage == kAwaitMode || stage == kAwaitFlipTiles) && row.firstTiles < 0 && watch.Changed())
                         row.firstTiles = (Seconds() - modeSent) * 1000;
+                    // The flipped pass's first tiles, when they show: this
+                    // loop's steps run only between passes.
+                    if (stage == kAwaitFlipTiles && row.flipTiles < 0 && watch.Changed())
+                        row.flipTiles = (Seconds() - clickHandled) * 1000;
                 });
                 timer.start(1);
                 // The sweep starts from the mode before the first.
@@ -179,7 +183,7 @@ int main(int argc, char** argv) {
                 break;
             case kAwaitFlipTiles:
                 if (!watch.Changed() && Seconds() < deadline) break;
-                row.flipTiles = (Seconds() - clickHandled) * 1000;
+                if (row.flipTiles < 0) row.flipTiles = (Seconds() - clickHandled) * 1000;
                 stage = kSettle;
                 break;
             case kSettle:

@@ -565,7 +565,9 @@ struct ClicksDuring {
                 const double giveUp = Seconds() + 30;
                 while (!busyNow && !stop && Seconds() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (!busyNow) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                // A short gap, so that all the clicks fall inside a build
+                // that takes a tenth of a second.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 own.MoveTo(at);
                 const int before = handledCount;
                 sent = Seconds();
@@ -589,7 +591,7 @@ struct ClicksDuring {
     }
 };
 
-// The slowest solid to build (Goldberg III ico (4,5)) is built off the
+// A slow solid to build (Goldberg III ico (4,5)) is built off the
 // dialog's thread: clicks sent while it is being built are handled while
 // it is still being built, each stopping the pass that waits for it; once
 // built, the solid is kept, and a change that does not reshape it ("flip")

@@ -11,6 +11,7 @@
 #include "platform/foundation_threads.h"
 #include "platform/worker_pool.h"
 #include "platform/host/filter_record.h"
+#include "platform/page_touch.h"
 #include "records/vort.h"
 #include "records/parameters.h"
 #include "engine/task_engine_globals.h"
@@ -55,16 +56,10 @@ constexpr std::chrono::microseconds kWatchBeforeSleeping{200};
 // spare task records. Main thread only, as jobs are; used only with the
 // engine's own allocator, so that a test's allocator sees every block.
 struct KeptForTheNextJob {
-    std::vector<MirelYummy*> grids;
-    size_t gridBytes = 0;
+    WorkerReplyGrids grids;
     std::vector<PerTaskStuffType*> records;
-    void DisposeGrids() {
-        for (MirelYummy*& grid : grids) RobustDisposePtr(&grid);
-        grids.clear();
-        gridBytes = 0;
-    }
     ~KeptForTheNextJob() {
-        DisposeGrids();
+        grids.Dispose();
         for (PerTaskStuffType* task : records) Dump_Buffer_Vort_Task(&task);
     }
 };
@@ -73,6 +68,19 @@ KeptForTheNextJob& Kept() {
     static KeptForTheNextJob kept;
     return kept;
 }
+
+}  // namespace
+
+void WorkerReplyGrids::Dispose() {
+    if (block) DisposePictureBlock(block, blockBytes);
+    else for (MirelYummy*& grid : grids) RobustDisposePtr(&grid);
+    grids.clear();
+    gridBytes = 0;
+    block = nullptr;
+    blockBytes = 0;
+}
+
+namespace {
 
 bool KeepsBlocks() { return gTaskEngine.allocateBlock == nullptr; }
 
@@ -243,20 +251,9 @@ bool WhirlyCompletion_Tarnwhistle_pano::StartWorkers(int32_t count, int64_t) {
         size_t bytes = 0;
         if (__builtin_mul_overflow(LargestReplyGridCells(main_tile_tracker), CellBytes(), &bytes)) return false;
         KeptForTheNextJob& kept = Kept();
-        if (KeepsBlocks() && kept.gridBytes >= bytes && kept.grids.size() >= size_t(count)) {
-            grids_.swap(kept.grids);
-            gridBytes_ = kept.gridBytes;
-            kept.gridBytes = 0;
-        }
-        gridBytes_ = grids_.empty() ? bytes : gridBytes_;
-        for (int32_t n = int32_t(grids_.size()); n < count; ++n) {
-            grids_.push_back(static_cast<MirelYummy*>(TaskEngineNewBlock(bytes)));
-            if (!grids_.back()) {
-                for (MirelYummy*& grid : grids_) RobustDisposePtr(&grid);
-                grids_.clear();
-                return false;
-            }
-        }
+        if (KeepsBlocks() && kept.grids.gridBytes >= bytes && kept.grids.grids.size() >= size_t(count))
+            std::swap(grids_, kept.grids);
+        if (grids_.grids.empty() && !MakeGrids(count, bytes)) return false;
     }
     closing_ = false;
     completionsPosted_ = false;
@@ -300,13 +297,37 @@ void WhirlyCompletion_Tarnwhistle_pano::StopWorkers() {
 
 void WhirlyCompletion_Tarnwhistle_pano::DisposeGrids() {
     KeptForTheNextJob& kept = Kept();
-    if (KeepsBlocks() && !grids_.empty() && grids_.size() >= kept.grids.size() && gridBytes_ >= kept.gridBytes) {
-        kept.DisposeGrids();
-        kept.grids.swap(grids_);
-        kept.gridBytes = gridBytes_;
+    if (KeepsBlocks() && !grids_.grids.empty() && grids_.grids.size() >= kept.grids.grids.size() &&
+        grids_.gridBytes >= kept.grids.gridBytes) {
+        kept.grids.Dispose();
+        std::swap(kept.grids, grids_);
     }
-    for (MirelYummy*& grid : grids_) RobustDisposePtr(&grid);
-    grids_.clear();
+    grids_.Dispose();
+}
+
+bool WhirlyCompletion_Tarnwhistle_pano::MakeGrids(int32_t count, size_t bytes) {
+    grids_.gridBytes = bytes;
+    // Each grid starts on a cache line of its own.
+    const size_t stride = (bytes + 63) & ~size_t(63);
+    size_t total = 0;
+    if (KeepsBlocks() && bytes > 0 && !__builtin_mul_overflow(stride, size_t(count), &total)) {
+        grids_.block = NewPictureBlock(total);
+        if (grids_.block) {
+            grids_.blockBytes = total;
+            char* first = static_cast<char*>(grids_.block);
+            for (int32_t n = 0; n < count; ++n)
+                grids_.grids.push_back(reinterpret_cast<MirelYummy*>(first + size_t(n) * stride));
+            return true;
+        }
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        grids_.grids.push_back(static_cast<MirelYummy*>(TaskEngineNewBlock(bytes)));
+        if (!grids_.grids.back()) {
+            grids_.Dispose();
+            return false;
+        }
+    }
+    return true;
 }
 
 PerTaskStuffType* WhirlyCompletion_Tarnwhistle_pano::TakeLaunched() {
@@ -353,7 +374,7 @@ void WhirlyCompletion_Tarnwhistle_pano::WorkerLoop(int32_t worker) {
         // per burst of launches, not one per task.
         --idle_;
         if (LaunchedWaiting() > 0) WakeASleeper();
-        if (!grids_.empty()) task->context->replyGrid = grids_[size_t(worker)];
+        if (!grids_.grids.empty()) task->context->replyGrid = grids_.grids[size_t(worker)];
         RunTaskWork(task);
         task->context->replyGrid = nullptr;  // the completion reads the gathered colours
         task->nextFinished = finishedTop_.load();

@@ -69,6 +69,21 @@ void RunTiles(int64_t purpose, int64_t partitioning, const TaskGuidance* guidanc
               ProgressivePreviewManager* ppm);
 
 // One job: made afresh by RunTiles for every job.
+
+// The workers' reply grids, one per worker, each gridBytes long. With the
+// engine's own allocator they lie side by side in one picture block, whose
+// huge pages the workers' first writes take a few at a time instead of one
+// small page at a time: eight grids of 130 x 130 cells are some 7,000 page
+// faults, a twentieth of a large render's processor time. With a host's
+// allocator each grid is a block of the host's.
+struct WorkerReplyGrids {
+    std::vector<MirelYummy*> grids;
+    size_t gridBytes = 0;
+    void* block = nullptr;  // the picture block holding them all, or null
+    size_t blockBytes = 0;
+    // Gives every grid back and leaves the record empty.
+    void Dispose();
+};
 class WhirlyCompletion_Tarnwhistle_pano
     : public std::enable_shared_from_this<WhirlyCompletion_Tarnwhistle_pano> {
 public:
@@ -165,9 +180,11 @@ private:
     int32_t pooledWorkers_ = 0;
     // One reply grid per worker, as large as the job's largest tile needs,
     // lent to each task while its work runs; none for the standard tasks.
-    std::vector<MirelYummy*> grids_;
-    size_t gridBytes_ = 0;
+    WorkerReplyGrids grids_;
     void DisposeGrids();
+    // The grids of a job without kept ones; false, with none, when one
+    // cannot be had.
+    bool MakeGrids(int32_t count, size_t bytes);
     // Finished task records kept for the next tiles of the job, so that a
     // tile costs the main thread no allocation; when the job ends they pass
     // to the next job with the grids (the engine's own allocator only), or

@@ -7,8 +7,10 @@
 #include <climits>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,8 +40,16 @@ struct Probe {
     std::mutex mutex;
     std::vector<int64_t> order;            // tile indices in the order their work began
     std::atomic<bool> outside{false};
+    // Each task fills the cells of its reply grid with a mark of its own and
+    // checks after its work that they still hold it.
+    bool fillGrids = false;
+    std::set<const void*> grids;  // the grids lent, under the mutex
+    std::atomic<bool> gridShared{false};
 };
 Probe* gProbe = nullptr;
+
+// The size of the test's reply cells: the tasks get grids, as a render's do.
+size_t TestCellSize() { return 48; }
 
 void ProbeWork(PerTaskStuffType* task) {
     Probe& p = *gProbe;
@@ -50,7 +60,13 @@ void ProbeWork(PerTaskStuffType* task) {
     {
         std::lock_guard<std::mutex> lock(p.mutex);
         p.order.push_back(task->tracker.t);
+        if (p.fillGrids) p.grids.insert(task->context->replyGrid);
     }
+    const uint8_t mark = uint8_t(1 + task->tracker.t % 255);
+    const size_t gridBytes =
+        size_t(task->tracker.buffer_x_elements) * size_t(task->tracker.buffer_y_elements) * TestCellSize();
+    auto* grid = reinterpret_cast<uint8_t*>(task->context->replyGrid);
+    if (p.fillGrids && grid) std::memset(grid, mark, gridBytes);
     const VRect whole = task->tracker.whole_job_rect;
     const VRect tile = task->tracker.current_tile_rect;
     for (int32_t y = tile.top + whole.top; y < tile.bottom + whole.top; ++y) {
@@ -76,6 +92,8 @@ void ProbeWork(PerTaskStuffType* task) {
     } else {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    if (p.fillGrids && (!grid || std::count(grid, grid + gridBytes, mark) != std::ptrdiff_t(gridBytes)))
+        p.gridShared = true;
     ++p.tasksRun;
     --p.inFlight;
 }
@@ -100,9 +118,6 @@ OSErr AdvanceState() {
     return gHost.advanceCalls == gHost.advanceFailAt ? gHost.advanceError : 0;
 }
 void Progress(int32_t done, int32_t total) { gHost.progress.emplace_back(done, total); }
-
-// The size of the test's reply cells: the tasks get grids, as a render's do.
-size_t TestCellSize() { return 48; }
 
 // The work of every test job: the probe, with reply grids.
 TileWork ProbeJob() {
@@ -168,6 +183,26 @@ TEST_F(EngineTaskRunner, CoversEveryPixelOnceWithinTheTaskCount) {
             for (auto& c : cover) ASSERT_EQ(c.load(), 1);
             EXPECT_LE(probe_.peak.load(), processors);
         }
+    }
+}
+
+// With the engine's own allocator the workers' reply grids lie in one
+// block: each grid is its worker's alone while its tasks run, and the next
+// job of the same shape is lent the same grids again.
+TEST_F(EngineTaskRunner, WorkersOwnTheirReplyGridsAndTheNextJobReusesThem) {
+    Processors(4);
+    probe_.fillGrids = true;
+    std::set<const void*> first;
+    for (int job = 0; job < 2; ++job) {
+        probe_.grids.clear();
+        Run(kTestPurpose, 0, VRect{0, 0, 1024, 1024});
+        EXPECT_EQ(gTaskEngine.hostResult, 0);
+        EXPECT_FALSE(probe_.gridShared.load()) << "job " << job;
+        EXPECT_EQ(probe_.grids.count(nullptr), 0u);
+        EXPECT_GE(probe_.grids.size(), 2u);
+        EXPECT_LE(probe_.grids.size(), 4u);
+        if (job == 0) first = probe_.grids;
+        else EXPECT_EQ(probe_.grids, first);
     }
 }
 

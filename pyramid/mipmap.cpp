@@ -158,7 +158,8 @@ void ReduceColour8(PyramidDescriptor* pyr, int64_t L, const VRect& r) {
             uint64_t* row = spread[((j % 6) + 6) % 6];
             const int64_t first = 2 * left - 2;
             const uint8_t* at = nullptr;
-            for (int64_t t = 0; t < 2 * n + 4; ++t) {
+            const int64_t count = 2 * n + 4;
+            for (int64_t t = 0; t < count; ++t) {
                 const int64_t i = first + t;
                 uint32_t p;
                 if (i < 0 || i > maxX || j < 0 || j > maxY) {
@@ -166,13 +167,49 @@ void ReduceColour8(PyramidDescriptor* pyr, int64_t L, const VRect& r) {
                     at = nullptr;
                 } else {
                     if (!at || (i & (kTileSide - 1)) == 0) at = pyr_pixel_address(pyr, L, i, j, 4);
+#if defined(__SSE2__)
+                    // Four pixels of one tile row at once: their bytes
+                    // widened to 16 bits are the spread words.
+                    if (t + 4 <= count && i + 3 <= maxX && (i & (kTileSide - 1)) <= kTileSide - 4) {
+                        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                        const __m128i zero = _mm_setzero_si128();
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + t), _mm_unpacklo_epi8(four, zero));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + t + 2), _mm_unpackhi_epi8(four, zero));
+                        at += 16;
+                        t += 3;
+                        continue;
+                    }
+#endif
                     std::memcpy(&p, at, 4);
                     at += 4;
                 }
                 row[t] = SpreadComponents(p);
             }
             uint64_t* sums = across[((j % 6) + 6) % 6];
-            for (int64_t x = 0; x < n; ++x) {
+            int64_t x = 0;
+#if defined(__SSE2__)
+            // Two pixels of L + 1 at a time: each 16-bit lane holds its sum
+            // exactly (at most 162 x 255), so the wrapping lane arithmetic
+            // gives the words of the loop below.
+            {
+                const __m128i rising = _mm_set_epi16(16, 16, 16, 16, 1, 1, 1, 1);
+                const __m128i falling = _mm_set_epi16(1, 1, 1, 1, 16, 16, 16, 16);
+                auto load2 = [](const uint64_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+                for (; x + 1 < n; x += 2) {
+                    const uint64_t* q = &row[2 * x];
+                    const __m128i a = load2(q), b = load2(q + 2), c = load2(q + 4), d = load2(q + 6);
+                    // Taps (1, 16), (64, 64), (16, 1) on pixel pairs; the
+                    // halves of each word are added below.
+                    const __m128i left2 = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, rising), _mm_slli_epi16(b, 6)),
+                                                        _mm_mullo_epi16(c, falling));
+                    const __m128i right2 = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(b, rising), _mm_slli_epi16(c, 6)),
+                                                         _mm_mullo_epi16(d, falling));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x),
+                                     _mm_add_epi16(_mm_unpacklo_epi64(left2, right2), _mm_unpackhi_epi64(left2, right2)));
+                }
+            }
+#endif
+            for (; x < n; ++x) {
                 const uint64_t* s = &row[2 * x];
                 sums[x] = s[0] + 16 * s[1] + 64 * s[2] + 64 * s[3] + 16 * s[4] + s[5];
             }

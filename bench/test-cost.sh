@@ -10,12 +10,19 @@
 # CORES, when given, pins the whole run to that many processors
 # (taskset -c 0..CORES-1), as on a smaller CI machine: the test command
 # then also builds and runs that many jobs at a time. ccache is switched
-# off, so a second run costs what the first did.
+# off, so a second run costs what the first did. VORNESK_TEST_COST_KEEP=DIR
+# keeps the clone, its build trees and the log in DIR (a new folder) instead
+# of deleting them, so that the compile and test times can be read after.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cores=${1:-}
-work=$(mktemp -d "${TMPDIR:-/tmp}/vornesk-test-cost.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+if [ -n "${VORNESK_TEST_COST_KEEP:-}" ]; then
+  work=$VORNESK_TEST_COST_KEEP
+  mkdir "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/vornesk-test-cost.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
 git clone -q "$here" "$work/clone"
 
 pin=()

@@ -350,16 +350,32 @@ int64_t NetTrianglesWritten(const polyhedron* poly) {
     return std::clamp<int64_t>(std::max(poly->netTriangleHighWater, poly->netTriangleCount), 0, kMaxNetTriangles);
 }
 
-polyhedron* NewPolyhedron(float a, float b) {
-    auto* poly = static_cast<polyhedron*>(RobustNewClearedPtr(sizeof(polyhedron)));
-    if (!poly) return nullptr;
+namespace {
+
+// What a record of cleared memory is set to before its first use.
+void SetUpClearedRecord(polyhedron* poly, float a, float b) {
     NullifyPolyStorage(poly);
     InitPoly(poly, a, b);
     GetDefaultPolySettings(poly);
     init_convenient_static_poly_structures(poly);
     ClearSignals(poly);
     ClearNetVertices(poly);
+}
+
+}  // namespace
+
+polyhedron* NewPolyhedron(float a, float b) {
+    auto* poly = static_cast<polyhedron*>(RobustNewClearedPtr(sizeof(polyhedron)));
+    if (!poly) return nullptr;
+    SetUpClearedRecord(poly, a, b);
     return poly;
+}
+
+void ResetPolyhedron(polyhedron* poly, float a, float b) {
+    if (!poly) return;
+    DumpPolyStorage(poly);
+    std::memset(static_cast<void*>(poly), 0, sizeof(polyhedron));
+    SetUpClearedRecord(poly, a, b);
 }
 
 void FreePolyhedron(polyhedron** poly) {

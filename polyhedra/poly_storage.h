@@ -47,3 +47,6 @@ int64_t NetTrianglesWritten(const polyhedron* poly);
 // storage and the record and clears the pointer.
 polyhedron* NewPolyhedron(float a, float b);
 void FreePolyhedron(polyhedron** poly);
+// Frees the record's storage and makes every byte of it what
+// NewPolyhedron(a, b) returns, in the memory it already has.
+void ResetPolyhedron(polyhedron* poly, float a, float b);

@@ -1,5 +1,6 @@
-// Shared by the polyhedron tests: a heap record that frees itself, and a
-// solid built through the set-up with set-up mode 7 (the solid, no net).
+// Shared by the polyhedron tests: a heap record that goes back to the kept
+// records when its owner ends, and a solid built through the set-up with
+// set-up mode 7 (the solid, no net).
 #pragma once
 
 #include <memory>
@@ -10,9 +11,10 @@
 #include "polyhedra/poly_storage.h"
 #include "polyhedra/poly_store.h"
 #include "solids/poly_setup.h"
+#include "tests/polyhedra/kept_records.h"
 
 struct PolyDeleter {
-    void operator()(polyhedron* p) const { FreePolyhedron(&p); }
+    void operator()(polyhedron* p) const { GiveBackPolyhedron(&p); }
 };
 using PolyPtr = std::unique_ptr<polyhedron, PolyDeleter>;
 
@@ -27,7 +29,7 @@ inline int64_t AddNetVertex(polyhedron* p, const PolyNetPoint& q) {
     return v;
 }
 
-inline PolyPtr MakePoly() { return PolyPtr(NewPolyhedron(0.5f, 0.0f)); }
+inline PolyPtr MakePoly() { return PolyPtr(TakePolyhedron(0.5f, 0.0f)); }
 
 inline PolyPtr BuildSolid(int64_t shapeCode) {
     PolyPtr p = MakePoly();

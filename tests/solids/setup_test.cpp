@@ -2,6 +2,8 @@
 // this build has no table or builder for are reported, never half built;
 // the checked-in tables are what the generator writes today.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
 
 #include <map>
 #include <set>
@@ -128,6 +130,63 @@ TEST(PolySetup, ARecordBuiltBeforeBuildsTheTrianglesOfAFreshOne) {
         for (int64_t t = 0; t < fresh->netTriangleCount; ++t)
             ASSERT_EQ(TriangleFields(used->netTriangle[t]), TriangleFields(fresh->netTriangle[t])) << "triangle " << t;
     }
+}
+
+// A record reset after a build (its net, tabs and marks, its storage) is,
+// byte for byte, the record NewPolyhedron makes with the reset's settings;
+// the tests' kept records are handed out so, and a fresh record's slot
+// answers as an empty one (no tabs past the limit).
+TEST(PolySetup, AResetRecordIsAFreshOneByteForByte) {
+    struct Case {
+        int64_t mode;
+        float a, b;
+    } cases[] = {{497, 0.5f, 0.165f}, {25, 1.0f, 0.0f}, {497, 0.75f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mode << " reset to " << c.a << ", " << c.b);
+        PolyPtr used(NewPolyhedron(0.5f, 0.165f)), fresh(NewPolyhedron(c.a, c.b));
+        ASSERT_TRUE(used && fresh);
+        EXPECT_EQ(fresh->tabsPastLimit, 0);
+        HooBoyPolySetup(c.mode, used.get(), 0, 1, 0, nullptr, 0, 0.5f, 0.165f, 0.0f);
+        ASSERT_GT(used->netTriangleCount, 0);
+        ASSERT_NE(used->storageFlag, 0);
+        for (int64_t t = 0; t < used->netTriangleCount; ++t) used->netTriangle[t].exportable = 1;
+        ResetPolyhedron(used.get(), c.a, c.b);
+        const auto* u = reinterpret_cast<const unsigned char*>(used.get());
+        const auto* f = reinterpret_cast<const unsigned char*>(fresh.get());
+        const auto differs = std::mismatch(u, u + sizeof(polyhedron), f);
+        EXPECT_EQ(differs.first - u, ptrdiff_t(sizeof(polyhedron))) << "first byte that differs";
+    }
+}
+
+TEST(KeptRecords, ARecordGivenBackIsTakenAgainResetOrFreedWhenEnoughAreKept) {
+    // Empties the keep, so that this test sees only its own records.
+    std::vector<polyhedron*> earlier;
+    while (polyhedron* p = TakeKeptPolyhedron(0.5f, 0.0f)) earlier.push_back(p);
+    EXPECT_EQ(TakeKeptPolyhedron(0.5f, 0.0f), nullptr);
+
+    polyhedron* built = TakePolyhedron(0.5f, 0.165f);
+    ASSERT_TRUE(built);
+    HooBoyPolySetup(497, built, 0, 1, 0, nullptr, 0, 0.5f, 0.165f, 0.0f);
+    ASSERT_GT(built->netTriangleCount, 0);
+    polyhedron* const address = built;
+    GiveBackPolyhedron(&built);
+    EXPECT_EQ(built, nullptr);
+    polyhedron* again = TakeKeptPolyhedron(1.0f, 0.0f);
+    ASSERT_EQ(again, address);
+    PolyPtr fresh(NewPolyhedron(1.0f, 0.0f));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(std::memcmp(again, fresh.get(), sizeof(polyhedron)), 0);
+
+    // Past the keep's size a record given back is freed (the sanitizer's
+    // leak check at exit sees any that is not).
+    std::vector<polyhedron*> many{again};
+    while (many.size() <= size_t(kept_records::kKept)) many.push_back(NewPolyhedron(0.5f, 0.0f));
+    for (polyhedron*& p : many) {
+        GiveBackPolyhedron(&p);
+        EXPECT_EQ(p, nullptr);
+    }
+    EXPECT_EQ(kept_records::gKeptCount, kept_records::kKept);
+    for (polyhedron*& p : earlier) GiveBackPolyhedron(&p);
 }
 
 TEST(PolySetup, FailedStorageGivesNoPartialSolid) {

@@ -2,8 +2,9 @@
 # What the test command costs on a fresh machine: clones the repository's
 # committed HEAD into a new folder (no build trees, no cache of ours), runs
 # tools/test.sh there under /usr/bin/time, and prints its wall time, its
-# processor time (user and system, every process) and its peak memory, then
-# the ten slowest tests of the sanitizer trees as ctest timed them.
+# processor time (user and system, every process) and its peak memory, the
+# processor time of each of its phases, then the ten slowest tests of the
+# sanitizer trees as ctest timed them.
 #
 #   bench/test-cost.sh [CORES]
 #
@@ -43,6 +44,8 @@ fi
 awk -v w="$wall" -v u="$user" -v s="$sys" -v m="$peak" 'BEGIN {
   printf "wall %d min %02d s, processor %d s (%.1f min: user %d s, system %d s), peak %d MB\n",
          w / 60, w % 60, u + s, (u + s) / 60, u, s, m / 1024 }'
+echo "processor time by phase:"
+sed -n 's/^test.sh phase: /  /p' "$work/log"
 echo "ten slowest tests (seconds, tree):"
 for tree in build-tsan build-asan-fuzz; do
   costs="$work/clone/$tree/Testing/Temporary/CTestCostData.txt"

@@ -11,17 +11,32 @@ export CCACHE_BASEDIR="$PWD"
 # The test programs are compiled against precompiled headers.
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,time_macros,include_file_mtime,include_file_ctime"
 
+# Each phase ends with a line of the processor time its commands took (user
+# and system, of every process waited for since the last such line: the
+# gallery's test, run beside the others, counts where it is waited for).
+phase_done=0
+phase_times=$(mktemp)
+phase() {
+  local now
+  times >"$phase_times"  # in this shell: a command substitution would time its own subshell
+  now=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; ++i) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%d", t }' "$phase_times")
+  echo "test.sh phase: $1 took $((now - phase_done)) s of processor time"
+  phase_done=$now
+}
+
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the fuzz targets, build in one clang tree (tools/asan-tree.sh): the product
 # compiles once for both. The thread sanitizer's tree below compiles with
 # gcc, so both compilers build the code.
 tools/asan-tree.sh
+phase "install and configure the sanitizer tree"
 # The output modes gallery runs longest of all the tests (every mode's
 # thumbnail through the host, some five minutes under the sanitizers), one
 # process on one processor: it starts as soon as its programs are built and
 # runs beside the rest of the build and the other tests, instead of last.
 gallery='^GalleryCommandLine\.OutputModesPageNamesTheThumbnailsItWrote$'
 cmake --build build-asan-fuzz -j "$jobs" --target test_shell vornesk vornesk_plugin
+phase "compile the gallery's programs (AddressSanitizer)"
 # ctest starts the tests it knows to take longest first, from the times it
 # keeps of the tree's last run: a fresh tree takes them from
 # tests/test-costs.txt (each suite's process, and the tests that take long
@@ -48,28 +63,36 @@ trap 'kill "$gallery_pid" 2>/dev/null || true' EXIT
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVORNESK_SANITIZE=thread -DVORNESK_BENCH=OFF -DVORNESK_TEST_CXX_FLAGS=-Og \
   -DVORNESK_TEST_SUITES=Engine -DVORNESK_PCH=ON -DVORNESK_UNITY=ON >/dev/null
+phase "configure the thread sanitizer's tree"
 tsan_targets=()
 for target in test_engine test_shell test_platform test_pyramid test_projections test_render; do
   if cmake --build build-tsan --target help | grep -q "^$target:"; then tsan_targets+=("$target"); fi
 done
 if ((${#tsan_targets[@]})); then
   cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
+  phase "compile the thread sanitizer's tree"
   TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure -R '(^|/)Engine'
+  phase "run the thread sanitizer's tests"
 fi
 
 # The rest of the sanitizer tree, then its tests.
 fuzz_targets=(settings_file_fuzz descriptor_fuzz plugin_jpeg_fuzz jpeg_metadata_fuzz html_text_fuzz host_pictures_fuzz)
 cmake --build build-asan-fuzz -j "$jobs" --target vornesk_tests "${fuzz_targets[@]}"
+phase "compile the rest of the sanitizer tree"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan-fuzz -j "$jobs" --output-on-failure -E "$gallery"
+phase "run the sanitizer tree's tests but the gallery"
 if ! wait "$gallery_pid"; then
   cat "$gallery_log"
   exit 1
 fi
 trap - EXIT
 cat "$gallery_log"
+phase "run the gallery's test"
 
 # Each fuzz target (fuzz/) for a few seconds from its corpus, the inputs of
 # every fault found so far among it: a reader that regresses fails here. The
 # seed is fixed, so the run tries the same inputs each time.
 FUZZ_JOBS=1 FUZZ_SEED=1 tools/fuzz.sh 5 "${fuzz_targets[@]}"
+phase "run the fuzz targets"
+rm -f "$phase_times"

@@ -77,7 +77,7 @@ TEST(Crevices, FacesAtSharpOutlineCornersDiffer) {
     for (int64_t code : kCreviceSolids)
         for (int64_t kind : {3, 6}) {
             SCOPED_TRACE(std::to_string(code) + " kind " + std::to_string(kind));
-            PolyPtr p(NewPolyhedron(0.5f, 0.165f));
+            PolyPtr p(TakePolyhedron(0.5f, 0.165f));
             ASSERT_TRUE(p);
             SetUpReallyGeneralPolyhedron(p.get(), code, kind, 0, 0, nullptr, 1, 0.0f);
             ASSERT_GT(p->netFaceCount, 0);

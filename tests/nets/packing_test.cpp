@@ -156,7 +156,7 @@ TEST(NetPacking, ANetPackedBeforeIsPackedFromTheMemoAsAFreshSearchPacksIt) {
 
 // The solid of the shape code with tabs, its net grown and packed.
 PolyPtr PackedSolid(int64_t code) {
-    PolyPtr p(NewPolyhedron(0.5f, 0.165f));
+    PolyPtr p(TakePolyhedron(0.5f, 0.165f));
     if (!p) return p;
     SetUpReallyGeneralPolyhedron(p.get(), code, 7, 0, 0, nullptr, 1, 0.0f);
     Build2DNet(p.get());

@@ -12,7 +12,7 @@
 namespace {
 
 PolyPtr Build(int64_t code, int64_t kind, int64_t selectedFace, float tabSize = 0.165f) {
-    PolyPtr p(NewPolyhedron(0.5f, tabSize));
+    PolyPtr p(TakePolyhedron(0.5f, tabSize));
     if (!p) return p;
     p->selectedFace = selectedFace;
     SetUpReallyGeneralPolyhedron(p.get(), code, kind, 0, 0, nullptr, 1, 0.0f);

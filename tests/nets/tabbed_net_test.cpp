@@ -72,7 +72,7 @@ TEST_P(TabbedNet, OneTabPerGluedPairOutsideAndClear) {
     const NetSolid c = GetParam();
     for (int64_t kind : {1, 3}) {
         SCOPED_TRACE(kind);
-        PolyPtr p(NewPolyhedron(0.5f, kDefaultTabSize));
+        PolyPtr p(TakePolyhedron(0.5f, kDefaultTabSize));
         ASSERT_TRUE(p);
         SetUpReallyGeneralPolyhedron(p.get(), c.code, kind, 0, 0, nullptr, 1, 0.0f);
         ASSERT_GT(p->netFaceCount, 0);
@@ -175,7 +175,7 @@ TEST(TabbedNetSlits, TabsInSlitsAndGapsStayClear) {
     };
     for (const Case c : {Case{194, 0}, Case{510, 2}}) {
         SCOPED_TRACE(c.mode);
-        PolyPtr p(NewPolyhedron(0.5f, 0.0f));
+        PolyPtr p(TakePolyhedron(0.5f, 0.0f));
         ASSERT_TRUE(p);
         HooBoyPolySetup(c.mode, p.get(), 0, 1, 0, nullptr, 1, 0.5f, kDefaultTabSize, 0.0f);
         ASSERT_GT(p->netFaceCount, 0);

@@ -365,7 +365,7 @@ TEST(Solids, MirrorsFromTheFirstFaceMapRegularSolidsToThemselves) {
 TEST(Solids, CubeNetIsWhereCubeMapInputSamples) {
     // Built as the cube-map cross (output mode 172) fits its net: into a box
     // of the cross's proportions, without border.
-    PolyPtr p(NewPolyhedron(0.75f, 0.0f));
+    PolyPtr p(TakePolyhedron(0.75f, 0.0f));
     ASSERT_TRUE(p);
     p->outputMode = 172;
     SetUpReallyGeneralPolyhedron(p.get(), 18, 0, 0, 0, nullptr, 1, 0.0f);

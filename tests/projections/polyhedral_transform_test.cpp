@@ -31,7 +31,7 @@ struct HintsWithStorage {
 
 // The solid's net with glue tabs, as a polyhedral output builds it.
 PolyPtr BuildNet(int64_t code) {
-    PolyPtr p(NewPolyhedron(1.0f, 0.165f));
+    PolyPtr p(TakePolyhedron(1.0f, 0.165f));
     if (p) SetUpReallyGeneralPolyhedron(p.get(), code, 1, 0, 0, nullptr, 1, 0.0f);
     return p;
 }

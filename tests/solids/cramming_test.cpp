@@ -58,7 +58,7 @@ TEST(Cramming, UnitAndPieceCountByMode) {
 void CheckFrame(int64_t mode, int64_t setupMode, const CrammingBuild& build, const TStorage1& area, int64_t pieces,
                 int64_t unit, float ratio) {
     const double s = area.crammingScale;
-    PolyPtr p(NewPolyhedron(build.netSettingA, build.netSettingB));
+    PolyPtr p(TakePolyhedron(build.netSettingA, build.netSettingB));
     ASSERT_TRUE(p);
     std::vector<int> owners;
     for (int64_t i = 0; i < pieces; ++i) {
@@ -81,7 +81,7 @@ void CheckFrame(int64_t mode, int64_t setupMode, const CrammingBuild& build, con
 
 TEST(Cramming, FragmentsOfAGrownNetFitTheFrame) {
     auto area = std::make_unique<TStorage1>();
-    PolyPtr p(NewPolyhedron(1.0f, 0.165f));
+    PolyPtr p(TakePolyhedron(1.0f, 0.165f));
     ASSERT_TRUE(p);
     const CrammingBuild build{0, nullptr, 1, 1.0f, 0.165f};
     const float ratio = PlanCrammingForExportation(area.get(), 9, kCrammingPieces, build, p.get());
@@ -98,7 +98,7 @@ TEST(Cramming, SingleFacesTakeTheirNarrowestTurn) {
     auto area = std::make_unique<TStorage1>();
     for (float tabs : {0.0f, 0.165f}) {
         SCOPED_TRACE(tabs);
-        PolyPtr p(NewPolyhedron(1.0f, tabs));
+        PolyPtr p(TakePolyhedron(1.0f, tabs));
         ASSERT_TRUE(p);
         const CrammingBuild build{0, nullptr, 1, 1.0f, tabs};
         const float ratio = PlanCrammingForExportation_core_faces(area.get(), 9, 12, build, p.get());
@@ -140,8 +140,8 @@ TEST(Cramming, SingleFacesTakeTheirNarrowestTurn) {
 
 TEST(Cramming, TurningTheBuiltNetPlansAsRebuildingItWould) {
     auto area = std::make_unique<TStorage1>();
-    PolyPtr p(NewPolyhedron(1.0f, 0.165f));
-    PolyPtr q(NewPolyhedron(1.0f, 0.165f));
+    PolyPtr p(TakePolyhedron(1.0f, 0.165f));
+    PolyPtr q(TakePolyhedron(1.0f, 0.165f));
     ASSERT_TRUE(p && q);
     const CrammingBuild build{0, nullptr, 1, 1.0f, 0.165f};
     PlanCrammingForExportation_core_faces(area.get(), 7, 6, build, p.get());

@@ -19,7 +19,6 @@
 #include "records/plugin_globals.h"
 #include "records/work_area.h"
 #include "shell/defaults.h"
-#include "tests/polyhedra/kept_records.h"
 #include "tests/projections/earth_fixture.h"
 
 namespace exporttest {
@@ -54,9 +53,6 @@ struct ExportRig {
         InitPyramidProcs(&storage->offscreenPyramid);
         InitPyramidProcs(&storage->exportPyramid);
         storage->exportedPage = -1;
-        // The solid's record, when an earlier rig left one: the export takes
-        // it as the fresh record it would make.
-        storage->polyStore = TakeKeptPolyhedron(0.5f, 0.0f);
         data->storage = storage.get();
         for (PyramidDescriptor& p : data->pyramids) InitPyramidProcs(&p);
     }
@@ -64,7 +60,7 @@ struct ExportRig {
         for (PyramidDescriptor& p : data->pyramids) DisposePyramidData(&p);
         DisposePyramidData(&storage->exportPyramid);
         DisposePyramidData(&storage->offscreenPyramid);
-        GiveBackPolyhedron(&storage->polyStore);
+        FreePolyhedron(&storage->polyStore);
         RobustDisposePtr(&data->rowBuffer);
         gTaskEngine = TaskEngineGlobals{};
         gParams = nullptr;
@@ -75,7 +71,7 @@ struct ExportRig {
     PyramidDescriptor* input() { return &data->pyramids[kMainInputPyramid]; }
     // The work area's polyhedron, made on first use.
     polyhedron* poly() {
-        if (!storage->polyStore) storage->polyStore = TakePolyhedron(0.5f, 0.0f);
+        if (!storage->polyStore) storage->polyStore = NewPolyhedron(0.5f, 0.0f);
         return storage->polyStore;
     }
     void Filled(int64_t w, int64_t h) {

@@ -1,7 +1,8 @@
-// Polyhedron records for the tests, kept for the process between owners: a
-// record is some 35 MB, and making one afresh for every case takes its pages
-// (and, under the address sanitizer, its shadow's) from the system again,
-// most of what a short polyhedral case costs when many run at once. A record
+// Polyhedron records for the tests' PolyPtr owners, kept for the process
+// between them: a record is some 35 MB, and making one afresh for every case
+// takes its pages (and, under the address sanitizer, its shadow's) from the
+// system again, most of what a short polyhedral case costs when many run at
+// once. A record
 // given back is kept as it is; the next taker gets it reset, every byte what
 // NewPolyhedron returns, so no case sees what an earlier one left.
 #pragma once

@@ -26,7 +26,6 @@
 #include "engine/task_engine_globals.h"
 #include "engine/task_records.h"
 #include "engine/task_runner.h"
-#include "tests/polyhedra/kept_records.h"
 #include "tests/projections/earth_fixture.h"
 
 // Width and height from a JPEG stream's start-of-frame marker.
@@ -67,17 +66,15 @@ struct RenderRig {
         gResult = &result;
         for (PyramidDescriptor& p : data->pyramids) InitPyramidProcs(&p);
         InitPyramidProcs(output.get());
-        // The output solid's record, when an earlier rig left one: the
-        // render takes it as the fresh record it would make.
-        data->renderPolyhedron = TakeKeptPolyhedron(0.5f, 0.0f);
     }
     ~RenderRig() {
         for (PyramidDescriptor& p : data->pyramids) DisposePyramidData(&p);
         DisposePyramidData(output.get());
         RobustDisposePtr(&data->rowBuffer);
         DisposeInputPoly(data.get());
-        // The output solid a polyhedral render set up, kept for the next rig.
-        GiveBackPolyhedron(&data->renderPolyhedron);
+        // The output solid a polyhedral render set up.
+        DumpPolyStorage(data->renderPolyhedron);
+        RobustDisposePtr(&data->renderPolyhedron);
         gTaskEngine = TaskEngineGlobals{};
         gParams = nullptr;
         gData = nullptr;

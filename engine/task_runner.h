@@ -68,8 +68,6 @@ struct TileWork {
 void RunTiles(int64_t purpose, int64_t partitioning, const TaskGuidance* guidance, const TileWork& work,
               ProgressivePreviewManager* ppm);
 
-// One job: made afresh by RunTiles for every job.
-
 // The workers' reply grids, one per worker, each gridBytes long. With the
 // engine's own allocator they lie side by side in one picture block, whose
 // huge pages the workers' first writes take a few at a time instead of one
@@ -84,6 +82,8 @@ struct WorkerReplyGrids {
     // Gives every grid back and leaves the record empty.
     void Dispose();
 };
+
+// One job: made afresh by RunTiles for every job.
 class WhirlyCompletion_Tarnwhistle_pano
     : public std::enable_shared_from_this<WhirlyCompletion_Tarnwhistle_pano> {
 public:

@@ -46,7 +46,6 @@ double Seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-
 // While a preview pass runs, the window keeps painting, hovering and
 // moving, but what the user does to the controls (buttons, keys, drags, the
 // close box) waits: it would change the settings the running tiles read.

@@ -47,6 +47,14 @@ if [ ! -f "$costs" ]; then
   cp tests/test-costs.txt "$costs"
 fi
 gallery_log=build-asan-fuzz/gallery-test.log
+# ctest runs as many tests at once as there are processors, and each test's
+# renders would start a worker for every processor too: under the sanitizers
+# the main thread hands out work slowly, and the extra workers only wait for
+# it (a render test took two and a half times the processor time with eight
+# workers as with two, in the same wall time). Two workers a test still run
+# every threaded road; the tests that need another count set their own, and
+# the thread sanitizer's tests below keep the machine's.
+export VORNESK_ACTIVE_PROCESSORS=2
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan-fuzz --output-on-failure -R "$gallery" >"$gallery_log" 2>&1 &
 gallery_pid=$!
@@ -71,7 +79,7 @@ done
 if ((${#tsan_targets[@]})); then
   cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
   phase "compile the thread sanitizer's tree"
-  TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure -R '(^|/)Engine'
+  env -u VORNESK_ACTIVE_PROCESSORS TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan -j "$jobs" --output-on-failure -R '(^|/)Engine'
   phase "run the thread sanitizer's tests"
 fi
 

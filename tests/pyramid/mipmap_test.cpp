@@ -198,6 +198,7 @@ TEST(EngineMipmap, ThreadedReductionEqualsSerial) {
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/task_engine_globals.h"
@@ -237,40 +238,46 @@ void ExpectSameLevels(PyramidDescriptor* a, PyramidDescriptor* b, const std::str
 // The one pass (blocks in any order, then the rest level by level; and
 // through the task engine) gives every level byte for byte as reducing one
 // whole level after the other does: every kind the standard reduction works
-// on, even and odd sides, one-pixel rows and columns, several blocks with
-// seams, and each edge rule.
-TEST(MipmapOnePass, EqualsLevelByLevel) {
+// on (one kind a shard, so that the kinds run side by side), even and odd
+// sides, one-pixel rows and columns, several blocks with seams, and each
+// edge rule.
+constexpr int64_t kReducedKinds[] = {kPyrGrey8, kPyrGrey16, kPyrColour8, kPyrColour16, kPyrGreyFloat, kPyrColourFloat, kPyrGradient};
+
+class MipmapKind : public ::testing::TestWithParam<int64_t> {};
+
+TEST_P(MipmapKind, EqualsLevelByLevel) {
     struct Case {
         int64_t w, h;
     };
     const Case sizes[] = {{1, 1}, {1, 700}, {900, 1}, {2, 3}, {1366, 683}, {1030, 1029}, {1024, 512}, {513, 1100}, {300, 200}};
-    const int64_t kinds[] = {kPyrGrey8, kPyrGrey16, kPyrColour8, kPyrColour16, kPyrGreyFloat, kPyrColourFloat, kPyrGradient};
-    uint32_t seed = 1;
+    const int64_t kind = kReducedKinds[GetParam()];
+    uint32_t seed = 1 + uint32_t(GetParam()) * 100;
     for (const Case& c : sizes)
-        for (int64_t kind : kinds)
-            for (int64_t edge : {0, 1, 2}) {
-                if (c.w * c.h > 100000 && edge != kind % 3) continue;  // large ones: one edge rule per kind
-                const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " kind " +
-                                         std::to_string(kind) + " edge " + std::to_string(edge);
-                TestPyramid ref(c.w, c.h, kind, edge), blocks(c.w, c.h, kind, edge), engine(c.w, c.h, kind, edge);
-                ASSERT_TRUE(ref.ok && blocks.ok && engine.ok) << what;
-                for (PyramidDescriptor* p : {ref.get(), blocks.get(), engine.get()}) FillRandomly(p, seed);
-                ++seed;
-                for (int64_t L = 0; L < ref->topLevel; ++L)
-                    UpdateNextSmallerLevel_core(ref.get(), L,
-                                                VRect{0, 0, int32_t(ref->height[L + 1]), int32_t(ref->width[L + 1])});
-                for (int64_t b = ReductionBlockCount(blocks.get()) - 1; b >= 0; --b) ReduceBlockThroughLevels(blocks.get(), b);
-                for (int64_t L = 1; L <= blocks->topLevel; ++L)
-                    FinishLevelAfterBlocks(blocks.get(), L,
-                                           VRect{0, 0, int32_t(blocks->height[L]), int32_t(blocks->width[L])});
-                ExpectSameLevels(ref.get(), blocks.get(), what + " blocks");
-                const int16_t before = gTaskEngine.hostResult;
-                paint_mipmap_of_pyramid(engine.get());
-                EXPECT_EQ(gTaskEngine.hostResult, before);
-                EXPECT_EQ(engine->mipmapState, 2);
-                ExpectSameLevels(ref.get(), engine.get(), what + " engine");
-            }
+        for (int64_t edge : {0, 1, 2}) {
+            if (c.w * c.h > 100000 && edge != kind % 3) continue;  // large ones: one edge rule per kind
+            const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " kind " +
+                                     std::to_string(kind) + " edge " + std::to_string(edge);
+            TestPyramid ref(c.w, c.h, kind, edge), blocks(c.w, c.h, kind, edge), engine(c.w, c.h, kind, edge);
+            ASSERT_TRUE(ref.ok && blocks.ok && engine.ok) << what;
+            for (PyramidDescriptor* p : {ref.get(), blocks.get(), engine.get()}) FillRandomly(p, seed);
+            ++seed;
+            for (int64_t L = 0; L < ref->topLevel; ++L)
+                UpdateNextSmallerLevel_core(ref.get(), L,
+                                            VRect{0, 0, int32_t(ref->height[L + 1]), int32_t(ref->width[L + 1])});
+            for (int64_t b = ReductionBlockCount(blocks.get()) - 1; b >= 0; --b) ReduceBlockThroughLevels(blocks.get(), b);
+            for (int64_t L = 1; L <= blocks->topLevel; ++L)
+                FinishLevelAfterBlocks(blocks.get(), L,
+                                       VRect{0, 0, int32_t(blocks->height[L]), int32_t(blocks->width[L])});
+            ExpectSameLevels(ref.get(), blocks.get(), what + " blocks");
+            const int16_t before = gTaskEngine.hostResult;
+            paint_mipmap_of_pyramid(engine.get());
+            EXPECT_EQ(gTaskEngine.hostResult, before);
+            EXPECT_EQ(engine->mipmapState, 2);
+            ExpectSameLevels(ref.get(), engine.get(), what + " engine");
+        }
 }
+
+INSTANTIATE_TEST_SUITE_P(MipmapOnePass, MipmapKind, ::testing::Range<int64_t>(0, std::size(kReducedKinds)));
 
 std::atomic<int> gAllocationsLeft{0};
 void* FailingAllocate(size_t size) { return gAllocationsLeft-- > 0 ? std::calloc(1, size) : nullptr; }

@@ -12,6 +12,7 @@
 #include "polyhedra/geodesic.h"
 #include "polyhedra/mini_faces.h"
 #include "polyhedra/poly_storage.h"
+#include "polyhedra/poly_store.h"
 #include "polyhedra/solid_support.h"
 
 namespace {
@@ -36,6 +37,8 @@ constexpr Range kRanges[] = {
 };
 
 int64_t Finish(polyhedron* target) {
+    // The canonical finish moved the vertices from where they were indexed.
+    Rebuild3DVertexIndex(target);
     // A scratch refused on the way (the canonicaliser's dual too) fails the
     // whole build rather than leave a solid half made.
     Calc3DAngles(target);
@@ -83,6 +86,12 @@ int64_t FinishFromStore(polyhedron* target, BabyCSG** csg, const GoldbergForm& f
     make_poly_fromBabyCSG(target, *csg);
     destroyBabyCSG(csg);
     ForgiveDroppedDuplicates(target);
+    // The store's cutting planes are no sites of the finished solid (nor at
+    // its scale): its faces keep none, as those of the dual-built solids.
+    for (int64_t f = 0; f < target->faceCount3D; ++f) {
+        target->face3D[f].siteLabel = target->blankFace3D.siteLabel;
+        target->face3D[f].sitePoint = target->blankFace3D.sitePoint;
+    }
     if (target->status == kPolyStatusGood && target->faceCount3D > 0) {
         if (scale != 1.0) ScaleVertsInPoly(target, scale);
         GoldbergCanonicalFinish(target, form, o);
@@ -411,7 +420,45 @@ int64_t BuildQuadClass2_or_3(polyhedron* target) {
     return BuildQuadSolid(target, form.family == kQuadClass3 ? kQuadClass3 : kQuadClass2);
 }
 
+const FinishedGoldberg* FindFinishedGoldberg(int64_t code) {
+    for (int64_t i = 0; i < kFinishedGoldbergCount; ++i)
+        if (kFinishedGoldbergs[i].code == code) return &kFinishedGoldbergs[i];
+    return nullptr;
+}
+
+int64_t LoadFinishedGoldberg(polyhedron* target, const FinishedGoldberg& t) {
+    target->overlapTestOff = 1;
+    if (!FreshTarget(target)) return Finish(target);
+    for (int64_t v = 0; v < t.vertexCount; ++v)
+        target->coords3D[v] = triplex{t.coords[3 * v], t.coords[3 * v + 1], t.coords[3 * v + 2]};
+    target->vertexCount3D = t.vertexCount;
+    const uint16_t* list = t.faces;
+    for (int64_t f = 0; f < t.faceCount; ++f) {
+        NoteFace3DWritten(target, f);
+        PolyFace3D& face = target->face3D[f];
+        face = target->blankFace3D;
+        face.count = *list++;
+        face.highestVertex = -1;
+        for (int64_t k = 0; k < face.count; ++k) {
+            face.vertex[k] = *list++;
+            face.neighbour[k] = face.neighbourEdge[k] = -1;
+            face.highestVertex = std::max(face.highestVertex, face.vertex[k]);
+        }
+        face.group = -1;
+        face.faceTag = -1;
+        face.clearedShort = 0;
+        face.referenceVertex = -1;
+    }
+    target->faceCount3D = t.faceCount;
+    return Finish(target);
+}
+
 int64_t BuildGoldbergOrQuadSolid(polyhedron* target, int64_t parameter) {
+    if (const FinishedGoldberg* t = FindFinishedGoldberg(target->shapeCode)) return LoadFinishedGoldberg(target, *t);
+    return BuildGoldbergOrQuadSolidByLoops(target, parameter);
+}
+
+int64_t BuildGoldbergOrQuadSolidByLoops(polyhedron* target, int64_t parameter) {
     GoldbergForm form;
     GoldbergFormOfShapecode(target->shapeCode, &form);
     switch (form.family) {

@@ -63,8 +63,29 @@ int64_t BuildGoldbergClass3(polyhedron* target, int64_t parameter);
 int64_t BuildGoldbergClass3_alternative(polyhedron* target, int64_t m, int64_t n);
 int64_t BuildQuadClassI(polyhedron* target);
 int64_t BuildQuadClass2_or_3(polyhedron* target);
-// Any code 313-438 by the target's shape code; unbuilt for another.
+// Any code 313-438 by the target's shape code; unbuilt for another. A code
+// the finished table holds is read from it, the others are built.
 int64_t BuildGoldbergOrQuadSolid(polyhedron* target, int64_t parameter);
+// The same, always built by the loops (what the finished table is made of).
+int64_t BuildGoldbergOrQuadSolidByLoops(polyhedron* target, int64_t parameter);
+
+// The solids whose build takes too long for the dialog's preview, finished:
+// the loops' vertices bit for bit and their faces in the loops' order
+// (tools/gen_goldberg_finished.cpp writes polyhedra/generated/).
+struct FinishedGoldberg {
+    int64_t code;
+    int64_t vertexCount;
+    int64_t faceCount;
+    const double* coords;   // (x, y, z) per vertex
+    const uint16_t* faces;  // per face its corner count, then its vertices
+};
+extern const FinishedGoldberg kFinishedGoldbergs[];
+extern const int64_t kFinishedGoldbergCount;
+// The code's finished solid, or null.
+const FinishedGoldberg* FindFinishedGoldberg(int64_t code);
+// The target (shape code set) becomes the finished solid; returns what the
+// face linking returns.
+int64_t LoadFinishedGoldberg(polyhedron* target, const FinishedGoldberg& finished);
 
 struct HALFSPACE;
 struct BabyCSG;

@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "poly_fixture.h"
 #include "common/halfspace.h"
@@ -556,6 +560,77 @@ TEST(Goldberg, EverySolidsVerticesAreTheLoopsOwnBitForBit) {
         EXPECT_EQ(VertexDigest(p.get()), kDigests[code - 313])
             << "code " << code << ": 0x" << std::hex << VertexDigest(p.get()) << "ull,";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Where two records of one solid differ, or empty when they hold the same:
+// the vertices, the vertex index's entries and every byte of the record but
+// the addresses of its blocks (the face-list blocks are a table solid's,
+// which neither writes).
+std::string FirstDifference(polyhedron* a, polyhedron* b) {
+    char where[160];
+    if (a->vertexCount3D != b->vertexCount3D) return "vertex count";
+    if (std::memcmp(a->coords3D, b->coords3D, sizeof(triplex) * size_t(a->vertexCount3D)) != 0) return "vertices";
+    auto entries = [](const SkipList* s) {
+        std::vector<std::pair<double, int32_t>> e;
+        for (int32_t i = 1; i < s->count && i < kSkipListNodeCount; ++i)
+            e.push_back({s->nodes[i].key, s->nodes[i].value});
+        std::sort(e.begin(), e.end());
+        return e;
+    };
+    if (entries(a->vertexIndex3D) != entries(b->vertexIndex3D)) return "vertex index";
+    // The blocks' addresses aside, byte for byte.
+    const auto blocks = std::make_tuple(b->coords3D, b->faceList3D, b->vertexIndex3D, b->coords2D, b->faceList2D,
+                                        b->vertexIndex2D);
+    std::tie(b->coords3D, b->faceList3D, b->vertexIndex3D, b->coords2D, b->faceList2D, b->vertexIndex2D) =
+        std::make_tuple(a->coords3D, a->faceList3D, a->vertexIndex3D, a->coords2D, a->faceList2D, a->vertexIndex2D);
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    size_t at = 0;
+    while (at < sizeof(polyhedron) && x[at] == y[at]) ++at;
+    std::tie(b->coords3D, b->faceList3D, b->vertexIndex3D, b->coords2D, b->faceList2D, b->vertexIndex2D) = blocks;
+    if (at == sizeof(polyhedron)) return "";
+    const size_t faces = offsetof(polyhedron, face3D);
+    if (at >= faces && at < faces + sizeof(PolyFace3D) * kMax3DFaces) {
+        const size_t f = (at - faces) / sizeof(PolyFace3D);
+        std::snprintf(where, sizeof where, "face %zu byte %zu", f, (at - faces) % sizeof(PolyFace3D));
+    } else {
+        std::snprintf(where, sizeof where, "record byte %zu", at);
+    }
+    return where;
+}
+
+// The finished table holds the loops' solids: each tabled code read from it
+// is, record for record, what the loops build (so the net, tabs, pictures
+// and exports made from it are theirs too). The other codes are built by
+// the loops in the digest test above.
+TEST(Goldberg, TheFinishedTableIsWhatTheLoopsBuild) {
+    ASSERT_GT(kFinishedGoldbergCount, 0);
+    for (int64_t i = 0; i < kFinishedGoldbergCount; ++i) {
+        const FinishedGoldberg& t = kFinishedGoldbergs[i];
+        SCOPED_TRACE(t.code);
+        EXPECT_EQ(FindFinishedGoldberg(t.code), &t);
+        PolyPtr loops = MakePoly(), table = MakePoly();
+        ASSERT_TRUE(loops && table);
+        for (polyhedron* p : {loops.get(), table.get()}) {
+            p->shapeCode = t.code;
+            GetDefaultPolySettings(p);
+        }
+        const int64_t builtLinks = BuildGoldbergOrQuadSolidByLoops(loops.get(), 0);
+        const int64_t readLinks = LoadFinishedGoldberg(table.get(), t);
+        ASSERT_EQ(loops->status, kPolyStatusGood);
+        EXPECT_EQ(readLinks, builtLinks);
+        EXPECT_EQ(FirstDifference(loops.get(), table.get()), "");
+    }
+    // The slowest builds are read (Goldberg II tet, oct and ico of the
+    // largest orders, Goldberg III ico (4,5), quad II ico (5,5), quad III
+    // ico (2,4) and (3,4)); quick ones are built.
+    for (int64_t code : {342, 343, 344, 352, 358, 359, 360, 390, 420, 437, 438})
+        EXPECT_NE(FindFinishedGoldberg(code), nullptr) << code;
+    for (int64_t code : {313, 345, 367, 400, 421}) EXPECT_EQ(FindFinishedGoldberg(code), nullptr) << code;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Goldberg and quad solids: the build and canonical finish of the largest
-// ones (Goldberg II ico (8,8), Goldberg III ico (4,5), quad III ico (3,4),
-// Goldberg II tet (7,7) and (8,8)),
+// Goldberg and quad solids: the set-up of the largest ones (Goldberg II ico
+// (8,8), Goldberg III ico (4,5), quad III ico (3,4), Goldberg II tet (7,7)
+// and (8,8)) as the product makes it, read from the finished table, and
+// their build and canonical finish by the loops the table is made of,
 // and one pass over every code 313-438 counting those that do not stand
 // canonical (status, or an edge or face off by more than 1e-6; 1e-5 for the
 // codes finished at 1e-7); GB_LIST=1 lists each code's time on stderr.
@@ -33,6 +34,19 @@ void BM_GoldbergBuild(benchmark::State& state) {
 // 360 Goldberg II ico (8,8), 390 Goldberg III ico (4,5), 438 quad III ico (3,4);
 // 343 and 344 Goldberg II tet (7,7) and (8,8), finished by the relaxation.
 BENCHMARK(BM_GoldbergBuild)->Arg(360)->Arg(390)->Arg(438)->Arg(343)->Arg(344)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_GoldbergLoops(benchmark::State& state) {
+    const int64_t code = state.range(0);
+    polyhedron* p = NewPolyhedron(0.5f, 0.0f);
+    for (auto _ : state) {
+        p->shapeCode = code;
+        GetDefaultPolySettings(p);
+        BuildGoldbergOrQuadSolidByLoops(p, 0);
+    }
+    state.counters["deviation"] = CanonicalDeviation(p);
+    FreePolyhedron(&p);
+}
+BENCHMARK(BM_GoldbergLoops)->Arg(360)->Arg(390)->Arg(438)->Arg(343)->Arg(344)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EveryGoldbergCode(benchmark::State& state) {
     polyhedron* p = NewPolyhedron(0.5f, 0.0f);

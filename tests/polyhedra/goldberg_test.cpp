@@ -300,7 +300,8 @@ TEST(Goldberg, ADivergingReciprocationSaysSoAndTheRelaxationFinishes) {
 // Refused memory anywhere in a build: the solid stands whole, or it is
 // empty and says out of memory.
 TEST(Goldberg, RefusedMemoryFailsTheBuild) {
-    for (int64_t code : {313, 338, 367, 406}) {
+    // (344 is read from the finished table.)
+    for (int64_t code : {313, 338, 367, 406, 344}) {
         const int64_t whole = Built(code)->faceCount3D;
         int64_t failed = 0;
         for (int64_t after : {0, 1, 3, 10}) {

@@ -318,23 +318,27 @@ void NoteSlits(const polyhedron* poly, const std::vector<int64_t>& showing, TabE
     te->slitAfter = f >= 0 && GluedPartner(poly, showing, te->face, te->lastCorner, &g, &eg) && g == f && eg == e;
 }
 
-// The tab on edge `te` of height h (relative to the edge length), its side
-// angles bisecting outline corners sharper than the side angle.
-Shape ShapeTab(const polyhedron* poly, const TabEdge& te, double h, bool pagePerFace, bool halve = false,
-               double narrow = 1) {
+// What shapes a tab on edge `te` but its height: the edge's frame and the
+// cotangents of the tab's two sides, which bisect outline corners sharper
+// than the side angle.
+struct TabFrame {
+    Pt p0, p1, along, out;
+    double len = 0, cot0 = 0, cot1 = 0;
+};
+
+TabFrame FrameTab(const polyhedron* poly, const TabEdge& te, bool pagePerFace, bool halve = false, double narrow = 1) {
     double cotSide = poly->steepTabs == 1 ? kSteepTabSlant : kTabSlant;
     if (narrow > 1) cotSide = 1 / std::tan(std::atan(1 / cotSide) / narrow);
     const double dx = te.p1.x - te.p0.x, dy = te.p1.y - te.p0.y, len = std::hypot(dx, dy);
-    Shape s{};
-    s.p[0] = te.p0;
-    s.p[3] = te.p1;
-    if (len == 0) {
-        s.p[1] = s.p[2] = te.p0;
-        s.count = 3;
-        return s;
-    }
+    TabFrame f;
+    f.p0 = te.p0;
+    f.p1 = te.p1;
+    f.len = len;
+    if (len == 0) return f;
     const Pt along{dx / len, dy / len}, out{te.side * dy / len, -te.side * dx / len};
     const Pt back{-along.x, -along.y};
+    f.along = along;
+    f.out = out;
     // Where the outline goes on before and after this edge, and whether
     // those edges carry tabs too.
     Pt before, after;
@@ -365,23 +369,42 @@ Shape ShapeTab(const polyhedron* poly, const TabEdge& te, double h, bool pagePer
     const double limit0 = halve || tabBefore ? 2 * sideAngle : sideAngle;
     const double limit1 = halve || tabAfter ? 2 * sideAngle : sideAngle;
     // A side that would leave a slit takes all of it.
-    const double cot0 = te.slitBefore && !pagePerFace ? (a0 < sideAngle ? 1.0 / std::tan(a0) : cotSide)
-                        : a0 < limit0                 ? 1.0 / std::tan(a0 / 2)
-                                                      : cotSide;
-    const double cot1 = te.slitAfter && !pagePerFace ? (a1 < sideAngle ? 1.0 / std::tan(a1) : cotSide)
-                        : a1 < limit1                ? 1.0 / std::tan(a1 / 2)
-                                                     : cotSide;
+    f.cot0 = te.slitBefore && !pagePerFace ? (a0 < sideAngle ? 1.0 / std::tan(a0) : cotSide)
+             : a0 < limit0                 ? 1.0 / std::tan(a0 / 2)
+                                           : cotSide;
+    f.cot1 = te.slitAfter && !pagePerFace ? (a1 < sideAngle ? 1.0 / std::tan(a1) : cotSide)
+             : a1 < limit1                ? 1.0 / std::tan(a1 / 2)
+                                          : cotSide;
+    return f;
+}
+
+// The tab of the frame at height h (relative to the edge length).
+Shape ShapeTabOfHeight(const TabFrame& f, double h) {
+    Shape s{};
+    s.p[0] = f.p0;
+    s.p[3] = f.p1;
+    if (f.len == 0) {
+        s.p[1] = s.p[2] = f.p0;
+        s.count = 3;
+        return s;
+    }
+    const double len = f.len, cot0 = f.cot0, cot1 = f.cot1;
+    const Pt along = f.along, out = f.out;
     if (h * (cot0 + cot1) >= 1.0) {
         h = 1.0 / (cot0 + cot1);
-        const Pt q{te.p0.x + h * len * (out.x + cot0 * along.x), te.p0.y + h * len * (out.y + cot0 * along.y)};
+        const Pt q{f.p0.x + h * len * (out.x + cot0 * along.x), f.p0.y + h * len * (out.y + cot0 * along.y)};
         s.p[1] = s.p[2] = q;
         s.count = 3;
         return s;
     }
-    s.p[1] = {te.p0.x + h * len * (out.x + cot0 * along.x), te.p0.y + h * len * (out.y + cot0 * along.y)};
-    s.p[2] = {te.p1.x + h * len * (out.x - cot1 * along.x), te.p1.y + h * len * (out.y - cot1 * along.y)};
+    s.p[1] = {f.p0.x + h * len * (out.x + cot0 * along.x), f.p0.y + h * len * (out.y + cot0 * along.y)};
+    s.p[2] = {f.p1.x + h * len * (out.x - cot1 * along.x), f.p1.y + h * len * (out.y - cot1 * along.y)};
     s.count = 4;
     return s;
+}
+
+Shape ShapeTab(const polyhedron* poly, const TabEdge& te, double h, bool pagePerFace, bool halve = false) {
+    return ShapeTabOfHeight(FrameTab(poly, te, pagePerFace, halve), h);
 }
 
 // Where the seam's other side lies across the tab edge `te` a hairline away
@@ -760,18 +783,22 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                     }
                 }
                 bool fits = moved;
+                // (Nothing the frame reads changes while the tab is lowered.)
+                const TabFrame halved = fits ? TabFrame{} : FrameTab(poly, te, pagePerFace, true);
                 for (int lower = 1; !fits && lower <= kTabLowerings; ++lower) {
-                    s = Point(ShapeTab(poly, te, h * std::pow(0.8, lower), pagePerFace, true));
+                    s = Point(ShapeTabOfHeight(halved, h * std::pow(0.8, lower)));
                     fits = Fits(poly, s, te.face, pagePerFace, near, placed);
                 }
                 // Where faces meet only at a corner the outline walk passes
                 // them by, so a sharp gap there is not bisected: narrower
                 // sides, lowered again, find it.
-                for (double narrow = 2; !fits && narrow <= kTabNarrowest; narrow *= 2)
+                for (double narrow = 2; !fits && narrow <= kTabNarrowest; narrow *= 2) {
+                    const TabFrame narrowed = FrameTab(poly, te, pagePerFace, true, narrow);
                     for (int lower = 0; !fits && lower <= kTabLowerings; ++lower) {
-                        s = Point(ShapeTab(poly, te, h * std::pow(0.8, lower), pagePerFace, true, narrow));
+                        s = Point(ShapeTabOfHeight(narrowed, h * std::pow(0.8, lower)));
                         fits = Fits(poly, s, te.face, pagePerFace, near, placed);
                     }
+                }
                 // The seam's other side a hairline across the edge: the tab
                 // fills the gap.
                 SeamRun across;

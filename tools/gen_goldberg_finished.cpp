@@ -3,18 +3,19 @@
 // dialog. Usage: gen_goldberg_finished > goldberg_finished.cpp
 //
 // Why the table exists: choosing one of these modes in the dialog, or
-// flipping it, sets the solid up again, and the canonical finish of these
-// solids (thousands of relaxation or reciprocation steps) takes from some
-// 60 ms to over 300 ms on its own, where the preview's first tiles should
-// come within 100 ms. The table holds what the loops make, bit for bit: the
+// flipping it, sets the solid up again, and the build of these solids (the
+// canonical finish's thousands of relaxation or reciprocation steps, for
+// some the cutting of hundreds of planes too) takes from some 45 ms to over
+// 300 ms, where the preview's first tiles should come within 100 ms. The table holds what the loops make, bit for bit: the
 // vertices as hexadecimal floats and each face's corners in the loops' order,
 // so the solid read from it is the one the loops build, and its net, tabs,
 // pictures and exports with it.
 //
-// The codes are those whose set-up took over about 45 ms in the dialog's
-// default preview on an idle machine (a margin below the 60 ms at which it
-// shows). To regenerate after a change to the builders or the canonical
-// finish that moves a vertex, build this generator and run
+// The codes are those whose set-up, as the dialog's preview asks for it, took
+// 45 ms or more before the table (on a machine shared with other work): a
+// margin below 60 ms, which leaves the preview room for its first tiles. To
+// regenerate after a change to the builders or the canonical finish that
+// moves a vertex, build this generator and run
 //   build-release/generators/gen_goldberg_finished > polyhedra/generated/goldberg_finished.cpp
 // The Goldberg tests build every tabled code by the loops and compare it
 // with the table, so a stale table fails them.

@@ -196,23 +196,13 @@ inline void KernelSums4(const P (&pix)[25], const Lane wx[5], const double wy[5]
     }
 }
 
-// No shortcut for a window inside one tile: every window is fetched.
-struct FetchEveryWindow {
-    template <class W>
-    bool operator()(const PyramidDescriptor*, int64_t, const Window5&, const W*, V4d&) const {
-        return false;
-    }
-};
-
-// inTile may sum a window lying in one tile straight from the tile; when it
-// does not, the window is fetched and summed.
-template <class RowV, class P, class W, class InTile = FetchEveryWindow>
+// A four-component kernel member: the window fetched and summed.
+template <class RowV, class P, class W>
 inline bool RunKernel4(const PyramidDescriptor* pyr, int64_t L, float X, float Y, const W* table, V4d& acc,
-                       bool truncateRows = false, InTile inTile = {}) {
+                       bool truncateRows = false) {
     using Lane = std::remove_cv_t<std::remove_reference_t<decltype(RowV{}[0])>>;
     if (!pyr_accessible(pyr, L, sizeof(P))) return false;
     const Window5 w = MakeWindow(pyr, L, X, Y);
-    if (w.fast && inTile(pyr, L, w, table, acc)) return true;
     P pix[25];
     Fetch5x5(pyr, L, w, pix);
     Lane wx[5];
@@ -286,22 +276,25 @@ inline __m128i PairSums(__m128i wide, __m128i weights) {
     return _mm_madd_epi16(_mm_unpacklo_epi16(wide, _mm_unpackhi_epi64(wide, wide)), weights);
 }
 
-// KernelSums4's sums for a window of packed 8-bit pixels inside one tile,
-// read straight from the tile: each row's sums in 32-bit integers (at most
-// 255 times the absolute weights, far below 2^31), combined in double. Both
-// ways are exact, so acc is KernelSums4's to the bit, its top lane in the
-// same biased form. False when a horizontal weight does not fit 16 bits.
-inline bool KernelSums8InTile(const PyramidDescriptor* pyr, int64_t L, const Window5& w, const int64_t* table,
-                              V4d& acc) {
+// gauss_pyramid_sample4's colour for a window of packed 8-bit pixels inside
+// one tile, read straight from the tile: each row's sums in 32-bit integers
+// (at most 255 times the absolute weights, far below 2^31), combined in
+// double. Every sum is a whole number far below 2^53, so this is the general
+// path's colour to the bit (its top component unbiased here by the same
+// whole numbers). False when a horizontal weight does not fit 16 bits.
+inline bool Colour8InTile(const PyramidDescriptor* pyr, int64_t L, const Window5& w, const int64_t* table,
+                          float out[4]) {
     int64_t wx[5], wy[5];
     Taps(table, w.px, wx);
     Taps(table, w.py, wy);
     int64_t sumX = 0, sumY = 0;
+    uint64_t outside = 0;
     for (int c = 0; c < 5; ++c) {
-        if (wx[c] < -32768 || wx[c] > 32767) return false;
+        outside |= (static_cast<uint64_t>(wx[c]) + 32768u) >> 16;
         sumX += wx[c];
         sumY += wy[c];
     }
+    if (outside) return false;
     const __m128i w01 = PairWeights(wx[0], wx[1]), w23 = PairWeights(wx[2], wx[3]), w4 = PairWeights(wx[4], 0);
     const __m128i zero = _mm_setzero_si128();
     const uint8_t* row = pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4);
@@ -318,12 +311,15 @@ inline bool KernelSums8InTile(const PyramidDescriptor* pyr, int64_t L, const Win
         low = _mm_add_pd(low, _mm_mul_pd(y, _mm_cvtepi32_pd(sums)));
         high = _mm_add_pd(high, _mm_mul_pd(y, _mm_cvtepi32_pd(_mm_unpackhi_epi64(sums, sums))));
     }
-    double s[4];
-    _mm_storeu_pd(s, low);
-    _mm_storeu_pd(s + 2, high);
-    // Lane j as Unpack scales it, by 2^(8 j); the top lane biased by -128 a byte.
-    acc = V4d{s[0], s[1] * 256.0, s[2] * 65536.0,
-              (s[3] - 128.0 * static_cast<double>(sumX) * static_cast<double>(sumY)) * 16777216.0};
+    // The general path biases the top byte by -128 for its signed lanes and
+    // adds 128 times the weights' full total (2048 x 2048) back.
+    const double unbias = 128.0 * 4194304.0 - 128.0 * static_cast<double>(sumX) * static_cast<double>(sumY);
+    const __m128d scale = _mm_set1_pd(1.0 / 4194304.0);
+    high = _mm_mul_pd(_mm_add_pd(high, _mm_setr_pd(0.0, unbias)), scale);
+    low = _mm_mul_pd(low, scale);
+    // Lanes in byte order (alpha, blue, green, red) to components in order.
+    const __m128 lanes = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+    _mm_storeu_ps(out, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3)));
     return true;
 }
 #endif
@@ -331,15 +327,14 @@ inline bool KernelSums8InTile(const PyramidDescriptor* pyr, int64_t L, const Win
 }  // namespace
 
 void gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L, float X, float Y, float out[4]) {
-    V4d acc;
 #if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const auto inTile = [](const PyramidDescriptor* p, int64_t level, const Window5& w, const int64_t* table, V4d& sums) {
-        return KernelSums8InTile(p, level, w, table, sums);
-    };
-#else
-    const FetchEveryWindow inTile;
+    if (pyr_accessible(pyr, L, sizeof(uint32_t))) {
+        const Window5 w = MakeWindow(pyr, L, X, Y);
+        if (w.fast && Colour8InTile(pyr, L, w, pyr->kernel.weights2048, out)) return;
+    }
 #endif
-    if (!RunKernel4<V4f, uint32_t>(pyr, L, X, Y, pyr->kernel.weights2048, acc, false, inTile)) {
+    V4d acc;
+    if (!RunKernel4<V4f, uint32_t>(pyr, L, X, Y, pyr->kernel.weights2048, acc)) {
         Zero4(out);
         return;
     }
@@ -435,12 +430,16 @@ float blurred_unit_gauss_pyramid_sample32bitgray(const PyramidDescriptor* pyr, i
     return BlendGrey<gauss_pyramid_sample32bitgray>(pyr, L, f, u, v);
 }
 
-void get_borked(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v, float out[4]) {
+namespace {
+
+// get_borked for every kind but 8-bit colour, apart so that the 8-bit path
+// does not set up the frame the 16-bit and float kernels' vectors need.
+__attribute__((noinline)) void BorkedOtherKinds(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v,
+                                                float out[4]) {
     switch (pyr->kind) {
         case kPyrGrey8: Grey4(blurred_unit_gauss_pyramid_sample1(pyr, L, f, u, v), 255.0f, out); return;
         case kPyrGrey16: Grey4(blurred_unit_gauss_pyramid_sample16bitgray(pyr, L, f, u, v), 32768.0f, out); return;
         case kPyrGreyFloat: Grey4(blurred_unit_gauss_pyramid_sample32bitgray(pyr, L, f, u, v), 1.0f, out); return;
-        case kPyrColour8: blurred_unit_gauss_pyramid_sample4(pyr, L, f, u, v, out); return;
         case kPyrColour16:
             BlendLevels<4>(pyr, L, f, u, v, out,
                            [pyr](int64_t l, float X, float Y, float* o) { gauss_pyramid_sample64bit(pyr, l, X, Y, o); });
@@ -451,6 +450,14 @@ void get_borked(const PyramidDescriptor* pyr, int64_t L, float f, float u, float
             return;
         default: out[0] = out[1] = out[2] = out[3] = 0.5f;
     }
+}
+
+}  // namespace
+
+void get_borked(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v, float out[4]) {
+    // 8-bit colour, the kind nearly every picture is read as, first.
+    if (pyr->kind == kPyrColour8) blurred_unit_gauss_pyramid_sample4(pyr, L, f, u, v, out);
+    else BorkedOtherKinds(pyr, L, f, u, v, out);
 }
 
 void get_unitarycoord_unitary_color(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v,

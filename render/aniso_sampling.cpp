@@ -195,16 +195,17 @@ inline void FromLanes(__m128 lanes, float out[4]) {
 // input's own scale reproduces it; smaller levels use the pyramid's kernel.
 void FilteredSample(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v, float out[4]) {
     if (L > 0 || f > 0.0f) pyr_want_smaller_levels(pyr);
+    const float scale = pyr->invFullScale;  // read once: out may lie anywhere
     if (L > 0) {
         get_borked(pyr, L, f, u, v, out);
-        for (int k = 0; k < 4; ++k) out[k] *= pyr->invFullScale;
+        for (int k = 0; k < 4; ++k) out[k] *= scale;
         return;
     }
     if (!Level0Inside(pyr, u, v, out)) BilinearLevel0(pyr, u, v, out);
     if (f > 0.0f) {
         float next[4];
         get_borked(pyr, 1, 0.0f, u, v, next);
-        for (int k = 0; k < 4; ++k) out[k] += f * (next[k] * pyr->invFullScale - out[k]);
+        for (int k = 0; k < 4; ++k) out[k] += f * (next[k] * scale - out[k]);
     }
 }
 

@@ -279,43 +279,41 @@ inline __m128i PairSums(__m128i wide, __m128i weights) {
 // gauss_pyramid_sample4's colour for a window of packed 8-bit pixels inside
 // one tile, read straight from the tile: each row's sums in 32-bit integers
 // (at most 255 times the absolute weights, far below 2^31), combined in
-// double. Every sum is a whole number far below 2^53, so this is the general
-// path's colour to the bit (its top component unbiased here by the same
-// whole numbers). False when a horizontal weight does not fit 16 bits.
+// double. The top byte is taken less 128 and the 128 times the weights'
+// full total (2048 x 2048) added at the end, as the general path does; every
+// sum is a whole number far below 2^53, so the colour is that path's to the
+// bit. False when a horizontal weight does not fit 16 bits.
 inline bool Colour8InTile(const PyramidDescriptor* pyr, int64_t L, const Window5& w, const int64_t* table,
                           float out[4]) {
     int64_t wx[5], wy[5];
     Taps(table, w.px, wx);
     Taps(table, w.py, wy);
-    int64_t sumX = 0, sumY = 0;
     uint64_t outside = 0;
-    for (int c = 0; c < 5; ++c) {
-        outside |= (static_cast<uint64_t>(wx[c]) + 32768u) >> 16;
-        sumX += wx[c];
-        sumY += wy[c];
-    }
+    for (int c = 0; c < 5; ++c) outside |= (static_cast<uint64_t>(wx[c]) + 32768u) >> 16;
     if (outside) return false;
     const __m128i w01 = PairWeights(wx[0], wx[1]), w23 = PairWeights(wx[2], wx[3]), w4 = PairWeights(wx[4], 0);
     const __m128i zero = _mm_setzero_si128();
+    // The top byte's bias: of both pixels widened to 16 bits, and of the
+    // fifth's widened to 32.
+    const __m128i bias2 = _mm_setr_epi16(0, 0, 0, 128, 0, 0, 0, 128), bias1 = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 128, 0);
     const uint8_t* row = pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4);
     __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
     for (int r = 0; r < 5; ++r, row += kTileSide * 4) {
         const __m128i first4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
         int32_t fifth;
         std::memcpy(&fifth, row + 16, 4);
-        const __m128i last = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(fifth), zero), zero);
-        const __m128i sums = _mm_add_epi32(_mm_add_epi32(PairSums(_mm_unpacklo_epi8(first4, zero), w01),
-                                                         PairSums(_mm_unpackhi_epi8(first4, zero), w23)),
-                                           _mm_madd_epi16(last, w4));
+        const __m128i last =
+            _mm_sub_epi16(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(fifth), zero), zero), bias1);
+        const __m128i sums =
+            _mm_add_epi32(_mm_add_epi32(PairSums(_mm_sub_epi16(_mm_unpacklo_epi8(first4, zero), bias2), w01),
+                                        PairSums(_mm_sub_epi16(_mm_unpackhi_epi8(first4, zero), bias2), w23)),
+                          _mm_madd_epi16(last, w4));
         const __m128d y = _mm_set1_pd(static_cast<double>(wy[r]));
         low = _mm_add_pd(low, _mm_mul_pd(y, _mm_cvtepi32_pd(sums)));
         high = _mm_add_pd(high, _mm_mul_pd(y, _mm_cvtepi32_pd(_mm_unpackhi_epi64(sums, sums))));
     }
-    // The general path biases the top byte by -128 for its signed lanes and
-    // adds 128 times the weights' full total (2048 x 2048) back.
-    const double unbias = 128.0 * 4194304.0 - 128.0 * static_cast<double>(sumX) * static_cast<double>(sumY);
     const __m128d scale = _mm_set1_pd(1.0 / 4194304.0);
-    high = _mm_mul_pd(_mm_add_pd(high, _mm_setr_pd(0.0, unbias)), scale);
+    high = _mm_mul_pd(_mm_add_pd(high, _mm_setr_pd(0.0, 128.0 * 4194304.0)), scale);
     low = _mm_mul_pd(low, scale);
     // Lanes in byte order (alpha, blue, green, red) to components in order.
     const __m128 lanes = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));

@@ -387,10 +387,11 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     // A footprint whose axes' squares sum to at most about two pixels takes
     // one sample as a rule: its level-0 read at the centre starts before the
     // axes are worked out, side by side with them.
+    // The pyramid's level 0 is looked at only for the footprints that may
+    // read it.
     Level0Colour8 fast;
-    const bool open = fast.Open(pyr);
     __m128 centre = _mm_setzero_ps();
-    const bool early = open && Ka + Kc <= 2.25f;
+    const bool early = Ka + Kc <= 2.25f && fast.Open(pyr);
     const bool centreRead = early && fast.Read(u, v, &centre);
 #endif
     // The ellipse's axes are the square roots of the two eigenvalues of the
@@ -430,7 +431,7 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     // At level 0 without a blend every sample is BilinearLevel0's.
     const bool level0 = Li == 0 && fraction == 0.0f && flag != -1.0f;
 #if VORNESK_LEVEL0_LANES
-    const bool lanes = level0 && open;
+    const bool lanes = level0 && (early || fast.Open(pyr));
 #endif
     if (!(R >= kSingleSampleRatio) || tooLarge || (major <= 1.0f && minor <= 1.0f)) {
 #if VORNESK_LEVEL0_LANES

@@ -231,7 +231,7 @@ bool FootprintAroundCentre(const TransformationReply& C, TransformationReply* co
 void SamplingTechniqueOwn(SamplerRig* rig, SuperSamplerReply* rec, int technique, uint8_t samplerFlag,
                           float colour[4], TransformationReply** used) {
     vort* c = rig->context;
-    TransformationReply* reply = rec->centreValid ? &rec->centre : rec->corner[BR];
+    TransformationReply* reply = rec->centreValid ? rec->centreReply : rec->corner[BR];
     *used = reply;
     if (IsNonSampleableRegion(reply, c)) {
         GetArtificialRegionColors(reply, c, colour);
@@ -260,7 +260,7 @@ void SamplingTechniqueOwn(SamplerRig* rig, SuperSamplerReply* rec, int technique
     }
     if (rec->centreValid) {
         float pd[4];
-        if (FootprintAroundCentre(rec->centre, rec->corner, pyr, pd, 0.25f * c->stepSlack)) c->nearAStep = 1;
+        if (FootprintAroundCentre(*rec->centreReply, rec->corner, pyr, pd, 0.25f * c->stepSlack)) c->nearAStep = 1;
         SampleAnisotropicallyColorCore_unitary(pd, kFootprintComplete, pyr, colour, c, reply->inputU, reply->inputV,
                                                rig->threshold);
         return;
@@ -451,6 +451,7 @@ struct ExactCorners {
             rec->corner[k] = &exact[k];
         }
         ReplyAtPixelPosition(rig, float(x) - 0.5f, float(y) - 0.5f, &rec->centre);
+        rec->centreReply = &rec->centre;
     }
     ~ExactCorners() {
         for (int k = 0; k < kCorners; ++k) rec->corner[k] = kept[k];
@@ -459,17 +460,16 @@ struct ExactCorners {
 
 // The reply at the centre of pixel (x, y), the road asked for the centres
 // of the pixels after it on its row (to the grid's last column) at the same
-// time where it answers runs: the colour pass asks for them next.
-void CentreReply(SamplerRig* rig, int64_t x, int64_t y, TransformationReply* reply) {
+// time where it answers runs: the colour pass asks for them next. It is
+// read in its place in the run, which stays until the next run is asked
+// for; where the road answers no runs, in spare.
+TransformationReply* CentreReply(SamplerRig* rig, int64_t x, int64_t y, TransformationReply* spare) {
     SamplerRig::CentreRun& run = rig->centres;
-    if (y == run.y && x >= run.x0 && x < run.x0 + run.count) {
-        *reply = run.replies[x - run.x0];
-        return;
-    }
+    if (y == run.y && x >= run.x0 && x < run.x0 + run.count) return &run.replies[x - run.x0];
     vort* c = rig->context;
     if (!rig->roadTakesRuns) {
-        ReplyAtPixelPosition(rig, float(x) - 0.5f, float(y) - 0.5f, reply);
-        return;
+        ReplyAtPixelPosition(rig, float(x) - 0.5f, float(y) - 0.5f, spare);
+        return spare;
     }
     const int64_t end = int64_t(rig->task->tracker.current_tile_rect.right) + 1;
     run.count = std::clamp<int64_t>(end - x, 1, SamplerRig::CentreRun::kLength);
@@ -479,13 +479,13 @@ void CentreReply(SamplerRig* rig, int64_t x, int64_t y, TransformationReply* rep
     Float_Pixels_to_Replies_Along_Row(long(c->scale), long(c->previewOffsetX), long(c->previewOffsetY),
                                       rig->proportions, c, rig->road, x, run.count, -0.5f, shift,
                                       float(y) - 0.5f + shift, run.replies, sizeof(TransformationReply));
-    *reply = run.replies[0];
+    return &run.replies[0];
 }
 
 void GetAppropriateDeluxeColor2015(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
     if (rec->crossingCode == kCrossingNone) {
-        CentreReply(rig, x, y, &rec->centre);
-        if (SameRegion(rec->centre, *rec->corner[BR])) {
+        rec->centreReply = CentreReply(rig, x, y, &rec->centre);
+        if (SameRegion(*rec->centreReply, *rec->corner[BR])) {
             rec->centreValid = true;
             // Where the road's columns stand in for the exact road's, a
             // footprint near one of the sampler's steps is sampled again
@@ -611,9 +611,17 @@ void GetAdaptivelySampledColorChunky(SamplerRig* rig, int64_t x, int64_t y, int6
     rec->centreValid = false;
     MirelYummy* cells[kCorners];
     GetYummyReplyPointersFour(x - 1, y - 1, c, cells);
+    // The pixel before on the row has this one's left corners as its right
+    // ones (the colour pass leaves the cells' regions as they are): their
+    // keys are taken over.
+    const bool follows = rec->corner[TR] == &cells[TL]->reply && rec->corner[BR] == &cells[BL]->reply;
+    if (follows) {
+        rec->hash[TL] = rec->hash[TR];
+        rec->hash[BL] = rec->hash[BR];
+    }
     for (int k = 0; k < kCorners; ++k) {
         rec->corner[k] = &cells[k]->reply;
-        rec->hash[k] = RegionHash(*rec->corner[k]);
+        if (!follows || k == TR || k == BR) rec->hash[k] = RegionHash(*rec->corner[k]);
     }
     const RegionKey* h = rec->hash;
     if (h[TL] != h[TR] || h[BL] != h[BR]) rec->crossingCode |= kCrossingLeftRight;

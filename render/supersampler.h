@@ -58,7 +58,10 @@ struct SuperSamplerReply {
     float boundary[4];     // crossings along the top, bottom, left, right edges
     RegionKey hash[4];     // corners: top left, top right, bottom left, bottom right
     TransformationReply* corner[4];  // the corners' cells in the task's grid
-    TransformationReply centre;      // the reply at the pixel's centre, when valid
+    TransformationReply centre;      // the reply at the pixel's centre, when asked for afresh
+    // The reply at the pixel's centre, when valid: centre, or its place in
+    // the rig's run of centre replies.
+    TransformationReply* centreReply;
     bool centreValid;
     int64_t loopNumber;
     float colour[4];

@@ -35,12 +35,22 @@ void Build2DConnectivityCompletelyFromScratch(polyhedron* poly, int64_t count) {
 
 namespace {
 
-// The length along which segment q0 q1 lies on segment p0 p1, both within
-// eps of one line; 0 when they are not collinear.
-double CollinearOverlap(const double* p0, const double* p1, const double* q0, const double* q1, double eps) {
+// The line of segment p0 p1: its length and unit direction.
+struct EdgeLine {
+    double length, ux, uy;
+};
+
+EdgeLine LineOf(const double* p0, const double* p1) {
     const double dx = p1[0] - p0[0], dy = p1[1] - p0[1], L = std::hypot(dx, dy);
+    return {L, dx / L, dy / L};
+}
+
+// The length along which segment q0 q1 lies on segment p0 p1 (whose line is
+// given), both within eps of one line; 0 when they are not collinear.
+double CollinearOverlap(const double* p0, const EdgeLine& p, const double* q0, const double* q1, double eps) {
+    const double L = p.length;
     if (!(L > eps)) return 0.0;
-    const double ux = dx / L, uy = dy / L;
+    const double ux = p.ux, uy = p.uy;
     auto off = [&](const double* q) { return std::fabs((q[0] - p0[0]) * uy - (q[1] - p0[1]) * ux); };
     if (off(q0) > eps || off(q1) > eps) return 0.0;
     const double t0 = (q0[0] - p0[0]) * ux + (q0[1] - p0[1]) * uy, t1 = (q1[0] - p0[0]) * ux + (q1[1] - p0[1]) * uy;
@@ -70,33 +80,102 @@ void MarkCutsAlongOtherFaces(polyhedron* poly) {
     }
     if (n < 2 || !(high > low)) return;
     const double eps = 1e-6 * (high - low);
-    // Faces by their left side, so that each meets only the faces whose
-    // boxes reach it.
-    std::vector<int64_t> order(static_cast<size_t>(n));
-    for (int64_t f = 0; f < n; ++f) order[size_t(f)] = f;
+    // The faces ranked by their left side. Two faces meet when the later
+    // one's left side lies within eps of the earlier one's right side and
+    // their heights overlap within eps; an edge's cut is marked against the
+    // earliest-ranked face it lies along.
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    for (int64_t f = 0; f < n; ++f) order[size_t(f)] = int32_t(f);
     std::sort(order.begin(), order.end(), [&](int64_t a, int64_t b) { return box[size_t(a)].minX < box[size_t(b)].minX; });
-    for (size_t i = 0; i < order.size(); ++i) {
-        const int64_t f = order[i];
-        PolyNetFace& A = poly->netFace[f];
-        const Box& a = box[size_t(f)];
-        for (size_t j = i + 1; j < order.size(); ++j) {
-            const int64_t g = order[j];
-            PolyNetFace& B = poly->netFace[g];
-            const Box& b = box[size_t(g)];
-            if (b.minX > a.maxX + eps) break;
-            if (b.minY > a.maxY + eps || a.minY > b.maxY + eps) continue;
-            for (int64_t k = 0; k < A.count; ++k) {
-                if (A.neighbour[k] == g) continue;  // folded there
-                for (int64_t e = 0; e < B.count; ++e) {
-                    if (B.neighbour[e] == f) continue;
-                    if (CollinearOverlap(corner(A, k), corner(A, k + 1), corner(B, e), corner(B, e + 1), eps) <= 10 * eps)
-                        continue;
-                    if (A.cutAgainst[k] < 0) A.cutAgainst[k] = int16_t(g);
-                    if (B.cutAgainst[e] < 0) B.cutAgainst[e] = int16_t(f);
+    std::vector<int32_t> rank(static_cast<size_t>(n));
+    for (size_t i = 0; i < order.size(); ++i) rank[size_t(order[i])] = int32_t(i);
+
+    // A grid of cells over the faces' boxes finds the faces that can meet
+    // a face without trying all of them: a face is listed in every cell its
+    // box covers, and looked for in the cells its box widened by 2 eps covers.
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300, size = 0;
+    int64_t faces = 0;
+    for (int64_t f = 0; f < n; ++f) {
+        if (poly->netFace[f].count <= 0) continue;
+        const Box& b = box[size_t(f)];
+        x0 = std::min(x0, b.minX), x1 = std::max(x1, b.maxX), y0 = std::min(y0, b.minY), y1 = std::max(y1, b.maxY);
+        size += std::max(b.maxX - b.minX, b.maxY - b.minY);
+        ++faces;
+    }
+    if (faces < 2) return;
+    // Cells about the size of a face, and no more than four a face.
+    const double side = std::max({size / double(faces), std::sqrt((x1 - x0) * (y1 - y0) / double(4 * faces)),
+                                  (x1 - x0) / 1024, (y1 - y0) / 1024, eps});
+    const int64_t columns = int64_t(std::clamp(std::floor((x1 - x0) / side), 0.0, 1023.0)) + 1;
+    const int64_t rows = int64_t(std::clamp(std::floor((y1 - y0) / side), 0.0, 1023.0)) + 1;
+    auto cellOf = [side](double at, double origin, int64_t count) {
+        return int64_t(std::clamp(std::floor((at - origin) / side), 0.0, double(count - 1)));
+    };
+    auto column = [&](double x) { return cellOf(x, x0, columns); };
+    auto row = [&](double y) { return cellOf(y, y0, rows); };
+    // Cell lists packed by counting: cellStart[c] .. cellStart[c + 1] in cellFaces.
+    std::vector<int32_t> cellStart(size_t(columns * rows + 1), 0), cellFaces;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int64_t f = 0; f < n; ++f) {
+            if (poly->netFace[f].count <= 0) continue;
+            const Box& b = box[size_t(f)];
+            for (int64_t r = row(b.minY); r <= row(b.maxY); ++r)
+                for (int64_t c = column(b.minX); c <= column(b.maxX); ++c) {
+                    const size_t cell = size_t(r * columns + c);
+                    if (pass == 0) ++cellStart[cell + 1];
+                    else cellFaces[size_t(cellStart[cell]++)] = int32_t(f);
                 }
-            }
+        }
+        if (pass == 0) {
+            for (size_t c = 1; c < cellStart.size(); ++c) cellStart[c] += cellStart[c - 1];
+            cellFaces.resize(size_t(cellStart.back()));
+        } else {  // each start moved to the next cell's: shift back
+            for (size_t c = cellStart.size() - 1; c > 0; --c) cellStart[c] = cellStart[c - 1];
+            cellStart[0] = 0;
         }
     }
+
+    // Until the end, an edge's mark holds the rank of the face it is cut
+    // against (a net face's number fits, so does its rank).
+    auto markRank = [](int16_t& mark, int32_t r) {
+        if (mark < 0 || r < mark) mark = int16_t(r);
+    };
+    std::vector<int32_t> seen(size_t(n), -1);
+    for (int64_t f = 0; f < n; ++f) {
+        PolyNetFace& A = poly->netFace[f];
+        if (A.count <= 0) continue;
+        const Box& a = box[size_t(f)];
+        EdgeLine line[kMaxFaceVertices];
+        for (int64_t k = 0; k < A.count && k < kMaxFaceVertices; ++k) line[k] = LineOf(corner(A, k), corner(A, k + 1));
+        const int64_t r0 = row(a.minY - 2 * eps), r1 = row(a.maxY + 2 * eps);
+        const int64_t c0 = column(a.minX - 2 * eps), c1 = column(a.maxX + 2 * eps);
+        for (int64_t r = r0; r <= r1; ++r)
+            for (int64_t c = c0; c <= c1; ++c) {
+                const size_t cell = size_t(r * columns + c);
+                for (int32_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at) {
+                    const int32_t g = cellFaces[size_t(at)];
+                    if (rank[size_t(g)] <= rank[size_t(f)] || seen[size_t(g)] == f) continue;
+                    seen[size_t(g)] = int32_t(f);
+                    PolyNetFace& B = poly->netFace[g];
+                    const Box& b = box[size_t(g)];
+                    if (b.minX > a.maxX + eps) continue;
+                    if (b.minY > a.maxY + eps || a.minY > b.maxY + eps) continue;
+                    for (int64_t k = 0; k < A.count; ++k) {
+                        if (A.neighbour[k] == g) continue;  // folded there
+                        for (int64_t e = 0; e < B.count; ++e) {
+                            if (B.neighbour[e] == f) continue;
+                            if (CollinearOverlap(corner(A, k), line[k], corner(B, e), corner(B, e + 1), eps) <= 10 * eps)
+                                continue;
+                            markRank(A.cutAgainst[k], rank[size_t(g)]);
+                            markRank(B.cutAgainst[e], rank[size_t(f)]);
+                        }
+                    }
+                }
+            }
+    }
+    for (int64_t f = 0; f < n; ++f)
+        for (int16_t& mark : poly->netFace[f].cutAgainst)
+            if (mark >= 0) mark = int16_t(order[size_t(mark)]);
 }
 
 bool NetFacesCutApart(const polyhedron* poly, int64_t f, int64_t g) {

@@ -58,9 +58,9 @@ void BM_SolidBuildFresh(benchmark::State& state) {
     }
 }
 
-// The slowest solid modes (79 draws 54's solid), then
-// a few of the next.
-#define VK_SLOW_SOLIDS Arg(54)->Arg(545)->Arg(55)->Arg(451)->Arg(459)->Arg(467)->Arg(466)->Arg(527)->Arg(450)->Arg(497)
+// The slowest solid modes (419, Danseiji IV, the largest table; 79 draws
+// 54's solid), then a few of the next.
+#define VK_SLOW_SOLIDS Arg(419)->Arg(54)->Arg(545)->Arg(55)->Arg(451)->Arg(459)->Arg(467)->Arg(466)->Arg(527)->Arg(450)->Arg(497)
 BENCHMARK(BM_SolidBuildInSpare)->VK_SLOW_SOLIDS->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_SolidBuildFresh)->VK_SLOW_SOLIDS->Unit(benchmark::kMillisecond)->MinTime(0.5);
 

@@ -145,8 +145,13 @@ void MarkCutsAlongOtherFaces(polyhedron* poly) {
         PolyNetFace& A = poly->netFace[f];
         if (A.count <= 0) continue;
         const Box& a = box[size_t(f)];
+        // Each face's corners in order with the first again at the end, and
+        // the lines of its edges.
+        const double* cornerA[kMaxFaceVertices + 1];
         EdgeLine line[kMaxFaceVertices];
-        for (int64_t k = 0; k < A.count && k < kMaxFaceVertices; ++k) line[k] = LineOf(corner(A, k), corner(A, k + 1));
+        const int64_t countA = std::min<int64_t>(A.count, kMaxFaceVertices);
+        for (int64_t k = 0; k <= countA; ++k) cornerA[k] = corner(A, k);
+        for (int64_t k = 0; k < countA; ++k) line[k] = LineOf(cornerA[k], cornerA[k + 1]);
         const int64_t r0 = row(a.minY - 2 * eps), r1 = row(a.maxY + 2 * eps);
         const int64_t c0 = column(a.minX - 2 * eps), c1 = column(a.maxX + 2 * eps);
         for (int64_t r = r0; r <= r1; ++r)
@@ -160,11 +165,14 @@ void MarkCutsAlongOtherFaces(polyhedron* poly) {
                     const Box& b = box[size_t(g)];
                     if (b.minX > a.maxX + eps) continue;
                     if (b.minY > a.maxY + eps || a.minY > b.maxY + eps) continue;
-                    for (int64_t k = 0; k < A.count; ++k) {
+                    const double* cornerB[kMaxFaceVertices + 1];
+                    const int64_t countB = std::min<int64_t>(B.count, kMaxFaceVertices);
+                    for (int64_t e = 0; e <= countB; ++e) cornerB[e] = corner(B, e);
+                    for (int64_t k = 0; k < countA; ++k) {
                         if (A.neighbour[k] == g) continue;  // folded there
-                        for (int64_t e = 0; e < B.count; ++e) {
+                        for (int64_t e = 0; e < countB; ++e) {
                             if (B.neighbour[e] == f) continue;
-                            if (CollinearOverlap(corner(A, k), line[k], corner(B, e), corner(B, e + 1), eps) <= 10 * eps)
+                            if (CollinearOverlap(cornerA[k], line[k], cornerB[e], cornerB[e + 1], eps) <= 10 * eps)
                                 continue;
                             markRank(A.cutAgainst[k], rank[size_t(g)]);
                             markRank(B.cutAgainst[e], rank[size_t(f)]);

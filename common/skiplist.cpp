@@ -1,9 +1,12 @@
 #include "common/skiplist.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,52 @@ int32_t insert_skiplist(SkipList* list, double key, int32_t value) {
         }
     }
     return n;
+}
+
+int32_t insert_skiplist_all(SkipList* list, const double* keys, const int32_t* values, int32_t n) {
+    int32_t refused = 0;
+    // A list that holds nodes already, or a key that is not a number (which
+    // orders nothing), takes the keys one insert at a time.
+    bool bulk = list->count == 1 && list->level == 0;
+    for (int32_t i = 0; bulk && i < n; ++i) bulk = !std::isnan(keys[i]);
+    if (!bulk) {
+        for (int32_t i = 0; i < n; ++i) refused += insert_skiplist(list, keys[i], values[i]) < 0;
+        return refused;
+    }
+    // Each node where its insert would put it, with the level its insert
+    // would draw; a refused insert draws one too.
+    std::vector<std::pair<double, int32_t>> order;  // key, node
+    order.reserve(size_t(std::max(n, 0)));
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t nodeLevel = DrawSkipListLevel(list);
+        const int32_t node = list->count;
+        if (list->count < INT32_MAX) ++list->count;
+        if (node > kLastNode) {
+            ++refused;
+            continue;
+        }
+        if (nodeLevel > list->level) list->level = nodeLevel;
+        SkipListNode& at = list->nodes[node];
+        at.key = keys[i];
+        at.value = values[i];
+        for (int32_t k = 0; k < kSkipListMaxLevel; ++k) at.links[k] = k < nodeLevel ? 0 : -1;
+        order.emplace_back(keys[i], node);
+    }
+    // In key order; of equal keys the later insert comes first, as an
+    // insert goes before the equal keys already there.
+    std::sort(order.begin(), order.end(), [](const std::pair<double, int32_t>& a, const std::pair<double, int32_t>& b) {
+        return a.first < b.first || (!(b.first < a.first) && a.second > b.second);
+    });
+    // Each level's chain: its nodes in key order.
+    int32_t last[kSkipListMaxLevel];
+    for (int32_t& l : last) l = kHead;
+    for (const auto& [key, node] : order)
+        for (int32_t k = 0; k < kSkipListMaxLevel && list->nodes[node].links[k] == 0; ++k) {
+            list->nodes[last[k]].links[k] = node;
+            last[k] = node;
+        }
+    for (int32_t k = 0; k < list->level; ++k) list->nodes[last[k]].links[k] = -1;
+    return refused;
 }
 
 int32_t search_skiplist_for_greater_or_equal(const SkipList* list, double x) {

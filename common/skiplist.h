@@ -28,6 +28,13 @@ struct SkipList {
 void initialize_skiplist(SkipList* list);
 // The new node's index, or -1 when the block is full.
 int32_t insert_skiplist(SkipList* list, double key, int32_t value);
+// Inserts keys[i] with values[i] for i = 0 .. n - 1, leaving the list as
+// n calls of insert_skiplist in that order leave it, every byte alike:
+// the nodes, their levels (drawn in the same order) and links, the count
+// and the level generator. An empty list is filled in one pass over the
+// keys sorted, instead of a search per key. The number of inserts refused
+// because the block is full.
+int32_t insert_skiplist_all(SkipList* list, const double* keys, const int32_t* values, int32_t n);
 // First node in order whose key is >= x, or -1.
 int32_t search_skiplist_for_greater_or_equal(const SkipList* list, double x);
 // That node when its key equals x exactly, else -1.

@@ -1,6 +1,8 @@
 #include "polyhedra/poly_store.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/skiplist.h"
 #include "polyhedra/face_geometry.h"
@@ -117,16 +119,27 @@ int64_t AddNew3DDVertToPolyhedron_tol(polyhedron* poly, triplex p, uint8_t* adde
 void Rebuild3DVertexIndex(polyhedron* poly) {
     if (!HasStorage(poly) || !poly->vertexIndex3D) return;
     initialize_skiplist(poly->vertexIndex3D);
-    for (int64_t v = 0; v < poly->vertexCount3D; ++v)
-        if (insert_skiplist(poly->vertexIndex3D, poly->coords3D[v].x, int32_t(v)) < 0) poly->legacyPointCollider = 1;
+    std::vector<double> keys;
+    std::vector<int32_t> vertices;
+    for (int64_t v = 0; v < poly->vertexCount3D; ++v) keys.push_back(poly->coords3D[v].x), vertices.push_back(int32_t(v));
+    if (insert_skiplist_all(poly->vertexIndex3D, keys.data(), vertices.data(), int32_t(keys.size())) > 0)
+        poly->legacyPointCollider = 1;
+}
+
+void IndexUsed2DVertices(polyhedron* poly, int64_t end) {
+    if (!HasStorage(poly) || !poly->vertexIndex2D || !poly->coords2D) return;
+    std::vector<double> keys;
+    std::vector<int32_t> vertices;
+    for (int64_t v = 0; v < std::min(end, kMax2DVertices); ++v)
+        if (poly->netVertexUsed[v]) keys.push_back(poly->coords2D[v][0]), vertices.push_back(int32_t(v));
+    if (insert_skiplist_all(poly->vertexIndex2D, keys.data(), vertices.data(), int32_t(keys.size())) > 0)
+        poly->legacyNetCollider = 1;
 }
 
 void Rebuild2DVertexIndex(polyhedron* poly) {
     if (!HasStorage(poly) || !poly->vertexIndex2D || !poly->coords2D) return;
     initialize_skiplist(poly->vertexIndex2D);
-    for (int64_t v = 0; v < kMax2DVertices; ++v)
-        if (poly->netVertexUsed[v] && insert_skiplist(poly->vertexIndex2D, poly->coords2D[v][0], int32_t(v)) < 0)
-            poly->legacyNetCollider = 1;
+    IndexUsed2DVertices(poly, kMax2DVertices);
 }
 
 triplex ApplySpintypeToPoint(const spintype* s, double x, double y, double z) {

@@ -50,6 +50,9 @@ int64_t AddNew3DVertToPolyhedron_private(polyhedron* poly, triplex point, double
 void Rebuild3DVertexIndex(polyhedron* poly);
 // The net-vertex index again from the used net vertices, after they moved.
 void Rebuild2DVertexIndex(polyhedron* poly);
+// Adds the used net vertices below `end` to the net-vertex index, in the
+// order of their numbers.
+void IndexUsed2DVertices(polyhedron* poly, int64_t end);
 triplex ApplySpintypeToPoint(const spintype* spin, double x, double y, double z);
 
 // 3D faces. The adder refuses a count below 3 or above 10 with status 14.

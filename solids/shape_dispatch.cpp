@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "common/skiplist.h"
 #include "nets/fragment_revision.h"
 #include "nets/net_grow.h"
 #include "nets/slicing.h"
@@ -148,9 +147,7 @@ void LoadBuiltInShape(polyhedron* poly, const BuiltInShape* s) {
     }
     poly->netFaceCount = netFaces;
     poly->netVertexCount = s->netVertexCount;
-    for (int64_t v = 0; v < s->netVertexCount; ++v)
-        if (poly->netVertexUsed[v] && insert_skiplist(poly->vertexIndex2D, poly->coords2D[v][0], int32_t(v)) < 0)
-            poly->legacyNetCollider = 1;
+    IndexUsed2DVertices(poly, s->netVertexCount);
     for (int64_t f = 0; f < netFaces; ++f) FindBoundingBoxOfFace2D(poly, f);
     // The table lists net faces in the order and from the corner of its 3D
     // faces, so each net face's 3D face is known without a search.

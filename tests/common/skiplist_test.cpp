@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,6 +110,52 @@ TEST(SkipList, FullBlockAgreesWithMultimap) {
             EXPECT_EQ(list->nodes[n].value, it->second);
             int32_t e = search_skiplist_for_equal(list.get(), x);
             EXPECT_EQ(e, it->first == x ? n : -1);
+        }
+    }
+}
+
+// Inserting a batch leaves the list as inserting its keys one by one does,
+// every byte alike, whatever the keys: equal keys, zeros of both signs,
+// keys in order and against it, more than the block holds, keys that are
+// not numbers, and a list that already holds nodes.
+TEST(SkipList, BatchInsertLeavesTheListAsSingleInserts) {
+    struct Case {
+        const char* name;
+        int32_t count;
+        double (*key)(int32_t i, std::mt19937& rng);
+        int32_t before;  // keys inserted one by one first
+    };
+    const Case cases[] = {
+        {"empty batch", 0, [](int32_t, std::mt19937&) { return 0.0; }, 0},
+        {"one key", 1, [](int32_t, std::mt19937&) { return 3.5; }, 0},
+        {"random", 20000, [](int32_t, std::mt19937& r) { return std::uniform_real_distribution<double>(-1, 1)(r); }, 0},
+        {"many equal", 5000, [](int32_t i, std::mt19937&) { return double(i % 7); }, 0},
+        {"signed zeros", 300, [](int32_t i, std::mt19937&) { return i % 2 ? 0.0 : -0.0; }, 0},
+        {"ascending", 3000, [](int32_t i, std::mt19937&) { return double(i); }, 0},
+        {"descending", 3000, [](int32_t i, std::mt19937&) { return -double(i); }, 0},
+        {"past the block", kSkipListNodeCount + 40,
+         [](int32_t, std::mt19937& r) { return double(std::uniform_int_distribution<int>(0, 999)(r)); }, 0},
+        {"not a number", 500,
+         [](int32_t i, std::mt19937&) { return i == 250 ? std::nan("") : double((i * 37) % 101); }, 0},
+        {"after single inserts", 2000, [](int32_t i, std::mt19937&) { return double((i * 13) % 50); }, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(59);
+        std::vector<double> keys;
+        std::vector<int32_t> values;
+        for (int32_t i = 0; i < c.before + c.count; ++i) keys.push_back(c.key(i, rng)), values.push_back(1000 + i);
+        SkipListBlock single, batch;
+        single->randomState = batch->randomState = 12345;
+        int32_t singleRefused = 0;
+        for (int32_t i = 0; i < c.before + c.count; ++i) singleRefused += insert_skiplist(single.get(), keys[i], values[i]) < 0;
+        for (int32_t i = 0; i < c.before; ++i) insert_skiplist(batch.get(), keys[i], values[i]);
+        const int32_t batchRefused =
+            insert_skiplist_all(batch.get(), keys.data() + c.before, values.data() + c.before, c.count);
+        EXPECT_EQ(batchRefused, singleRefused);
+        EXPECT_EQ(std::memcmp(single.get(), batch.get(), sizeof(SkipList)), 0);
+        if (c.count > 1 && std::string(c.name) != "not a number") {
+            EXPECT_EQ(CheckedChain(batch.get()).size(), size_t(std::min(c.before + c.count, kSkipListNodeCount - 1)));
         }
     }
 }

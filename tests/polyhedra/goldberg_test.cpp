@@ -544,18 +544,23 @@ uint64_t VertexDigest(const polyhedron* p) {
     return h;
 }
 
+// The builds of every code run in shards, side by side.
+constexpr int64_t kBuildShards = 4;
+
+class GoldbergShard : public ::testing::TestWithParam<int64_t> {};
+
 // The canonical finish of every Goldberg and quad solid lands on the very
 // same vertices, bit for bit, as the loops that first gave them: a change to
 // how the loops run must not change any step's arithmetic. The digests were
 // printed by this test (the failure message gives each code's line) from the
 // builds of the step-by-step loops, before their work was laid out per
 // corner and over vector lanes.
-TEST(Goldberg, EverySolidsVerticesAreTheLoopsOwnBitForBit) {
+TEST_P(GoldbergShard, EverySolidsVerticesAreTheLoopsOwnBitForBit) {
     static const uint64_t kDigests[] = {
 #include "goldberg_digests.inc"
     };
     ASSERT_EQ(std::size(kDigests), size_t(438 - 313 + 1));
-    for (int64_t code = 313; code <= 438; ++code) {
+    for (int64_t code = 313 + GetParam(); code <= 438; code += kBuildShards) {
         PolyPtr p = BuildSolid(code);
         ASSERT_TRUE(p);
         EXPECT_EQ(VertexDigest(p.get()), kDigests[code - 313])
@@ -608,9 +613,9 @@ std::string FirstDifference(polyhedron* a, polyhedron* b) {
 // is, record for record, what the loops build (so the net, tabs, pictures
 // and exports made from it are theirs too). The other codes are built by
 // the loops in the digest test above.
-TEST(Goldberg, TheFinishedTableIsWhatTheLoopsBuild) {
+TEST_P(GoldbergShard, TheFinishedTableIsWhatTheLoopsBuild) {
     ASSERT_GT(kFinishedGoldbergCount, 0);
-    for (int64_t i = 0; i < kFinishedGoldbergCount; ++i) {
+    for (int64_t i = GetParam(); i < kFinishedGoldbergCount; i += kBuildShards) {
         const FinishedGoldberg& t = kFinishedGoldbergs[i];
         SCOPED_TRACE(t.code);
         EXPECT_EQ(FindFinishedGoldberg(t.code), &t);
@@ -626,12 +631,17 @@ TEST(Goldberg, TheFinishedTableIsWhatTheLoopsBuild) {
         EXPECT_EQ(readLinks, builtLinks);
         EXPECT_EQ(FirstDifference(loops.get(), table.get()), "");
     }
-    // The slowest builds are read (Goldberg II tet, oct and ico of the
-    // largest orders, Goldberg III ico (4,5), quad II ico (5,5), quad III
-    // ico (2,4) and (3,4)); quick ones are built.
+}
+
+// The slowest builds are read (Goldberg II tet, oct and ico of the
+// largest orders, Goldberg III ico (4,5), quad II ico (5,5), quad III
+// ico (2,4) and (3,4)); quick ones are built.
+TEST(Goldberg, TheSlowestBuildsAreTabled) {
     for (int64_t code : {342, 343, 344, 352, 358, 359, 360, 390, 420, 437, 438})
         EXPECT_NE(FindFinishedGoldberg(code), nullptr) << code;
     for (int64_t code : {313, 345, 367, 400, 421}) EXPECT_EQ(FindFinishedGoldberg(code), nullptr) << code;
 }
 
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Goldberg, GoldbergShard, ::testing::Range<int64_t>(0, kBuildShards));

@@ -31,9 +31,15 @@ void* RobustNewPtr(size_t size, int64_t* status) {
     return std::malloc(size ? size : 1);
 }
 
-void* RobustNewClearedPtr(size_t size) {
+void* RobustNewRecord(size_t size) {
     if (FailThisOne()) return nullptr;
-    return std::calloc(size ? size : 1, 1);
+    return NewRecordBlock(size);
+}
+
+void RobustDisposeRecord(void** ref, size_t size) {
+    if (!ref || !*ref) return;
+    DisposeRecordBlock(*ref, size);
+    *ref = nullptr;
 }
 
 void* RobustNewPictureBlock(size_t size) {

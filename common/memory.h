@@ -8,10 +8,11 @@
 
 // Status words, when given, receive -1 (the historical "operation touched me" mark).
 void* RobustNewPtr(size_t size, int64_t* status = nullptr);
-// A block of zeros, failing as RobustNewPtr fails. A large block comes
-// straight from the system already cleared, so only the pages written later
-// are ever touched (a polyhedron record is 35 MB, most of it never used).
-void* RobustNewClearedPtr(size_t size);
+// A large record's block of zeros (NewRecordBlock), failing as RobustNewPtr
+// fails: only the pages written later are ever taken (a polyhedron record is
+// 35 MB, most of it never used). It goes back with the size it was asked with.
+void* RobustNewRecord(size_t size);
+void RobustDisposeRecord(void** ref, size_t size);
 // A picture's block (NewPictureBlock: in huge pages when large), failing as
 // RobustNewPtr fails; it goes back with the size it was asked with.
 void* RobustNewPictureBlock(size_t size);

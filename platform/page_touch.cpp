@@ -8,6 +8,20 @@
 #include <unistd.h>
 #endif
 
+// Built with the address sanitizer, whose leak checker reads the heap's
+// blocks for pointers but not blocks mapped by hand: a record block is named
+// to it.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORNESK_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORNESK_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(VORNESK_LEAK_CHECKER)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 // Huge pages are 2 MiB; a block below one stays with malloc, which serves
 // small blocks from memory it already holds.
@@ -66,4 +80,61 @@ void DisposePictureBlock(void* block, size_t size) {
     }
 #endif
     std::free(block);
+}
+
+#if defined(__linux__)
+namespace {
+// A record block's mapping: whole pages, the record (its size rounded up
+// to 16 bytes, so that it starts on a 16-byte boundary) at their end, and
+// the unusable page after them.
+struct RecordMapping {
+    uint8_t* start;
+    size_t rounded;
+    size_t usable;
+    size_t page;
+};
+
+RecordMapping MappingOf(size_t size) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t rounded = (size + 15) & ~size_t{15};
+    return RecordMapping{nullptr, rounded, (rounded + page - 1) & ~(page - 1), page};
+}
+}  // namespace
+#endif
+
+void* NewRecordBlock(size_t size) {
+#if defined(__linux__)
+    if (size == 0) size = 1;
+    if (size > SIZE_MAX / 2) return nullptr;
+    RecordMapping m = MappingOf(size);
+    void* p = mmap(nullptr, m.usable + m.page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    m.start = static_cast<uint8_t*>(p);
+    if (mprotect(m.start + m.usable, m.page, PROT_NONE) != 0) {
+        munmap(p, m.usable + m.page);
+        return nullptr;
+    }
+#if defined(VORNESK_LEAK_CHECKER)
+    __lsan_register_root_region(m.start, m.usable);
+#endif
+    return m.start + m.usable - m.rounded;
+#else
+    return std::calloc(size ? size : 1, 1);
+#endif
+}
+
+void DisposeRecordBlock(void* block, size_t size) {
+    if (!block) return;
+#if defined(__linux__)
+    if (size == 0) size = 1;
+    RecordMapping m = MappingOf(size);
+    m.start = static_cast<uint8_t*>(block) + m.rounded - m.usable;
+#if defined(VORNESK_LEAK_CHECKER)
+    __lsan_unregister_root_region(m.start, m.usable);
+#endif
+    munmap(m.start, m.usable + m.page);
+#else
+    (void)size;
+    std::free(block);
+#endif
 }

@@ -22,3 +22,12 @@ void DisposePictureBlock(void* block, size_t size);
 // zeros until written: such a block needs no clearing, and clearing it
 // would take all its pages at once.
 bool PictureBlockStartsZeroed(size_t size);
+
+// A block for one large record, its bytes zero, or null. It is mapped on its
+// own (so only the pages written are ever taken, and a disposed record goes
+// back to the system at once) and ends, its size rounded up to 16 bytes,
+// where an unusable page begins: a write past the end faults where it happens. Under the leak checker the
+// block counts among the places pointers are looked for, as the heap's blocks
+// do. It goes back through DisposeRecordBlock with the size it was asked with.
+void* NewRecordBlock(size_t size);
+void DisposeRecordBlock(void* block, size_t size);

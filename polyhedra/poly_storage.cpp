@@ -365,7 +365,7 @@ void SetUpClearedRecord(polyhedron* poly, float a, float b) {
 }  // namespace
 
 polyhedron* NewPolyhedron(float a, float b) {
-    auto* poly = static_cast<polyhedron*>(RobustNewClearedPtr(sizeof(polyhedron)));
+    auto* poly = static_cast<polyhedron*>(RobustNewRecord(sizeof(polyhedron)));
     if (!poly) return nullptr;
     SetUpClearedRecord(poly, a, b);
     return poly;
@@ -381,5 +381,5 @@ void ResetPolyhedron(polyhedron* poly, float a, float b) {
 void FreePolyhedron(polyhedron** poly) {
     if (!poly || !*poly) return;
     DumpPolyStorage(*poly);
-    RobustDisposePtr(poly);
+    RobustDisposeRecord(reinterpret_cast<void**>(poly), sizeof(polyhedron));
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "common/geometry.h"
+#include "common/memory.h"
 #include "common/vectors.h"
 #include "records/ray_search_counts.h"
 
@@ -379,6 +380,12 @@ struct polyhedron {
     // the set-up's last pass its tab owner, so it ends as on an emptied one.
     int64_t netTriangleHighWater;
 };
+
+// A record goes back through FreePolyhedron (poly_storage.h), which gives its
+// storage back too; its block is not the heap's, so RobustDisposePtr must
+// never see it.
+template <>
+void RobustDisposePtr<polyhedron>(polyhedron** ref, int64_t* status) = delete;
 
 // Frees the storage a polyhedron owns (polyhedra/poly_storage.h has the rest
 // of the storage operations); safe twice and on a record that owns none.

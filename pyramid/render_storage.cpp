@@ -3,6 +3,7 @@
 #include "common/memory.h"
 #include "host_access/FilterBigDocument.h"
 #include "platform/host/result_codes.h"
+#include "polyhedra/poly_storage.h"
 #include "polyhedra/polyhedron.h"
 #include "pyramid/input_fill.h"
 #include "pyramid/picture_reading.h"
@@ -58,7 +59,6 @@ void Postroll(Data* data) {
     if (!data || !data->storage) return;
     // The globes' models and the solid stay for the next render (their
     // build keys say when they must be built again) and go with the storage.
-    DumpPolyStorage(data->renderPolyhedron);
     data->polyBufferID = -1;
-    RobustDisposePtr(&data->renderPolyhedron);
+    FreePolyhedron(&data->renderPolyhedron);
 }

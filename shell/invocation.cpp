@@ -24,6 +24,7 @@
 #include "records/plugin_globals.h"
 #include "shell/scripting.h"
 #include "shell/settings_persistence.h"
+#include "polyhedra/poly_storage.h"
 #include "polyhedra/polyhedron.h"
 #include "shell/settings_files.h"
 #include "records/work_area.h"
@@ -210,8 +211,7 @@ void dump_Storage(Data* data) {
     if (!data) return;
     if (data->storage) {
         TStorage1* s = data->storage;
-        DumpPolyStorage(s->polyStore);
-        RobustDisposePtr(&s->polyStore);
+        FreePolyhedron(&s->polyStore);
         ForgetKeptSolids();
         StopReadingPicture();
         DisposeDynamicPyramid(&s->smallPyramid);
@@ -219,8 +219,7 @@ void dump_Storage(Data* data) {
         DisposePyramidData(&s->exportPyramid);
         DisposeGlobeModels(s);
     }
-    DumpPolyStorage(data->renderPolyhedron);
-    RobustDisposePtr(&data->renderPolyhedron);
+    FreePolyhedron(&data->renderPolyhedron);
     DisposeInputPoly(data);
     RobustDisposePtr(&data->rowBuffer);
     data->hostBufferIDs[0] = -1;

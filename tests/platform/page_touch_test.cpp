@@ -1,6 +1,6 @@
 // Picture blocks: small ones from malloc, large ones mapped on their own in
 // huge pages. Each must hold every byte asked for, and a large one must go
-// back to the system whole when disposed.
+// back to the system whole when disposed. Record blocks likewise.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -80,6 +80,33 @@ TEST(PictureBlock, StartsAsZerosOnlyWhenMappedFresh) {
 #endif
         DisposePictureBlock(block, size);
     }
+}
+
+// A record block reads as zeros with none of its pages taken, holds every
+// byte asked for from a 16-byte boundary, ends at an unusable page and goes
+// back to the system whole.
+TEST(RecordBlock, StartsAsZerosEndsAtAGuardAndGoesBackWhole) {
+    for (const size_t size : {size_t{1}, size_t{16}, size_t{4097}, (size_t{35} << 20) + 8}) {
+        auto* block = static_cast<uint8_t*>(NewRecordBlock(size));
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << size;
+        size_t nonzero = 0;
+        for (size_t i = 0; i < size; ++i) nonzero += block[i] != 0;
+        EXPECT_EQ(nonzero, 0u) << size;
+        std::memset(block, 0xA5, size);
+        const size_t end = (size + 15) & ~size_t{15};
+#if defined(__linux__)
+        EXPECT_DEATH(block[end] = 1, "") << size;
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t usable = (end + page - 1) & ~(page - 1);  // whole pages, the record at their end
+        const uint8_t* first = block + end - usable;
+        DisposeRecordBlock(block, size);
+        EXPECT_FALSE(AnyPageMapped(first, usable + page)) << "part of a record of " << size << " bytes stays mapped";
+#else
+        DisposeRecordBlock(block, size);
+#endif
+    }
+    DisposeRecordBlock(nullptr, 64);
 }
 
 }  // namespace

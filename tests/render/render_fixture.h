@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/memory.h"
+#include "polyhedra/poly_storage.h"
 #include "polyhedra/polyhedron.h"
 #include "projections/input_poly.h"
 #include "pyramid/pixels.h"
@@ -73,8 +74,7 @@ struct RenderRig {
         RobustDisposePtr(&data->rowBuffer);
         DisposeInputPoly(data.get());
         // The output solid a polyhedral render set up.
-        DumpPolyStorage(data->renderPolyhedron);
-        RobustDisposePtr(&data->renderPolyhedron);
+        FreePolyhedron(&data->renderPolyhedron);
         gTaskEngine = TaskEngineGlobals{};
         gParams = nullptr;
         gData = nullptr;

@@ -591,7 +591,7 @@ struct ClicksDuring {
     }
 };
 
-// A slow solid to build (Goldberg III ico (4,5)) is built off the
+// A slow solid to set up (the dodo, whose net is packed anew) is built off the
 // dialog's thread: clicks sent while it is being built are handled while
 // it is still being built, each stopping the pass that waits for it; once
 // built, the solid is kept, and a change that does not reshape it ("flip")
@@ -623,9 +623,9 @@ TEST_F(DialogX11Test, ClicksDuringASolidsBuildAreHandledWhileItIsBuilt) {
                 return true;
         }
     });
-    RunDialog(&doc, {Setting(ModeKind::Output, "497")});
+    RunDialog(&doc, {Setting(ModeKind::Output, "54")});
     clicks.Finish();
-    clicks.Print("the build of output mode 497");
+    clicks.Print("the build of output mode 54");
     EXPECT_EQ(clicks.waits.size(), 3u);
     EXPECT_GE(clicks.duringTheWork, 1);
     EXPECT_EQ(clicks.afterIt, 0);

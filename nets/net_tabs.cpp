@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "nets/net_triangles.h"
@@ -441,31 +442,61 @@ bool GapShape(const polyhedron* poly, const TabEdge& te, const SeamRun& other, d
     return true;
 }
 
-// Whether two convex polygons' interiors overlap by more than eps.
-bool ConvexOverlap(const Pt* a, int na, const Pt* b, int nb, double eps) {
-    const Pt* polys[2] = {a, b};
-    const int counts[2] = {na, nb};
-    for (int which = 0; which < 2; ++which)
-        for (int k = 0; k < counts[which]; ++k) {
-            const Pt u = polys[which][k], v = polys[which][(k + 1) % counts[which]];
-            const double nx = v.y - u.y, ny = u.x - v.x, len = std::hypot(nx, ny);
-            if (len == 0) continue;
-            double minA = 1e300, maxA = -1e300, minB = 1e300, maxB = -1e300;
-            for (int i = 0; i < na; ++i) {
-                const double d = (a[i].x * nx + a[i].y * ny) / len;
-                minA = std::min(minA, d), maxA = std::max(maxA, d);
-            }
-            for (int i = 0; i < nb; ++i) {
-                const double d = (b[i].x * nx + b[i].y * ny) / len;
-                minB = std::min(minB, d), maxB = std::max(maxB, d);
-            }
-            if (maxA <= minB + eps || maxB <= minA + eps) return false;
-        }
+// A convex polygon of at most four corners, with each edge's outward axis
+// (as the overlap test scales it) and the polygon's own extent along it,
+// worked out once however many polygons it is tested against.
+struct Convex {
+    struct Axis {
+        double nx, ny, len, lo, hi;
+    };
+    Pt p[4];
+    int n = 0, axes = 0;
+    Axis axis[4];
+};
+
+// The extent of polygon c along an axis.
+void Extent(const Convex& c, double nx, double ny, double len, double* lo, double* hi) {
+    *lo = 1e300, *hi = -1e300;
+    for (int i = 0; i < c.n; ++i) {
+        const double d = (c.p[i].x * nx + c.p[i].y * ny) / len;
+        *lo = std::min(*lo, d), *hi = std::max(*hi, d);
+    }
+}
+
+Convex MakeConvex(const Pt* p, int n) {
+    Convex c;
+    c.n = n;
+    for (int i = 0; i < n; ++i) c.p[i] = p[i];
+    for (int k = 0; k < n; ++k) {
+        const Pt u = p[k], v = p[(k + 1) % n];
+        const double nx = v.y - u.y, ny = u.x - v.x, len = std::hypot(nx, ny);
+        if (len == 0) continue;
+        Convex::Axis& a = c.axis[c.axes++];
+        a.nx = nx, a.ny = ny, a.len = len;
+        Extent(c, nx, ny, len, &a.lo, &a.hi);
+    }
+    return c;
+}
+
+// Whether two convex polygons' interiors overlap by more than eps: no edge
+// of either separates them.
+bool ConvexOverlap(const Convex& a, const Convex& b, double eps) {
+    double lo, hi;
+    for (int k = 0; k < a.axes; ++k) {
+        const Convex::Axis& x = a.axis[k];
+        Extent(b, x.nx, x.ny, x.len, &lo, &hi);
+        if (x.hi <= lo + eps || hi <= x.lo + eps) return false;
+    }
+    for (int k = 0; k < b.axes; ++k) {
+        const Convex::Axis& x = b.axis[k];
+        Extent(a, x.nx, x.ny, x.len, &lo, &hi);
+        if (hi <= x.lo + eps || x.hi <= lo + eps) return false;
+    }
     return true;
 }
 
 struct Placed {
-    Shape shape;
+    Convex outline;
     int64_t face;
     double box[4];
 };
@@ -504,12 +535,14 @@ int Outline(const Shape& s, Pt* out) {
 // vertex could still move) is tested at every ask.
 class NearIndex {
 public:
-    NearIndex(const polyhedron* poly, int64_t triangles) : seenTriangle_(size_t(std::max<int64_t>(triangles, 0)), 0) {
-        std::vector<double> boxes(seenTriangle_.size() * 4);
+    NearIndex(const polyhedron* poly, int64_t triangles)
+        : seenTriangle_(size_t(std::max<int64_t>(triangles, 0)), 0),
+          boxes_(seenTriangle_.size() * 4),
+          shapes_(seenTriangle_.size()) {
         double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
         for (int64_t t = 0; t < triangles; ++t) {
             const PolyNetTriangle& tri = poly->netTriangle[t];
-            double* box = &boxes[size_t(t) * 4];
+            double* box = &boxes_[size_t(t) * 4];
             box[0] = 1, box[1] = 0;  // none
             if (tri.isTab) continue;
             Pt q[3];
@@ -526,6 +559,7 @@ public:
                 box[0] = 1, box[1] = 0;
                 continue;
             }
+            shapes_[size_t(t)] = MakeConvex(q, 3);
             lo[0] = std::min(lo[0], box[0]), hi[0] = std::max(hi[0], box[1]);
             lo[1] = std::min(lo[1], box[2]), hi[1] = std::max(hi[1], box[3]);
         }
@@ -543,7 +577,13 @@ public:
         }
         cells_.resize(size_t(nx_ * ny_));
         for (int64_t t = 0; t < triangles; ++t)
-            if (const double* box = &boxes[size_t(t) * 4]; box[0] <= box[1]) File(box, int32_t(t));
+            if (const double* box = &boxes_[size_t(t) * 4]; box[0] <= box[1]) File(box, int32_t(t));
+    }
+    // A filed triangle's box and outline, which no tab moves; null for one
+    // the grid holds no box for.
+    const Convex* Triangle(int64_t t, const double** box) const {
+        *box = &boxes_[size_t(t) * 4];
+        return (*box)[0] <= (*box)[1] ? &shapes_[size_t(t)] : nullptr;
     }
     // A placed tab, the next one's index.
     void AddTab(const double box[4]) {
@@ -613,42 +653,58 @@ private:
     std::vector<int32_t> always_;
     std::vector<uint32_t> seenTriangle_, seenTab_;
     uint32_t stamp_ = 0;
+    std::vector<double> boxes_;  // the filed triangles' boxes, {1, 0} for the others
+    std::vector<Convex> shapes_;
 };
 
+// `blocker` carries what kept the last tab tried out (a triangle t as t, a
+// placed tab p as -p - 1, kNoBlocker none): a tab lowered step by step on one
+// edge is mostly kept out by the same face, which is tried first.
+constexpr int32_t kNoBlocker = INT32_MIN;
+
 bool Fits(const polyhedron* poly, const Shape& s, int64_t face, bool pagePerFace, NearIndex& near,
-          const std::vector<Placed>& placed) {
-    Pt tab[4];
-    const int n = Outline(s, tab);
+          const std::vector<Placed>& placed, int32_t& blocker) {
+    Pt corners[4];
+    const int n = Outline(s, corners);
     // A tab squeezed to nothing (its apex on the edge's far end, where the
     // outline folds sharply back, or a sliver in the hairline slit between
     // the two sides of a cut that opens by a fraction of a degree) is no
     // tab: lower or move it instead.
     double area = 0;
-    for (int i = 0; i < n; ++i) area += tab[i].x * tab[(i + 1) % n].y - tab[(i + 1) % n].x * tab[i].y;
+    for (int i = 0; i < n; ++i)
+        area += corners[i].x * corners[(i + 1) % n].y - corners[(i + 1) % n].x * corners[i].y;
     const double ex = s.p[3].x - s.p[0].x, ey = s.p[3].y - s.p[0].y;
     if (std::fabs(area) <= 1e-2 * (ex * ex + ey * ey)) return false;
     double box[4];
-    BoxOf(tab, n, box);
+    BoxOf(corners, n, box);
     const double eps = 1e-9 * (1 + std::fabs(box[0]) + std::fabs(box[1]) + std::fabs(box[2]) + std::fabs(box[3]));
-    const bool meets = near.Any(box, [&](int64_t t, int64_t p) {
+    const Convex tab = MakeConvex(corners, n);
+    auto hit = [&](int64_t t, int64_t p) {
         if (t >= 0) {
             const PolyNetTriangle& tri = poly->netTriangle[t];
             if (tri.isTab || (pagePerFace && tri.netFace != face)) return false;
+            const double* tbox;
+            if (const Convex* filed = near.Triangle(t, &tbox)) return BoxesMeet(box, tbox) && ConvexOverlap(tab, *filed, eps);
             Pt q[3];
             for (int k = 0; k < 3; ++k) {
                 if (tri.vertex[k] < 0 || tri.vertex[k] >= kMax2DVertices) return false;
                 q[k] = NetPoint(poly, tri.vertex[k]);
             }
-            double tbox[4];
-            BoxOf(q, 3, tbox);
-            return BoxesMeet(box, tbox) && ConvexOverlap(tab, n, q, 3, eps);
+            double qbox[4];
+            BoxOf(q, 3, qbox);
+            return BoxesMeet(box, qbox) && ConvexOverlap(tab, MakeConvex(q, 3), eps);
         }
         const Placed& other = placed[size_t(p)];
         if (pagePerFace && other.face != face) return false;
-        if (!BoxesMeet(box, other.box)) return false;
-        Pt o[4];
-        const int m = Outline(other.shape, o);
-        return ConvexOverlap(tab, n, o, m, eps);
+        return BoxesMeet(box, other.box) && ConvexOverlap(tab, other.outline, eps);
+    };
+    // Whatever overlaps the tab lies in the cells of its box, so trying the
+    // last blocker first answers as the search would.
+    if (blocker != kNoBlocker && (blocker >= 0 ? hit(blocker, -1) : hit(-1, -int64_t(blocker) - 1))) return false;
+    const bool meets = near.Any(box, [&](int64_t t, int64_t p) {
+        if (!hit(t, p)) return false;
+        blocker = t >= 0 ? int32_t(t) : -int32_t(p) - 1;
+        return true;
     });
     return !meets;
 }
@@ -752,10 +808,11 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                 continue;
             }
             int64_t glue = poly->netTriangle[te.triangle].glueUnder[te.edge];
+            int32_t blocker = kNoBlocker;
             Shape s = Point(ShapeTab(poly, te, h, pagePerFace));
-            if (!Fits(poly, s, te.face, pagePerFace, near, placed))
+            if (!Fits(poly, s, te.face, pagePerFace, near, placed, blocker))
                 s = Point(ShapeTab(poly, te, h, pagePerFace, true));
-            if (!Fits(poly, s, te.face, pagePerFace, near, placed)) {
+            if (!Fits(poly, s, te.face, pagePerFace, near, placed, blocker)) {
                 // Try the glued partner's side of the seam, unless it has a
                 // tab already.
                 SeamRun other;
@@ -770,9 +827,9 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                     if (other.count > 1) StretchOverSeam(poly, other, &partner);
                     if (!pagePerFace) NoteSlits(poly, showing, &partner);
                     Shape ps = Point(ShapeTab(poly, partner, h, pagePerFace));
-                    if (!Fits(poly, ps, partner.face, pagePerFace, near, placed))
+                    if (!Fits(poly, ps, partner.face, pagePerFace, near, placed, blocker))
                         ps = Point(ShapeTab(poly, partner, h, pagePerFace, true));
-                    if (Fits(poly, ps, partner.face, pagePerFace, near, placed)) {
+                    if (Fits(poly, ps, partner.face, pagePerFace, near, placed, blocker)) {
                         flagSeam(run, 0);
                         flagSeam(other, 1);
                         markBuilt(other);
@@ -787,7 +844,7 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                 const TabFrame halved = fits ? TabFrame{} : FrameTab(poly, te, pagePerFace, true);
                 for (int lower = 1; !fits && lower <= kTabLowerings; ++lower) {
                     s = Point(ShapeTabOfHeight(halved, h * std::pow(0.8, lower)));
-                    fits = Fits(poly, s, te.face, pagePerFace, near, placed);
+                    fits = Fits(poly, s, te.face, pagePerFace, near, placed, blocker);
                 }
                 // Where faces meet only at a corner the outline walk passes
                 // them by, so a sharp gap there is not bisected: narrower
@@ -796,7 +853,7 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                     const TabFrame narrowed = FrameTab(poly, te, pagePerFace, true, narrow);
                     for (int lower = 0; !fits && lower <= kTabLowerings; ++lower) {
                         s = Point(ShapeTabOfHeight(narrowed, h * std::pow(0.8, lower)));
-                        fits = Fits(poly, s, te.face, pagePerFace, near, placed);
+                        fits = Fits(poly, s, te.face, pagePerFace, near, placed, blocker);
                     }
                 }
                 // The seam's other side a hairline across the edge: the tab
@@ -805,7 +862,7 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                 if (!fits && !pagePerFace && SeamPartner(poly, showing, run, pagePerFace, &across) &&
                     GapShape(poly, te, across, h, &s)) {
                     s = Point(s);
-                    fits = Fits(poly, s, te.face, pagePerFace, near, placed);
+                    fits = Fits(poly, s, te.face, pagePerFace, near, placed, blocker);
                 }
                 // Lowered to nothing: a face touches the edge from outside
                 // (a corner of it lies on the edge), so no tab fits there.
@@ -814,9 +871,10 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                     continue;
                 }
             }
-            Placed p{s, te.face, {}};
             Pt o[4];
-            BoxOf(o, Outline(s, o), p.box);
+            const int corners = Outline(s, o);
+            Placed p{MakeConvex(o, corners), te.face, {}};
+            BoxOf(o, corners, p.box);
             if (!AppendShape(poly, te, s, glue)) {
                 full = true;
                 ++poly->tabsPastLimit;

@@ -760,6 +760,8 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
         s.count = 3;
         return s;
     };
+    double lowered[kTabLowerings + 1];  // h at each lowering
+    for (int lower = 0; lower <= kTabLowerings; ++lower) lowered[lower] = h * std::pow(0.8, lower);
     const int64_t count = std::min<int64_t>(poly->netTriangleCount, kMaxNetTriangles);
     const std::vector<int64_t> showing = NetFacesShowing(poly);
     std::vector<Placed> placed;
@@ -843,7 +845,7 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                 // (Nothing the frame reads changes while the tab is lowered.)
                 const TabFrame halved = fits ? TabFrame{} : FrameTab(poly, te, pagePerFace, true);
                 for (int lower = 1; !fits && lower <= kTabLowerings; ++lower) {
-                    s = Point(ShapeTabOfHeight(halved, h * std::pow(0.8, lower)));
+                    s = Point(ShapeTabOfHeight(halved, lowered[lower]));
                     fits = Fits(poly, s, te.face, pagePerFace, near, placed, blocker);
                 }
                 // Where faces meet only at a corner the outline walk passes
@@ -852,7 +854,7 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                 for (double narrow = 2; !fits && narrow <= kTabNarrowest; narrow *= 2) {
                     const TabFrame narrowed = FrameTab(poly, te, pagePerFace, true, narrow);
                     for (int lower = 0; !fits && lower <= kTabLowerings; ++lower) {
-                        s = Point(ShapeTabOfHeight(narrowed, h * std::pow(0.8, lower)));
+                        s = Point(ShapeTabOfHeight(narrowed, lowered[lower]));
                         fits = Fits(poly, s, te.face, pagePerFace, near, placed, blocker);
                     }
                 }

@@ -83,8 +83,8 @@ extern const FinishedGoldberg kFinishedGoldbergs[];
 extern const int64_t kFinishedGoldbergCount;
 // The code's finished solid, or null.
 const FinishedGoldberg* FindFinishedGoldberg(int64_t code);
-// The target (shape code set) becomes the finished solid; returns what the
-// face linking returns.
+// The target (shape code set) becomes the finished solid, its faces' angles
+// and links worked out; returns what the face linking returns.
 int64_t LoadFinishedGoldberg(polyhedron* target, const FinishedGoldberg& finished);
 
 struct HALFSPACE;

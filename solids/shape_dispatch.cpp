@@ -177,6 +177,9 @@ void ReadFaceInfo(polyhedron* poly, int64_t code, int64_t parameter, void*, uint
     GetDefaultPolySettings(poly);
     int64_t base = 0, frequency = 0;
     RolloutForm rollout;
+    // The build left the faces' angles and links worked out from the faces
+    // as they stand, so the net need not work them out again.
+    bool angledAndLinked = false;
     if (const BuiltInShape* s = FindBuiltInShape(code)) {
         LoadBuiltInShape(poly, s);
     } else if (RolloutOfShapecode(code, &rollout)) {
@@ -217,6 +220,7 @@ void ReadFaceInfo(polyhedron* poly, int64_t code, int64_t parameter, void*, uint
         BuildTruchetDual(poly, parameter, code, flag);
     } else if (GoldbergCodeIsBuilt(code)) {
         BuildGoldbergOrQuadSolid(poly, parameter);
+        angledAndLinked = FindFinishedGoldberg(code) != nullptr;
     } else if (IsYangShapecode(code) && OrigamiHingeSearch()) {
         GetDefaultPolySettings(poly);
         if (getPolyStorageEtc(poly)) BuildYangShapecode(poly, code, parameter);
@@ -230,8 +234,12 @@ void ReadFaceInfo(polyhedron* poly, int64_t code, int64_t parameter, void*, uint
         // Growth lays faces flat by their normals and hinges them across
         // their links: a table loaded without them would grow a net of
         // separate, collapsed faces.
-        Calc3DAngles(poly);
-        LinkSolidAndApplyCuttingRule(poly);
+        if (angledAndLinked) {
+            MaybeAddSlicing(poly);
+        } else {
+            Calc3DAngles(poly);
+            LinkSolidAndApplyCuttingRule(poly);
+        }
         Build2DNet(poly);
         if (poly->fragmentCount >= 2) {
             ReviseFragmentation(poly);

@@ -23,14 +23,9 @@ void Build2DConnectivityCompletelyFromScratch(polyhedron* poly, int64_t count) {
             poly->netFace[f].neighbour[k] = -1;
             poly->netFace[f].neighbourEdge[k] = -1;
         }
-    auto* list = static_cast<SkipList*>(RobustNewPtr(sizeof(SkipList)));
-    if (!list) {
+    if (!LinkFacesAfresh(poly->netFace, 0, std::clamp<int64_t>(count, 0, kMaxNetFaces), poly->netVertexUses,
+                         kMax2DVertices))
         poly->status = kPolyStatusOutOfMemory;
-        return;
-    }
-    initialize_skiplist(list);
-    Build2DConnectivity_core_new(poly, 0, count, list);
-    RobustDisposePtr(&list);
 }
 
 namespace {

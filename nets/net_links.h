@@ -12,6 +12,8 @@ struct SkipList;
 // Links net faces first .. first + count - 1 against the edges already in
 // the index; a null index links nothing.
 void Build2DConnectivity_core_new(polyhedron* poly, int64_t first, int64_t count, SkipList* list);
+// Relinks net faces 0 .. count - 1 among themselves alone, through a fresh
+// index (out of memory: the status says so).
 void Build2DConnectivityCompletelyFromScratch(polyhedron* poly, int64_t count);
 
 // Marks the cut edges that the layout lays along an edge of another net face

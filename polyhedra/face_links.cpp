@@ -2,21 +2,13 @@
 
 #include <cmath>
 
-#include "common/memory.h"
-#include "common/skiplist.h"
 #include "polyhedra/face_link_walk.h"
 
 void Build3DConnectivity_core_new(polyhedron* poly) {
     if (!poly) return;
-    auto* edges = static_cast<SkipList*>(RobustNewPtr(sizeof(SkipList)));
-    if (!edges) {
+    if (!LinkFacesAfresh(poly->face3D, 0, poly->faceCount3D < kMax3DFaces ? poly->faceCount3D : kMax3DFaces,
+                         poly->linkCount3D, kMax3DVertices))
         poly->status = kPolyStatusOutOfMemory;
-        return;
-    }
-    initialize_skiplist(edges);
-    LinkFacesThroughEdgeIndex(poly->face3D, 0, poly->faceCount3D < kMax3DFaces ? poly->faceCount3D : kMax3DFaces,
-                              poly->linkCount3D, kMax3DVertices, edges);
-    RobustDisposePtr(&edges);
 }
 
 void labelConvexEdgesOfPolyhedron(polyhedron* poly) {

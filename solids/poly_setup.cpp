@@ -4,8 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/memory.h"
-#include "common/skiplist.h"
 #include "nets/correspondence.h"
 #include "nets/crevices.h"
 #include "nets/net_layout.h"
@@ -46,19 +44,6 @@ void MarkNetFaceVerticesUsed(polyhedron* poly) {
     poly->freeSlotCursor = uint16_t(highest < 0 ? 0 : highest);
 }
 
-// Links all net faces through a fresh net-edge index.
-void RelinkNetFaces(polyhedron* poly) {
-    Kill2DConnectivity(poly, poly->netFaceCount);
-    auto* edges = static_cast<SkipList*>(RobustNewPtr(sizeof(SkipList)));
-    if (!edges) {
-        poly->status = kPolyStatusOutOfMemory;
-        return;
-    }
-    initialize_skiplist(edges);
-    Build2DConnectivity_core_new(poly, 0, poly->netFaceCount, edges);
-    RobustDisposePtr(&edges);
-}
-
 // The set-up in two steps: the solid and its net, which no turn changes,
 // then the turn and what is made from the turned net (its triangles, tabs,
 // cuts, fitting), so that a solid drawn under several turns (an export's
@@ -85,7 +70,7 @@ bool BuildSolidAndNet(polyhedron* poly, int64_t code, int64_t m, void* hostValue
     if (m != 7) {
         if (m == 0 || m == 1 || m == 3 || m == 6) MarkNetFaceVerticesUsed(poly);
         if (m == 1 || m == 3 || m == 6) {
-            RelinkNetFaces(poly);
+            Build2DConnectivityCompletelyFromScratch(poly, poly->netFaceCount);
             Calc3DAngles(poly);
             LinkSolidAndApplyCuttingRule(poly);
             Calc2DAnglesAroundFaces(poly);
@@ -104,7 +89,7 @@ bool BuildSolidAndNet(polyhedron* poly, int64_t code, int64_t m, void* hostValue
                 if (m == 3) AddCreviceFightingRegionInfo(poly);
             }
             if (m == 2) {
-                RelinkNetFaces(poly);
+                Build2DConnectivityCompletelyFromScratch(poly, poly->netFaceCount);
                 AddCreviceFightingRegionInfo(poly);
             }
         }

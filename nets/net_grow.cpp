@@ -1,34 +1,40 @@
 #include "nets/net_grow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "common/memory.h"
 #include "common/skiplist.h"
 #include "nets/edge_order.h"
 #include "nets/net_layout.h"
 #include "nets/net_links.h"
 #include "nets/net_packing.h"
 #include "nets/temp_face.h"
+#include "polyhedra/face_link_walk.h"
 #include "polyhedra/poly_storage.h"
 
 namespace {
 
-SkipList* NewEdgeIndex(polyhedron* poly) {
-    auto* list = static_cast<SkipList*>(RobustNewPtr(sizeof(SkipList)));
-    if (!list) {
-        poly->status = kPolyStatusOutOfMemory;
-        return nullptr;
+// The table of the net's edges, with room for every edge of every face the
+// growth may lay: each 3D face once, or once a fragment when each fragment
+// starts over.
+bool NewEdgeTable(polyhedron* poly, EdgeTable* edges) {
+    int64_t room = kMaxLinkedEdges;
+    if (poly->restartPerFragment != 1) {
+        room = 0;
+        for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f)
+            room += std::max<int64_t>(poly->face3D[f].count, 0);
     }
-    initialize_skiplist(list);
-    return list;
+    if (OpenEdgeTable(edges, room)) return true;
+    poly->status = kPolyStatusOutOfMemory;
+    return false;
 }
 
 bool Seedable(const PolyFace3D& F) { return !F.noSeed && !F.used; }
 
 // Tries to hinge the 3D neighbour across net face N's edge e onto N; the new
 // net face or -1.
-int64_t TryEdge(polyhedron* poly, int64_t N, int64_t e, int64_t fragment, SkipList* list, int64_t cap) {
+int64_t TryEdge(polyhedron* poly, int64_t N, int64_t e, int64_t fragment, EdgeTable* edges, int64_t cap) {
     PolyNetFace& face = poly->netFace[N];
     face.tried[e] = 0;
     if (cap > 0 && fragment >= 0 && fragment < kFragmentSignalRows && poly->fragmentFaceCount[fragment] >= cap) return -1;
@@ -50,7 +56,7 @@ int64_t TryEdge(polyhedron* poly, int64_t N, int64_t e, int64_t fragment, SkipLi
     TranslateTempface(&temp, m, N, e, poly);
     if (ProposedFace2DConflictsWithFacesAlreadyInFragment(&temp, poly, -1, m)) return -1;
     SetWeirdogroupLockFor3DFace(poly, T, 1);
-    return Add2DFaceToNet(poly, &temp, 0, -1, 0, list);
+    return Add2DFaceToNet(poly, &temp, 0, -1, 0, edges);
 }
 
 }  // namespace
@@ -94,7 +100,7 @@ void Reset2DSearchlevels(polyhedron* poly) {
     for (int64_t f = 0; f < NetFacesWritten(poly); ++f) poly->netFace[f].searchLevel = -1;
 }
 
-int64_t PropagateNet(polyhedron* poly, int64_t N, int64_t level, int64_t fragment, int64_t* reason, SkipList* list,
+int64_t PropagateNet(polyhedron* poly, int64_t N, int64_t level, int64_t fragment, int64_t* reason, EdgeTable* edges,
                      int64_t cap) {
     if (reason) *reason = 0;
     // Depth-first growth descends into each added face at once; an explicit
@@ -127,7 +133,7 @@ int64_t PropagateNet(polyhedron* poly, int64_t N, int64_t level, int64_t fragmen
         }
         const int64_t e = fr.order[fr.next++], face = fr.face, lv = fr.level;
         const bool root = stack.size() == 1;
-        const int64_t f = TryEdge(poly, face, e, fragment, list, cap);
+        const int64_t f = TryEdge(poly, face, e, fragment, edges, cap);
         if (f < 0) continue;
         poly->netFace[f].searchLevel = int16_t(lv + 1);
         if (root) ++added;
@@ -136,7 +142,7 @@ int64_t PropagateNet(polyhedron* poly, int64_t N, int64_t level, int64_t fragmen
     return added % 256;
 }
 
-int BuildOneFragmentOfThe2DNet(polyhedron* poly, int64_t n, SkipList* list, int64_t cap) {
+int BuildOneFragmentOfThe2DNet(polyhedron* poly, int64_t n, EdgeTable* edges, int64_t cap) {
     if (n > kMaxNetFragments) {
         // Too many fragments only when a face that could seed one is left.
         for (int64_t f = 0; f < poly->faceCount3D; ++f)
@@ -156,7 +162,7 @@ int BuildOneFragmentOfThe2DNet(polyhedron* poly, int64_t n, SkipList* list, int6
     SetWeirdogroupLockFor3DFace(poly, F, 1);
     temp2Dface temp;
     Make2DVersionOf3DFace(poly, F, &temp, n);
-    const int64_t seed = Add2DFaceToNet(poly, &temp, 0, -1, 0, list);
+    const int64_t seed = Add2DFaceToNet(poly, &temp, 0, -1, 0, edges);
     if (seed < 0) return 0;
     poly->netFace[seed].searchLevel = 0;
     int64_t total = 0;
@@ -164,7 +170,7 @@ int BuildOneFragmentOfThe2DNet(polyhedron* poly, int64_t n, SkipList* list, int6
         const int64_t K = poly->netFaceCount;
         int64_t sum = 0;
         for (int64_t i = 0; i < K; ++i)
-            if (poly->netFace[i].searchLevel == level) sum += PropagateNet(poly, i, level, n, nullptr, list, cap);
+            if (poly->netFace[i].searchLevel == level) sum += PropagateNet(poly, i, level, n, nullptr, edges, cap);
         total += sum;
         if (sum == 0) break;
     }
@@ -219,11 +225,11 @@ void BuildNetOnce(polyhedron* poly, int64_t cap, PackingMemo* memo) {
     // The net vertices are merged by position through their own x index.
     if (poly->vertexIndex2D) initialize_skiplist(poly->vertexIndex2D);
     poly->legacyNetCollider = 0;
-    SkipList* list = NewEdgeIndex(poly);
-    if (!list) return;
-    for (int64_t n = 1; BuildOneFragmentOfThe2DNet(poly, n, list, cap); ++n) {
+    EdgeTable edges;
+    if (!NewEdgeTable(poly, &edges)) return;
+    for (int64_t n = 1; BuildOneFragmentOfThe2DNet(poly, n, &edges, cap); ++n) {
     }
-    RobustDisposePtr(&list);
+    CloseEdgeTable(&edges);
     if (poly->fragmentCount >= 2 && poly->relinkNet) Build2DConnectivityCompletelyFromScratch(poly, poly->netFaceCount);
     LayOutFragments(poly, memo);
 }

@@ -4,16 +4,14 @@
 #include <cmath>
 #include <vector>
 
-#include "common/memory.h"
-#include "common/skiplist.h"
 #include "polyhedra/face_link_walk.h"
 
-void Build2DConnectivity_core_new(polyhedron* poly, int64_t first, int64_t count, SkipList* list) {
-    if (!poly || !list || count <= 0) return;
+void Build2DConnectivity_core_new(polyhedron* poly, int64_t first, int64_t count, EdgeTable* table) {
+    if (!poly || !table || count <= 0) return;
     int64_t start = int32_t(first), end = start + count;
     if (start < 0) start = 0;
     if (end > kMaxNetFaces) end = kMaxNetFaces;
-    LinkFacesThroughEdgeIndex(poly->netFace, start, end, poly->netVertexUses, kMax2DVertices, list);
+    LinkFacesThroughEdgeTable(poly->netFace, start, end, poly->netVertexUses, kMax2DVertices, table);
 }
 
 void Build2DConnectivityCompletelyFromScratch(polyhedron* poly, int64_t count) {

@@ -1,19 +1,18 @@
 // Links between net faces: two net faces are neighbours across an edge when
-// both list its two net vertices, found through an edge index keyed by the
-// smaller vertex number.
+// both list its two net vertices, found through a table of their edges.
 #pragma once
 
 #include <cstdint>
 
 #include "polyhedra/polyhedron.h"
 
-struct SkipList;
+struct EdgeTable;
 
 // Links net faces first .. first + count - 1 against the edges already in
-// the index; a null index links nothing.
-void Build2DConnectivity_core_new(polyhedron* poly, int64_t first, int64_t count, SkipList* list);
+// the table; a null table links nothing.
+void Build2DConnectivity_core_new(polyhedron* poly, int64_t first, int64_t count, EdgeTable* table);
 // Relinks net faces 0 .. count - 1 among themselves alone, through a fresh
-// index (out of memory: the status says so).
+// table (out of memory: the status says so).
 void Build2DConnectivityCompletelyFromScratch(polyhedron* poly, int64_t count);
 
 // Marks the cut edges that the layout lays along an edge of another net face

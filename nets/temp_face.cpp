@@ -121,7 +121,7 @@ void TranslateTempface(temp2Dface* t, int64_t k, int64_t N, int64_t e, const pol
     }
 }
 
-int64_t Add2DFaceToNet(polyhedron* poly, temp2Dface* t, int slotMode, int64_t slot, int64_t, SkipList* list) {
+int64_t Add2DFaceToNet(polyhedron* poly, temp2Dface* t, int slotMode, int64_t slot, int64_t, EdgeTable* edges) {
     if (!poly || !t || t->count < 1) return -1;
     labelConvexPointsOfTempface(t);
     int64_t corners[kMaxFaceVertices];
@@ -140,7 +140,7 @@ int64_t Add2DFaceToNet(polyhedron* poly, temp2Dface* t, int slotMode, int64_t sl
         N.face3D = t->face3D;
         N.vertexOffset = 0;
         N.searchLevel = 0;
-        if (list) Build2DConnectivity_core_new(poly, f, 1, list);
+        if (edges) Build2DConnectivity_core_new(poly, f, 1, edges);
         if (fragment > poly->fragmentCount) poly->fragmentCount = fragment;
         if (fragment >= 0 && fragment < kFragmentSignalRows) {
             ++poly->fragmentFaceCount[fragment];

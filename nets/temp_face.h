@@ -7,7 +7,7 @@
 #include "polyhedra/flat_face.h"
 #include "polyhedra/polyhedron.h"
 
-struct SkipList;
+struct EdgeTable;
 
 double XYtoRadiansNEW(double x, double y);
 // Puts vertex k on net face N's vertex e and the edge from k back to k - 1
@@ -17,7 +17,7 @@ void TranslateTempface_core(temp2Dface* temp, int64_t k, int64_t N, int64_t e, c
 void TranslateTempface(temp2Dface* temp, int64_t k, int64_t N, int64_t e, const polyhedron* poly);
 // Stores the face and its vertices; the new net face or -1.
 int64_t Add2DFaceToNet(polyhedron* poly, temp2Dface* temp, int slotMode, int64_t slot, int64_t reserved,
-                       SkipList* list);
+                       EdgeTable* edges);
 void PutNetfaceIntoTempface(temp2Dface* temp, int64_t N, const polyhedron* poly);
 void FindBoundingBoxOfTempface(temp2Dface* temp);
 bool ProposedFace2DConflictsWithFacesAlreadyInFragment(temp2Dface* temp, const polyhedron* poly, int64_t exemptFace,

@@ -327,15 +327,26 @@ struct TabFrame {
     double len = 0, cot0 = 0, cot1 = 0;
 };
 
-TabFrame FrameTab(const polyhedron* poly, const TabEdge& te, bool pagePerFace, bool halve = false, double narrow = 1) {
-    double cotSide = poly->steepTabs == 1 ? kSteepTabSlant : kTabSlant;
-    if (narrow > 1) cotSide = 1 / std::tan(std::atan(1 / cotSide) / narrow);
+// What of a tab's frame does not hang on its side angle: the edge, and the
+// outside angles of the outline corners at its ends, with whether the
+// outline edges there carry tabs too.
+struct TabCorners {
+    TabFrame edge;
+    double a0 = 0, a1 = 0;
+    bool tabBefore = false, tabAfter = false, slitBefore = false, slitAfter = false, pagePerFace = false;
+    int64_t steepTabs = 0;
+};
+
+TabCorners CornersOfTab(const polyhedron* poly, const TabEdge& te, bool pagePerFace) {
+    TabCorners c;
+    c.slitBefore = te.slitBefore, c.slitAfter = te.slitAfter, c.pagePerFace = pagePerFace;
+    c.steepTabs = poly->steepTabs;
     const double dx = te.p1.x - te.p0.x, dy = te.p1.y - te.p0.y, len = std::hypot(dx, dy);
-    TabFrame f;
+    TabFrame& f = c.edge;
     f.p0 = te.p0;
     f.p1 = te.p1;
     f.len = len;
-    if (len == 0) return f;
+    if (len == 0) return c;
     const Pt along{dx / len, dy / len}, out{te.side * dy / len, -te.side * dx / len};
     const Pt back{-along.x, -along.y};
     f.along = along;
@@ -343,39 +354,48 @@ TabFrame FrameTab(const polyhedron* poly, const TabEdge& te, bool pagePerFace, b
     // Where the outline goes on before and after this edge, and whether
     // those edges carry tabs too.
     Pt before, after;
-    bool tabBefore, tabAfter;
     if (pagePerFace) {
         const PolyNetFace& nf = poly->netFace[te.face];
         before = FaceCorner(poly, te.face, te.corner - 1);
         after = FaceCorner(poly, te.face, te.lastCorner + 2);
-        tabBefore = nf.tabFlag[(te.corner + nf.count - 1) % nf.count];
-        tabAfter = nf.tabFlag[(te.lastCorner + 1) % nf.count];
+        c.tabBefore = nf.tabFlag[(te.corner + nf.count - 1) % nf.count];
+        c.tabAfter = nf.tabFlag[(te.lastCorner + 1) % nf.count];
     } else {
-        int64_t f = te.face, e = te.corner;
-        PrevAroundNet(poly, &f, &e);
-        before = f >= 0 ? FaceCorner(poly, f, e) : Pt{te.p0.x - out.x, te.p0.y - out.y};
-        tabBefore = f >= 0 && poly->netFace[f].tabFlag[e];
-        f = te.face;
+        int64_t g = te.face, e = te.corner;
+        PrevAroundNet(poly, &g, &e);
+        before = g >= 0 ? FaceCorner(poly, g, e) : Pt{te.p0.x - out.x, te.p0.y - out.y};
+        c.tabBefore = g >= 0 && poly->netFace[g].tabFlag[e];
+        g = te.face;
         e = te.lastCorner;
-        NextAroundNet(poly, &f, &e);
-        after = f >= 0 ? FaceCorner(poly, f, e + 1) : Pt{te.p1.x - out.x, te.p1.y - out.y};
-        tabAfter = f >= 0 && poly->netFace[f].tabFlag[e];
+        NextAroundNet(poly, &g, &e);
+        after = g >= 0 ? FaceCorner(poly, g, e + 1) : Pt{te.p1.x - out.x, te.p1.y - out.y};
+        c.tabAfter = g >= 0 && poly->netFace[g].tabFlag[e];
     }
+    c.a0 = OutsideAngle(te.p0, along, out, before);
+    c.a1 = OutsideAngle(te.p1, back, out, after);
+    return c;
+}
+
+TabFrame FrameOfCorners(const TabCorners& c, bool halve = false, double narrow = 1) {
+    double cotSide = c.steepTabs == 1 ? kSteepTabSlant : kTabSlant;
+    if (narrow > 1) cotSide = 1 / std::tan(std::atan(1 / cotSide) / narrow);
+    TabFrame f = c.edge;
+    if (f.len == 0) return f;
     const double sideAngle = std::atan(1.0 / cotSide);
-    const double a0 = OutsideAngle(te.p0, along, out, before), a1 = OutsideAngle(te.p1, back, out, after);
+    const double a0 = c.a0, a1 = c.a1;
     // Halved: a side takes at most half the outside angle, leaving the other
     // half to a tab on the next edge. A corner both of whose outline edges
     // carry tabs is always halved: whichever tab came first would otherwise
     // take the room the other needs.
-    const double limit0 = halve || tabBefore ? 2 * sideAngle : sideAngle;
-    const double limit1 = halve || tabAfter ? 2 * sideAngle : sideAngle;
+    const double limit0 = halve || c.tabBefore ? 2 * sideAngle : sideAngle;
+    const double limit1 = halve || c.tabAfter ? 2 * sideAngle : sideAngle;
     // A side that would leave a slit takes all of it.
-    f.cot0 = te.slitBefore && !pagePerFace ? (a0 < sideAngle ? 1.0 / std::tan(a0) : cotSide)
-             : a0 < limit0                 ? 1.0 / std::tan(a0 / 2)
-                                           : cotSide;
-    f.cot1 = te.slitAfter && !pagePerFace ? (a1 < sideAngle ? 1.0 / std::tan(a1) : cotSide)
-             : a1 < limit1                ? 1.0 / std::tan(a1 / 2)
-                                          : cotSide;
+    f.cot0 = c.slitBefore && !c.pagePerFace ? (a0 < sideAngle ? 1.0 / std::tan(a0) : cotSide)
+             : a0 < limit0                   ? 1.0 / std::tan(a0 / 2)
+                                             : cotSide;
+    f.cot1 = c.slitAfter && !c.pagePerFace ? (a1 < sideAngle ? 1.0 / std::tan(a1) : cotSide)
+             : a1 < limit1                  ? 1.0 / std::tan(a1 / 2)
+                                            : cotSide;
     return f;
 }
 
@@ -404,9 +424,6 @@ Shape ShapeTabOfHeight(const TabFrame& f, double h) {
     return s;
 }
 
-Shape ShapeTab(const polyhedron* poly, const TabEdge& te, double h, bool pagePerFace, bool halve = false) {
-    return ShapeTabOfHeight(FrameTab(poly, te, pagePerFace, halve), h);
-}
 
 // Where the seam's other side lies across the tab edge `te` a hairline away
 // (faces laid round a corner close up short of flat there, without meeting
@@ -463,34 +480,43 @@ void Extent(const Convex& c, double nx, double ny, double len, double* lo, doubl
     }
 }
 
-Convex MakeConvex(const Pt* p, int n) {
+void WorkOutAxes(Convex* c) {
+    c->axes = 0;
+    for (int k = 0; k < c->n; ++k) {
+        const Pt u = c->p[k], v = c->p[(k + 1) % c->n];
+        const double nx = v.y - u.y, ny = u.x - v.x, len = std::hypot(nx, ny);
+        if (len == 0) continue;
+        Convex::Axis& a = c->axis[c->axes++];
+        a.nx = nx, a.ny = ny, a.len = len;
+        Extent(*c, nx, ny, len, &a.lo, &a.hi);
+    }
+}
+
+// The polygon, its axes worked out now or (axes -1) at its first test.
+Convex MakeConvex(const Pt* p, int n, bool axesNow = true) {
     Convex c;
     c.n = n;
     for (int i = 0; i < n; ++i) c.p[i] = p[i];
-    for (int k = 0; k < n; ++k) {
-        const Pt u = p[k], v = p[(k + 1) % n];
-        const double nx = v.y - u.y, ny = u.x - v.x, len = std::hypot(nx, ny);
-        if (len == 0) continue;
-        Convex::Axis& a = c.axis[c.axes++];
-        a.nx = nx, a.ny = ny, a.len = len;
-        Extent(c, nx, ny, len, &a.lo, &a.hi);
-    }
+    if (axesNow) WorkOutAxes(&c);
+    else c.axes = -1;
     return c;
 }
 
 // Whether two convex polygons' interiors overlap by more than eps: no edge
-// of either separates them.
-bool ConvexOverlap(const Convex& a, const Convex& b, double eps) {
+// of either separates them. b's edges are tried first, so that a's axes are
+// worked out only when none of them separates the two.
+bool ConvexOverlap(Convex& a, const Convex& b, double eps) {
     double lo, hi;
-    for (int k = 0; k < a.axes; ++k) {
-        const Convex::Axis& x = a.axis[k];
-        Extent(b, x.nx, x.ny, x.len, &lo, &hi);
-        if (x.hi <= lo + eps || hi <= x.lo + eps) return false;
-    }
     for (int k = 0; k < b.axes; ++k) {
         const Convex::Axis& x = b.axis[k];
         Extent(a, x.nx, x.ny, x.len, &lo, &hi);
         if (hi <= x.lo + eps || x.hi <= lo + eps) return false;
+    }
+    if (a.axes < 0) WorkOutAxes(&a);
+    for (int k = 0; k < a.axes; ++k) {
+        const Convex::Axis& x = a.axis[k];
+        Extent(b, x.nx, x.ny, x.len, &lo, &hi);
+        if (x.hi <= lo + eps || hi <= x.lo + eps) return false;
     }
     return true;
 }
@@ -678,7 +704,7 @@ bool Fits(const polyhedron* poly, const Shape& s, int64_t face, bool pagePerFace
     double box[4];
     BoxOf(corners, n, box);
     const double eps = 1e-9 * (1 + std::fabs(box[0]) + std::fabs(box[1]) + std::fabs(box[2]) + std::fabs(box[3]));
-    const Convex tab = MakeConvex(corners, n);
+    Convex tab = MakeConvex(corners, n, false);
     auto hit = [&](int64_t t, int64_t p) {
         if (t >= 0) {
             const PolyNetTriangle& tri = poly->netTriangle[t];
@@ -811,9 +837,11 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
             }
             int64_t glue = poly->netTriangle[te.triangle].glueUnder[te.edge];
             int32_t blocker = kNoBlocker;
-            Shape s = Point(ShapeTab(poly, te, h, pagePerFace));
+            // (Nothing the corners hang on changes while this edge's tab is fitted.)
+            const TabCorners corners = CornersOfTab(poly, te, pagePerFace);
+            Shape s = Point(ShapeTabOfHeight(FrameOfCorners(corners), h));
             if (!Fits(poly, s, te.face, pagePerFace, near, placed, blocker))
-                s = Point(ShapeTab(poly, te, h, pagePerFace, true));
+                s = Point(ShapeTabOfHeight(FrameOfCorners(corners, true), h));
             if (!Fits(poly, s, te.face, pagePerFace, near, placed, blocker)) {
                 // Try the glued partner's side of the seam, unless it has a
                 // tab already.
@@ -828,9 +856,10 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                     EdgeOfTriangle(poly, pt, pk, &partner)) {
                     if (other.count > 1) StretchOverSeam(poly, other, &partner);
                     if (!pagePerFace) NoteSlits(poly, showing, &partner);
-                    Shape ps = Point(ShapeTab(poly, partner, h, pagePerFace));
+                    const TabCorners partnerCorners = CornersOfTab(poly, partner, pagePerFace);
+                    Shape ps = Point(ShapeTabOfHeight(FrameOfCorners(partnerCorners), h));
                     if (!Fits(poly, ps, partner.face, pagePerFace, near, placed, blocker))
-                        ps = Point(ShapeTab(poly, partner, h, pagePerFace, true));
+                        ps = Point(ShapeTabOfHeight(FrameOfCorners(partnerCorners, true), h));
                     if (Fits(poly, ps, partner.face, pagePerFace, near, placed, blocker)) {
                         flagSeam(run, 0);
                         flagSeam(other, 1);
@@ -842,8 +871,7 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                     }
                 }
                 bool fits = moved;
-                // (Nothing the frame reads changes while the tab is lowered.)
-                const TabFrame halved = fits ? TabFrame{} : FrameTab(poly, te, pagePerFace, true);
+                const TabFrame halved = fits ? TabFrame{} : FrameOfCorners(corners, true);
                 for (int lower = 1; !fits && lower <= kTabLowerings; ++lower) {
                     s = Point(ShapeTabOfHeight(halved, lowered[lower]));
                     fits = Fits(poly, s, te.face, pagePerFace, near, placed, blocker);
@@ -852,7 +880,7 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                 // them by, so a sharp gap there is not bisected: narrower
                 // sides, lowered again, find it.
                 for (double narrow = 2; !fits && narrow <= kTabNarrowest; narrow *= 2) {
-                    const TabFrame narrowed = FrameTab(poly, te, pagePerFace, true, narrow);
+                    const TabFrame narrowed = FrameOfCorners(corners, true, narrow);
                     for (int lower = 0; !fits && lower <= kTabLowerings; ++lower) {
                         s = Point(ShapeTabOfHeight(narrowed, lowered[lower]));
                         fits = Fits(poly, s, te.face, pagePerFace, near, placed, blocker);
@@ -874,9 +902,9 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
                 }
             }
             Pt o[4];
-            const int corners = Outline(s, o);
-            Placed p{MakeConvex(o, corners), te.face, {}};
-            BoxOf(o, corners, p.box);
+            const int outline = Outline(s, o);
+            Placed p{MakeConvex(o, outline), te.face, {}};
+            BoxOf(o, outline, p.box);
             if (!AppendShape(poly, te, s, glue)) {
                 full = true;
                 ++poly->tabsPastLimit;

@@ -601,7 +601,7 @@ public:
             nx_ = std::clamp<int64_t>(int64_t(w / cell) + 1, 1, 513);
             ny_ = std::clamp<int64_t>(int64_t(h / cell) + 1, 1, 513);
         }
-        cells_.resize(size_t(nx_ * ny_));
+        first_.assign(size_t(nx_ * ny_), -1);
         for (int64_t t = 0; t < triangles; ++t)
             if (const double* box = &boxes_[size_t(t) * 4]; box[0] <= box[1]) File(box, int32_t(t));
     }
@@ -647,8 +647,8 @@ public:
         Cells(box, &i0, &i1, &j0, &j1);
         for (int64_t j = j0; j <= j1; ++j)
             for (int64_t i = i0; i <= i1; ++i)
-                for (int32_t id : cells_[size_t(j * nx_ + i)])
-                    if (visit(id)) return true;
+                for (int32_t k = first_[size_t(j * nx_ + i)]; k >= 0; k = filed_[size_t(k)].next)
+                    if (visit(filed_[size_t(k)].id)) return true;
         return false;
     }
 
@@ -670,12 +670,22 @@ private:
         int64_t i0, i1, j0, j1;
         Cells(box, &i0, &i1, &j0, &j1);
         for (int64_t j = j0; j <= j1; ++j)
-            for (int64_t i = i0; i <= i1; ++i) cells_[size_t(j * nx_ + i)].push_back(id);
+            for (int64_t i = i0; i <= i1; ++i) {
+                int32_t& head = first_[size_t(j * nx_ + i)];
+                filed_.push_back({id, head});
+                head = int32_t(filed_.size() - 1);
+            }
     }
 
     double x0_ = 0, y0_ = 0, cell_ = 1;
     int64_t nx_ = 1, ny_ = 1;
-    std::vector<std::vector<int32_t>> cells_;  // triangle t as t, placed tab p as -p - 1
+    // Each cell's entries chained from first_ (-1 none) through filed_:
+    // triangle t as t, placed tab p as -p - 1.
+    struct Entry {
+        int32_t id, next;
+    };
+    std::vector<int32_t> first_;
+    std::vector<Entry> filed_;
     std::vector<int32_t> always_;
     std::vector<uint32_t> seenTriangle_, seenTab_;
     uint32_t stamp_ = 0;
@@ -707,10 +717,12 @@ bool Fits(const polyhedron* poly, const Shape& s, int64_t face, bool pagePerFace
     Convex tab = MakeConvex(corners, n, false);
     auto hit = [&](int64_t t, int64_t p) {
         if (t >= 0) {
+            const double* tbox;
+            const Convex* filed = near.Triangle(t, &tbox);
+            if (filed && !BoxesMeet(box, tbox)) return false;
             const PolyNetTriangle& tri = poly->netTriangle[t];
             if (tri.isTab || (pagePerFace && tri.netFace != face)) return false;
-            const double* tbox;
-            if (const Convex* filed = near.Triangle(t, &tbox)) return BoxesMeet(box, tbox) && ConvexOverlap(tab, *filed, eps);
+            if (filed) return ConvexOverlap(tab, *filed, eps);
             Pt q[3];
             for (int k = 0; k < 3; ++k) {
                 if (tri.vertex[k] < 0 || tri.vertex[k] >= kMax2DVertices) return false;

@@ -1,7 +1,7 @@
 // Face links against a brute-force edge map on every solid, edge kinds on
 // convex and star solids, and the face geometry against textbook values of
 // the regular solids; the hand-made cases of one edge over three faces,
-// coplanar neighbours and corners on a straight run.
+// coplanar neighbours and corners on a straight run; the edge table's limit.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "poly_fixture.h"
 #include "polyhedra/face_geometry.h"
+#include "polyhedra/face_link_walk.h"
 #include "polyhedra/face_links.h"
 #include "polyhedra/poly_store.h"
 
@@ -155,6 +156,41 @@ TEST(FaceLinks, ThreeFacesOnOneEdgeAndCoplanarNeighbours) {
     EXPECT_EQ(GetNorseLabelOfFace3D(3, q.get()), 7);
     EXPECT_EQ(GetNorseLabelOfFace3D(kMax3DFaces, q.get()), -1);
     EXPECT_EQ(GetNorseLabelOfFace3D(-1, q.get()), -1);
+}
+
+// Triangles of their own three vertices each, more edges than the table
+// registers, then each again turned the other way: an original's edge is
+// linked to its copy exactly when it was among the first kMaxLinkedEdges
+// registered, and every corner is counted once a face.
+TEST(FaceLinks, EdgesPastTheTablesLimitStayUnlinked) {
+    struct Tri {
+        int64_t vertex[3], count = 3, neighbour[3] = {-1, -1, -1}, neighbourEdge[3] = {-1, -1, -1};
+    };
+    const int64_t n = kMaxLinkedEdges / 3 + 5;
+    std::vector<Tri> faces(size_t(2 * n));
+    for (int64_t i = 0; i < n; ++i)
+        for (int64_t k = 0; k < 3; ++k) {
+            faces[size_t(i)].vertex[k] = 3 * i + k;
+            faces[size_t(n + i)].vertex[k] = 3 * i + 2 - k;
+        }
+    std::vector<uint16_t> uses(size_t(3 * n), 0);
+    ASSERT_TRUE(LinkFacesAfresh(faces.data(), 0, 2 * n, uses.data(), 3 * n));
+    int64_t wrong = 0, linked = 0;
+    for (int64_t i = 0; i < n; ++i)
+        for (int64_t k = 0; k < 3; ++k) {
+            const Tri& F = faces[size_t(i)];
+            const bool registered = 3 * i + k < kMaxLinkedEdges;
+            linked += F.neighbour[k] >= 0;
+            // Edge k (3i + k, 3i + k + 1) is the copy's edge 1 - k, mod 3.
+            const int64_t e = (4 - k) % 3;
+            if (registered ? F.neighbour[k] != n + i || F.neighbourEdge[k] != (e + 1) % 3 ||
+                                 faces[size_t(n + i)].neighbour[e] != i
+                           : F.neighbour[k] != -1 || faces[size_t(n + i)].neighbour[e] != -1)
+                ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(linked, kMaxLinkedEdges);
+    for (size_t v = 0; v < uses.size(); ++v) ASSERT_EQ(uses[v], 2u) << v;
 }
 
 TEST(FaceGeometry, StraightRunsAndNearlyCollinearCorners) {

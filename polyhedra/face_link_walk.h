@@ -1,6 +1,7 @@
 // Linking faces across shared edges through a table of their edges: an open
-// hash table keyed by the edge's two vertex numbers, each edge registered
-// once, by the face and edge that held it first. Shared by the 3D face links
+// hash table of the face and edge that registered each (its two vertex
+// numbers are read from that face), each edge registered once, by the face
+// that held it first. Shared by the 3D face links
 // and the net face links, which run it over their own face records.
 #pragma once
 
@@ -17,7 +18,6 @@ inline constexpr int64_t kMaxLinkedEdges = kSkipListNodeCount - 1;
 
 // One registered edge; face -1 marks a free slot.
 struct LinkedEdge {
-    int64_t low, high;
     int32_t face, edge;
 };
 
@@ -71,15 +71,20 @@ void LinkFacesThroughEdgeTable(Face* faces, int64_t first, int64_t end, uint16_t
             const int64_t a = F.vertex[k], b = F.vertex[(k + 1) % F.count];
             if (a >= 0 && a < vertexLimit) ++uses[a];
             const int64_t low = a < b ? a : b, high = a < b ? b : a;
+            // Whether the slot's edge is this one.
+            auto same = [&](const LinkedEdge& s) {
+                const Face& G = faces[s.face];
+                const int64_t c = G.vertex[s.edge], d = G.vertex[(s.edge + 1) % G.count];
+                return (c < d ? c : d) == low && (c < d ? d : c) == high;
+            };
             size_t i = size_t((uint64_t(low) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(high) * 0xC2B2AE3D27D4EB4Full)) >> 7;
-            for (i &= mask; table->slot[i].face >= 0 && (table->slot[i].low != low || table->slot[i].high != high);
-                 i = (i + 1) & mask) {
+            for (i &= mask; table->slot[i].face >= 0 && !same(table->slot[i]); i = (i + 1) & mask) {
             }
             LinkedEdge& slot = table->slot[i];
             if (slot.face >= 0) {
                 LinkAcross(faces, f, k, slot.face, slot.edge);
             } else if (table->registered < room) {
-                slot = LinkedEdge{low, high, int32_t(f), int32_t(k)};
+                slot = LinkedEdge{int32_t(f), int32_t(k)};
                 ++table->registered;
             }
         }

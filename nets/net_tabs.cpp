@@ -459,17 +459,30 @@ bool GapShape(const polyhedron* poly, const TabEdge& te, const SeamRun& other, d
     return true;
 }
 
-// A convex polygon of at most four corners, with each edge's outward axis
-// (as the overlap test scales it) and the polygon's own extent along it,
-// worked out once however many polygons it is tested against.
+// A convex polygon of at most four corners, with its edges' lengths (as the
+// overlap test scales its axes by them) worked out once however many
+// polygons it is tested against; lengths -1 until asked for.
 struct Convex {
-    struct Axis {
-        double nx, ny, len, lo, hi;
-    };
     Pt p[4];
-    int n = 0, axes = 0;
-    Axis axis[4];
+    double len[4];
+    int n;
 };
+
+void WorkOutLengths(Convex* c) {
+    for (int k = 0; k < c->n; ++k) {
+        const Pt u = c->p[k], v = c->p[(k + 1) % c->n];
+        c->len[k] = std::hypot(v.y - u.y, u.x - v.x);
+    }
+}
+
+Convex MakeConvex(const Pt* p, int n, bool lengthsNow = true) {
+    Convex c;
+    c.n = n;
+    for (int i = 0; i < n; ++i) c.p[i] = p[i];
+    if (lengthsNow) WorkOutLengths(&c);
+    else c.len[0] = -1;
+    return c;
+}
 
 // The extent of polygon c along an axis.
 void Extent(const Convex& c, double nx, double ny, double len, double* lo, double* hi) {
@@ -480,45 +493,30 @@ void Extent(const Convex& c, double nx, double ny, double len, double* lo, doubl
     }
 }
 
-void WorkOutAxes(Convex* c) {
-    c->axes = 0;
-    for (int k = 0; k < c->n; ++k) {
-        const Pt u = c->p[k], v = c->p[(k + 1) % c->n];
-        const double nx = v.y - u.y, ny = u.x - v.x, len = std::hypot(nx, ny);
+// Whether an edge of `own` separates the two polygons by more than eps
+// (`tabOwns`: `own` is the tab, whose extent the test names first).
+bool EdgeSeparates(const Convex& own, const Convex& other, double eps, bool tabOwns) {
+    for (int k = 0; k < own.n; ++k) {
+        const double len = own.len[k];
         if (len == 0) continue;
-        Convex::Axis& a = c->axis[c->axes++];
-        a.nx = nx, a.ny = ny, a.len = len;
-        Extent(*c, nx, ny, len, &a.lo, &a.hi);
+        const Pt u = own.p[k], v = own.p[(k + 1) % own.n];
+        const double nx = v.y - u.y, ny = u.x - v.x;
+        double minA, maxA, minB, maxB;
+        Extent(tabOwns ? own : other, nx, ny, len, &minA, &maxA);
+        Extent(tabOwns ? other : own, nx, ny, len, &minB, &maxB);
+        if (maxA <= minB + eps || maxB <= minA + eps) return true;
     }
+    return false;
 }
 
-// The polygon, its axes worked out now or (axes -1) at its first test.
-Convex MakeConvex(const Pt* p, int n, bool axesNow = true) {
-    Convex c;
-    c.n = n;
-    for (int i = 0; i < n; ++i) c.p[i] = p[i];
-    if (axesNow) WorkOutAxes(&c);
-    else c.axes = -1;
-    return c;
-}
-
-// Whether two convex polygons' interiors overlap by more than eps: no edge
-// of either separates them. b's edges are tried first, so that a's axes are
-// worked out only when none of them separates the two.
-bool ConvexOverlap(Convex& a, const Convex& b, double eps) {
-    double lo, hi;
-    for (int k = 0; k < b.axes; ++k) {
-        const Convex::Axis& x = b.axis[k];
-        Extent(a, x.nx, x.ny, x.len, &lo, &hi);
-        if (hi <= x.lo + eps || x.hi <= lo + eps) return false;
-    }
-    if (a.axes < 0) WorkOutAxes(&a);
-    for (int k = 0; k < a.axes; ++k) {
-        const Convex::Axis& x = a.axis[k];
-        Extent(b, x.nx, x.ny, x.len, &lo, &hi);
-        if (x.hi <= lo + eps || hi <= x.lo + eps) return false;
-    }
-    return true;
+// Whether the tab's and another convex polygon's interiors overlap by more
+// than eps: no edge of either separates them. The other's edges are tried
+// first, so that the tab's lengths are worked out only when none of them
+// separates the two.
+bool ConvexOverlap(Convex& tab, const Convex& b, double eps) {
+    if (EdgeSeparates(b, tab, eps, false)) return false;
+    if (tab.len[0] < 0) WorkOutLengths(&tab);
+    return !EdgeSeparates(tab, b, eps, true);
 }
 
 struct Placed {
@@ -563,8 +561,9 @@ class NearIndex {
 public:
     NearIndex(const polyhedron* poly, int64_t triangles)
         : seenTriangle_(size_t(std::max<int64_t>(triangles, 0)), 0),
+          poly_(poly),
           boxes_(seenTriangle_.size() * 4),
-          shapes_(seenTriangle_.size()) {
+          lengths_(seenTriangle_.size() * 3, -1.0) {
         double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
         for (int64_t t = 0; t < triangles; ++t) {
             const PolyNetTriangle& tri = poly->netTriangle[t];
@@ -585,7 +584,6 @@ public:
                 box[0] = 1, box[1] = 0;
                 continue;
             }
-            shapes_[size_t(t)] = MakeConvex(q, 3);
             lo[0] = std::min(lo[0], box[0]), hi[0] = std::max(hi[0], box[1]);
             lo[1] = std::min(lo[1], box[2]), hi[1] = std::max(hi[1], box[3]);
         }
@@ -602,14 +600,28 @@ public:
             ny_ = std::clamp<int64_t>(int64_t(h / cell) + 1, 1, 513);
         }
         first_.assign(size_t(nx_ * ny_), -1);
+        // (Room for the entries without moving them as they come: pages
+        // reserved and never written cost nothing.)
+        filed_.reserve(size_t(16 * std::max<int64_t>(triangles, 64)));
         for (int64_t t = 0; t < triangles; ++t)
             if (const double* box = &boxes_[size_t(t) * 4]; box[0] <= box[1]) File(box, int32_t(t));
     }
     // A filed triangle's box and outline, which no tab moves; null for one
     // the grid holds no box for.
-    const Convex* Triangle(int64_t t, const double** box) const {
+    // (Its edge lengths are worked out at its first ask.)
+    bool Triangle(int64_t t, const double** box, Convex* outline) {
         *box = &boxes_[size_t(t) * 4];
-        return (*box)[0] <= (*box)[1] ? &shapes_[size_t(t)] : nullptr;
+        if (!((*box)[0] <= (*box)[1])) return false;
+        outline->n = 3;
+        for (int k = 0; k < 3; ++k) outline->p[k] = NetPoint(poly_, poly_->netTriangle[t].vertex[k]);
+        double* len = &lengths_[size_t(t) * 3];
+        if (len[0] < 0) {
+            WorkOutLengths(outline);
+            for (int k = 0; k < 3; ++k) len[k] = outline->len[k];
+        } else {
+            for (int k = 0; k < 3; ++k) outline->len[k] = len[k];
+        }
+        return true;
     }
     // A placed tab, the next one's index.
     void AddTab(const double box[4]) {
@@ -689,8 +701,9 @@ private:
     std::vector<int32_t> always_;
     std::vector<uint32_t> seenTriangle_, seenTab_;
     uint32_t stamp_ = 0;
+    const polyhedron* poly_;
     std::vector<double> boxes_;  // the filed triangles' boxes, {1, 0} for the others
-    std::vector<Convex> shapes_;
+    std::vector<double> lengths_;  // the filed triangles' edge lengths, -1 until asked for
 };
 
 // `blocker` carries what kept the last tab tried out (a triangle t as t, a
@@ -718,11 +731,12 @@ bool Fits(const polyhedron* poly, const Shape& s, int64_t face, bool pagePerFace
     auto hit = [&](int64_t t, int64_t p) {
         if (t >= 0) {
             const double* tbox;
-            const Convex* filed = near.Triangle(t, &tbox);
+            Convex outline;
+            const bool filed = near.Triangle(t, &tbox, &outline);
             if (filed && !BoxesMeet(box, tbox)) return false;
             const PolyNetTriangle& tri = poly->netTriangle[t];
             if (tri.isTab || (pagePerFace && tri.netFace != face)) return false;
-            if (filed) return ConvexOverlap(tab, *filed, eps);
+            if (filed) return ConvexOverlap(tab, outline, eps);
             Pt q[3];
             for (int k = 0; k < 3; ++k) {
                 if (tri.vertex[k] < 0 || tri.vertex[k] >= kMax2DVertices) return false;

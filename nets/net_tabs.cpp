@@ -606,9 +606,9 @@ public:
         for (int64_t t = 0; t < triangles; ++t)
             if (const double* box = &boxes_[size_t(t) * 4]; box[0] <= box[1]) File(box, int32_t(t));
     }
-    // A filed triangle's box and outline, which no tab moves; null for one
-    // the grid holds no box for.
-    // (Its edge lengths are worked out at its first ask.)
+    // A filed triangle's box and outline, which no tab moves (its edge
+    // lengths worked out at its first ask); false for one the grid holds no
+    // box for.
     bool Triangle(int64_t t, const double** box, Convex* outline) {
         *box = &boxes_[size_t(t) * 4];
         if (!((*box)[0] <= (*box)[1])) return false;

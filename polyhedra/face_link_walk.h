@@ -1,8 +1,8 @@
 // Linking faces across shared edges through a table of their edges: an open
 // hash table of the face and edge that registered each (its two vertex
 // numbers are read from that face), each edge registered once, by the face
-// that held it first. Shared by the 3D face links
-// and the net face links, which run it over their own face records.
+// that held it first. Shared by the 3D face links and the net face links,
+// which run it over their own face records.
 #pragma once
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "pyramid/kernels.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "pyramid/pyramid.h"
 
@@ -19,7 +20,7 @@ double Lanczos2(double x) {
 
 float PhaseBase(int p) { return static_cast<float>(p * 0.0078125 - 2.0); }
 
-// Stores five normalised taps of one phase in all four tables.
+// Stores five normalised taps of one phase in all the tables.
 void StorePhase(sincType* k, int p, const float w[kKernelTaps]) {
     int64_t sum2048 = 0, sum32768 = 0;
     for (int tap = 0; tap < kKernelTaps; ++tap) {
@@ -36,6 +37,19 @@ void StorePhase(sincType* k, int p, const float w[kKernelTaps]) {
     const int last = (kKernelTaps - 1) * kKernelPhases + p;
     k->weights2048[last] = 2048 - sum2048;
     k->weights32768[last] = 32768 - sum32768;
+
+    sincType::PairedTaps& paired = k->paired2048[p];
+    int64_t t[kKernelTaps + 1];
+    paired.wide = 0;
+    for (int j = 0; j < kKernelTaps; ++j) {
+        t[j] = k->weights2048[(kKernelTaps - 1 - j) * kKernelPhases + p];
+        paired.taps[j] = static_cast<double>(t[j]);
+        if (t[j] < INT16_MIN || t[j] > INT16_MAX) paired.wide = 1;
+    }
+    t[kKernelTaps] = 0;
+    for (int j = 0; j < 3; ++j)
+        paired.pairs[j] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(t[2 * j])) |
+                                               (static_cast<uint32_t>(static_cast<uint16_t>(t[2 * j + 1])) << 16));
 }
 
 }  // namespace

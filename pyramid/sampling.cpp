@@ -264,12 +264,6 @@ inline void Bilinear(const float c[4][4], float fx, float fy, float out[4]) {
 namespace {
 
 #if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// Weights a and b side by side in every 32-bit lane, as pmaddwd takes them.
-inline __m128i PairWeights(int64_t a, int64_t b) {
-    return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(a)) |
-                                               (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
-}
-
 // Two pixels widened to 16 bits, [a0 a1 a2 a3 b0 b1 b2 b3]: lane k of the
 // answer is a's byte k times the first weight plus b's times the second.
 inline __m128i PairSums(__m128i wide, __m128i weights) {
@@ -283,15 +277,12 @@ inline __m128i PairSums(__m128i wide, __m128i weights) {
 // full total (2048 x 2048) added at the end, as the general path does; every
 // sum is a whole number far below 2^53, so the colour is that path's to the
 // bit. False when a horizontal weight does not fit 16 bits.
-inline bool Colour8InTile(const PyramidDescriptor* pyr, int64_t L, const Window5& w, const int64_t* table,
-                          float out[4]) {
-    int64_t wx[5], wy[5];
-    Taps(table, w.px, wx);
-    Taps(table, w.py, wy);
-    uint64_t outside = 0;
-    for (int c = 0; c < 5; ++c) outside |= (static_cast<uint64_t>(wx[c]) + 32768u) >> 16;
-    if (outside) return false;
-    const __m128i w01 = PairWeights(wx[0], wx[1]), w23 = PairWeights(wx[2], wx[3]), w4 = PairWeights(wx[4], 0);
+inline bool Colour8InTile(const PyramidDescriptor* pyr, int64_t L, const Window5& w, float out[4]) {
+    const sincType::PairedTaps& wx = pyr->kernel.paired2048[w.px];
+    const double* wy = pyr->kernel.paired2048[w.py].taps;
+    if (wx.wide) return false;
+    const __m128i w01 = _mm_set1_epi32(wx.pairs[0]), w23 = _mm_set1_epi32(wx.pairs[1]),
+                  w4 = _mm_set1_epi32(wx.pairs[2]);
     const __m128i zero = _mm_setzero_si128();
     // The top byte's bias: of both pixels widened to 16 bits, and of the
     // fifth's widened to 32.
@@ -308,7 +299,7 @@ inline bool Colour8InTile(const PyramidDescriptor* pyr, int64_t L, const Window5
             _mm_add_epi32(_mm_add_epi32(PairSums(_mm_sub_epi16(_mm_unpacklo_epi8(first4, zero), bias2), w01),
                                         PairSums(_mm_sub_epi16(_mm_unpackhi_epi8(first4, zero), bias2), w23)),
                           _mm_madd_epi16(last, w4));
-        const __m128d y = _mm_set1_pd(static_cast<double>(wy[r]));
+        const __m128d y = _mm_set1_pd(wy[r]);
         low = _mm_add_pd(low, _mm_mul_pd(y, _mm_cvtepi32_pd(sums)));
         high = _mm_add_pd(high, _mm_mul_pd(y, _mm_cvtepi32_pd(_mm_unpackhi_epi64(sums, sums))));
     }
@@ -328,7 +319,7 @@ void gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L, float X, flo
 #if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     if (pyr_accessible(pyr, L, sizeof(uint32_t))) {
         const Window5 w = MakeWindow(pyr, L, X, Y);
-        if (w.fast && Colour8InTile(pyr, L, w, pyr->kernel.weights2048, out)) return;
+        if (w.fast && Colour8InTile(pyr, L, w, out)) return;
     }
 #endif
     V4d acc;

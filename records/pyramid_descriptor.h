@@ -44,6 +44,16 @@ struct sincType {
     int64_t weights2048[kKernelTaps * kKernelPhases];   // each phase sums to 2048
     int64_t weights32768[kKernelTaps * kKernelPhases];  // each phase sums to 32768
     float weightsCopy[kKernelTaps * kKernelPhases];
+    // weights2048 of each phase as the 8-bit kernel inside a tile takes them,
+    // in window order (column ix - 2 + j takes taps[j]): in double, and paired
+    // as pmaddwd takes them, the 16-bit halves of 32-bit words (taps 0 and 1,
+    // 2 and 3, then 4 beside a zero). `wide` is 1 when a tap does not fit 16
+    // bits, and the pairs are then unused.
+    struct PairedTaps {
+        int32_t pairs[3];
+        int32_t wide;
+        double taps[kKernelTaps];
+    } paired2048[kKernelPhases];
 };
 
 struct PyramidDescriptor {

@@ -328,6 +328,17 @@ TEST(Kernels, PhasesSumExactlyAndMatchKnownShapes) {
             EXPECT_EQ(s2048, 2048);
             EXPECT_EQ(s32768, 32768);
             EXPECT_NEAR(sf, 1.0f, 1e-6f);
+            // The paired copy: window order, and each word's halves give back
+            // its two taps (the last beside a zero).
+            const sincType::PairedTaps& paired = k->paired2048[p];
+            EXPECT_EQ(paired.wide, 0);
+            for (int j = 0; j < 5; ++j) {
+                const int64_t tap = k->weights2048[(4 - j) * 128 + p];
+                EXPECT_EQ(paired.taps[j], static_cast<double>(tap)) << mode << " " << p << " " << j;
+                const uint32_t word = static_cast<uint32_t>(paired.pairs[j / 2]);
+                EXPECT_EQ(static_cast<int16_t>(j % 2 ? word >> 16 : word & 0xFFFFu), tap) << mode << " " << p << " " << j;
+            }
+            EXPECT_EQ(static_cast<uint32_t>(paired.pairs[2]) >> 16, 0u);
         }
         for (const Known& kn : known)
             if (kn.mode == mode) {

@@ -315,19 +315,36 @@ inline bool Colour8InTile(const PyramidDescriptor* pyr, int64_t L, const Window5
 
 }  // namespace
 
-void gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L, float X, float Y, float out[4]) {
-#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (pyr_accessible(pyr, L, sizeof(uint32_t))) {
-        const Window5 w = MakeWindow(pyr, L, X, Y);
-        if (w.fast && Colour8InTile(pyr, L, w, out)) return;
-    }
-#endif
+namespace {
+
+// gauss_pyramid_sample4 for a window that is not read straight from one tile.
+__attribute__((noinline)) void Colour8Kernel(const PyramidDescriptor* pyr, int64_t L, float X, float Y,
+                                             float out[4]) {
     V4d acc;
     if (!RunKernel4<V4f, uint32_t>(pyr, L, X, Y, pyr->kernel.weights2048, acc)) {
         Zero4(out);
         return;
     }
     for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(PackedResult(acc, k, 4194304.0) * (1.0 / 4194304.0));
+}
+
+// gauss_pyramid_sample4, inlined into the level blend: most windows lie
+// inside one tile.
+__attribute__((always_inline)) inline void Colour8Sample(const PyramidDescriptor* pyr, int64_t L, float X, float Y,
+                                                         float out[4]) {
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (pyr_accessible(pyr, L, sizeof(uint32_t))) {
+        const Window5 w = MakeWindow(pyr, L, X, Y);
+        if (w.fast && Colour8InTile(pyr, L, w, out)) return;
+    }
+#endif
+    Colour8Kernel(pyr, L, X, Y, out);
+}
+
+}  // namespace
+
+void gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L, float X, float Y, float out[4]) {
+    Colour8Sample(pyr, L, X, Y, out);
 }
 
 float gauss_pyramid_sample1(const PyramidDescriptor* pyr, int64_t L, float X, float Y) {
@@ -390,7 +407,7 @@ void gauss_pyramid_sampleColor(const PyramidDescriptor* pyr, int64_t L, float X,
 void blurred_unit_gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v,
                                         float out[4]) {
     BlendLevels<4>(pyr, L, f, u, v, out,
-                   [pyr](int64_t l, float X, float Y, float* o) { gauss_pyramid_sample4(pyr, l, X, Y, o); });
+                   [pyr](int64_t l, float X, float Y, float* o) { Colour8Sample(pyr, l, X, Y, o); });
 }
 
 namespace {

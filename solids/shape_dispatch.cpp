@@ -5,6 +5,7 @@
 #include "nets/fragment_revision.h"
 #include "nets/net_grow.h"
 #include "nets/slicing.h"
+#include "platform/page_touch.h"
 #include "polyhedra/balls.h"
 #include "polyhedra/builtin_shapes.h"
 #include "polyhedra/face_geometry.h"
@@ -90,6 +91,10 @@ void LoadBuiltInShape(polyhedron* poly, const BuiltInShape* s) {
         poly->coordinateKind = m->coordinateKind;
     }
 
+    // A large table writes most of a fresh record's faces: their pages are
+    // taken in one request rather than one fault at a time.
+    PrefaultForWriting(poly->face3D, sizeof(PolyFace3D) * size_t(s->faceCount));
+    PrefaultForWriting(poly->netFace, sizeof(PolyNetFace) * size_t(netFaces));
     int64_t corners[kMaxFaceVertices], netCorners[kMaxFaceVertices];
     const uint16_t* cursor = s->faces3D ? poly->faceList3D : poly->faceList2D;
     for (int64_t f = 0; f < s->faceCount; ++f) {

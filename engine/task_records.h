@@ -106,6 +106,11 @@ struct TaskGuidance {
     int64_t words[4];
     float blur;
     proxyBufferRecord* proxy;
+    // A part of the job's tiles, in the partition's order: tileCount tiles
+    // from firstTile on (a tileCount of 0: every tile from firstTile). The
+    // tiles keep the places they have in the whole job.
+    int64_t firstTile;
+    int64_t tileCount;
 };
 
 // One task: allocated per tile by the engine, freed after its completion.

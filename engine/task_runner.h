@@ -91,6 +91,7 @@ public:
 
     // Main-thread state of the job.
     int32_t NUMTiles = 0;
+    int64_t firstTile_ = 0;  // the job's first tile (TaskGuidance::firstTile)
     int32_t NUMTasks = 0;
     int32_t tasks_enqueued_so_far = 0;  // also the next tile to hand out
     int32_t tasks_retired_so_far = 0;

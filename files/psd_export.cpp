@@ -149,7 +149,7 @@ int64_t ExtraResourceBytes(const PSDResourceExtras& e) {
 // The shared frame of the layer generators: the layer's settings rendered
 // into the export pyramid as the render's whole output, and the rectangles
 // and the render target as they were.
-int RenderLayer(Data* data, PyramidDescriptor* pyr, const Parameters& layer) {
+int RenderLayer(Data* data, PyramidDescriptor* pyr, const Parameters& layer, const RenderBands* bands = nullptr) {
     if (!pyr || !data || !data->storage) return kPSDExportNoData;
     RectState saved{};
     PushRectAndPreviewState(&saved, data);
@@ -171,7 +171,8 @@ int RenderLayer(Data* data, PyramidDescriptor* pyr, const Parameters& layer) {
     own.progressPhase = 1;
     data->storage->targetPyramid = pyr;
 
-    render_roundup(own, nullptr, &saved, nullptr, nullptr);
+    if (bands) render_roundup_in_bands(own, &saved, *bands);
+    else render_roundup(own, nullptr, &saved, nullptr, nullptr);
 
     data->storage->targetPyramid = savedTarget;
     SetProcessableRect(savedTotal);
@@ -435,12 +436,13 @@ int GenerateOneLayer(Data* data, const Parameters& settings, PyramidDescriptor* 
     return result;
 }
 
-int GenerateOneLayerOfBasicResult(Data* data, const Parameters& settings, PyramidDescriptor* pyr) {
+int GenerateOneLayerOfBasicResult(Data* data, const Parameters& settings, PyramidDescriptor* pyr,
+                                  const RenderBands* bands) {
     if (!pyr || !data) return kPSDExportNoData;
     // The result is glued over the untouched picture; a layer of another
     // size starts cleared.
     CopyPyrAToB(&data->pyramids[kMainInputPyramid], pyr);
-    return RenderLayer(data, pyr, settings);
+    return RenderLayer(data, pyr, settings, bands);
 }
 
 int GenerateOneLayerOfExportFaces(Data* data, const Parameters& settings, PyramidDescriptor* pyr, int64_t layer) {

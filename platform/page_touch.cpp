@@ -42,6 +42,18 @@ void PrefaultForWriting(void* bytes, size_t size) {
 #endif
 }
 
+void GivePagesBack(void* bytes, size_t size) {
+#if defined(__linux__)
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    if (!bytes || page == 0 || size < page) return;
+    const uintptr_t first = (uintptr_t(bytes) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(bytes) + size) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+    (void)bytes, (void)size;
+#endif
+}
+
 void* NewPictureBlock(size_t size) {
 #if defined(__linux__)
     if (size >= kMappedFrom && size <= SIZE_MAX - kHugePage) {

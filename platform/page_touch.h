@@ -10,6 +10,11 @@
 // as a first write would. Where the system cannot, nothing happens.
 void PrefaultForWriting(void* bytes, size_t size);
 
+// Gives the whole pages inside [bytes, bytes + size) of a block mapped on
+// its own back to the system: they read as zeros afterwards and take memory
+// again only when written. Where the system cannot, nothing happens.
+void GivePagesBack(void* bytes, size_t size);
+
 // A block of `size` bytes for a picture or its levels (its bytes unset),
 // or null. A large block is mapped on its own in huge pages where the
 // system offers them: touching a fresh small page the first time costs

@@ -50,6 +50,20 @@ void SetFullSizeJob(Data* data, int32_t rate) {
     data->jobRight = data->width - 1;
 }
 
+// The job fields SetFullSizeJob changes, kept and put back.
+struct JobFields {
+    int64_t width, height, jobTop, jobBottom, jobLeft, jobRight;
+};
+JobFields JobOf(const Data& d) { return JobFields{d.width, d.height, d.jobTop, d.jobBottom, d.jobLeft, d.jobRight}; }
+void RestoreJob(Data* d, const JobFields& j) {
+    d->width = j.width;
+    d->height = j.height;
+    d->jobTop = j.jobTop;
+    d->jobBottom = j.jobBottom;
+    d->jobLeft = j.jobLeft;
+    d->jobRight = j.jobRight;
+}
+
 // The part of tile i of level 0 that lies inside the level, in job coordinates.
 VRect TileRectInLevel(const PyramidDescriptor* pyr, int64_t i) {
     const MemTile& t = pyr->tiles[i];
@@ -172,6 +186,34 @@ bool ReadLevel0Band(PyramidDescriptor* pyr, Level0Reading* reading) {
     }
     reading->nextTile = next;
     return true;
+}
+
+bool ReadLevel0Rows(PyramidDescriptor* pyr, int64_t top, int64_t bottom, const VRect& out) {
+    if (!pyr || !pyr->tiles || !gFilterRecord || top < 0 || top >= pyr->height[0]) {
+        SetHostResult(filterBadParameters, kDiagInputRead);
+        return false;
+    }
+    const bool copies = bottom > top;
+    bottom = std::min(copies ? bottom : top + 1, pyr->height[0]);
+    const VRect band{static_cast<int32_t>(top), 0, static_cast<int32_t>(bottom), static_cast<int32_t>(pyr->width[0])};
+    // The read comes between the bands of a render: the render's job and
+    // rectangles are what they were afterwards.
+    Data* data = gData;
+    RectState saved{};
+    PushRectAndPreviewState(&saved, data);
+    const VRect savedTotal = GetProcessableRect();
+    JobFields job{};
+    if (data) job = JobOf(*data);
+    SetFullSizeJob(data, 1);
+    SetInputChunkRectsNew(band, 1, 0, 0);
+    if (out.bottom > out.top && out.right > out.left) SetOutRect(out);
+    else AssignTokenOutRect();
+    AssignTokenMaskRect();
+    const bool read = ExchangeChunk(data) && (!copies || CopyInBandToLevel0(pyr, band, data));
+    PopRectAndPreviewState(&saved, data);
+    SetProcessableRect(savedTotal);
+    if (data) RestoreJob(data, job);
+    return read;
 }
 
 void Fill_1_Pyramid(PyramidDescriptor* pyr) {

@@ -20,6 +20,7 @@ struct StraightResult {
     uint8_t* data;                   // pixel (0, 0); null: the layer's own tiles take the pixels
     int64_t rowBytes, stride;
     int64_t alphaAt;  // the alpha byte's place in a pixel, -1 without
+    int64_t firstRow; // the layer's row at data: the host hands over a band of rows at a time
 };
 
 constexpr int64_t kWorkAreaMagic = 123456;

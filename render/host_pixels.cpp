@@ -251,7 +251,7 @@ inline void LimitBrightness(float* c) {
 // Where the 8-bit layer's pixel (x, y) goes in the host's result, or null
 // when the layer's own tiles take it.
 inline uint8_t* StraightResultPixel(const StraightResult& r, int64_t x, int64_t y) {
-    return r.data ? r.data + y * r.rowBytes + x * r.stride : nullptr;
+    return r.data ? r.data + (y - r.firstRow) * r.rowBytes + x * r.stride : nullptr;
 }
 
 // The four components of a layer word (truncated to bytes as the word holds
@@ -447,20 +447,32 @@ StraightStart StartResultStraightToHost(TStorage1* storage, const PyramidDescrip
     if (!storage) return StraightStart::ThroughLayer;
     storage->straightResult = StraightResult{};
     FilterRecord* rec = gFilterRecord;
-    if (!rec || !rec->advanceState || !layer || !layer->tiles || layer->kind != kPyrColour8 ||
-        layer->fullScale != 255.0f || layer->cubeFaces)
-        return StraightStart::ThroughLayer;
-    pixel_info px{};
-    initPixelInfo(&px, rec, kRenderToHost, 0);
     // A selection has the host blend what it is given by it: handed over
     // in bands as the host expects.
-    if (!px.Is8_call || px.GetPlanes < 3 || rec->haveMask) return StraightStart::ThroughLayer;
+    if (!ResultCanGoStraightToHost(layer)) return StraightStart::ThroughLayer;
     if (!AskForResultRows(rec, 0, layer->height[0], layer->width[0])) return StraightStart::Refused;
+    TakeResultRows(storage, layer, 0);
+    return StraightStart::Started;
+}
+
+bool ResultCanGoStraightToHost(const PyramidDescriptor* layer) {
+    FilterRecord* rec = gFilterRecord;
+    if (!rec || !rec->advanceState || !layer || !layer->tiles || layer->kind != kPyrColour8 ||
+        layer->fullScale != 255.0f || layer->cubeFaces)
+        return false;
+    pixel_info px{};
     initPixelInfo(&px, rec, kRenderToHost, 0);
+    return px.Is8_call && px.GetPlanes >= 3 && !rec->haveMask;
+}
+
+void TakeResultRows(TStorage1* storage, const PyramidDescriptor* layer, int64_t firstRow) {
+    if (!storage || !gFilterRecord) return;
+    pixel_info px{};
+    initPixelInfo(&px, gFilterRecord, kRenderToHost, 0);
     storage->straightResult =
         StraightResult{layer, static_cast<uint8_t*>(px.GetOutData), int64_t(px.GetOutRowBytes),
-                       int64_t(px.Get_dstStride), px.GetDissolveTransparency ? int64_t(px.Get_inLayerPlanes) : -1};
-    return StraightStart::Started;
+                       int64_t(px.Get_dstStride), px.GetDissolveTransparency ? int64_t(px.Get_inLayerPlanes) : -1,
+                       firstRow};
 }
 
 bool FinishResultStraightToHost(TStorage1* storage) {

@@ -59,6 +59,12 @@ enum class StraightStart { Started, ThroughLayer, Refused };
 // The host's rows are kept in the work area's straightResult, where each
 // tile's writing finds them.
 StraightStart StartResultStraightToHost(TStorage1* storage, const PyramidDescriptor* layer);
+// Whether the result of `layer` can be written straight into the host's
+// samples (asks the host nothing).
+bool ResultCanGoStraightToHost(const PyramidDescriptor* layer);
+// The host's output buffer of the last exchange, whose first row is the
+// layer's row firstRow, as the rows the render writes straight into.
+void TakeResultRows(TStorage1* storage, const PyramidDescriptor* layer, int64_t firstRow);
 // Ends the writes to the host; false, with the host result set, when the
 // user stopped the render.
 bool FinishResultStraightToHost(TStorage1* storage);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "common/memory.h"
@@ -21,6 +23,7 @@
 #include "render/render_context.h"
 #include "render/render_job.h"
 #include "render/reply_grid.h"
+#include "render/supersampler.h"
 #include "render/tile_passes.h"
 #include "host_access/FilterBigDocument.h"
 #include "records/data.h"
@@ -140,11 +143,14 @@ RenderTileHook& TileHook() {
 }
 
 // The tiles of the total rectangle through the task engine, purpose 2 on
-// squares.
-void RunRenderTiles(RenderJob* job, ProgressivePreviewManager* ppm, proxyBufferRecord* proxy) {
+// squares: all of them, or tileCount from firstTile on.
+void RunRenderTiles(RenderJob* job, ProgressivePreviewManager* ppm, proxyBufferRecord* proxy, int64_t firstTile = 0,
+                    int64_t tileCount = 0) {
     TaskGuidance guidance;
     initTaskGuidance(&guidance);
     GetDefaultGuidance(&guidance, proxy);
+    guidance.firstTile = firstTile;
+    guidance.tileCount = tileCount;
     LoadTaskEngineFromShell(job->settings);
     TileWork work = RenderTileWork();
     work.job = job;
@@ -154,7 +160,36 @@ void RunRenderTiles(RenderJob* job, ProgressivePreviewManager* ppm, proxyBufferR
     StoreTaskEngineResultInShell(&job->settings);
     // A tile without its span list would have left holes in the net.
     if (SpanListsFailed(job) && HostResult() == noErr) SetHostResult(kResultOutOfMemory, kDiagSpanLists);
-    FinishRenderContext(job);
+}
+
+// The survey's tile: the input rows of its column's replies.
+void SurveyTile(PerTaskStuffType* task) {
+    vort* c = task ? task->context : nullptr;
+    const auto* job = task ? static_cast<const RenderJob*>(task->job) : nullptr;
+    if (!c || !job || !job->surveyRows) return;
+    const VRect t = task->tracker.current_tile_rect;
+    for (int64_t y = t.top - 1; y < t.bottom; ++y) {
+        const MirelYummy* cell = GetYummyReplyPointer(t.left, y, c);
+        float v = std::numeric_limits<float>::quiet_NaN();
+        if (cell) {
+            TransformationReply reply = cell->reply;
+            if (!IsNonSampleableRegion(&reply, c) && std::isfinite(reply.inputV)) v = reply.inputV;
+        }
+        job->surveyRows[y + 1] = v;
+    }
+}
+
+const TileWork& SurveyTileWork() {
+    static const TileWork work = [] {
+        TileWork w;
+        w.preroll = PrerollOneTileTask;
+        w.postroll = PostrollOneTileTask;
+        w.fillWithSamples = FillTileWithSamples;
+        w.fillWithColors = SurveyTile;
+        w.replyCellSize = ReplyCellSize;
+        return w;
+    }();
+    return work;
 }
 
 // Everything shared by the tiles, once, on this thread. Each way of failing
@@ -201,7 +236,33 @@ bool PrepareRender(Data* data, RenderJob* job) {
 // The whole render of the job: its preparation, its tiles and the clean-up
 // after them.
 void Render(Data* data, RenderJob* job, ProgressivePreviewManager* ppm, proxyBufferRecord* proxy) {
-    if (PrepareRender(data, job)) RunRenderTiles(job, ppm, proxy);
+    if (PrepareRender(data, job)) {
+        RunRenderTiles(job, ppm, proxy);
+        FinishRenderContext(job);
+    }
+    job->settings.progressPhase = -1;
+    Postroll(data);
+}
+
+// The render of the job a band of rows at a time, as `bands` plans it.
+void RenderBandByBand(Data* data, RenderJob* job, const RenderBands& bands) {
+    if (PrepareRender(data, job)) {
+        const VRect total = GetProcessableRect();
+        const int64_t height = Height(total), side = kDefaultTileBigness;
+        const int64_t across = (Width(total) + side - 1) / side;
+        int64_t rows = bands.plan ? bands.plan(bands.context, job) : 0;
+        rows = rows > 0 ? (rows + side - 1) / side * side : height;
+        const int64_t count = height > 0 ? (height + rows - 1) / rows : 0;
+        for (int64_t b = 0; b < count && HostResult() == noErr; ++b) {
+            const int64_t top = b * rows, bottom = std::min(height, top + rows);
+            if (bands.before && !bands.before(bands.context, top, bottom)) break;
+            // Each band is a phase of the render's progress.
+            job->settings.progressPhaseCount = count;
+            job->settings.progressPhase = b + 1;
+            RunRenderTiles(job, nullptr, nullptr, (top / side) * across, ((bottom - top + side - 1) / side) * across);
+        }
+        FinishRenderContext(job);
+    }
     job->settings.progressPhase = -1;
     Postroll(data);
 }
@@ -341,6 +402,34 @@ void render_roundup(const Parameters& settings, const RectState* savedRects, con
     if (savedRects) PopRectState(savedRects, gData);
     if (savedState) PopRectAndPreviewState(savedState, gData);
     gParams->progressPhase = -1;
+}
+
+void render_roundup_in_bands(const Parameters& settings, const RectState* savedState, const RenderBands& bands) {
+    if (!gParams || !gData) return;
+    RenderJob job(settings);
+    RenderBandByBand(gData, &job, bands);
+    if (savedState) PopRectAndPreviewState(savedState, gData);
+    gParams->progressPhase = -1;
+}
+
+bool SurveyReplyRows(RenderJob* job, int64_t x, float* rows) {
+    if (!job || !rows) return false;
+    const VRect total = GetProcessableRect();
+    if (x < 0 || x >= Width(total)) return false;
+    for (int64_t y = 0; y <= Height(total); ++y) rows[y] = std::numeric_limits<float>::quiet_NaN();
+    TaskGuidance guidance;
+    initTaskGuidance(&guidance);
+    GetDefaultGuidance(&guidance, nullptr);
+    guidance.firstTile = x;
+    guidance.tileCount = 1;
+    LoadTaskEngineFromShell(job->settings);
+    TileWork work = SurveyTileWork();
+    work.job = job;
+    job->surveyRows = rows;
+    const OSErr before = gTaskEngine.hostResult;
+    RunTiles(kPurposeRender, kPartitionColumns, &guidance, work, nullptr);
+    job->surveyRows = nullptr;
+    return before != noErr || gTaskEngine.hostResult == noErr;
 }
 
 void SetRenderBetweenCompletions(void (*work)(void* context), void* context) {

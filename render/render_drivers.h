@@ -25,6 +25,26 @@ double PFFOWFR_by_anything(void* ignored, int64_t purpose, ProgressivePreviewMan
 void render_roundup(const Parameters& settings, const RectState* savedRects, const RectState* savedState,
                     ProgressivePreviewManager* ppm, proxyBufferRecord* proxy);
 
+// The export-layer render of `settings` a band of output rows at a time,
+// for a caller that readies what each band reads just before it: once the
+// render is prepared, `plan` (main thread) gives the bands' height in rows
+// (rounded up to whole tile rows; 0 renders the whole output as one band);
+// before each band, `before` gets its rows [top, bottom) and may stop the
+// render by returning false with the host result set. Every band's tiles
+// are the whole render's, so the pixels are the same. The saved state is
+// restored after it.
+struct RenderBands {
+    int64_t (*plan)(void* context, RenderJob* job) = nullptr;
+    bool (*before)(void* context, int64_t top, int64_t bottom) = nullptr;
+    void* context = nullptr;
+};
+void render_roundup_in_bands(const Parameters& settings, const RectState* savedState, const RenderBands& bands);
+// Inside `plan`: the input rows (unit, as TransformationReply::inputV) the
+// replies down output column x ask for, rows[y + 1] for the reply rows
+// y = -1 .. height - 1, and NaN where a reply reads no input. False when the
+// engine could not run the survey (its result set).
+bool SurveyReplyRows(RenderJob* job, int64_t x, float* rows);
+
 // The render-wide table of Data: 0, then (i / 255) / (1 - i / 255), then 1e8.
 void MakeTriangleWave(float table[256]);
 

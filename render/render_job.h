@@ -35,4 +35,7 @@ struct RenderJob {
     // Set when a task's span storage could not be had: its tiles would show
     // holes, so the render fails.
     std::atomic<bool> spanStorageFailed{false};
+    // While the input rows are surveyed (SurveyReplyRows): where each reply
+    // row's goes, one entry for each row from -1 on.
+    float* surveyRows = nullptr;
 };

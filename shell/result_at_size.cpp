@@ -13,11 +13,36 @@
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
 #include "records/work_area.h"
+#include "pyramid/input_fill.h"
+#include "render/band_render.h"
 #include "render/host_pixels.h"
 
 namespace {
 
 constexpr OSErr kResultOutOfMemory = -108;
+
+// The render of a picture read in bands (render/band_render.h), straight
+// into the host's rows. The pyramid, read in part and partly given back,
+// goes afterwards: a later render reads the picture again.
+bool RenderInBands(Data* data, PyramidDescriptor* main, PyramidDescriptor* layer) {
+    TStorage1* s = data->storage;
+    BandedReading reading;
+    StartBandedReading(&reading, main, layer, s);
+    // The levels are made as the rows come; the render must not make them
+    // again from a level 0 not read yet.
+    main->mipmapState = 2;
+    const RenderBands bands = BandsOf(&reading);
+    s->targetIsHostLayer = 1;
+    const int rendered = GenerateOneLayerOfBasicResult(data, *gParams, layer, &bands);
+    s->targetIsHostLayer = 0;
+    const bool finished = FinishResultStraightToHost(s);
+    DisposePyramidData(main);
+    gParams->inputPyramidFilled = 0;
+    bool ok = rendered == kPSDExportOK && HostResult() == noErr && finished;
+    if (rendered != kPSDExportOK && HostResult() == noErr) SetHostResult(kResultOutOfMemory, kDiagResultHandOver);
+    DisposePyramidData(layer);
+    return ok;
+}
 
 }  // namespace
 
@@ -32,7 +57,18 @@ bool RenderResultAtHostSize(Data* data) {
         SetHostResult(filterBadParameters, kDiagHandleMissing);
         return false;
     }
-    MaybeAllocatePyramids(data);
+    // A large picture drawn as a world map is read as the render goes down
+    // the result; any other picture whole before it.
+    bool banded = BandedReadingSuits(*data, *gParams);
+    PyramidDescriptor* main = &data->pyramids[kMainInputPyramid];
+    if (banded) {
+        const VRect f = data->filterRect;
+        if (!AllocateMainInputPyramid(data, main, int64_t(f.right) - f.left, int64_t(f.bottom) - f.top)) return false;
+        main->edgeMode = WrapModeFromVorneskInputMode(gParams->inputMode);
+        main->overhangMode = OverhangModeFromVorneskInputMode(gParams->inputMode);
+    } else {
+        MaybeAllocatePyramids(data);
+    }
     if (HostResult() != noErr) return false;
     TStorage1* s = data->storage;
     // The export layer's place: no export runs beside the render.
@@ -49,6 +85,16 @@ bool RenderResultAtHostSize(Data* data) {
     if (!PictureBlockStartsZeroed(size_t(layer->tileBlockBytes)))
         for (int64_t i = 0; i < layer->tileCount; ++i)
             if (layer->tiles[i].pixels) std::memset(layer->tiles[i].pixels, 0, size_t(BytesInTile(layer, i)));
+    if (banded && !ResultCanGoStraightToHost(layer)) {
+        // Read whole after all.
+        banded = false;
+        FillPyramids(data);
+        if (HostResult() != noErr) {
+            DisposePyramidData(layer);
+            return false;
+        }
+    }
+    if (banded) return RenderInBands(data, main, layer);
     // An 8-bit result is written straight into the host's samples; any other
     // is rendered into the layer and handed over.
     const StraightStart straight = StartResultStraightToHost(s, layer);

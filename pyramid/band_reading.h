@@ -1,0 +1,40 @@
+// The main input pyramid read down the picture a band of rows at a time, for
+// a render that goes down its output in bands and reads the input's rows in
+// the same order: level 0 is read from the host only as far as the render
+// needs, each smaller level is made as far as the rows above it allow, and
+// the rows no later band reads go back to the system. A large picture's
+// pyramid then holds little more than the bands in use. The levels come out
+// as the whole fill makes them, pixel for pixel.
+#pragma once
+
+#include <cstdint>
+
+#include "pyramid/pyramid.h"
+
+struct PyramidRows {
+    int64_t made[kPyramidLevels];  // rows 0 .. made[L] - 1 of level L are complete
+    int64_t kept[kPyramidLevels];  // the rows above kept[L] went back
+    int64_t reduceTask;            // the reduction the whole fill would run
+};
+
+// Nothing read, nothing given back. The pyramid's edge and overhang modes
+// are already those of its input mode.
+void StartPyramidRows(PyramidRows* rows, const PyramidDescriptor* pyr);
+
+// Level-L rows that a reduction into level L + 1 reads below `rows` of it:
+// the 6 x 6 footprint of its last row, and a row more for the filtered one.
+int64_t RowsReadForReduction(const PyramidDescriptor* pyr, int64_t L, int64_t rows);
+// Rows of level L + 1 complete once level L holds `made` of its rows.
+int64_t RowsReducibleFrom(const PyramidDescriptor* pyr, int64_t L, int64_t made);
+
+// Reads level 0 in one exchange, so that level L holds rows 0 .. need[L] - 1
+// for every L (clamped to the level), and makes every smaller level as far
+// as the rows read allow. The exchange also asks for the result's rows `out`, as
+// ReadLevel0Rows does. False (the host's or the engine's result stored)
+// when the host refuses or a reduction job fails. Main thread.
+bool ReadPyramidRowsThrough(PyramidDescriptor* pyr, PyramidRows* rows, const int64_t need[kPyramidLevels],
+                            const VRect& out);
+
+// Gives back the rows of each level L above keep[L] that no smaller level
+// still to be made reads, whole pages of each tile's rows at a time.
+void GiveBackPyramidRows(PyramidDescriptor* pyr, PyramidRows* rows, const int64_t keep[kPyramidLevels]);

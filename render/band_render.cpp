@@ -1,0 +1,167 @@
+#include "render/band_render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "host_access/FilterBigDocument.h"
+#include "host_access/host_rects.h"
+#include "host_access/host_result.h"
+#include "projections/sphere_to_input.h"
+#include "pyramid/cube_corpus.h"
+#include "pyramid/picture_reading.h"
+#include "pyramid/render_storage.h"
+#include "records/data.h"
+#include "records/parameters.h"
+#include "records/work_area.h"
+#include "render/host_pixels.h"
+
+namespace {
+
+// Maps whose rows are latitudes: equirectangular, sinusoidal, cylindrical,
+// Mollweide, Mercator, Robinson, natural earth, Eckert IV.
+bool RowsAreLatitudes(int64_t outputMode) {
+    switch (outputMode) {
+        case 1: case 13: case 17: case 46: case 62: case 80: case 355: case 398: return true;
+        default: return false;
+    }
+}
+
+// The columns surveyed, evenly across the result with both edges; the rows
+// they give must agree for the render to go in bands.
+constexpr int64_t kSurveyColumns = 9;
+// Unit rows the columns' replies of one row may differ by (rounding).
+constexpr float kSameRow = 1e-5f;
+// One tile row of the render a band.
+constexpr int64_t kBandRows = 128;
+// What a pixel's sample may read beyond its replies' rows: its footprint,
+// up to some times a row's step, and the kernels of the levels it reads.
+constexpr double kStepsAround = 16.0;
+constexpr double kRowsAround = 16.0;
+constexpr int64_t kLevelRowsAround = 6;
+// Levels read above the one of a footprint's row step: the blend's next,
+// and one for safety.
+constexpr int64_t kLevelsAbove = 2;
+
+// The whole picture, for a render that cannot go in bands.
+void NeedEverything(BandedReading* r) {
+    const PyramidDescriptor* p = r->main;
+    r->needed.assign(1, std::vector<int64_t>(kPyramidLevels, 0));
+    r->keep.assign(1, std::vector<int64_t>(kPyramidLevels, 0));
+    for (int64_t L = 0; L <= p->topLevel && L < kPyramidLevels; ++L) r->needed[0][L] = p->height[L];
+    r->bandRows = 0;
+}
+
+int64_t Plan(void* context, RenderJob* job) {
+    auto* r = static_cast<BandedReading*>(context);
+    const PyramidDescriptor* p = r->main;
+    const VRect total = GetProcessableRect();
+    const int64_t width = int64_t(total.right) - total.left, height = int64_t(total.bottom) - total.top;
+    NeedEverything(r);
+    if (width < 1 || height < 1 || !p) return 0;
+    // The reply rows -1 .. height - 1 (entry y + 1): the lowest and highest
+    // input row the columns ask for, NaN where none reads the input.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> column(size_t(height + 1)), lo(size_t(height + 1), nan), hi(size_t(height + 1), nan);
+    for (int64_t k = 0; k < kSurveyColumns; ++k) {
+        if (!SurveyReplyRows(job, k * (width - 1) / (kSurveyColumns - 1), column.data())) return 0;
+        for (size_t y = 0; y < column.size(); ++y) {
+            const float v = column[y];
+            if (std::isnan(v)) continue;
+            lo[y] = std::isnan(lo[y]) ? v : std::min(lo[y], v);
+            hi[y] = std::isnan(hi[y]) ? v : std::max(hi[y], v);
+            // A row that differs across the result is not a latitude.
+            if (hi[y] - lo[y] > kSameRow) return 0;
+        }
+    }
+    const int64_t bands = (height + kBandRows - 1) / kBandRows;
+    const double rows0 = double(p->height[0]);
+    std::vector<std::vector<int64_t>> lowest(size_t(bands), std::vector<int64_t>(kPyramidLevels, INT64_MAX));
+    r->needed.assign(size_t(bands), std::vector<int64_t>(kPyramidLevels, 0));
+    for (int64_t b = 0; b < bands; ++b) {
+        // The replies a band's pixels read, with the apron its overlays colour.
+        const int64_t first = std::max<int64_t>(b * kBandRows - 2, 0);
+        const int64_t last = std::min<int64_t>((b + 1) * kBandRows + 3, height);
+        float a = nan, z = nan, step = 0.0f;
+        for (int64_t y = first; y <= last; ++y) {
+            if (std::isnan(lo[size_t(y)])) continue;
+            a = std::isnan(a) ? lo[size_t(y)] : std::min(a, lo[size_t(y)]);
+            z = std::isnan(z) ? hi[size_t(y)] : std::max(z, hi[size_t(y)]);
+            if (y < last && !std::isnan(lo[size_t(y + 1)]))
+                step = std::max({step, std::fabs(hi[size_t(y + 1)] - lo[size_t(y)]), std::fabs(lo[size_t(y + 1)] - hi[size_t(y)])});
+        }
+        if (std::isnan(a)) continue;  // nothing of the picture in the band
+        // Beyond a pole the picture is read from its own first or last rows.
+        double low = std::max(double(a), 0.0), high = std::min(double(z), 1.0);
+        if (a < 0.0f) high = std::max(high, std::min(-double(a), 1.0));
+        if (z > 1.0f) low = std::min(low, std::max(2.0 - double(z), 0.0));
+        const double around0 = kRowsAround + kStepsAround * double(step) * rows0;
+        // A sample's level is that of its footprint's minor axis, which on
+        // such a map is at most its row's step, and it blends in the next
+        // level: the levels above are not read.
+        const double footprint = std::max(double(step) * rows0, 1.0);
+        const int64_t levels = std::min<int64_t>(int64_t(std::floor(std::log2(footprint))) + kLevelsAbove, p->topLevel);
+        for (int64_t L = 0; L <= levels && L < kPyramidLevels; ++L) {
+            const double rowsL = double(p->height[L]);
+            const double around = around0 * rowsL / rows0 + double(kLevelRowsAround);
+            r->needed[size_t(b)][size_t(L)] =
+                std::clamp<int64_t>(int64_t(std::ceil(high * rowsL + around)) + 1, 0, p->height[L]);
+            lowest[size_t(b)][size_t(L)] = std::clamp<int64_t>(int64_t(std::floor(low * rowsL - around)), 0, p->height[L]);
+        }
+    }
+    // Rows no band from b on reads go back before band b.
+    r->keep.assign(size_t(bands), std::vector<int64_t>(kPyramidLevels, 0));
+    for (int64_t L = 0; L <= p->topLevel && L < kPyramidLevels; ++L) {
+        int64_t least = p->height[L];
+        for (int64_t b = bands - 1; b >= 0; --b) {
+            least = std::min(least, lowest[size_t(b)][size_t(L)]);
+            r->keep[size_t(b)][size_t(L)] = least;
+        }
+    }
+    r->bandRows = kBandRows;
+    return kBandRows;
+}
+
+bool Before(void* context, int64_t top, int64_t bottom) {
+    auto* r = static_cast<BandedReading*>(context);
+    const size_t b = r->bandRows > 0 ? size_t(top / r->bandRows) : 0;
+    if (b >= r->needed.size()) return false;
+    const VRect total = GetProcessableRect();
+    GiveBackPyramidRows(r->main, &r->rows, r->keep[b].data());
+    const VRect out{int32_t(top), 0, int32_t(bottom), int32_t(int64_t(total.right) - total.left)};
+    if (!ReadPyramidRowsThrough(r->main, &r->rows, r->needed[b].data(), out)) return false;
+    TakeResultRows(r->storage, r->layer, top);
+    return true;
+}
+
+}  // namespace
+
+bool BandedReadingSuits(const Data& data, const Parameters& settings, int64_t leastBytes) {
+    if (settings.inputPyramidFilled || PictureBeingRead()) return false;
+    if (settings.inputMode != 1 || CubeLayoutTagOfInputMode(settings.inputMode) != 0 ||
+        InputModeCategory(settings.inputMode) || !RowsAreLatitudes(settings.outputMode))
+        return false;
+    if (InputPyramidKind() != kPyrColour8 || GetHaveMask()) return false;
+    const VRect f = data.filterRect;
+    const int64_t w = int64_t(f.right) - f.left, h = int64_t(f.bottom) - f.top;
+    return w > 0 && h > 0 && w * h * 4 >= leastBytes;
+}
+
+void StartBandedReading(BandedReading* reading, PyramidDescriptor* main, const PyramidDescriptor* layer,
+                        TStorage1* storage) {
+    reading->main = main;
+    reading->layer = layer;
+    reading->storage = storage;
+    StartPyramidRows(&reading->rows, main);
+    reading->needed.clear();
+    reading->keep.clear();
+    reading->bandRows = 0;
+}
+
+RenderBands BandsOf(BandedReading* reading) {
+    RenderBands bands;
+    bands.plan = Plan;
+    bands.before = Before;
+    bands.context = reading;
+    return bands;
+}

@@ -83,13 +83,20 @@ bool ReadPyramidRowsThrough(PyramidDescriptor* pyr, PyramidRows* rows, const int
         if (L < top && want[L + 1] > rows->made[L + 1])
             want[L] = std::max(want[L], RowsReadForReduction(pyr, L, want[L + 1]));
     }
-    const int64_t from = rows->made[0];
+    const int64_t from = rows->made[0], height = pyr->height[0];
     const int64_t to = std::max(from, want[0]);
     // Nothing new to read still asks again for the last row read, so that
-    // the exchange can carry the result's rows.
-    const int64_t first = to > from ? from : std::max<int64_t>(from - 1, 0);
-    PrefaultRows(pyr, 0, from, to);
-    if (!ReadLevel0Rows(pyr, first, to > from ? to : first, out)) return false;
+    // the exchange can carry the result's rows and the host keeps the
+    // picture; once it is read whole, the exchange asks for no input, and
+    // the host may give the picture back.
+    if (to > from) {
+        PrefaultRows(pyr, 0, from, to);
+        if (!ReadLevel0Rows(pyr, from, to, to < height ? out : VRect{0, 0, 0, 0})) return false;
+        if (to == height && !ReadLevel0Rows(pyr, height, height, out)) return false;
+    } else {
+        const int64_t again = from < height ? std::max<int64_t>(from - 1, 0) : height;
+        if (!ReadLevel0Rows(pyr, again, again, out)) return false;
+    }
     rows->made[0] = to;
     // Every level as far as the rows read allow, so that a level's rows go
     // back as soon as the next level no longer reads them.

@@ -189,11 +189,12 @@ bool ReadLevel0Band(PyramidDescriptor* pyr, Level0Reading* reading) {
 }
 
 bool ReadLevel0Rows(PyramidDescriptor* pyr, int64_t top, int64_t bottom, const VRect& out) {
-    if (!pyr || !pyr->tiles || !gFilterRecord || top < 0 || top >= pyr->height[0]) {
+    if (!pyr || !pyr->tiles || !gFilterRecord || top < 0) {
         SetHostResult(filterBadParameters, kDiagInputRead);
         return false;
     }
-    const bool copies = bottom > top;
+    const bool none = top >= pyr->height[0];
+    const bool copies = !none && bottom > top;
     bottom = std::min(copies ? bottom : top + 1, pyr->height[0]);
     const VRect band{static_cast<int32_t>(top), 0, static_cast<int32_t>(bottom), static_cast<int32_t>(pyr->width[0])};
     // The read comes between the bands of a render: the render's job and
@@ -206,6 +207,7 @@ bool ReadLevel0Rows(PyramidDescriptor* pyr, int64_t top, int64_t bottom, const V
     if (data) job = JobOf(*data);
     SetFullSizeJob(data, 1);
     SetInputChunkRectsNew(band, 1, 0, 0);
+    if (none) SetInRect(VRect{0, 0, 0, 0});
     if (out.bottom > out.top && out.right > out.left) SetOutRect(out);
     else AssignTokenOutRect();
     AssignTokenMaskRect();

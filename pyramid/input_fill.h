@@ -31,8 +31,9 @@ bool ReadLevel0Band(PyramidDescriptor* pyr, Level0Reading* reading);
 // exchange that also asks for the result's rows `out` (empty: none), which
 // the caller then finds in the host's output buffer. A bottom at or above
 // top asks for row top again and copies nothing: the host keeps the picture
-// for a reading that goes on. False (host result stored) when the host
-// refuses.
+// for a reading that goes on. A top past the last row asks for no input:
+// the host may give the picture back. False (host result stored) when the
+// host refuses.
 bool ReadLevel0Rows(PyramidDescriptor* pyr, int64_t top, int64_t bottom, const VRect& out);
 // The main input pyramid of data: level 0, then its edge and overhang modes
 // from the input mode, then all smaller levels (mipmapState 2); for a cube

@@ -82,6 +82,32 @@ TEST(PictureBlock, StartsAsZerosOnlyWhenMappedFresh) {
     }
 }
 
+// Pages given back go to the system and read as zeros; the bytes of a page
+// only partly inside the range keep their values, and so does all outside.
+TEST(PictureBlock, GivesBackTheWholePagesInsideARange) {
+    const size_t size = size_t{4} << 20;
+    auto* block = static_cast<uint8_t*>(NewPictureBlock(size));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 7, size);
+#if defined(__linux__)
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t from = 3 * page + 100, to = size - 5 * page - 1;  // both ends inside a page
+    GivePagesBack(block + from, to - from);
+    const size_t first = 4 * page, end = size - 6 * page;           // the whole pages inside
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    ASSERT_EQ(mincore(block, size, resident.data()), 0);
+    size_t taken = 0;
+    for (size_t p = first / page; p < end / page; ++p) taken += resident[p] & 1;
+    EXPECT_EQ(taken, 0u);
+    size_t wrong = 0;
+    for (size_t i = 0; i < size; ++i) wrong += block[i] != ((i >= first && i < end) ? 0 : 7);
+    EXPECT_EQ(wrong, 0u);
+#endif
+    GivePagesBack(nullptr, size);
+    GivePagesBack(block, 10);  // less than a page: nothing
+    DisposePictureBlock(block, size);
+}
+
 // A record block reads as zeros with none of its pages taken, holds every
 // byte asked for from a 16-byte boundary, ends at an unusable page and goes
 // back to the system whole.

@@ -1,0 +1,124 @@
+// A large equirectangular picture drawn as a world map at a size of its own
+// is read as the render goes down the result, a band of the picture's rows
+// at a time (render/band_render.h). Its result is the one the whole reading
+// gives, byte for byte: for every map whose rows are latitudes, turned about
+// the axis or not, and for a map turned off its axis, whose rows are not
+// latitudes and which is read whole after all. The whole reading is what a
+// run with everything selected gets: the host then blends the result by the
+// selection, which the bands do not do.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/document.h"
+#include "cli/host_session.h"
+#include "cli/options.h"
+#include "tests/shell/plugin_fixture.h"
+
+namespace {
+
+// The smallest picture read in bands: 32 MiB in the pyramid's level 0.
+constexpr int32_t kWidth = 4096, kHeight = 2048;
+constexpr int32_t kResultWidth = 2048, kResultHeight = 1024;
+
+// A picture with detail at every scale, so that every level of its pyramid
+// and every row of them matters: smooth bands of colour under a hashed grain.
+const HostDocument& Picture() {
+    static const HostDocument doc = [] {
+        HostDocument d;
+        std::string error;
+        EXPECT_TRUE(AllocateDocument(&d, kWidth, kHeight, 3, false, 8, &error)) << error;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const uint32_t h = (uint32_t(x) * 2654435761u) ^ (uint32_t(y) * 2246822519u);
+                uint8_t* p = &d.samples[(size_t(y) * kWidth + size_t(x)) * 3];
+                p[0] = uint8_t((x * 255 / kWidth + (h >> 27)) & 255);
+                p[1] = uint8_t((y * 255 / kHeight + ((h >> 19) & 31)) & 255);
+                p[2] = uint8_t(((x / 64 + y / 64) % 2) * 128 + ((h >> 9) & 63));
+            }
+        return d;
+    }();
+    return doc;
+}
+
+struct Case {
+    const char* mode;
+    std::vector<const char*> extra;
+    bool inBands = true;  // false: its rows are not latitudes
+};
+
+std::string Name(const Case& c) {
+    std::string name = c.mode;
+    for (const char* e : c.extra) name += std::string(" ") + e;
+    return name;
+}
+
+HostRunSettings Settings(const Case& c) {
+    std::vector<const char*> argv = {"vornesk", "--input-mode", "equirectangular", "--output-mode", c.mode};
+    argv.insert(argv.end(), c.extra.begin(), c.extra.end());
+    argv.insert(argv.end(), {"in.tif", "-o", "out.tif"});
+    HostOptions options;
+    std::string error;
+    EXPECT_TRUE(ParseHostOptions(int(argv.size()), argv.data(), &options, &error)) << error;
+    HostRunSettings run;
+    run.haveSettings = true;
+    run.settings = options.settings;
+    run.resultWidth = kResultWidth;
+    run.resultHeight = kResultHeight;
+    return run;
+}
+
+// The result of one run; `whole`: with everything selected.
+HostDocument Render(const Case& c, bool whole, HostRunReport* report) {
+    PluginMainProc entry = LoadPlugin();
+    EXPECT_NE(entry, nullptr) << dlerror();
+    HostDocument doc = Picture();
+    HostRunSettings run = Settings(c);
+    HostDocument under;
+    if (whole) {
+        doc.mask.assign(size_t(kWidth) * kHeight, 255);
+        under = doc;
+        std::string error;
+        EXPECT_TRUE(ResizeDocument(&under, kResultWidth, kResultHeight, &error)) << error;
+        run.resultUnder = &under;
+    }
+    EXPECT_TRUE(entry && RunFilter(entry, &doc, run, report)) << Name(c) << ": " << report->pluginMessage << " "
+                                                               << report->hostMessage;
+    return doc;
+}
+
+class BandedReading : public testing::TestWithParam<Case> {};
+
+TEST_P(BandedReading, GivesTheWholeReadingsResult) {
+    SupportFolder support;
+    const Case& c = GetParam();
+    HostRunReport banded, whole;
+    const HostDocument a = Render(c, false, &banded);
+    const HostDocument b = Render(c, true, &whole);
+    ASSERT_EQ(a.width, kResultWidth);
+    ASSERT_EQ(b.width, kResultWidth);
+    ASSERT_EQ(a.samples.size(), b.samples.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < a.samples.size(); ++i) differ += a.samples[i] != b.samples[i];
+    EXPECT_EQ(differ, 0u) << Name(c);
+    // In bands, the host hands over the picture's rows once for each band
+    // of the result's, and the result's rows with them.
+    if (c.inBands) EXPECT_GE(banded.pixelRequests, kResultHeight / 128) << Name(c);
+    else EXPECT_LT(banded.pixelRequests, kResultHeight / 128) << Name(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, BandedReading,
+    testing::Values(Case{"Mollweide", {}}, Case{"Mollweide", {"--longitude", "40"}},
+                    Case{"Mollweide", {"--latitude", "30"}, false}, Case{"sinusoidal", {}}, Case{"cylindrical", {}},
+                    Case{"Mercator", {}}, Case{"Robinson", {}}, Case{"natural earth", {}}, Case{"Eckert IV", {}}),
+    [](const testing::TestParamInfo<Case>& info) {
+        std::string name = Name(info.param);
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+}  // namespace

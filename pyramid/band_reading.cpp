@@ -26,17 +26,27 @@ void PrefaultRows(PyramidDescriptor* pyr, int64_t L, int64_t top, int64_t bottom
     }
 }
 
+// Pixels of a smaller level made on this thread rather than by a job.
+constexpr int64_t kRowsMadeHere = 128 * 128;
+
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 // Rows [top, bottom) of level L + 1, made from level L by the reduction job.
 bool Reduce(PyramidDescriptor* pyr, int64_t L, int64_t top, int64_t bottom, int64_t task) {
     PrefaultRows(pyr, L + 1, top, bottom);
+    const VRect rows{int32_t(top), 0, int32_t(bottom), int32_t(pyr->width[L + 1])};
+    // A few rows are made here sooner than a job's workers would start.
+    if ((bottom - top) * pyr->width[L + 1] <= kRowsMadeHere) {
+        if (task == kPurposeReduceLevelHighQuality) UpdateNextSmallerLevel_high_quality_core(pyr, L, rows);
+        else UpdateNextSmallerLevel_core(pyr, L, rows);
+        return true;
+    }
     const OSErr before = gTaskEngine.hostResult;
     TaskGuidance guidance;
     initTaskGuidance(&guidance);
     guidance.source = pyr;
     guidance.level = L;
-    guidance.jobRect = VRect{int32_t(top), 0, int32_t(bottom), int32_t(pyr->width[L + 1])};
+    guidance.jobRect = rows;
     guidance.blur = 1.0f;
     RunTiles(task, 0, &guidance, StandardTaskWork(), nullptr);
     if (before != noErr || gTaskEngine.hostResult == noErr) return true;

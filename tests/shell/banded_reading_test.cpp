@@ -21,7 +21,7 @@ namespace {
 
 // The smallest picture read in bands: 32 MiB in the pyramid's level 0.
 constexpr int32_t kWidth = 4096, kHeight = 2048;
-constexpr int32_t kResultWidth = 2048, kResultHeight = 1024;
+constexpr int32_t kResultWidth = 1024, kResultHeight = 512;
 
 // A picture with detail at every scale, so that every level of its pyramid
 // and every row of them matters: smooth bands of colour under a hashed grain.
@@ -104,16 +104,23 @@ TEST_P(BandedReading, GivesTheWholeReadingsResult) {
     for (size_t i = 0; i < a.samples.size(); ++i) differ += a.samples[i] != b.samples[i];
     EXPECT_EQ(differ, 0u) << Name(c);
     // In bands, the host hands over the picture's rows once for each band
-    // of the result's, and the result's rows with them.
-    if (c.inBands) EXPECT_GE(banded.pixelRequests, kResultHeight / 128) << Name(c);
-    else EXPECT_LT(banded.pixelRequests, kResultHeight / 128) << Name(c);
+    // of the result's (128 rows), the result's rows with them, and once
+    // more when the picture is read whole before the last band.
+    const int64_t bands = kResultHeight / 128;
+    if (c.inBands) {
+        EXPECT_GE(banded.pixelRequests, bands) << Name(c);
+        EXPECT_LE(banded.pixelRequests, bands + 1) << Name(c);
+    } else {
+        EXPECT_LT(banded.pixelRequests, bands) << Name(c);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Maps, BandedReading,
     testing::Values(Case{"Mollweide", {}}, Case{"Mollweide", {"--longitude", "40"}},
                     Case{"Mollweide", {"--latitude", "30"}, false}, Case{"sinusoidal", {}}, Case{"cylindrical", {}},
-                    Case{"Mercator", {}}, Case{"Robinson", {}}, Case{"natural earth", {}}, Case{"Eckert IV", {}}),
+                    Case{"Mercator", {}}, Case{"Robinson", {}}, Case{"natural earth", {}}, Case{"Eckert IV", {}},
+                    Case{"equirectangular", {}}),
     [](const testing::TestParamInfo<Case>& info) {
         std::string name = Name(info.param);
         for (char& ch : name)

@@ -129,14 +129,15 @@ struct PerTaskStuffType {
     int32_t contextCount;
     TaskGuidance guidance;
     // A render tile's finished colours, row by row (red, green, blue, alpha
-    // per pixel), gathered from the reply grid on the tile's own thread so
-    // that the main thread's copy to the host reads them in order.
+    // per pixel), which the colour pass leaves there for the copy to the
+    // destination; coloursGathered once every pixel of the tile has its own.
     float* tileColours;
     bool coloursGathered;
     PerTaskStuffType* nextFinished;  // the engine's list of tasks awaiting their completion
-    // What the tile colours were allocated for, in pixels: a record used
-    // again for another tile keeps them when they are large enough.
-    size_t colourCells;
+    // 1 + the slot of the job's tile colours (TileColourSlots) that
+    // tileColours is, lent by the engine while the tile runs and is copied
+    // out; 0 when the task holds no slot (tileColours is then its own).
+    int32_t colourSlot;
     // Raised by the engine once its job stops early (the user's input
     // stopped a preview, a failure, the host's abort): a running tile may
     // then give up part-way, as its result is thrown away. Null: never raised.
@@ -175,13 +176,16 @@ void SetUpATileKindOfTask(PerTaskStuffType* task, int64_t purpose, int64_t ignor
 // (none when cellBytes is 0), and a render tile's colours.
 bool AllocateTileBuffers(PerTaskStuffType* task, size_t cellBytes, int32_t count);
 // The same for a task of the worker pool, whose one context borrows its
-// reply grid from the worker that runs it: everything but the grid.
+// reply grid from the worker that runs it, and a render tile its colours:
+// the context alone.
 bool AllocateTileBuffersBesideGrid(PerTaskStuffType* task, size_t cellBytes);
-// The cells of the largest reply grid among the tiles of a tracker's job.
-size_t LargestReplyGridCells(const TileTracker& tracker);
+// The cells of the largest tile of a tracker's job with a border of
+// `border` cells all round: its reply grid with a border of 1, its
+// colours with none.
+size_t LargestTileCells(const TileTracker& tracker, int64_t border);
 // A finished task of the worker pool made over for `tracker`'s tile (its own
-// tile number set) and purpose, with a clean record and context and the
-// blocks it holds; false, leaving it as it was, when those are too small.
+// tile number set) and purpose, with a clean record and context; false,
+// leaving it as it was, when it is not one.
 bool RemakeTaskForTile(PerTaskStuffType* task, const TileTracker& tracker, int64_t purpose);
 // The slot of a render context's reply grid.
 MirelYummy** TaskReplyGridOf(vort* context);

@@ -57,9 +57,11 @@ constexpr std::chrono::microseconds kWatchBeforeSleeping{200};
 // engine's own allocator, so that a test's allocator sees every block.
 struct KeptForTheNextJob {
     WorkerReplyGrids grids;
+    TileColourSlots colours;
     std::vector<PerTaskStuffType*> records;
     ~KeptForTheNextJob() {
         grids.Dispose();
+        colours.Dispose();
         for (PerTaskStuffType* task : records) Dump_Buffer_Vort_Task(&task);
     }
 };
@@ -80,9 +82,77 @@ void WorkerReplyGrids::Dispose() {
     blockBytes = 0;
 }
 
+int32_t TileColourSlots::Take() {
+    uint64_t h = head.load(std::memory_order_acquire);
+    for (;;) {
+        const uint32_t slot = uint32_t(h);
+        if (slot == kNone) return -1;
+        // Read before the exchange: a stale link fails it, as the count moved.
+        const uint32_t after = next[slot].load(std::memory_order_relaxed);
+        if (head.compare_exchange_weak(h, ((h >> 32) + 1) << 32 | after, std::memory_order_acquire,
+                                       std::memory_order_acquire))
+            return int32_t(slot);
+    }
+}
+
+void TileColourSlots::Give(int32_t slot) {
+    uint64_t h = head.load(std::memory_order_relaxed);
+    do {
+        next[size_t(slot)].store(uint32_t(h), std::memory_order_relaxed);
+    } while (!head.compare_exchange_weak(h, ((h >> 32) + 1) << 32 | uint32_t(slot), std::memory_order_release,
+                                         std::memory_order_relaxed));
+}
+
+void TileColourSlots::Dispose() {
+    if (block) DisposePictureBlock(block, blockBytes);
+    else for (float*& slot : slots) RobustDisposePtr(&slot);
+    slots.clear();
+    next.clear();
+    head = kNone;
+    slotBytes = 0;
+    block = nullptr;
+    blockBytes = 0;
+}
+
+void SwapColourSlots(TileColourSlots& a, TileColourSlots& b) {
+    std::swap(a.slots, b.slots);
+    std::swap(a.slotBytes, b.slotBytes);
+    std::swap(a.block, b.block);
+    std::swap(a.blockBytes, b.blockBytes);
+    std::swap(a.next, b.next);
+    const uint64_t h = a.head.load();
+    a.head = b.head.load();
+    b.head = h;
+}
+
 namespace {
 
 bool KeepsBlocks() { return gTaskEngine.allocateBlock == nullptr; }
+
+// `count` parts of `bytes` each into *parts: with the engine's own
+// allocator side by side in one picture block (each from a cache line of
+// its own), which *block and *blockBytes then name, else a block of the
+// host's allocator each. False when one cannot be had; the parts had so far
+// stay in *parts.
+template <class T>
+bool MakeParts(int32_t count, size_t bytes, std::vector<T*>* parts, void** block, size_t* blockBytes) {
+    const size_t stride = (bytes + 63) & ~size_t(63);
+    size_t total = 0;
+    if (KeepsBlocks() && bytes > 0 && !__builtin_mul_overflow(stride, size_t(count), &total)) {
+        *block = NewPictureBlock(total);
+        if (*block) {
+            *blockBytes = total;
+            char* first = static_cast<char*>(*block);
+            for (int32_t n = 0; n < count; ++n) parts->push_back(reinterpret_cast<T*>(first + size_t(n) * stride));
+            return true;
+        }
+    }
+    for (int32_t n = 0; n < count; ++n) {
+        parts->push_back(static_cast<T*>(TaskEngineNewBlock(bytes)));
+        if (!parts->back()) return false;
+    }
+    return true;
+}
 
 // The first failure of a job is the one the caller sees.
 void KeepFirstError(OSErr result, int32_t diagnostic) {
@@ -153,8 +223,6 @@ void WhirlyCompletion_Tarnwhistle_pano::RunTaskWork(PerTaskStuffType* task) cons
             if (w.copyTilePixels) w.copyTilePixels(task);
         } catch (...) {
         }
-    } else if (w.gatherTileColours) {
-        w.gatherTileColours(task);
     }
 }
 
@@ -249,14 +317,23 @@ void WhirlyCompletion_Tarnwhistle_pano::RunTilesWithPurpose(
     spare_.clear();
 }
 
-bool WhirlyCompletion_Tarnwhistle_pano::StartWorkers(int32_t count, int64_t) {
+bool WhirlyCompletion_Tarnwhistle_pano::StartWorkers(int32_t count, int64_t purpose) {
     if (work_.replyCellSize) {
         size_t bytes = 0;
-        if (__builtin_mul_overflow(LargestReplyGridCells(main_tile_tracker), CellBytes(), &bytes)) return false;
+        if (__builtin_mul_overflow(LargestTileCells(main_tile_tracker, 1), CellBytes(), &bytes)) return false;
         KeptForTheNextJob& kept = Kept();
         if (KeepsBlocks() && kept.grids.gridBytes >= bytes && kept.grids.grids.size() >= size_t(count))
             std::swap(grids_, kept.grids);
         if (grids_.grids.empty() && !MakeGrids(count, bytes)) return false;
+    }
+    if (purpose == kPurposeRender) {
+        size_t bytes = 0;
+        const int32_t launched = std::min(NUMTiles, count * kTilesLaunchedPerWorker);
+        if (__builtin_mul_overflow(LargestTileCells(main_tile_tracker, 0), 4 * sizeof(float), &bytes) ||
+            !GetColourSlots(launched, bytes)) {
+            DisposeGrids();
+            return false;
+        }
     }
     closing_ = false;
     completionsPosted_ = false;
@@ -306,31 +383,47 @@ void WhirlyCompletion_Tarnwhistle_pano::DisposeGrids() {
         std::swap(kept.grids, grids_);
     }
     grids_.Dispose();
+    if (KeepsBlocks() && !colours_.slots.empty() && colours_.slots.size() >= kept.colours.slots.size() &&
+        colours_.slotBytes >= kept.colours.slotBytes) {
+        kept.colours.Dispose();
+        SwapColourSlots(kept.colours, colours_);
+    }
+    colours_.Dispose();
+}
+
+bool WhirlyCompletion_Tarnwhistle_pano::GetColourSlots(int32_t count, size_t bytes) {
+    TileColourSlots& kept = Kept().colours;
+    if (KeepsBlocks() && kept.slotBytes >= bytes && kept.slots.size() >= size_t(count))
+        SwapColourSlots(colours_, kept);
+    return !colours_.slots.empty() || MakeColourSlots(count, bytes);
+}
+
+bool WhirlyCompletion_Tarnwhistle_pano::MakeColourSlots(int32_t count, size_t bytes) {
+    colours_.slotBytes = bytes;
+    colours_.next = std::vector<std::atomic<uint32_t>>(size_t(count));
+    // The block's pages are touched only as slots are first taken.
+    if (!MakeParts(count, bytes, &colours_.slots, &colours_.block, &colours_.blockBytes)) {
+        colours_.Dispose();
+        return false;
+    }
+    // The first slots are taken first.
+    for (int32_t n = count - 1; n >= 0; --n) colours_.Give(n);
+    return true;
+}
+
+void WhirlyCompletion_Tarnwhistle_pano::GiveColoursBack(PerTaskStuffType* task) {
+    if (task->colourSlot < 1) return;
+    colours_.Give(task->colourSlot - 1);
+    task->colourSlot = 0;
+    task->tileColours = nullptr;
+    task->coloursGathered = false;
 }
 
 bool WhirlyCompletion_Tarnwhistle_pano::MakeGrids(int32_t count, size_t bytes) {
     grids_.gridBytes = bytes;
-    // Each grid starts on a cache line of its own.
-    const size_t stride = (bytes + 63) & ~size_t(63);
-    size_t total = 0;
-    if (KeepsBlocks() && bytes > 0 && !__builtin_mul_overflow(stride, size_t(count), &total)) {
-        grids_.block = NewPictureBlock(total);
-        if (grids_.block) {
-            grids_.blockBytes = total;
-            char* first = static_cast<char*>(grids_.block);
-            for (int32_t n = 0; n < count; ++n)
-                grids_.grids.push_back(reinterpret_cast<MirelYummy*>(first + size_t(n) * stride));
-            return true;
-        }
-    }
-    for (int32_t n = 0; n < count; ++n) {
-        grids_.grids.push_back(static_cast<MirelYummy*>(TaskEngineNewBlock(bytes)));
-        if (!grids_.grids.back()) {
-            grids_.Dispose();
-            return false;
-        }
-    }
-    return true;
+    if (MakeParts(count, bytes, &grids_.grids, &grids_.block, &grids_.blockBytes)) return true;
+    grids_.Dispose();
+    return false;
 }
 
 PerTaskStuffType* WhirlyCompletion_Tarnwhistle_pano::TakeLaunched() {
@@ -378,8 +471,17 @@ void WhirlyCompletion_Tarnwhistle_pano::WorkerLoop(int32_t worker) {
         --idle_;
         if (LaunchedWaiting() > 0) WakeASleeper();
         if (!grids_.grids.empty()) task->context->replyGrid = grids_.grids[size_t(worker)];
+        // A render tile's colours, from the free slots: there are as many as
+        // tasks may be launched, so one is always there.
+        if (!colours_.slots.empty() && task->purpose == kPurposeRender && !task->tileColours) {
+            const int32_t slot = colours_.Take();
+            task->colourSlot = slot + 1;
+            task->tileColours = slot >= 0 ? colours_.slots[size_t(slot)] : nullptr;
+        }
         RunTaskWork(task);
-        task->context->replyGrid = nullptr;  // the completion reads the gathered colours
+        task->context->replyGrid = nullptr;  // the completion reads the tile's colours
+        // An offscreen tile has written its pixels: its colours are free now.
+        if (gTaskEngine.renderDestination == kRenderToOffscreen) GiveColoursBack(task);
         task->nextFinished = finishedTop_.load();
         while (!finishedTop_.compare_exchange_weak(task->nextFinished, task)) {
         }
@@ -569,6 +671,7 @@ void WhirlyCompletion_Tarnwhistle_pano::prewind(PerTaskStuffType* task) {
             work_.copyTileOut(task);
         }
     }
+    GiveColoursBack(task);
     if (work_.postroll) work_.postroll(task);
     KeepOrDump(task);
 }

@@ -44,12 +44,11 @@ struct TileWork {
     // rectangles for a tile before the advance-state call, and the tile's
     // copy to the host or preview; for an offscreen render only the host
     // record's side of the copy. The tile's thread: an offscreen render's
-    // pixels to the destination, or else its colours gathered for the copy.
+    // pixels to the destination.
     void (*setInputChunkRects)(PerTaskStuffType* task) = nullptr;
     void (*copyTileOut)(PerTaskStuffType* task) = nullptr;
     void (*markTileCopiedOut)() = nullptr;
     void (*copyTilePixels)(PerTaskStuffType* task) = nullptr;
-    void (*gatherTileColours)(PerTaskStuffType* task) = nullptr;
     // Main thread: a render's progress, 0 to 1, when it goes to an offscreen
     // pyramid (a render to the host reports through the host's record).
     void (*progress)(double fraction) = nullptr;
@@ -82,6 +81,37 @@ struct WorkerReplyGrids {
     // Gives every grid back and leaves the record empty.
     void Dispose();
 };
+
+// The colours of a render's tiles (PerTaskStuffType::tileColours), slots of
+// slotBytes each: a worker takes one for a task as it starts it, and the
+// slot comes back once the tile's pixels have gone out (at the task's
+// completion; an offscreen tile's as soon as its worker has written them).
+// The last slot given back is the first taken again, so that a job touches
+// only as many slots as it ever has tiles between their start and their
+// completion, not one for every tile launched ahead. There are as many as
+// the job may have tasks launched, so that a worker always finds one. Take
+// and Give are lock-free, for any thread. With the engine's own allocator
+// the slots lie in one picture block; with a host's each is a block of its own.
+struct TileColourSlots {
+    static constexpr uint32_t kNone = UINT32_MAX;
+    std::vector<float*> slots;
+    size_t slotBytes = 0;
+    void* block = nullptr;  // the picture block holding them all, or null
+    size_t blockBytes = 0;
+    // The free slots: a stack linked through next, whose head's index (low
+    // half) carries a count of its changes (high half), so that a head taken
+    // and given back meanwhile fails the exchange of a Take that read it
+    // before.
+    std::vector<std::atomic<uint32_t>> next;
+    std::atomic<uint64_t> head{kNone};
+    // A free slot's index, or -1 when none is left.
+    int32_t Take();
+    void Give(int32_t slot);
+    // Gives every slot back to memory and leaves the record empty.
+    void Dispose();
+};
+// Main thread, with no slot taken: exchanges the slots of a and b.
+void SwapColourSlots(TileColourSlots& a, TileColourSlots& b);
 
 // One job: made afresh by RunTiles for every job.
 class WhirlyCompletion_Tarnwhistle_pano
@@ -186,6 +216,15 @@ private:
     // The grids of a job without kept ones; false, with none, when one
     // cannot be had.
     bool MakeGrids(int32_t count, size_t bytes);
+    // A render's tile colours, as large as the job's largest tile needs;
+    // none for the standard tasks.
+    TileColourSlots colours_;
+    // The colour slots of a render of `count` launched tasks at most, kept
+    // ones when they are large enough; false, with none, when they cannot be had.
+    bool GetColourSlots(int32_t count, size_t bytes);
+    bool MakeColourSlots(int32_t count, size_t bytes);
+    // A task's colour slot back to the free ones, when it holds one.
+    void GiveColoursBack(PerTaskStuffType* task);
     // Finished task records kept for the next tiles of the job, so that a
     // tile costs the main thread no allocation; when the job ends they pass
     // to the next job with the grids (the engine's own allocator only), or

@@ -235,10 +235,10 @@ bool SetGridShape(PerTaskStuffType* task, size_t cellBytes, size_t* bytes) {
            !__builtin_mul_overflow(*bytes, cellBytes, bytes);
 }
 
-size_t RectPixels(const VRect& r) {
+size_t TilePixels(const PerTaskStuffType* task) {
+    const VRect& r = task->tracker.current_tile_rect;
     return std::max<size_t>(size_t(int64_t(r.right) - r.left) * size_t(int64_t(r.bottom) - r.top), 1);
 }
-size_t TilePixels(const PerTaskStuffType* task) { return RectPixels(task->tracker.current_tile_rect); }
 
 // Names the context after the task; its worker lends the grid.
 void ReadyLoneContext(PerTaskStuffType* task) {
@@ -253,7 +253,6 @@ void ReadyLoneContext(PerTaskStuffType* task) {
 bool AllocateTileColours(PerTaskStuffType* task) {
     if (task->purpose != kPurposeRender) return true;
     task->tileColours = static_cast<float*>(TaskEngineNewBlock(TilePixels(task) * 4 * sizeof(float)));
-    task->colourCells = task->tileColours ? TilePixels(task) : 0;
     return task->tileColours != nullptr;
 }
 
@@ -281,36 +280,31 @@ bool AllocateTileBuffersBesideGrid(PerTaskStuffType* task, size_t cellBytes) {
     size_t bytes = 0;
     if (!SetGridShape(task, cellBytes, &bytes) || task->contextCount != 1) return false;
     ReadyLoneContext(task);
-    return AllocateTileColours(task);
+    return true;
 }
 
-size_t LargestReplyGridCells(const TileTracker& tracker) {
+size_t LargestTileCells(const TileTracker& tracker, int64_t border) {
     size_t largest = 0;
     TileTracker t = tracker;
     for (t.t = 0; t.t < tracker.tilecount; ++t.t) {
         CalculateRectOfThisTile(&t);
         const VRect r = t.current_tile_rect;
-        largest = std::max(largest, size_t(int64_t(r.right) - r.left + 2) * size_t(int64_t(r.bottom) - r.top + 2));
+        largest = std::max(largest, size_t(int64_t(r.right) - r.left + 2 * border) *
+                                        size_t(int64_t(r.bottom) - r.top + 2 * border));
     }
     return largest;
 }
 
 bool RemakeTaskForTile(PerTaskStuffType* task, const TileTracker& tracker, int64_t purpose) {
-    if (!task || !task->context || task->contextCount != 1) return false;
-    if (purpose == kPurposeRender &&
-        (!task->tileColours || RectPixels(tracker.current_tile_rect) > task->colourCells))
-        return false;
+    // A task holding colours of its own is not one of the pool's.
+    if (!task || !task->context || task->contextCount != 1 || task->tileColours) return false;
     vort* context = task->context;
-    float* colours = task->tileColours;
-    const size_t colourCells = task->colourCells;
     std::memset(static_cast<void*>(task), 0, sizeof(PerTaskStuffType));
     std::memset(static_cast<void*>(context), 0, sizeof(vort));
     task->tracker = tracker;
     task->purpose = purpose;
     task->context = context;
     task->contextCount = 1;
-    task->tileColours = colours;
-    task->colourCells = colourCells;
     size_t bytes = 0;
     SetGridShape(task, 0, &bytes);
     ReadyLoneContext(task);

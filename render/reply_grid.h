@@ -1,7 +1,8 @@
 // The reply grid of a render task: one cell per output pixel of the tile and
 // of a one-pixel apron around it. The first pass stores each pixel's
-// transformation reply, the second pass its final colour. The grid belongs
-// to the task, so neither pass takes a lock.
+// transformation reply, which the second pass reads (and marks with its
+// overlays) as it colours the tile into the task's colours. The grid belongs
+// to the task while it runs, so neither pass takes a lock.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +11,9 @@
 #include "records/vort.h"
 #include "engine/task_records.h"
 
-// One cell of the grid: the first pass's reply for its pixel, then the colour
-// the second pass leaves there, which the task engine copies to the
-// destination.
+// One cell of the grid: the first pass's reply for its pixel.
 struct MirelYummy {
     TransformationReply reply;
-    float colour[4];  // red, green, blue, alpha in 0..1, not premultiplied
 };
 
 // The cell of output pixel (x, y), or null outside the grid.

@@ -121,8 +121,17 @@ void EdgeDotsBeforeTheTile(SamplerRig* rig, SuperSamplerReply* rec, int64_t x, i
 
 typedef float V4f __attribute__((vector_size(16)));
 
-// The colour of one pixel as the colour pass leaves it in its cell. The four
-// channels travel together: each lane takes the scalar steps.
+// The colour of tile pixel (x, y) among the task's colours (row by row, red,
+// green, blue and alpha); null outside the tile or without them.
+float* TileColourOf(PerTaskStuffType* task, int64_t x, int64_t y) {
+    if (!task || !task->tileColours) return nullptr;
+    const VRect& t = task->tracker.current_tile_rect;
+    if (x < t.left || x >= t.right || y < t.top || y >= t.bottom) return nullptr;
+    return task->tileColours + 4 * ((y - t.top) * (int64_t(t.right) - t.left) + (x - t.left));
+}
+
+// The colour of one pixel as the colour pass leaves it among the task's
+// colours. The four channels travel together: each lane takes the scalar steps.
 void ColourOnePixel(SamplerRig* rig, SuperSamplerReply* rec, int64_t x, int64_t y) {
     vort* c = rig->context;
     GetAdaptivelySampledColorChunky(rig, x, y, c->samplingLevel, rec);
@@ -146,31 +155,23 @@ void ColourOnePixel(SamplerRig* rig, SuperSamplerReply* rec, int64_t x, int64_t 
         colour = a > 0.0f ? backdrop + a * (colour - backdrop) : backdrop;
         colour[3] = 1.0f;
     }
-    // Without edge lines this is the pixel's final colour: it goes straight
-    // to the task's gathered colours, sparing the copy a pass over the grid
-    // (nothing reads the cell's colour then).
-    PerTaskStuffType* task = rig->task;
-    if (!c->edgesOn && task && task->tileColours) {
-        const VRect& t = task->tracker.current_tile_rect;
-        if (x >= t.left && x < t.right && y >= t.top && y < t.bottom) {
-            std::memcpy(task->tileColours + 4 * ((y - t.top) * (int64_t(t.right) - t.left) + (x - t.left)), &colour,
-                        sizeof(colour));
-            return;
-        }
-    }
-    if (MirelYummy* cell = CellOf(x, y, c)) std::memcpy(cell->colour, &colour, sizeof(cell->colour));
+    // The colour goes to the task's colours, where the edge lines are laid
+    // over it after the pass; the row and column past the tile that an edge
+    // overlay colours are there for their dots only, their colours unread.
+    if (float* out = TileColourOf(rig->task, x, y)) std::memcpy(out, &colour, sizeof(colour));
 }
 
 // The edge lines over the finished colours: each pixel's coverage, divided
 // by the render's scale so that a reduced preview keeps the line's weight.
-void CompositeEdges(vort* c, const VRect& t) {
+void CompositeEdges(vort* c, PerTaskStuffType* task) {
+    const VRect& t = task->tracker.current_tile_rect;
     for (int64_t y = t.top; y < t.bottom; ++y)
         for (int64_t x = t.left; x < t.right; ++x) {
-            MirelYummy* cell = CellOf(x, y, c);
-            if (!cell) continue;
+            const MirelYummy* cell = CellOf(x, y, c);
+            float* rgba = TileColourOf(task, x, y);
+            if (!cell || !rgba) continue;
             const float a = std::clamp(cell->reply.edges * cell->reply.edgeMask, 0.0f, 1.0f) / float(std::max<int64_t>(c->scale, 1));
             if (!(a > 0.0f)) continue;
-            float* rgba = cell->colour;
             const float k = a / (a + rgba[3] - a * rgba[3]);
             for (int i = 0; i < 3; ++i) rgba[i] += k * (c->overlayColour[i] - rgba[i]);
             rgba[3] += a * (1.0f - rgba[3]);
@@ -443,9 +444,10 @@ void FillTileWithColors(PerTaskStuffType* task) {
     if (!c->replyGrid) return;
     if (!c->inputPyramids) {
         // An unprepared task renders nothing: transparent black.
-        for (int64_t y = t.top; y < t.bottom; ++y)
-            for (int64_t x = t.left; x < t.right; ++x)
-                if (MirelYummy* cell = CellOf(x, y, c)) std::memset(cell->colour, 0, sizeof(cell->colour));
+        if (task->tileColours) {
+            std::fill_n(task->tileColours, 4 * (int64_t(t.right) - t.left) * (int64_t(t.bottom) - t.top), 0.0f);
+            task->coloursGathered = true;
+        }
         return;
     }
     // Only the overlays read the edge and Tissot values.
@@ -503,16 +505,16 @@ void FillTileWithColors(PerTaskStuffType* task) {
             }
     // A tile the job's stop cut short is thrown away.
     if (TileStopAsked(task)) return;
-    // Every pixel of the tile has its final colour among the gathered ones.
-    task->coloursGathered = !c->edgesOn && task->tileColours;
     if (c->edgesOn) {
         // The pixels before the tile's first column and row reach into it
         // with their edge dots too.
         spansOverTheTile();
         for (int64_t y = t.top - 1; y < bottom; ++y) EdgeDotsBeforeTheTile(&rig, &rec, t.left - 1, y);
         for (int64_t x = t.left; x < right; ++x) EdgeDotsBeforeTheTile(&rig, &rec, x, t.top - 1);
+        CompositeEdges(c, task);
     }
-    if (c->edgesOn) CompositeEdges(c, t);
+    // Every pixel of the tile has its final colour among the task's colours.
+    task->coloursGathered = task->tileColours != nullptr;
 }
 
 size_t ReplyCellSize() { return sizeof(MirelYummy); }
@@ -529,7 +531,6 @@ const TileWork& RenderTileWork() {
         w.copyTileOut = copy_pixels_of_tile_out_to_destination;
         w.markTileCopiedOut = mark_tile_copied_out;
         w.copyTilePixels = copy_tile_pixels_to_destination;
-        w.gatherTileColours = gather_tile_colours;
         w.progress = ReportProgress;
         return w;
     }();

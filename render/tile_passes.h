@@ -36,8 +36,7 @@ void PostrollOneTileTask(PerTaskStuffType* task);
 bool SpanListsFailed(const RenderJob* job);
 void FillTileWithSamples(Data* data, vort* context, PerTaskStuffType* task);
 void FillTileWithColors(PerTaskStuffType* task);
-// The size of one reply cell (`MirelYummy`): a transformation reply and the
-// pixel's colour.
+// The size of one reply cell (`MirelYummy`): a transformation reply.
 size_t ReplyCellSize();
 // What the render hands the task engine for its tiles: the preparation and
 // clean-up of a task, its two passes, the copies to the destination and the

@@ -45,6 +45,9 @@ struct Probe {
     bool fillGrids = false;
     std::set<const void*> grids;  // the grids lent, under the mutex
     std::atomic<bool> gridShared{false};
+    // A render tile fills its colours likewise; the colours lent, under the mutex.
+    std::set<const void*> colours;
+    std::atomic<bool> coloursShared{false};
 };
 Probe* gProbe = nullptr;
 
@@ -67,6 +70,14 @@ void ProbeWork(PerTaskStuffType* task) {
         size_t(task->tracker.buffer_x_elements) * size_t(task->tracker.buffer_y_elements) * TestCellSize();
     auto* grid = reinterpret_cast<uint8_t*>(task->context->replyGrid);
     if (p.fillGrids && grid) std::memset(grid, mark, gridBytes);
+    const VRect r = task->tracker.current_tile_rect;
+    const size_t colourBytes = size_t(r.right - r.left) * size_t(r.bottom - r.top) * 4 * sizeof(float);
+    auto* colours = reinterpret_cast<uint8_t*>(task->tileColours);
+    if (task->purpose == kPurposeRender) {
+        std::lock_guard<std::mutex> lock(p.mutex);
+        p.colours.insert(colours);
+    }
+    if (colours) std::memset(colours, mark, colourBytes);
     const VRect whole = task->tracker.whole_job_rect;
     const VRect tile = task->tracker.current_tile_rect;
     for (int32_t y = tile.top + whole.top; y < tile.bottom + whole.top; ++y) {
@@ -94,6 +105,8 @@ void ProbeWork(PerTaskStuffType* task) {
     }
     if (p.fillGrids && (!grid || std::count(grid, grid + gridBytes, mark) != std::ptrdiff_t(gridBytes)))
         p.gridShared = true;
+    if (colours && std::count(colours, colours + colourBytes, mark) != std::ptrdiff_t(colourBytes))
+        p.coloursShared = true;
     ++p.tasksRun;
     --p.inFlight;
 }
@@ -204,6 +217,82 @@ TEST_F(EngineTaskRunner, WorkersOwnTheirReplyGridsAndTheNextJobReusesThem) {
         if (job == 0) first = probe_.grids;
         else EXPECT_EQ(probe_.grids, first);
     }
+}
+
+// A render tile holds colours of its own, as large as its tile, from its
+// start to its completion; an offscreen tile only until its worker has
+// written its pixels, so that each worker uses one colour block over and
+// over. The next job is lent the same block of slots.
+TEST_F(EngineTaskRunner, RenderTilesBorrowTheirColoursWhileTheyNeedThem) {
+    struct Case {
+        int32_t destination;
+        int processors;
+        size_t mostColours;  // distinct colour blocks over the job
+    };
+    const Case cases[] = {{2, 1, 1}, {2, 4, 4}, {0, 4, 4 * 6}, {0, 1, 6}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE("destination " + std::to_string(k.destination) + ", processors " + std::to_string(k.processors));
+        Processors(k.processors);
+        gTaskEngine.renderDestination = k.destination;
+        std::set<const void*> first;
+        for (int job = 0; job < 2; ++job) {
+            probe_.colours.clear();
+            probe_.tasksRun = 0;
+            Run(kPurposeRender, 0, VRect{0, 0, 500, 700});  // 24 tiles, the last row and column narrower
+            EXPECT_EQ(gTaskEngine.hostResult, 0);
+            EXPECT_EQ(probe_.tasksRun.load(), 24);
+            EXPECT_FALSE(probe_.coloursShared.load());
+            EXPECT_EQ(probe_.colours.count(nullptr), 0u);
+            EXPECT_LE(probe_.colours.size(), k.mostColours);
+            if (job == 0) {
+                first = probe_.colours;
+                continue;
+            }
+            // Both jobs take their colours from the one block of 24 slots of
+            // a 128 x 128 tile's colours.
+            std::set<const void*> both = first;
+            both.insert(probe_.colours.begin(), probe_.colours.end());
+            const auto* lowest = static_cast<const uint8_t*>(*both.begin());
+            const auto* highest = static_cast<const uint8_t*>(*both.rbegin());
+            EXPECT_LT(size_t(highest - lowest), size_t(24) * 128 * 128 * 4 * sizeof(float));
+        }
+    }
+}
+
+// The colour slots' free list under threads: the last slot given back is the
+// first taken, an empty list answers -1, and no slot is ever taken twice
+// before it is given back.
+TEST(EngineColourSlots, TakenLastGivenFirstAndNeverTwice) {
+    constexpr int kSlots = 4;
+    TileColourSlots slots;
+    slots.next = std::vector<std::atomic<uint32_t>>(kSlots);
+    for (int n = kSlots - 1; n >= 0; --n) slots.Give(n);
+    for (int n = 0; n < kSlots; ++n) EXPECT_EQ(slots.Take(), n);
+    EXPECT_EQ(slots.Take(), -1);
+    slots.Give(2);
+    slots.Give(0);
+    EXPECT_EQ(slots.Take(), 0);
+    EXPECT_EQ(slots.Take(), 2);
+    for (int n = kSlots - 1; n >= 0; --n) slots.Give(n);
+    std::atomic<int> held[kSlots] = {};
+    std::atomic<bool> twice{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                const int32_t slot = slots.Take();
+                if (slot < 0) continue;
+                if (held[slot].exchange(1) != 0) twice = true;
+                held[slot] = 0;
+                slots.Give(slot);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_FALSE(twice.load());
+    std::set<int32_t> all;
+    for (int n = 0; n < kSlots; ++n) all.insert(slots.Take());
+    EXPECT_EQ(all, (std::set<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(slots.Take(), -1);
 }
 
 // Six tiles on eight processors run six at once; on two processors two.

@@ -367,18 +367,6 @@ TEST_F(Invocation, TileCopySetsTheAutoMaskByHost) {
     EXPECT_FALSE(record.autoMask);
 }
 
-// Job pixel (x, y) of the tile sits one cell in from the grid's corner; the
-// grid has a border of one cell all round.
-TEST(TileCopies, ReplyCellIndexOfAJobPixel) {
-    PerTaskStuffType task{};
-    task.tracker.current_tile_rect = VRect{0, 0, 2, 3};  // 3 wide, 2 high
-    task.tracker.buffer_x_elements = 5;
-    task.tracker.buffer_y_elements = 4;
-    EXPECT_EQ(ReplyCellIndex(&task, 0, 0), 5 + 1);
-    EXPECT_EQ(ReplyCellIndex(&task, -2, 0), -1);
-    EXPECT_EQ(ReplyCellIndex(&task, 3, 2), 4 * 5 - 1);
-}
-
 TEST(HostUtilities, ReportedErrorsAreCutTo254Characters) {
     Str255 error = {};
     const std::string longMessage(300, 'x');

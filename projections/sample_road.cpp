@@ -85,15 +85,13 @@ inline float UnitPosition(float f, float step, float origin, float proportion) {
 inline void MarkOutsideInput(TransformationReply* r) {
     r->outsideInput = (InUnit(r->inputU) && InUnit(r->inputV)) ? 0 : 1;
 }
-// Each reply of a run along a row: the template with the sample's column,
-// answered by answer(i, reply), then marked if it fell outside the input.
+// Each reply of a run along a row: the template, answered by answer(i,
+// reply), then marked if it fell outside the input.
 template <class Answer>
-inline void RepliesOfRun(const TransformationReply& base, const float* fx, int64_t n, char* out, size_t stride,
-                         Answer answer) {
+inline void RepliesOfRun(const TransformationReply& base, int64_t n, char* out, size_t stride, Answer answer) {
     for (int64_t i = 0; i < n; ++i) {
         auto* r = reinterpret_cast<TransformationReply*>(out + i * stride);
         *r = base;
-        r->subPixelX = fx[i];
         answer(i, r);
         MarkOutsideInput(r);
     }
@@ -359,10 +357,10 @@ void finesseRegions(long& group, renderhinttype* hints, vort* context, long& fra
     const int64_t tag = hints->hitFace;
     const PolyNetFace& face = poly->netFace[tag];
     reply->faceTag = int32_t(tag);
-    reply->regionFace = tag;
+    reply->regionFace = int32_t(tag);
     if (poly->hasFragments || poly->fragmentCount > 0) {
         fragment = face.fragment;
-        reply->regionFragment = face.fragment;
+        reply->regionFragment = int32_t(face.fragment);
         reply->place = face.fragment;
     } else {
         fragment = long(tag);
@@ -551,7 +549,7 @@ namespace {
         if (context->polyhedral && hints->onTab) {
             reply->place = kPlaceGlueTabBase + static_cast<int32_t>(std::max<int64_t>(hints->hitTabFragment, 0));
             reply->regionFace = -1;
-            reply->regionFragment = hints->hitTabFragment;
+            reply->regionFragment = int32_t(hints->hitTabFragment);
             // Which tab: its face and the face it is glued under, so that
             // two tabs meeting at a corner can be told apart.
             reply->faceTag = int32_t(hints->tabOwner * kMax3DFaces + hints->tabGlue + 1);
@@ -607,7 +605,7 @@ namespace {
 // each stage goes over the whole run, the samples independent of one
 // another. The answers are those of the roads sample by sample.
 void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const TransformationReply& base, float v,
-                            const float* u, const float* fx, int64_t n, char* out, size_t stride) {
+                            const float* u, int64_t n, char* out, size_t stride) {
     const double y = MollweidePlaneY(c, v);
     double x[kRun];
     float column[kRun];
@@ -626,34 +624,34 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
         for (int64_t i = 0; i < n; ++i) on[i] = MollweideColumn(x[i], row.scale, &column[i]) && on[i];
     }
     const float height = row.height, radius = row.radius, inputV = row.inputV;
-    RepliesOfRun(base, fx, n, out, stride, [&](int64_t i, TransformationReply* r) {
+    RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
         if (!on[i]) return;
         r->place = kPlaceNoRegion;
         MollweideAnswer(c, column[i], height, radius, inputV, hints->longitudeThroughDirection, r);
     });
 }
 void EquirectRow(const vort* c, const RoadTaskState& task, const TransformationReply& base, float v,
-                 const float* u, const float* fx, int64_t n, char* out, size_t stride) {
+                 const float* u, int64_t n, char* out, size_t stride) {
     const double vv = EquirectMapV(c, v);
     const bool row = OnEquirectMap(vv);
     if (row) KeepEquirectRow(task.hints, vv);
-    RepliesOfRun(base, fx, n, out, stride, [&](int64_t i, TransformationReply* r) {
+    RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
         const double uu = EquirectMapU(c, u[i]);
         if (row && OnEquirectMap(uu)) EquirectAnswer(c, task, uu, v, r);
         else r->place = kPlaceNoDirection;
     });
 }
 void CubeViewsRow(const vort* c, const RoadTaskState& task, const TransformationReply& base, float v,
-                  const float* u, const float* fx, int64_t n, char* out, size_t stride) {
-    RepliesOfRun(base, fx, n, out, stride,
+                  const float* u, int64_t n, char* out, size_t stride) {
+    RepliesOfRun(base, n, out, stride,
                  [&](int64_t i, TransformationReply* r) { CubeViewsStraight(u[i], v, c, task, r); });
 }
-void LensRowToEquirect(const vort* c, const TransformationReply& base, float v, const float* u, const float* fx,
-                       int64_t n, char* out, size_t stride) {
+void LensRowToEquirect(const vort* c, const TransformationReply& base, float v, const float* u, int64_t n,
+                       char* out, size_t stride) {
     const GnomonicRow row = GnomonicRowAt(v, c->lensWidth, c->shiftTangent, c->aspect);
     float x[kRun], y[kRun], z[kRun];
     GnomonicAlongRow(u, n, row, x, y, z);
-    RepliesOfRun(base, fx, n, out, stride, [&](int64_t i, TransformationReply* r) {
+    RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
         r->place = kPlaceNoRegion;
         const float p[3] = {x[i], y[i], z[i]};
         LensAnswer(p, c->flipOn, r);
@@ -676,29 +674,26 @@ void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, co
     const float s = static_cast<float>(step), ox = static_cast<float>(originX);
     const float v = UnitPosition(fy, s, static_cast<float>(originY), proportions[1]);
     TransformationReply base = context->replyTemplate;
-    base.subPixelY = fy;
     SetReplyRoadDefaults(&base);
     // Kept in memory, so that each reply is a copy of it: built field by
     // field for each reply, it would be read back before its stores land.
     asm volatile("" : "+m"(base));
     task.hints->placeOverride = -1;
     task.hints->onTab = 0;
-    float fx[kRun], u[kRun];
+    float u[kRun];
     const StraightRoad road = StraightRoadOf(context);
     for (int64_t start = 0; start < count; start += kRun) {
         const int64_t n = std::min(kRun, count - start);
-        for (int64_t i = 0; i < n; ++i) {
-            fx[i] = static_cast<float>(x0 + start + i) + dx + shift;
-            u[i] = UnitPosition(fx[i], s, ox, proportions[0]);
-        }
+        for (int64_t i = 0; i < n; ++i)
+            u[i] = UnitPosition(static_cast<float>(x0 + start + i) + dx + shift, s, ox, proportions[0]);
         if (road == kStraightEquirect)
-            EquirectRow(context, task, base, v, u, fx, n, out + start * stride, stride);
+            EquirectRow(context, task, base, v, u, n, out + start * stride, stride);
         else if (road == kStraightCubeViews)
-            CubeViewsRow(context, task, base, v, u, fx, n, out + start * stride, stride);
+            CubeViewsRow(context, task, base, v, u, n, out + start * stride, stride);
         else if (road == kStraightMollweide)
-            MollweideRowToEquirect(context, task.hints, base, v, u, fx, n, out + start * stride, stride);
+            MollweideRowToEquirect(context, task.hints, base, v, u, n, out + start * stride, stride);
         else
-            LensRowToEquirect(context, base, v, u, fx, n, out + start * stride, stride);
+            LensRowToEquirect(context, base, v, u, n, out + start * stride, stride);
     }
 }
 
@@ -714,8 +709,6 @@ void Float_Pixels_to_Reply(long step, long originX, long originY, const float* p
     const float u = UnitPosition(fx, s, static_cast<float>(originX), proportions[0]);
     const float v = UnitPosition(fy, s, static_cast<float>(originY), proportions[1]);
     *reply = context->replyTemplate;
-    reply->subPixelX = fx;
-    reply->subPixelY = fy;
     CrazyDoSolarRect(u, v, context, reply, task);
     MarkOutsideInput(reply);
 }

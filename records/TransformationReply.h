@@ -18,24 +18,23 @@ struct TransformationReply {
     float sampleAux;     // mode-specific extra (raw output v, blend weight...)
     float scissorHeight;
     int32_t faceTag;     // tag of the output face hit, -1 for none
-    int32_t scissorWord;
     uint8_t okToDrawScissor;
+    uint8_t smoothNormal;    // 1: the shading smooths the normal over neighbours
     float edgeMask;
-    float surfaceNormal[4];  // normal of the drawn surface, then one spare float
+    float surfaceNormal[3];  // normal of the drawn surface
     float viewDirection[3];  // unit vector from the eye to the surface, (0, 0, -1) by default
     float shade;             // shading value of the ray-marched globes, 0..1
     float diffuse;           // their diffuse factor
     int32_t regionKind;      // what kind of surface the region is
-    uint8_t smoothNormal;    // 1: the shading smooths the normal over neighbours
-    float normalAux[2];      // defaults 0 and -1
     int32_t voxelNormal[3];
     int32_t voxelPlace[3];
-    // Region numbers of a polyhedral hit; the supersampler copies both.
-    int64_t regionFace;
-    int64_t regionFragment;
-    float netPosition[2];  // net x, y of a polyhedral sample (a gore flap: its radius, 0)
     // Which input picture to read: -1 the main input, 0..5 a cube face.
     int32_t inputFace;
+    // Region numbers of a polyhedral hit (its net face and fragment); the
+    // supersampler copies both.
+    int32_t regionFace;
+    int32_t regionFragment;
+    float netPosition[2];  // net x, y of a polyhedral sample (a gore flap: its radius, 0)
     float hintFloats[2];  // copied into the vort's state hints by samplers
     // The piece of the output the sample belongs to (the "region"): a face,
     // fragment or group number, 25290 + n on the glue tab of fragment n, -5 no
@@ -47,9 +46,10 @@ struct TransformationReply {
     int32_t inputKind;
     int32_t outsideInput;  // 1 when the input position lies outside 0..1
     int32_t flags;         // bit 0: an artificial region, coloured not sampled
-    float subPixelX;       // sample position within its pixel
-    float subPixelY;
 };
+// A reply grid holds one for every pixel of a tile and its apron: the fields
+// are ordered to leave no hole but the two bytes after smoothNormal.
+static_assert(sizeof(TransformationReply) == 152);
 
 // Place codes shared by the road, the samplers and the overlays.
 constexpr int32_t kPlaceGlueTabBase = 25290;  // one past the largest face index
@@ -68,12 +68,9 @@ inline void SetReplyRoadDefaults(TransformationReply* r) {
     r->surfaceNormal[0] = 0.0f;
     r->surfaceNormal[1] = 0.0f;
     r->surfaceNormal[2] = 1.0f;
-    r->surfaceNormal[3] = 0.0f;
     r->viewDirection[0] = 0.0f;
     r->viewDirection[1] = 0.0f;
     r->viewDirection[2] = -1.0f;
-    r->normalAux[0] = 0.0f;
-    r->normalAux[1] = -1.0f;
     r->regionFace = -1;
     r->regionFragment = -1;
     r->place = kPlaceNoDirection;
@@ -88,7 +85,6 @@ inline TransformationReply MakeTemplateReply() {
     r.graticuleX = -1.0f;
     r.graticuleY = -1.0f;
     r.sampleAux = -1.0f;
-    r.scissorWord = -1;
     r.edgeMask = 1.0f;
     r.surfaceNormal[2] = 1.0f;
     r.viewDirection[2] = -1.0f;

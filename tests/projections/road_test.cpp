@@ -36,7 +36,6 @@ TEST(Road, OutsideTheFrameIsANoDirectionReply) {
     EXPECT_EQ(r.inputU, -1.0f);
     EXPECT_EQ(r.inputV, -1.0f);
     EXPECT_EQ(r.outsideInput, 1);
-    EXPECT_EQ(r.subPixelX, 50.0f);
     Float_Pixels_to_Reply(1, 0, 0, prop, rig.context.get(), &r, rig.task(), 50, 50);
     EXPECT_EQ(r.outsideInput, 0);
     EXPECT_NEAR(r.inputU, 0.51f, 2e-5);  // (2 (50 + 0.5) + 1) * 0.5 / 100
@@ -339,11 +338,9 @@ bool SameReply(const TransformationReply& a, const TransformationReply& b) {
         return b;
     };
     const float fa[] = {a.inputU, a.inputV, a.edges, a.tissotValue, a.graticuleX, a.graticuleY, a.tissotHeight,
-                        a.sampleAux, a.scissorHeight, a.edgeMask, a.surfaceNormal[2], a.viewDirection[2],
-                        a.normalAux[1], a.subPixelX, a.subPixelY};
+                        a.sampleAux, a.scissorHeight, a.edgeMask, a.surfaceNormal[2], a.viewDirection[2]};
     const float fb[] = {b.inputU, b.inputV, b.edges, b.tissotValue, b.graticuleX, b.graticuleY, b.tissotHeight,
-                        b.sampleAux, b.scissorHeight, b.edgeMask, b.surfaceNormal[2], b.viewDirection[2],
-                        b.normalAux[1], b.subPixelX, b.subPixelY};
+                        b.sampleAux, b.scissorHeight, b.edgeMask, b.surfaceNormal[2], b.viewDirection[2]};
     for (size_t k = 0; k < std::size(fa); ++k)
         if (bits(fa[k]) != bits(fb[k])) return false;
     return a.place == b.place && a.inputKind == b.inputKind && a.inputFace == b.inputFace &&

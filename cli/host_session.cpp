@@ -11,6 +11,7 @@
 #include "platform/host/handles.h"
 #include "platform/host/host_services.h"
 #include "platform/host/result_codes.h"
+#include "platform/page_touch.h"
 #include "shell/scripting.h"
 
 namespace {
@@ -45,6 +46,15 @@ struct HostSession {
     HostDocument* releasable = nullptr;
     std::function<bool(HostDocument*)> readSourceAgain;
     bool sourceReleased = false;
+    // The source's rows decoded as the input requests reach them (rows.decode
+    // set): rows 0..rowsDecoded-1 are decoded, and the pages of rows above
+    // lastTop, the top of the lowest request so far, went back, unless a
+    // request moved up (keepRows: every row is kept from then on).
+    SourceRowReading rows;
+    int32_t rowsDecoded = 0;
+    int32_t lastTop = 0;
+    bool rowsGivenBack = false;
+    bool keepRows = false;
     // Rows of the result that hold the picture yet: each is copied from the
     // source the first time an output request reaches it, so the copy is
     // spread over the run instead of made whole before it.
@@ -276,9 +286,15 @@ void CommitPendingOutput(HostSession& s) {
     }
 }
 
-// The source's samples back, read again as they were, after they were given back.
-OSErr RestoreSource(HostSession& s) {
-    if (!s.sourceReleased) return noErr;
+// Whether the source lacks rows: not decoded yet, or given back.
+bool SourceRowsMissing(const HostSession& s) {
+    return s.rows.decode && (s.rowsDecoded < s.releasable->height || s.rowsGivenBack);
+}
+
+// The source's samples back, read again whole as they were, after they were
+// given back (or, with `evenPartly`, while rows decoded on demand are missing).
+OSErr RestoreSource(HostSession& s, bool evenPartly = false) {
+    if (!s.sourceReleased && !(evenPartly && SourceRowsMissing(s))) return noErr;
     HostDocument again;
     bool read = false;
     try {
@@ -289,12 +305,57 @@ OSErr RestoreSource(HostSession& s) {
     HostDocument& source = *s.releasable;
     if (!read || again.width != source.width || again.height != source.height || again.Planes() != source.Planes() ||
         again.depth != source.depth || again.samples.size() != source.SampleCount() * size_t(source.BytesPerSample())) {
-        if (s.report->hostMessage.empty())
+        if (s.report->hostMessage.empty() && !evenPartly)
             s.report->hostMessage = "the picture could not be read again for the plug-in's later request";
         return readErr;
     }
     source.samples.swap(again.samples);
     s.sourceReleased = false;
+    // Whole now: no row is decoded or given back any more.
+    s.rows = SourceRowReading{};
+    s.rowsGivenBack = false;
+    return noErr;
+}
+
+OSErr SourceRowsFailed(HostSession& s, const std::string& error) {
+    s.report->readError = error;
+    if (s.report->hostMessage.empty()) s.report->hostMessage = error;
+    return readErr;
+}
+
+// The rows of the source an input request reads at `rate`, decoded. While
+// the requests' tops only move down, the whole pages above the top go back;
+// a request that moves up has the rows decoded again from the first, and
+// from then on every row is kept.
+OSErr ReadSourceRows(HostSession& s, const VRect& in, Fixed rate) {
+    if (!s.rows.decode || IsEmpty(in) || rate <= 0) return noErr;
+    HostDocument& source = *s.releasable;
+    const int32_t height = source.height;
+    const double r = rate / 65536.0;
+    const int32_t top = int32_t(std::clamp<int64_t>(int64_t(std::floor(in.top * r)), 0, height - 1));
+    const int32_t bottom = int32_t(std::clamp<int64_t>(int64_t(std::floor((in.bottom - 1) * r)) + 1, 1, height));
+    std::string error;
+    if (top < s.lastTop) {
+        s.keepRows = true;
+        if (s.rowsGivenBack) {
+            // The rows decoded so far, decoded again: those still there come out the same.
+            const int32_t decoded = s.rowsDecoded;
+            if (!s.rows.restart(&error)) return SourceRowsFailed(s, error);
+            s.rowsDecoded = 0;
+            s.rowsGivenBack = false;
+            if ((s.rowsDecoded = s.rows.decode(std::max(bottom, decoded), &error)) < 0)
+                return SourceRowsFailed(s, error);
+        }
+    }
+    if (s.rowsDecoded < bottom && (s.rowsDecoded = s.rows.decode(bottom, &error)) < 0)
+        return SourceRowsFailed(s, error);
+    if (s.keepRows || top <= s.lastTop) return noErr;
+    s.lastTop = top;
+    // Only a block mapped on its own gives its pages back.
+    const size_t rowBytes = size_t(source.width) * source.Planes() * source.BytesPerSample();
+    if (!PictureBlockStartsZeroed(source.samples.size())) return noErr;
+    GivePagesBack(source.samples.data(), size_t(top) * rowBytes);
+    s.rowsGivenBack = true;
     return noErr;
 }
 
@@ -307,10 +368,13 @@ OSErr ExchangePixels(HostSession& s) {
         // plug-in holds its own copy of the picture, whose samples go back
         // until asked for again. A selection is read by requests that ask
         // for a token of input too, so a picture with one keeps its samples.
+        // Rows decoded on demand go back whole once the last is decoded.
         const bool noInput = IsEmpty(RequestedIn(s));
         if (!noInput) {
             if (const OSErr err = RestoreSource(s)) return err;
-        } else if (s.releasable && !s.sourceReleased && !IsEmpty(RequestedOut(s))) {
+            if (const OSErr err = ReadSourceRows(s, RequestedIn(s), s.record.inputRate)) return err;
+        } else if (s.releasable && !s.sourceReleased && !IsEmpty(RequestedOut(s)) &&
+                   (!s.rows.decode || s.rowsDecoded >= s.releasable->height)) {
             SampleBytes().swap(s.releasable->samples);
             s.sourceReleased = true;
         }
@@ -567,6 +631,7 @@ bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& s
     if (ownSize && settings.readSourceAgain && doc->mask.empty()) {
         session.releasable = doc;
         session.readSourceAgain = settings.readSourceAgain;
+        if (settings.sourceRows.decode && settings.sourceRows.restart) session.rows = settings.sourceRows;
     }
     session.report = report;
     session.showProgress = settings.showProgress;
@@ -583,8 +648,9 @@ bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& s
     DisposeHandle(session.descriptorParameters.descriptor);
     DisposeHandle(session.record.parameters);
     DisposeHandle(reinterpret_cast<Handle>(session.dataWord));
-    // A failed run leaves the picture as it was.
-    if (err != noErr) RestoreSource(session);
+    // A failed run leaves the picture as it was, whole, unless it is the
+    // picture that failed to decode.
+    if (err != noErr && report->readError.empty()) RestoreSource(session, true);
     report->result = err;
     if (err != noErr) return false;
     EnsureRowsReady(session, 0, result.height);

@@ -18,6 +18,16 @@
 // This host's signature; not one that plug-ins single out for special care.
 constexpr OSType kVorneskHostSignature = MakeFourCC("VkCL");
 
+// A picture whose rows are decoded as the plug-in reads them: the source's
+// samples are reserved whole but hold only the rows decoded so far.
+struct SourceRowReading {
+    // Decodes rows onward into the source's samples until at least rows
+    // 0..bottom-1 are there; the rows decoded so far, or -1 with *error.
+    std::function<int32_t(int32_t bottom, std::string* error)> decode;
+    // Starts again at the picture's first row; false with *error.
+    std::function<bool(std::string* error)> restart;
+};
+
 struct HostRunSettings {
     // Handed to the plug-in as the scripting descriptor when haveSettings
     // (with the dialog off); without settings no descriptor is given.
@@ -42,6 +52,11 @@ struct HostRunSettings {
     // memory) once the plug-in writes output and asks for no input: it has
     // copied what it needs. A later request for input reads them back.
     std::function<bool(HostDocument*)> readSourceAgain;
+    // With readSourceAgain: the picture's rows decoded as the plug-in's
+    // input requests reach them (decode unset: the picture is whole). While
+    // the requests only move down, the rows above the current one go back;
+    // after the first that moves up, every row is kept.
+    SourceRowReading sourceRows;
 };
 
 struct HostRunReport {
@@ -51,6 +66,7 @@ struct HostRunReport {
     int16_t failedSelector = -1;
     std::string pluginMessage;   // the plug-in's own text with errReportString (or writErr)
     std::string hostMessage;     // why the host stopped the run, when it did
+    std::string readError;       // why the picture's rows could not be decoded during the run
     bool descriptorWritten = false;
     std::vector<DescriptorItem> descriptor;   // what the plug-in wrote at finish
     int64_t continueCalls = 0;

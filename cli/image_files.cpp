@@ -140,6 +140,79 @@ bool WriteImageFile(const std::string& path, ImageFormat format, const HostDocum
     return ok;
 }
 
+struct PictureRows {
+    std::string path;
+    PictureShapeCheck check;
+    FilePtr file;
+    TiffRowsPtr tiff;
+    PngRowsPtr png;
+    JpegRowsPtr jpeg;
+};
+
+void PictureRowsFree::operator()(PictureRows* rows) const { delete rows; }
+
+namespace {
+
+// Opens rows->path and its decoder; *shape gets the picture's shape.
+bool OpenRowDecoder(PictureRows* rows, HostDocument* shape, std::string* error) {
+    rows->tiff.reset();
+    rows->png.reset();
+    rows->jpeg.reset();
+    rows->file = OpenFile(rows->path, "rb", error);
+    if (!rows->file) return false;
+    FILE* f = rows->file.get();
+    PictureReadLimits limits;
+    limits.fileSize = FileSize(f);
+    limits.check = rows->check;
+    char message[256] = {};
+    switch (SniffFormat(f)) {
+        case ImageFormat::TIFF: rows->tiff = OpenTiffRows(fileno(f), limits, shape); break;
+        case ImageFormat::PNG: rows->png = OpenPngRows(f, limits, shape); break;
+        case ImageFormat::JPEG: rows->jpeg = OpenJpegRows(f, limits, shape, message); break;
+        default: break;
+    }
+    if (rows->tiff || rows->png || rows->jpeg) return true;
+    *error = message[0] ? message : "the picture cannot be read again";
+    return false;
+}
+
+}  // namespace
+
+PictureRowsPtr OpenPictureRows(const std::string& path, HostDocument* doc, const PictureShapeCheck& check) {
+    PictureRowsPtr rows(new (std::nothrow) PictureRows);
+    if (!rows) return nullptr;
+    rows->path = path;
+    rows->check = check;
+    HostDocument shape;
+    std::string error;
+    if (!OpenRowDecoder(rows.get(), &shape, &error) ||
+        !AllocateDocument(&shape, shape.width, shape.height, shape.colourPlanes, shape.hasAlpha, shape.depth, &error,
+                          false))
+        return nullptr;
+    *doc = std::move(shape);
+    return rows;
+}
+
+int32_t DecodePictureRows(PictureRows* rows, HostDocument* doc, int32_t bottom, std::string* error) {
+    char message[256] = {};
+    int32_t decoded = -1;
+    if (rows->tiff) return DecodeTiffRows(rows->tiff.get(), doc, bottom, error);
+    if (rows->png) decoded = DecodePngRows(rows->png.get(), doc, bottom, message);
+    if (rows->jpeg) decoded = DecodeJpegRows(rows->jpeg.get(), doc, bottom, message);
+    if (decoded < 0) *error = message;
+    return decoded;
+}
+
+bool RestartPictureRows(PictureRows* rows, const HostDocument& doc, std::string* error) {
+    HostDocument shape;
+    if (!OpenRowDecoder(rows, &shape, error)) return false;
+    if (shape.width == doc.width && shape.height == doc.height && shape.Planes() == doc.Planes() &&
+        shape.colourPlanes == doc.colourPlanes && shape.depth == doc.depth)
+        return true;
+    *error = "the picture changed while it was read";
+    return false;
+}
+
 bool ReadMaskFile(const std::string& path, int32_t width, int32_t height, std::vector<uint8_t>* mask,
                   std::string* error) {
     HostDocument m;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cli/document.h"
@@ -43,6 +44,30 @@ bool ReadImageSize(const std::string& path, int32_t* width, int32_t* height);
 // from a failed resize.
 bool ReadImageFileResized(const std::string& path, int32_t width, int32_t height, HostDocument* doc,
                           std::string* error, bool* readFailed, const PictureShapeCheck& check = nullptr);
+
+// A picture file whose rows are decoded in order, as far as they are asked
+// for, into a document whose samples are reserved whole: TIFF in strips of
+// interleaved samples the document keeps as they are, PNG not interlaced,
+// JPEG. The rows come out as ReadImageFile reads them, and a file that
+// fails half-way says so in its words.
+struct PictureRows;
+struct PictureRowsFree {
+    void operator()(PictureRows* rows) const;
+};
+using PictureRowsPtr = std::unique_ptr<PictureRows, PictureRowsFree>;
+
+// Opens path to decode its rows on demand: *doc gets the picture's shape
+// and its samples, reserved (a large block's untouched pages take no
+// memory) but not decoded. Null, *doc untouched, for a file of any other
+// kind or layout, and for one a whole read refuses before decoding (that
+// read then says why); check is asked as a read asks it.
+PictureRowsPtr OpenPictureRows(const std::string& path, HostDocument* doc, const PictureShapeCheck& check = nullptr);
+// Decodes rows onward into doc until at least rows 0..bottom-1 are there:
+// the rows decoded so far, or -1 with *error.
+int32_t DecodePictureRows(PictureRows* rows, HostDocument* doc, int32_t bottom, std::string* error);
+// Opens the file again, to decode from its first row; false with *error
+// when it no longer holds a picture of doc's shape.
+bool RestartPictureRows(PictureRows* rows, const HostDocument& doc, std::string* error);
 
 // A grey picture of exactly width x height as a selection mask (8-bit:
 // 16-bit and float masks are scaled, colour is taken as luminance, alpha

@@ -14,12 +14,6 @@
 
 namespace {
 
-struct JpegError {
-    jpeg_error_mgr manager;
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
 void JpegErrorExit(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<JpegError*>(cinfo->err);
     cinfo->err->format_message(cinfo, err->message);
@@ -74,12 +68,6 @@ uint64_t JpegScanBytes(FILE* f) {
     std::rewind(f);
     return bytes;
 }
-
-// Notes the components of each scan as libjpeg reads it.
-struct JpegScans {
-    jpeg_progress_mgr manager;
-    bool seen[MAX_COMPONENTS];
-};
 
 // Rows of a picture below the point where an arithmetic-coded scan's data
 // end may take at most this many bytes, or this many times the rows above
@@ -163,22 +151,24 @@ bool JpegScansComplete(j_decompress_ptr cinfo, const JpegScans& scans) {
     }
     return true;
 }
-}  // namespace
 
-bool ReadJpegCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, char (&message)[256]) {
+// Reads the header and starts the decompression (a stream of several scans
+// is read whole here), checking the picture against the file and the
+// limits. False with `message` as a read words it.
+bool StartJpegRows(JpegRows* rows, FILE* f, const PictureReadLimits& limits, char (&message)[256]) {
     const uint64_t scanBytes = JpegScanBytes(f);
-    jpeg_decompress_struct cinfo{};
-    JpegError err{};
-    JpegScans scans{};
+    jpeg_decompress_struct& cinfo = rows->cinfo;
+    JpegError& err = rows->err;
     cinfo.err = jpeg_std_error(&err.manager);
     err.manager.error_exit = JpegErrorExit;
     err.manager.emit_message = JpegWarning;
-    scans.manager.progress_monitor = NoteScan;
-    volatile bool ok = false, damaged = false;
+    rows->scans.manager.progress_monitor = NoteScan;
+    volatile bool damaged = false;
     bool shortFile = false;
     if (setjmp(err.jump) == 0) {
         jpeg_create_decompress(&cinfo);
-        cinfo.progress = &scans.manager;
+        rows->created = true;
+        cinfo.progress = &rows->scans.manager;
         jpeg_stdio_src(&cinfo, f);
         jpeg_read_header(&cinfo, TRUE);
         NoteScan(reinterpret_cast<j_common_ptr>(&cinfo));
@@ -197,26 +187,69 @@ bool ReadJpegCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, c
         } else {
             cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
             jpeg_start_decompress(&cinfo);
-            if (!JpegScansComplete(&cinfo, scans)) {
-                damaged = true;
-                std::snprintf(err.message, sizeof err.message, "the picture's data ends early");
-            } else if (AllocateForReader(doc, cinfo.output_width, cinfo.output_height, cinfo.output_components, 8,
-                                         err.message, sizeof err.message)) {
-                while (cinfo.output_scanline < cinfo.output_height) {
-                    JSAMPROW row = doc->samples.data() +
-                                   size_t(cinfo.output_scanline) * doc->width * cinfo.output_components;
-                    jpeg_read_scanlines(&cinfo, &row, 1);
-                }
-                jpeg_finish_decompress(&cinfo);
-                ok = true;
-            }
+            if (JpegScansComplete(&cinfo, rows->scans)) return true;
+            damaged = true;
+            std::snprintf(err.message, sizeof err.message, "the picture's data ends early");
         }
     } else {
         damaged = true;
     }
-    jpeg_destroy_decompress(&cinfo);
-    if (!ok) std::snprintf(message, sizeof message, "%s%.200s", damaged ? "damaged JPEG file: " : "", err.message);
-    return ok;
+    std::snprintf(message, sizeof message, "%s%.200s", damaged ? "damaged JPEG file: " : "", err.message);
+    return false;
+}
+}  // namespace
+
+void JpegRowsFree::operator()(JpegRows* rows) const {
+    if (rows->created) jpeg_destroy_decompress(&rows->cinfo);
+    delete rows;
+}
+
+JpegRowsPtr OpenJpegRows(FILE* f, const PictureReadLimits& limits, HostDocument* shape, char (&message)[256]) {
+    JpegRowsPtr rows(new (std::nothrow) JpegRows{});
+    if (!rows) {
+        std::snprintf(message, sizeof message, "out of memory");
+        return nullptr;
+    }
+    if (!StartJpegRows(rows.get(), f, limits, message)) return nullptr;
+    const jpeg_decompress_struct& cinfo = rows->cinfo;
+    if (cinfo.output_width > INT32_MAX || cinfo.output_height > INT32_MAX) {
+        std::snprintf(message, sizeof message, "picture too large");
+        return nullptr;
+    }
+    *shape = HostDocument{};
+    shape->width = int32_t(cinfo.output_width);
+    shape->height = int32_t(cinfo.output_height);
+    shape->colourPlanes = int16_t(cinfo.output_components >= 3 ? 3 : 1);
+    shape->depth = 8;
+    return rows;
+}
+
+int32_t DecodeJpegRows(JpegRows* rows, HostDocument* doc, int32_t bottom, char (&message)[256]) {
+    jpeg_decompress_struct& cinfo = rows->cinfo;
+    if (setjmp(rows->err.jump) != 0) {
+        std::snprintf(message, sizeof message, "damaged JPEG file: %.200s", rows->err.message);
+        return -1;
+    }
+    const JDIMENSION below = JDIMENSION(std::clamp<int32_t>(bottom, 0, int32_t(cinfo.output_height)));
+    while (cinfo.output_scanline < below) {
+        JSAMPROW row = doc->samples.data() + size_t(cinfo.output_scanline) * doc->width * cinfo.output_components;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    if (cinfo.output_scanline == cinfo.output_height && !rows->finished) {
+        jpeg_finish_decompress(&cinfo);
+        rows->finished = true;
+    }
+    return int32_t(cinfo.output_scanline);
+}
+
+bool ReadJpegCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, char (&message)[256]) {
+    HostDocument shape;
+    JpegRowsPtr rows = OpenJpegRows(f, limits, &shape, message);
+    if (!rows) return false;
+    if (!AllocateForReader(doc, uint32_t(shape.width), uint32_t(shape.height), shape.colourPlanes, 8, message,
+                           sizeof message))
+        return false;
+    return DecodeJpegRows(rows.get(), doc, shape.height, message) == shape.height;
 }
 
 bool WriteJpegCore(FILE* f, const HostDocument& doc, uint8_t* row, char (&message)[256]) {

@@ -2,9 +2,14 @@
 // (transparent pixels flattened onto white), both for image_files.cpp.
 #pragma once
 
+#include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include <jpeglib.h>
 
 #include "cli/document.h"
 
@@ -12,6 +17,39 @@
 // `message` says why.
 bool ReadJpegCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, char (&message)[256]);
 bool WriteJpeg(FILE* f, const HostDocument& doc, std::string* error);
+
+// libjpeg's errors, kept for the reader that set the jump.
+struct JpegError {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// Notes the components of each scan as libjpeg reads it.
+struct JpegScans {
+    jpeg_progress_mgr manager;
+    bool seen[MAX_COMPONENTS];
+};
+
+// A JPEG file's rows decoded by libjpeg in order as far as asked, as
+// ReadJpegCore reads them (a stream of several scans is read whole first).
+struct JpegRows {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    JpegScans scans;
+    bool created = false;
+    bool finished = false;   // the data after the last row read too
+};
+struct JpegRowsFree {
+    void operator()(JpegRows* rows) const;
+};
+using JpegRowsPtr = std::unique_ptr<JpegRows, JpegRowsFree>;
+// *shape gets the picture's size and kind of samples (no samples); null,
+// with `message`, when the picture is refused before decoding.
+JpegRowsPtr OpenJpegRows(FILE* f, const PictureReadLimits& limits, HostDocument* shape, char (&message)[256]);
+// Decodes rows onward into doc's samples until rows 0..bottom-1 are there:
+// the rows decoded so far, or -1 with `message`.
+int32_t DecodeJpegRows(JpegRows* rows, HostDocument* doc, int32_t bottom, char (&message)[256]);
 // The picture's width and height from its frame header (the first SOF
 // segment), leaving the file at its start; false when none is found.
 bool JpegPictureSize(FILE* f, uint32_t* width, uint32_t* height);

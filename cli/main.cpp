@@ -433,7 +433,30 @@ int main(int argc, char** argv) {
         if (memory.refusal == kExitBadArguments) return Fail(kExitBadArguments, memory.message);
         return Fail(kExitUnreadableInput, fallback);
     };
-    if (reduce && options.mask.empty() && !cube) {
+    // An OBJ export is written by the plug-in itself, in place of the picture;
+    // so are an LDRAW model, a PSD (as the dialog's "PSD…" writes it) and the
+    // cube map's faces (named after OUTPUT). The plug-in writes each export
+    // whole, its several files as one set, and says which file failed. The
+    // export travels beside the settings in the descriptor: what to write
+    // under "Exky", and where under "Exfl".
+    const bool gallery = !options.galleryKind.empty();
+    const bool directExport = IsOBJExportName(options.output) || options.cubeFaces;
+    const bool ldrawExport =
+        !directExport && (IsLDRAWExportName(options.output) || ImageFormatFromName(options.output) == ImageFormat::PSD);
+    // A rendered picture (no dialog, gallery or export) reads its input
+    // once; the plug-in then asks for it again only after the host gave it
+    // back (readSourceAgain below). At its own size and without a selection
+    // or cube layout, its rows are decoded as the plug-in's requests reach
+    // them, and those above its requests go back: the whole picture is
+    // never held.
+    const bool readOnce = !options.dialog && !gallery && !directExport && !ldrawExport;
+    PictureRowsPtr rowsOnDemand;
+    if (known && !reduce && options.mask.empty() && !cube && readOnce &&
+        (options.width != fileWidth || options.height != fileHeight))
+        rowsOnDemand = OpenPictureRows(options.input, &doc, check);
+    if (rowsOnDemand) {
+        NotePhaseEnd("open");
+    } else if (reduce && options.mask.empty() && !cube) {
         // Read and resized together: the full-size picture need not be held.
         bool readFailed = false;
         if (!ReadImageFileResized(options.input, reduced.width, reduced.height, &doc, &error, &readFailed, check))
@@ -467,7 +490,6 @@ int main(int argc, char** argv) {
         if (!ResizeDocument(&resultUnder, options.width, options.height, &error))
             return Fail(kExitUnreadableInput, error);
     }
-    const bool gallery = !options.galleryKind.empty();
     if (gallery) {
         // The folder itself may be made, as mkdir makes it; a missing parent
         // is more likely a mistyped path than one to make.
@@ -497,15 +519,6 @@ int main(int argc, char** argv) {
 
     CatchFatalSignals();
 
-    // An OBJ export is written by the plug-in itself, in place of the picture;
-    // so are an LDRAW model, a PSD (as the dialog's "PSD…" writes it) and the
-    // cube map's faces (named after OUTPUT). The plug-in writes each export
-    // whole, its several files as one set, and says which file failed. The
-    // export travels beside the settings in the descriptor: what to write
-    // under "Exky", and where under "Exfl".
-    const bool directExport = IsOBJExportName(options.output) || options.cubeFaces;
-    const bool ldrawExport =
-        !directExport && (IsLDRAWExportName(options.output) || ImageFormatFromName(options.output) == ImageFormat::PSD);
     ExportOrder order;
     if (gallery) {
         ExportOrderKindOfGalleryWord(options.galleryKind, &order.kind);
@@ -546,7 +559,7 @@ int main(int argc, char** argv) {
         // after the host gave its samples back: only for a rendered picture,
         // which reads its input once. The dialog's previews and the exports
         // may ask again, and keep it.
-        if (!options.dialog && !gallery && !directExport && !ldrawExport)
+        if (readOnce)
             settings.readSourceAgain = [&](HostDocument* again) {
                 std::string ignored;
                 bool readFailed = false;
@@ -559,12 +572,22 @@ int main(int argc, char** argv) {
                                               int32_t(cube->rows), &ignored)
                             : ResizeDocument(again, reduced.width, reduced.height, &ignored);
             };
+        if (rowsOnDemand) {
+            settings.sourceRows.decode = [&](int32_t bottom, std::string* why) {
+                return DecodePictureRows(rowsOnDemand.get(), &doc, bottom, why);
+            };
+            settings.sourceRows.restart = [&](std::string* why) {
+                return RestartPictureRows(rowsOnDemand.get(), doc, why);
+            };
+        }
     }
     HostRunReport report;
     NotePhaseEnd("load");
     const bool ran = RunFilter(entry, &doc, settings, &report);
     NotePhaseEnd("render");
     if (!ran) {
+        // The picture failed to decode part-way, as a whole read would have said before the run.
+        if (!report.readError.empty()) return Fail(kExitUnreadableInput, "cannot read " + options.input + ": " + report.readError);
         if (report.result == userCanceledErr && (HostAbortRequested() || options.dialog))
             return Fail(kExitCancelled, "cancelled");
         // A file of the export (or of the gallery) the system refused, which

@@ -3,7 +3,11 @@
 // 8-bit documents, else 16-bit), both for image_files.cpp.
 #pragma once
 
+#include <png.h>
+
+#include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "cli/document.h"
@@ -12,3 +16,32 @@
 // `message` says why.
 bool ReadPngCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, char (&message)[256]);
 bool WritePng(FILE* f, const HostDocument& doc, std::string* error);
+
+// What libpng's error handler leaves for the reader that set the jump.
+struct PngContext {
+    jmp_buf jump;
+    char message[200];
+};
+
+// A PNG file that is not interlaced, its rows decoded by libpng in order as
+// far as asked, as ReadPngCore reads them.
+struct PngRows {
+    PngContext ctx;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    uint32_t width = 0, height = 0;
+    int channels = 0, depth = 8;
+    uint32_t next = 0;   // the first row not decoded yet
+    bool ended = false;  // the chunks after the last row read too
+};
+struct PngRowsFree {
+    void operator()(PngRows* rows) const;
+};
+using PngRowsPtr = std::unique_ptr<PngRows, PngRowsFree>;
+// *shape gets the picture's size and kind of samples (no samples). Null for
+// an interlaced file, and for one ReadPngCore refuses before decoding
+// (which then says why).
+PngRowsPtr OpenPngRows(FILE* f, const PictureReadLimits& limits, HostDocument* shape);
+// Decodes rows onward into doc's samples until rows 0..bottom-1 are there:
+// the rows decoded so far, or -1 with `message` as ReadPngCore words it.
+int32_t DecodePngRows(PngRows* rows, HostDocument* doc, int32_t bottom, char (&message)[256]);

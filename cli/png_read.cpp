@@ -26,11 +26,6 @@
 
 namespace {
 
-struct PngContext {
-    jmp_buf jump;
-    char message[200];
-};
-
 void PngError(png_structp png, png_const_charp text) {
     auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
     std::snprintf(ctx->message, sizeof ctx->message, "%s", text);
@@ -531,6 +526,69 @@ bool ReadPlainPng(FILE* f, const PictureReadLimits& limits, uint64_t idatBytes, 
 
 // libpng and libjpeg report errors by longjmp: the functions holding setjmp
 // own no C++ objects, and leave their message in `message`.
+
+// The picture a PNG file holds as libpng hands it over, once its header is read.
+struct PngShape {
+    png_uint_32 width = 0, height = 0;
+    int channels = 0, depth = 8, passes = 1;
+    bool interlaced = false;
+    // False with ctx.message set when the picture is refused; damaged then
+    // tells a damaged file from a picture the limits refuse.
+    bool accepted = false, damaged = false;
+};
+
+// Reads the header of f and asks libpng for rows as the document keeps
+// them, then checks the picture against the file and the limits. libpng's
+// errors jump to the caller's ctx.jump: nothing here owns C++ objects.
+PngShape SetUpPngRead(png_structp png, png_infop info, FILE* f, const PictureReadLimits& limits,
+                      const uint64_t idatBytes, PngContext* ctx) {
+    PngShape shape;
+    png_init_io(png, f);
+    // No chunk is larger than its file, nor a picture's side than a document's.
+    png_set_chunk_malloc_max(png, png_alloc_size_t(std::max<uint64_t>(limits.fileSize, 1)));
+    png_set_user_limits(png, 1u << 30, 1u << 30);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredPngChunks, int(sizeof kIgnoredPngChunks / 5));
+    png_read_info(png, info);
+    const png_uint_32 width = shape.width = png_get_image_width(png, info),
+                      height = shape.height = png_get_image_height(png, info);
+    int bitDepth = png_get_bit_depth(png, info), colourType = png_get_color_type(png, info);
+    // Each row is a filter byte and its packed samples, all deflated
+    // into the IDAT chunks.
+    const double rowBytes = 1 + std::ceil(double(width) * png_get_channels(png, info) * bitDepth / 8);
+    const bool fits = FileCanHold(double(height) * rowBytes, idatBytes, kLargestDeflateExpansion);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (bitDepth == 16) png_set_swap(png);   // native order on this little-endian machine
+    shape.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    shape.passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const int channels = shape.channels = png_get_channels(png, info);
+    const int depth = shape.depth = png_get_bit_depth(png, info) == 16 ? 16 : 8;
+    if (!HeaderWithinLimits(limits, width, height, channels, depth, ctx->message, sizeof ctx->message)) {
+        // a size the caller cannot take; the file may be sound
+    } else if (!fits) {
+        shape.damaged = true;
+        std::snprintf(ctx->message, sizeof ctx->message, "too short for the %u x %u picture it claims",
+                      unsigned(width), unsigned(height));
+    } else if (!ShapeAcceptedForReader(limits, width, height, channels, depth, ctx->message, sizeof ctx->message)) {
+        // a run the caller cannot take
+    } else {
+        shape.accepted = true;
+    }
+    return shape;
+}
+
+// 16-bit samples as libpng hands them over (0..65535) to the document's.
+void SamplesToDocument16(uint8_t* samples, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t v;
+        std::memcpy(&v, samples + i * 2, 2);
+        v = Document16FromFile(v);
+        std::memcpy(samples + i * 2, &v, 2);
+    }
+}
+
 bool ReadPngWithLibpng(FILE* f, const PictureReadLimits& limits, const uint64_t idatBytes, HostDocument* doc,
                        char (&message)[256]) {
     PngContext ctx{};
@@ -543,50 +601,18 @@ bool ReadPngWithLibpng(FILE* f, const PictureReadLimits& limits, const uint64_t 
     }
     volatile bool ok = false, damaged = false;
     if (setjmp(ctx.jump) == 0) {
-        png_init_io(png, f);
-        // No chunk is larger than its file, nor a picture's side than a document's.
-        png_set_chunk_malloc_max(png, png_alloc_size_t(std::max<uint64_t>(limits.fileSize, 1)));
-        png_set_user_limits(png, 1u << 30, 1u << 30);
-        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredPngChunks,
-                                    int(sizeof kIgnoredPngChunks / 5));
-        png_read_info(png, info);
-        png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-        int bitDepth = png_get_bit_depth(png, info), colourType = png_get_color_type(png, info);
-        // Each row is a filter byte and its packed samples, all deflated
-        // into the IDAT chunks.
-        const double rowBytes = 1 + std::ceil(double(width) * png_get_channels(png, info) * bitDepth / 8);
-        const bool fits = FileCanHold(double(height) * rowBytes, idatBytes, kLargestDeflateExpansion);
-        if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-        if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
-        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-        if (bitDepth == 16) png_set_swap(png);   // native order on this little-endian machine
-        int passes = png_set_interlace_handling(png);
-        png_read_update_info(png, info);
-        int channels = png_get_channels(png, info);
-        int depth = png_get_bit_depth(png, info) == 16 ? 16 : 8;
-        if (!HeaderWithinLimits(limits, width, height, channels, depth, ctx.message, sizeof ctx.message)) {
-            // a size the caller cannot take; the file may be sound
-        } else if (!fits) {
-            damaged = true;
-            std::snprintf(ctx.message, sizeof ctx.message, "too short for the %u x %u picture it claims",
-                          unsigned(width), unsigned(height));
-        } else if (!ShapeAcceptedForReader(limits, width, height, channels, depth, ctx.message,
-                                           sizeof ctx.message)) {
-            // a run the caller cannot take
-        } else if (AllocateForReader(doc, width, height, channels, depth, ctx.message, sizeof ctx.message)) {
+        const PngShape shape = SetUpPngRead(png, info, f, limits, idatBytes, &ctx);
+        damaged = shape.damaged;
+        if (shape.accepted &&
+            AllocateForReader(doc, shape.width, shape.height, shape.channels, shape.depth, ctx.message,
+                              sizeof ctx.message)) {
             // Rows go straight into the document; 16-bit samples are rescaled after.
-            for (int pass = 0; pass < passes; ++pass)
-                for (png_uint_32 y = 0; y < height; ++y)
-                    png_read_row(png, doc->samples.data() + size_t(y) * width * channels * (depth / 8), nullptr);
+            const size_t rowBytes = size_t(shape.width) * shape.channels * (shape.depth / 8);
+            for (int pass = 0; pass < shape.passes; ++pass)
+                for (png_uint_32 y = 0; y < shape.height; ++y)
+                    png_read_row(png, doc->samples.data() + size_t(y) * rowBytes, nullptr);
             png_read_end(png, nullptr);
-            if (depth == 16) {
-                for (size_t i = 0, n = doc->SampleCount(); i < n; ++i) {
-                    uint16_t v;
-                    std::memcpy(&v, &doc->samples[i * 2], 2);
-                    v = Document16FromFile(v);
-                    std::memcpy(&doc->samples[i * 2], &v, 2);
-                }
-            }
+            if (shape.depth == 16) SamplesToDocument16(doc->samples.data(), doc->SampleCount());
             ok = true;
         }
     } else {
@@ -596,7 +622,61 @@ bool ReadPngWithLibpng(FILE* f, const PictureReadLimits& limits, const uint64_t 
     if (!ok) std::snprintf(message, sizeof message, "%s%.200s", damaged ? "damaged PNG file: " : "", ctx.message);
     return ok;
 }
+
+// Opens the rows of a PNG file that is not interlaced, for PngRows.
+bool BeginPngRows(PngRows* rows, FILE* f, const PictureReadLimits& limits, const uint64_t idatBytes) {
+    rows->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &rows->ctx, PngError, PngWarning);
+    rows->info = rows->png ? png_create_info_struct(rows->png) : nullptr;
+    if (!rows->info) return false;
+    if (setjmp(rows->ctx.jump) != 0) return false;
+    const PngShape shape = SetUpPngRead(rows->png, rows->info, f, limits, idatBytes, &rows->ctx);
+    if (!shape.accepted || shape.interlaced || shape.width > INT32_MAX || shape.height > INT32_MAX) return false;
+    rows->width = shape.width;
+    rows->height = shape.height;
+    rows->channels = shape.channels;
+    rows->depth = shape.depth;
+    return true;
+}
 }  // namespace
+
+void PngRowsFree::operator()(PngRows* rows) const {
+    if (rows->png) png_destroy_read_struct(&rows->png, rows->info ? &rows->info : nullptr, nullptr);
+    delete rows;
+}
+
+PngRowsPtr OpenPngRows(FILE* f, const PictureReadLimits& limits, HostDocument* shape) {
+    uint64_t idatBytes = 0;
+    char ignored[64];
+    if (!WalkPngChunks(f, limits.fileSize, &idatBytes, ignored, sizeof ignored)) return nullptr;
+    PngRowsPtr rows(new (std::nothrow) PngRows{});
+    if (!rows || !BeginPngRows(rows.get(), f, limits, idatBytes)) return nullptr;
+    *shape = HostDocument{};
+    shape->width = int32_t(rows->width);
+    shape->height = int32_t(rows->height);
+    shape->colourPlanes = int16_t(rows->channels >= 3 ? 3 : 1);
+    shape->hasAlpha = rows->channels == 2 || rows->channels == 4;
+    shape->depth = rows->depth;
+    return rows;
+}
+
+int32_t DecodePngRows(PngRows* rows, HostDocument* doc, int32_t bottom, char (&message)[256]) {
+    if (setjmp(rows->ctx.jump) != 0) {
+        std::snprintf(message, sizeof message, "damaged PNG file: %.200s", rows->ctx.message);
+        return -1;
+    }
+    const size_t samples = size_t(rows->width) * size_t(rows->channels), rowBytes = samples * size_t(rows->depth / 8);
+    const uint32_t below = uint32_t(std::clamp<int32_t>(bottom, 0, int32_t(rows->height)));
+    for (; rows->next < below; ++rows->next) {
+        uint8_t* row = doc->samples.data() + size_t(rows->next) * rowBytes;
+        png_read_row(rows->png, row, nullptr);
+        if (rows->depth == 16) SamplesToDocument16(row, samples);
+    }
+    if (rows->next == rows->height && !rows->ended) {
+        png_read_end(rows->png, nullptr);
+        rows->ended = true;
+    }
+    return int32_t(rows->next);
+}
 
 bool ReadPngCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, char (&message)[256]) {
     uint64_t idatBytes = 0;

@@ -319,15 +319,101 @@ bool ReadThroughRGBA(TIFF* tif, HostDocument* doc, char (&message)[1024]) {
     return ok;
 }
 
-// Colour multiplied by alpha back to colour alone.
-void DivideOutAlpha(HostDocument* doc) {
+// Colour multiplied by alpha back to colour alone, for pixels first..end-1.
+void DivideOutAlpha(HostDocument* doc, size_t first, size_t end) {
     const int planes = doc->Planes(), colour = doc->colourPlanes;
-    for (size_t i = 0, n = size_t(doc->width) * doc->height; i < n; ++i) {
+    for (size_t i = first; i < end; ++i) {
         const double alpha = GetUnitSample(*doc, i * planes + colour);
         if (alpha <= 0) continue;
         for (int p = 0; p < colour; ++p)
             SetUnitSample(doc, i * planes + p, GetUnitSample(*doc, i * planes + p) / alpha);
     }
+}
+
+// A TIFF file opened and checked for reading whole or by rows: the shape
+// its document takes. Kept in one place: libtiff's handlers write to
+// libraryError.
+struct TiffReading {
+    std::string libraryError;
+    TiffPtr tif;
+    Layout l;
+    int direct = 0;   // DirectColourPlanes
+    int colour = 1;
+    bool alpha = false;
+    int depth = 8;
+    char message[1024] = {};
+};
+
+// "damaged or unsupported TIFF file: " and libtiff's first error, or why.
+bool TiffFailure(const TiffReading& r, const std::string& why, std::string* error) {
+    *error = "damaged or unsupported TIFF file: " + (r.libraryError.empty() ? why : r.libraryError);
+    return false;
+}
+
+// Opens the file and checks its claims against the file and the limits,
+// as a read does before it takes the picture's memory.
+bool OpenTiffReading(int fd, const PictureReadLimits& limits, TiffReading* r, std::string* error) {
+    // Without memory mapping ("m"), libtiff reads an uncompressed strip
+    // straight into the caller's buffer instead of copying it out of a
+    // mapping of the whole file.
+    r->tif = OpenTiff(fd, "rm", &r->libraryError, LargestReadBuffer(limits));
+    TIFF* tif = r->tif.get();
+    auto fail = [&](const std::string& why) { return TiffFailure(*r, why, error); };
+    if (!tif) return fail("it cannot be opened");
+    Layout& l = r->l;
+    l = ReadLayout(tif);
+    if (l.photometric == PHOTOMETRIC_YCBCR && l.compression == COMPRESSION_JPEG) {
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        l.photometric = PHOTOMETRIC_RGB;
+    }
+    if (l.width == 0 || l.height == 0 || l.samples == 0) return fail("the picture has no pixels");
+    const int direct = r->direct = DirectColourPlanes(l);
+    const int colour = r->colour = direct ? direct
+                       // Grey stays grey; what else libtiff shows becomes RGB.
+                       : (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) ? 1 : 3;
+    const bool alpha = r->alpha = direct ? l.samples > colour : l.extraCount > 0;
+    const int depth = r->depth = direct ? (l.bits == 8 ? 8 : l.bits == 16 ? 16 : 32) : 8;
+    if (!PictureWithinLimits(limits, l.width, l.height, colour + (alpha ? 1 : 0), depth, error)) return false;
+    auto damaged = [&](const std::string& why) {
+        *error = "damaged TIFF file: " + why;
+        return false;
+    };
+    // The claim must fit what the file's strips or tiles can decode to.
+    if (!StoredBytesCanHold(l, StoredBytes(tif, limits.fileSize)))
+        return damaged("too short for the " + std::to_string(l.width) + " x " + std::to_string(l.height) +
+                       " picture it claims");
+    // Tiles come in multiples of 16 pixels: one beyond the picture's size
+    // so rounded is no tile of it (libtiff would take memory for all of it).
+    // Strips are cut to the picture's rows.
+    if (TIFFIsTiled(tif)) {
+        uint32_t tileWidth = 0, tileLength = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+        const auto roundUp = [](uint32_t v) { return (uint64_t(v) + 15) / 16 * 16; };
+        if (tileWidth > roundUp(l.width) || tileLength > roundUp(l.height))
+            return damaged("its " + std::to_string(tileWidth) + " x " + std::to_string(tileLength) +
+                           " tiles are larger than the picture");
+    }
+    // A strip or tile that is not read in place is decoded whole into a
+    // buffer of its own, sized by the samples a pixel claims, not by the
+    // planes the document keeps: it too must fit the memory bound.
+    if (direct) {
+        const tmsize_t chunkBytes = TIFFIsTiled(tif) ? TIFFTileSize(tif) : TIFFStripSize(tif);
+        if (double(chunkBytes) > LargestReadBuffer(limits))
+            return damaged("its " + std::string(TIFFIsTiled(tif) ? "tiles" : "strips") + " of " +
+                           std::to_string(l.samples) + " samples a pixel take " + std::to_string(chunkBytes) +
+                           " bytes each, more than a read may take");
+    }
+    if (!direct && !TIFFRGBAImageOK(tif, r->message)) return fail(r->message);
+    if (l.width > INT32_MAX || l.height > INT32_MAX) return fail("the picture is too large");
+    if (!PictureShapeAccepted(limits, l.width, l.height, colour + (alpha ? 1 : 0), depth, error)) return false;
+    return true;
+}
+
+// Whether colour multiplied by alpha must be divided back: libtiff's RGBA
+// hands it over so, as associated alpha is stored.
+bool AlphaAssociated(const TiffReading& r) {
+    return r.alpha && (!r.direct || (r.l.extraCount > 0 && r.l.extra[0] == EXTRASAMPLE_ASSOCALPHA));
 }
 
 }  // namespace
@@ -340,77 +426,116 @@ bool TiffPictureSize(int fd, uint32_t* width, uint32_t* height) {
 }
 
 bool ReadTiffFile(int fd, const PictureReadLimits& limits, HostDocument* doc, std::string* error) {
-    std::string libraryError;
-    // Without memory mapping ("m"), libtiff reads an uncompressed strip
-    // straight into the caller's buffer instead of copying it out of a
-    // mapping of the whole file.
-    TiffPtr tif = OpenTiff(fd, "rm", &libraryError, LargestReadBuffer(limits));
-    auto fail = [&](const std::string& why) {
-        *error = "damaged or unsupported TIFF file: " + (libraryError.empty() ? why : libraryError);
-        return false;
-    };
-    if (!tif) return fail("it cannot be opened");
-    Layout l = ReadLayout(tif.get());
-    if (l.photometric == PHOTOMETRIC_YCBCR && l.compression == COMPRESSION_JPEG) {
-        TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-        l.photometric = PHOTOMETRIC_RGB;
-    }
-    if (l.width == 0 || l.height == 0 || l.samples == 0) return fail("the picture has no pixels");
-    const int direct = DirectColourPlanes(l);
-    const int colour = direct ? direct
-                       // Grey stays grey; what else libtiff shows becomes RGB.
-                       : (l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE) ? 1 : 3;
-    const bool alpha = direct ? l.samples > colour : l.extraCount > 0;
-    const int depth = direct ? (l.bits == 8 ? 8 : l.bits == 16 ? 16 : 32) : 8;
-    if (!PictureWithinLimits(limits, l.width, l.height, colour + (alpha ? 1 : 0), depth, error)) return false;
-    auto damaged = [&](const std::string& why) {
-        *error = "damaged TIFF file: " + why;
-        return false;
-    };
-    // The claim must fit what the file's strips or tiles can decode to.
-    if (!StoredBytesCanHold(l, StoredBytes(tif.get(), limits.fileSize)))
-        return damaged("too short for the " + std::to_string(l.width) + " x " + std::to_string(l.height) +
-                       " picture it claims");
-    // Tiles come in multiples of 16 pixels: one beyond the picture's size
-    // so rounded is no tile of it (libtiff would take memory for all of it).
-    // Strips are cut to the picture's rows.
-    if (TIFFIsTiled(tif.get())) {
-        uint32_t tileWidth = 0, tileLength = 0;
-        TIFFGetField(tif.get(), TIFFTAG_TILEWIDTH, &tileWidth);
-        TIFFGetField(tif.get(), TIFFTAG_TILELENGTH, &tileLength);
-        const auto roundUp = [](uint32_t v) { return (uint64_t(v) + 15) / 16 * 16; };
-        if (tileWidth > roundUp(l.width) || tileLength > roundUp(l.height))
-            return damaged("its " + std::to_string(tileWidth) + " x " + std::to_string(tileLength) +
-                           " tiles are larger than the picture");
-    }
-    // A strip or tile that is not read in place is decoded whole into a
-    // buffer of its own, sized by the samples a pixel claims, not by the
-    // planes the document keeps: it too must fit the memory bound.
-    if (direct) {
-        const tmsize_t chunkBytes = TIFFIsTiled(tif.get()) ? TIFFTileSize(tif.get()) : TIFFStripSize(tif.get());
-        if (double(chunkBytes) > LargestReadBuffer(limits))
-            return damaged("its " + std::string(TIFFIsTiled(tif.get()) ? "tiles" : "strips") + " of " +
-                           std::to_string(l.samples) + " samples a pixel take " + std::to_string(chunkBytes) +
-                           " bytes each, more than a read may take");
-    }
-    char message[1024] = {};
-    if (!direct && !TIFFRGBAImageOK(tif.get(), message)) return fail(message);
-    if (l.width > INT32_MAX || l.height > INT32_MAX) return fail("the picture is too large");
-    if (!PictureShapeAccepted(limits, l.width, l.height, colour + (alpha ? 1 : 0), depth, error)) return false;
+    auto reading = std::make_unique<TiffReading>();
+    TiffReading& r = *reading;
+    if (!OpenTiffReading(fd, limits, &r, error)) return false;
     // Every sample is decoded or the read fails: the samples start unset,
     // and a failed read leaves no picture behind. The first error libtiff
     // reports ends the read, even one it would read past.
-    if (!AllocateDocument(doc, int32_t(l.width), int32_t(l.height), int16_t(colour), alpha, depth, error, false))
+    if (!AllocateDocument(doc, int32_t(r.l.width), int32_t(r.l.height), int16_t(r.colour), r.alpha, r.depth, error,
+                          false))
         return false;
-    libraryError.clear();
-    if ((direct ? !ReadDirect(tif.get(), l, doc) : !ReadThroughRGBA(tif.get(), doc, message)) ||
-        !libraryError.empty()) {
+    r.libraryError.clear();
+    if ((r.direct ? !ReadDirect(r.tif.get(), r.l, doc) : !ReadThroughRGBA(r.tif.get(), doc, r.message)) ||
+        !r.libraryError.empty()) {
         *doc = HostDocument{};
-        return fail(message[0] ? message : "the picture's data cannot be decoded");
+        return TiffFailure(r, r.message[0] ? r.message : "the picture's data cannot be decoded", error);
     }
-    // libtiff's RGBA hands over colour multiplied by alpha, as associated alpha is stored.
-    if (alpha && (!direct || (l.extraCount > 0 && l.extra[0] == EXTRASAMPLE_ASSOCALPHA))) DivideOutAlpha(doc);
+    if (AlphaAssociated(r)) DivideOutAlpha(doc, 0, size_t(doc->width) * doc->height);
     return true;
+}
+
+// Strips of whole pixels decoded in order, as ReadDirect decodes them.
+struct TiffRows {
+    TiffReading r;
+    uint32_t rowsPerStrip = 0;
+    size_t rowBytes = 0;           // a strip row's bytes, every sample of the file
+    bool inPlace = false;          // strips decode straight into the document's rows
+    // Uncompressed strips in this machine's byte order: rows are read from
+    // the file as far as asked (empty: libtiff decodes each strip).
+    std::vector<uint64_t> plainOffsets;
+    std::vector<uint8_t> chunk;    // a strip decoded apart from the document
+    uint32_t next = 0;             // the first row not decoded yet
+};
+
+void TiffRowsFree::operator()(TiffRows* rows) const { delete rows; }
+
+TiffRowsPtr OpenTiffRows(int fd, const PictureReadLimits& limits, HostDocument* shape) {
+    TiffRowsPtr rows(new (std::nothrow) TiffRows);
+    if (!rows) return nullptr;
+    TiffReading& r = rows->r;
+    std::string error;
+    if (!OpenTiffReading(fd, limits, &r, &error) || !r.direct || TIFFIsTiled(r.tif.get()) ||
+        r.l.planar != PLANARCONFIG_CONTIG)
+        return nullptr;
+    TIFF* tif = r.tif.get();
+    const Layout& l = r.l;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows->rowsPerStrip);
+    rows->rowsPerStrip = std::min(rows->rowsPerStrip, l.height);
+    const tmsize_t stripBytes = TIFFStripSize(tif);
+    if (rows->rowsPerStrip == 0 || stripBytes <= 0) return nullptr;
+    *shape = HostDocument{};
+    shape->width = int32_t(l.width);
+    shape->height = int32_t(l.height);
+    shape->colourPlanes = int16_t(r.colour);
+    shape->hasAlpha = r.alpha;
+    shape->depth = r.depth;
+    rows->rowBytes = size_t(l.width) * l.samples * (l.bits / 8);
+    rows->inPlace = l.samples == shape->Planes() && l.bits != 16;
+    try {
+        if (!rows->inPlace)
+            rows->chunk.resize(size_t(stripBytes));
+        else if (l.compression == COMPRESSION_NONE && (l.bits == 8 || !TIFFIsByteSwapped(tif)) &&
+                 !PlainStripOffsets(tif, l, rows->rowsPerStrip, rows->rowBytes, &rows->plainOffsets))
+            rows->plainOffsets.clear();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    r.libraryError.clear();
+    return rows;
+}
+
+int32_t DecodeTiffRows(TiffRows* rows, HostDocument* doc, int32_t bottom, std::string* error) {
+    TiffRows& t = *rows;
+    TIFF* tif = t.r.tif.get();
+    const Layout& l = t.r.l;
+    const uint32_t perStrip = t.rowsPerStrip, below = uint32_t(std::clamp<int32_t>(bottom, 0, doc->height));
+    auto failed = [&] {
+        TiffFailure(t.r, "the picture's data cannot be decoded", error);
+        return -1;
+    };
+    while (t.next < below) {
+        const uint32_t y0 = t.next, strip = y0 / perStrip;
+        uint32_t end = std::min(l.height, (strip + 1) * perStrip);
+        if (!t.plainOffsets.empty()) {
+            end = std::min(end, below);
+            if (ReadFully(TIFFFileno(tif), &doc->samples[size_t(y0) * t.rowBytes], size_t(end - y0) * t.rowBytes,
+                          t.plainOffsets[strip] + uint64_t(y0 - strip * perStrip) * t.rowBytes)) {
+                t.next = end;
+                continue;
+            }
+            // A short read: libtiff reads the strip again, and says why it fails.
+            t.plainOffsets.clear();
+            t.next = strip * perStrip;
+            continue;
+        }
+        const size_t bytes = t.rowBytes * (end - y0);
+        if (t.inPlace) {
+            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), &doc->samples[size_t(y0) * t.rowBytes],
+                                     tmsize_t(bytes)) < 0)
+                return failed();
+        } else {
+            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), t.chunk.data(), tmsize_t(t.chunk.size())) < 0)
+                return failed();
+            for (uint32_t y = y0; y < end; ++y)
+                CopySamples(t.chunk.data() + size_t(y - y0) * t.rowBytes, l.samples, 0, l.width, doc,
+                            size_t(y) * l.width);
+        }
+        if (!t.r.libraryError.empty()) return failed();
+        if (AlphaAssociated(t.r)) DivideOutAlpha(doc, size_t(y0) * l.width, size_t(end) * l.width);
+        t.next = end;
+    }
+    return int32_t(t.next);
 }
 
 bool ReadTiffFileResized(int fd, const PictureReadLimits& limits, int32_t width, int32_t height, HostDocument* doc,

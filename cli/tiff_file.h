@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "cli/document.h"
@@ -27,6 +28,23 @@ bool ReadTiffFile(int fd, const PictureReadLimits& limits, HostDocument* doc, st
 bool ReadTiffFileResized(int fd, const PictureReadLimits& limits, int32_t width, int32_t height, HostDocument* doc,
                          std::string* error, bool* plain);
 bool WriteTiffFile(int fd, const HostDocument& doc, std::string* error);
+
+// A file's rows decoded in order, a strip at a time (uncompressed rows as
+// far as asked), as ReadTiffFile decodes them: for strips of interleaved
+// 8, 16 or 32-bit samples, grey or RGB, with or without alpha, in any
+// compression.
+struct TiffRows;
+struct TiffRowsFree {
+    void operator()(TiffRows* rows) const;
+};
+using TiffRowsPtr = std::unique_ptr<TiffRows, TiffRowsFree>;
+// fd stays open. *shape gets the picture's size and kind of samples (no
+// samples). Null for a file of another layout, and for one ReadTiffFile
+// refuses before decoding (which then says why).
+TiffRowsPtr OpenTiffRows(int fd, const PictureReadLimits& limits, HostDocument* shape);
+// Decodes rows onward into doc's samples until rows 0..bottom-1 are there:
+// the rows decoded so far, or -1 with *error as ReadTiffFile words it.
+int32_t DecodeTiffRows(TiffRows* rows, HostDocument* doc, int32_t bottom, std::string* error);
 // The picture's width and height from its first directory; false when the
 // file does not say.
 bool TiffPictureSize(int fd, uint32_t* width, uint32_t* height);

@@ -13,6 +13,8 @@
 #include "platform/host/result_codes.h"
 #include "cli/document.h"
 #include "cli/host_session.h"
+#include "cli/image_files.h"
+#include "tests/cli/spawn_host.h"
 
 namespace {
 
@@ -312,6 +314,128 @@ TEST(HostExchange, SamplesGoBackWhileNoInputIsAskedAndAreReadAgainWhenItIs) {
             EXPECT_EQ(doc.samples, before.samples);
         }
     }
+}
+
+// A picture decoded row by row as the requests reach it: a plug-in that
+// reads bands of rows down the picture sees every row as the file holds it,
+// the rows above its requests go back (they read as zeros in the source),
+// and asking for the first rows again decodes them again, right, after which
+// every row is kept. Once the last row is decoded, a request for no input
+// gives the samples back whole, as for a picture read whole, and a later one
+// reads the picture whole again. Cases: TIFF, PNG and JPEG files, each read
+// forward and back, or forward only.
+TEST(HostExchange, RowsDecodedOnDemandGoBackBehindTheRequestsAndComeBackWhenAskedAgain) {
+    TempDir folder;
+    constexpr int32_t kWidth = 1024, kHeight = 1024, kBand = 64;
+    HostDocument picture;
+    std::string error;
+    ASSERT_TRUE(AllocateDocument(&picture, kWidth, kHeight, 3, false, 8, &error)) << error;
+    for (size_t i = 0; i < picture.samples.size(); ++i) picture.samples[i] = uint8_t((i * 7 + i / 3072 * 13) & 255);
+    for (const char* name : {"rows.tif", "rows.png", "rows.jpg"})
+        for (const bool back : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (back ? " back" : " forward"));
+            const std::string path = folder / name;
+            ASSERT_TRUE(WriteImageFile(path, ImageFormatFromName(path), picture, &error)) << error;
+            HostDocument whole;
+            ASSERT_TRUE(ReadImageFile(path, &whole, &error)) << error;
+            HostDocument doc;
+            PictureRowsPtr rows = OpenPictureRows(path, &doc);
+            ASSERT_TRUE(rows);
+            ASSERT_EQ(doc.samples.size(), whole.samples.size());
+            const size_t rowBytes = size_t(kWidth) * 3;
+            int restarts = 0, wholeReads = 0;
+            HostRunSettings run;
+            run.resultWidth = 16;
+            run.resultHeight = 8;
+            run.readSourceAgain = [&](HostDocument* again) {
+                ++wholeReads;
+                return ReadImageFile(path, again, &error);
+            };
+            run.sourceRows.decode = [&](int32_t bottom, std::string* why) {
+                return DecodePictureRows(rows.get(), &doc, bottom, why);
+            };
+            run.sourceRows.restart = [&](std::string* why) {
+                ++restarts;
+                return RestartPictureRows(rows.get(), doc, why);
+            };
+            // The rows top..bottom-1 of the request as the file holds them.
+            auto readBand = [&](FilterRecord* r, int32_t top, int32_t bottom) {
+                Ask(r, Rect{int16_t(top), 0, int16_t(bottom), int16_t(kWidth)}, 0, 2);
+                r->outRect = Rect{0, 0, 1, 1};
+                EXPECT_EQ(r->advanceState(), noErr);
+                size_t wrong = 0;
+                for (int32_t y = top; y < bottom; ++y)
+                    wrong += std::memcmp(static_cast<const uint8_t*>(r->inData) + size_t(y - top) * r->inRowBytes,
+                                         &whole.samples[size_t(y) * rowBytes], rowBytes) != 0;
+                EXPECT_EQ(wrong, 0u) << "rows " << top << ".." << bottom;
+            };
+            gStart = [&](FilterRecord* r) -> OSErr {
+                for (int32_t top = 0; top < kHeight / 2; top += kBand) readBand(r, top, top + kBand);
+                // The first rows went back: the source holds zeros there now.
+                size_t kept = 0;
+                for (size_t i = 0; i < rowBytes * kBand; ++i) kept += doc.samples[i] != 0;
+                EXPECT_EQ(kept, 0u);
+                if (back) readBand(r, 0, kBand);
+                for (int32_t top = kHeight / 2; top < kHeight; top += kBand) readBand(r, top, top + kBand);
+                if (back) EXPECT_EQ(std::memcmp(doc.samples.data(), whole.samples.data(), whole.samples.size()), 0);
+                r->inRect = Rect{0, 0, 0, 0};
+                EXPECT_EQ(r->advanceState(), noErr);
+                EXPECT_TRUE(doc.samples.empty());
+                readBand(r, kHeight - kBand, kHeight);
+                Stop(r);
+                return noErr;
+            };
+            HostRunReport report;
+            EXPECT_TRUE(RunFilter(ScriptedEntry, &doc, run, &report)) << report.hostMessage;
+            gStart = nullptr;
+            EXPECT_EQ(restarts, back ? 1 : 0);
+            EXPECT_EQ(wholeReads, 1);
+        }
+}
+
+// A picture that fails to decode part-way fails the request that reaches
+// the damage, with the reader's words, and the run with it.
+TEST(HostExchange, RowsThatFailToDecodeFailTheRequestWithTheReadersWords) {
+    TempDir folder;
+    HostDocument picture;
+    std::string error;
+    ASSERT_TRUE(AllocateDocument(&picture, 256, 256, 1, false, 8, &error)) << error;
+    for (size_t i = 0; i < picture.samples.size(); ++i) picture.samples[i] = uint8_t(i * 31 / 7);
+    const std::string path = folder / "cut.jpg";
+    ASSERT_TRUE(WriteImageFile(path, ImageFormat::JPEG, picture, &error)) << error;
+    std::string bytes = ReadAll(path);
+    bytes.resize(bytes.size() * 3 / 4);
+    std::ofstream(path, std::ios::binary) << bytes;
+    HostDocument doc;
+    PictureRowsPtr rows = OpenPictureRows(path, &doc);
+    ASSERT_TRUE(rows);
+    HostRunSettings run;
+    run.resultWidth = run.resultHeight = 8;
+    run.readSourceAgain = [](HostDocument*) { return false; };
+    run.sourceRows.decode = [&](int32_t bottom, std::string* why) {
+        return DecodePictureRows(rows.get(), &doc, bottom, why);
+    };
+    run.sourceRows.restart = [](std::string*) { return false; };
+    int failedAt = -1;
+    gStart = [&](FilterRecord* r) -> OSErr {
+        for (int16_t top = 0; top < 256; top += 16) {
+            Ask(r, Rect{top, 0, int16_t(top + 16), 256}, 0, 0);
+            if (const OSErr err = r->advanceState()) {
+                failedAt = top;
+                return err;
+            }
+        }
+        Stop(r);
+        return noErr;
+    };
+    HostRunReport report;
+    EXPECT_FALSE(RunFilter(ScriptedEntry, &doc, run, &report));
+    gStart = nullptr;
+    EXPECT_GT(failedAt, 0) << "the top rows decode";
+    EXPECT_EQ(report.result, readErr);
+    std::string whole;
+    EXPECT_FALSE(ReadImageFile(path, &doc, &whole));
+    EXPECT_EQ(report.readError, whole);
 }
 
 // The real protocol end to end in-process: what the test plug-in takes, it gives back.

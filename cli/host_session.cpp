@@ -329,6 +329,8 @@ OSErr SourceRowsFailed(HostSession& s, const std::string& error) {
 // from then on every row is kept.
 OSErr ReadSourceRows(HostSession& s, const VRect& in, Fixed rate) {
     if (!s.rows.decode || IsEmpty(in) || rate <= 0) return noErr;
+    // A decoder that failed is not asked again.
+    if (!s.report->readError.empty()) return readErr;
     HostDocument& source = *s.releasable;
     const int32_t height = source.height;
     const double r = rate / 65536.0;
@@ -643,6 +645,9 @@ bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& s
     gSession = &session;
     OSErr err = Drive(session, settings);
     gSession = nullptr;
+    // A plug-in that went on past rows that failed to decode made its
+    // result from rows that are not the picture's.
+    if (err == noErr && !report->readError.empty()) err = readErr;
     ClearProgress(session);
     // The handles the host keeps for the plug-in end with the run.
     DisposeHandle(session.descriptorParameters.descriptor);

@@ -394,7 +394,8 @@ TEST(HostExchange, RowsDecodedOnDemandGoBackBehindTheRequestsAndComeBackWhenAske
 }
 
 // A picture that fails to decode part-way fails the request that reaches
-// the damage, with the reader's words, and the run with it.
+// the damage, with the reader's words, and the run with it, even when the
+// plug-in goes on as if nothing had failed.
 TEST(HostExchange, RowsThatFailToDecodeFailTheRequestWithTheReadersWords) {
     TempDir folder;
     HostDocument picture;
@@ -406,36 +407,41 @@ TEST(HostExchange, RowsThatFailToDecodeFailTheRequestWithTheReadersWords) {
     std::string bytes = ReadAll(path);
     bytes.resize(bytes.size() * 3 / 4);
     std::ofstream(path, std::ios::binary) << bytes;
-    HostDocument doc;
-    PictureRowsPtr rows = OpenPictureRows(path, &doc);
-    ASSERT_TRUE(rows);
-    HostRunSettings run;
-    run.resultWidth = run.resultHeight = 8;
-    run.readSourceAgain = [](HostDocument*) { return false; };
-    run.sourceRows.decode = [&](int32_t bottom, std::string* why) {
-        return DecodePictureRows(rows.get(), &doc, bottom, why);
-    };
-    run.sourceRows.restart = [](std::string*) { return false; };
-    int failedAt = -1;
-    gStart = [&](FilterRecord* r) -> OSErr {
-        for (int16_t top = 0; top < 256; top += 16) {
-            Ask(r, Rect{top, 0, int16_t(top + 16), 256}, 0, 0);
-            if (const OSErr err = r->advanceState()) {
-                failedAt = top;
-                return err;
-            }
-        }
-        Stop(r);
-        return noErr;
-    };
-    HostRunReport report;
-    EXPECT_FALSE(RunFilter(ScriptedEntry, &doc, run, &report));
-    gStart = nullptr;
-    EXPECT_GT(failedAt, 0) << "the top rows decode";
-    EXPECT_EQ(report.result, readErr);
     std::string whole;
-    EXPECT_FALSE(ReadImageFile(path, &doc, &whole));
-    EXPECT_EQ(report.readError, whole);
+    HostDocument unread;
+    EXPECT_FALSE(ReadImageFile(path, &unread, &whole));
+    for (const bool goesOn : {false, true}) {
+        SCOPED_TRACE(goesOn);
+        HostDocument doc;
+        PictureRowsPtr rows = OpenPictureRows(path, &doc);
+        ASSERT_TRUE(rows);
+        HostRunSettings run;
+        run.resultWidth = run.resultHeight = 8;
+        run.readSourceAgain = [](HostDocument*) { return false; };
+        run.sourceRows.decode = [&](int32_t bottom, std::string* why) {
+            return DecodePictureRows(rows.get(), &doc, bottom, why);
+        };
+        run.sourceRows.restart = [](std::string*) { return false; };
+        int failedAt = -1;
+        gStart = [&](FilterRecord* r) -> OSErr {
+            for (int16_t top = 0; top < 256; top += 16) {
+                Ask(r, Rect{top, 0, int16_t(top + 16), 256}, 0, 0);
+                r->outRect = Rect{0, 0, 8, 8};
+                if (const OSErr err = r->advanceState(); err != noErr && failedAt < 0) {
+                    failedAt = top;
+                    if (!goesOn) return err;
+                }
+            }
+            Stop(r);
+            return noErr;
+        };
+        HostRunReport report;
+        EXPECT_FALSE(RunFilter(ScriptedEntry, &doc, run, &report));
+        gStart = nullptr;
+        EXPECT_GT(failedAt, 0) << "the top rows decode";
+        EXPECT_EQ(report.result, readErr);
+        EXPECT_EQ(report.readError, whole);
+    }
 }
 
 // The real protocol end to end in-process: what the test plug-in takes, it gives back.

@@ -349,15 +349,18 @@ OSErr ReadSourceRows(HostSession& s, const VRect& in, Fixed rate) {
                 return SourceRowsFailed(s, error);
         }
     }
+    // The rows above go back before those below are decoded.
+    if (!s.keepRows && top > s.lastTop) {
+        s.lastTop = top;
+        // Only a block mapped on its own gives its pages back.
+        const size_t rowBytes = size_t(source.width) * source.Planes() * source.BytesPerSample();
+        if (PictureBlockStartsZeroed(source.samples.size())) {
+            GivePagesBack(source.samples.data(), size_t(top) * rowBytes);
+            s.rowsGivenBack = true;
+        }
+    }
     if (s.rowsDecoded < bottom && (s.rowsDecoded = s.rows.decode(bottom, &error)) < 0)
         return SourceRowsFailed(s, error);
-    if (s.keepRows || top <= s.lastTop) return noErr;
-    s.lastTop = top;
-    // Only a block mapped on its own gives its pages back.
-    const size_t rowBytes = size_t(source.width) * source.Planes() * source.BytesPerSample();
-    if (!PictureBlockStartsZeroed(source.samples.size())) return noErr;
-    GivePagesBack(source.samples.data(), size_t(top) * rowBytes);
-    s.rowsGivenBack = true;
     return noErr;
 }
 

@@ -3,9 +3,7 @@
 // 8-bit documents, else 16-bit), both for image_files.cpp.
 #pragma once
 
-#include <png.h>
-
-#include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -17,23 +15,11 @@
 bool ReadPngCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, char (&message)[256]);
 bool WritePng(FILE* f, const HostDocument& doc, std::string* error);
 
-// What libpng's error handler leaves for the reader that set the jump.
-struct PngContext {
-    jmp_buf jump;
-    char message[200];
-};
-
-// A PNG file that is not interlaced, its rows decoded by libpng in order as
-// far as asked, as ReadPngCore reads them.
-struct PngRows {
-    PngContext ctx;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    uint32_t width = 0, height = 0;
-    int channels = 0, depth = 8;
-    uint32_t next = 0;   // the first row not decoded yet
-    bool ended = false;  // the chunks after the last row read too
-};
+// A PNG file that is not interlaced, its rows decoded in order as far as
+// asked, as ReadPngCore reads them: the common kinds inflated and
+// unfiltered here, the others (and any file this road cannot finish) by
+// libpng.
+struct PngRows;
 struct PngRowsFree {
     void operator()(PngRows* rows) const;
 };

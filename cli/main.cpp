@@ -445,10 +445,10 @@ int main(int argc, char** argv) {
         !directExport && (IsLDRAWExportName(options.output) || ImageFormatFromName(options.output) == ImageFormat::PSD);
     // A rendered picture (no dialog, gallery or export) reads its input
     // once; the plug-in then asks for it again only after the host gave it
-    // back (readSourceAgain below). At its own size and without a selection
-    // or cube layout, its rows are decoded as the plug-in's requests reach
-    // them, and those above its requests go back: the whole picture is
-    // never held.
+    // back (readSourceAgain below). One not reduced for the result, without
+    // a selection or a cube layout, has its rows decoded as the plug-in's
+    // requests reach them, and those above its requests go back: the whole
+    // decoded picture is never held.
     const bool readOnce = !options.dialog && !gallery && !directExport && !ldrawExport;
     PictureRowsPtr rowsOnDemand;
     if (known && !reduce && options.mask.empty() && !cube && readOnce &&
@@ -586,8 +586,9 @@ int main(int argc, char** argv) {
     const bool ran = RunFilter(entry, &doc, settings, &report);
     NotePhaseEnd("render");
     if (!ran) {
-        // The picture failed to decode part-way, as a whole read would have said before the run.
-        if (!report.readError.empty()) return Fail(kExitUnreadableInput, "cannot read " + options.input + ": " + report.readError);
+        // The picture failed to decode part-way: as a whole read says it.
+        if (!report.readError.empty())
+            return Fail(kExitUnreadableInput, "cannot read " + options.input + ": " + report.readError);
         if (report.result == userCanceledErr && (HostAbortRequested() || options.dialog))
             return Fail(kExitCancelled, "cancelled");
         // A file of the export (or of the gallery) the system refused, which

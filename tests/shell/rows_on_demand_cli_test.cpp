@@ -4,6 +4,9 @@
 // part-way ends the run as a whole read of it does, in the same words.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 #include <zlib.h>
@@ -134,6 +137,34 @@ bool WritePalettePng(const std::string& path, int32_t w, int32_t h) {
     return std::fclose(f) == 0 && ok;
 }
 
+// A picture of w x h as a progressive JPEG, whose scans libjpeg reads
+// whole before its first row comes out.
+bool WriteProgressiveJpeg(const std::string& path, int32_t w, int32_t h) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::vector<JSAMPLE> row(static_cast<size_t>(w) * 3);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int32_t y = 0; y < h; ++y) {
+        for (size_t i = 0; i < row.size(); ++i) row[i] = JSAMPLE((i * 3 + size_t(y) * 5) & 255);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    return std::fclose(f) == 0;
+}
+
 struct Kind {
     const char* name;   // the file's name, whose extension picks its format
     int16_t colour;
@@ -145,7 +176,7 @@ struct Kind {
 const Kind kKinds[] = {
     {"rgb8.tif", 3, false, 8},  {"rgba16.tif", 3, true, 16}, {"greyalpha32.tif", 1, true, 32},
     {"grey8.png", 1, false, 8}, {"rgba16.png", 3, true, 16}, {"palette.png", 3, false, 8},
-    {"rgb.jpg", 3, false, 8},
+    {"rgb.jpg", 3, false, 8},   {"progressive.jpg", 3, false, 8},
 };
 
 TEST(RowsOnDemandCli, MapsAreTheOnesOfTheSamePictureReadWhole) {
@@ -156,6 +187,8 @@ TEST(RowsOnDemandCli, MapsAreTheOnesOfTheSamePictureReadWhole) {
         const std::string input = folder / kind.name, twin = folder / (std::string(kind.name) + ".tiled.tif");
         if (std::string(kind.name) == "palette.png")
             ASSERT_TRUE(WritePalettePng(input, 512, 256));
+        else if (std::string(kind.name) == "progressive.jpg")
+            ASSERT_TRUE(WriteProgressiveJpeg(input, 512, 256));
         else
             ASSERT_TRUE(WriteImageFile(input, ImageFormatFromName(input),
                                        Pattern(512, 256, kind.colour, kind.alpha, kind.depth), &error))

@@ -39,6 +39,7 @@ struct PlainPng {
     size_t bpp = 0, rowBytes = 0;
 };
 
+// A file's rows decoded on demand (see png_file.h), on one of two roads.
 struct PngRows {
     FILE* f = nullptr;
     PictureReadLimits limits;
@@ -53,7 +54,8 @@ struct PngRows {
     uint32_t skipBelow = 0;
     bool ended = false;       // the chunks after the last row read too
     // The plain road: the image data inflated by zlib as they are read, the
-    // IDAT chunk in hand's bytes not read yet and the CRC of those read.
+    // IDAT chunk in hand's bytes not read yet and the CRC of those read; the
+    // data read, up to four rows inflated and the last row made.
     bool plain = false;
     bool inflating = false, streamEnded = false;
     z_stream zs{};

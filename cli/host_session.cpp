@@ -349,13 +349,15 @@ OSErr ReadSourceRows(HostSession& s, const VRect& in, Fixed rate) {
                 return SourceRowsFailed(s, error);
         }
     }
-    // The rows above go back before those below are decoded.
+    // The rows above go back before those below are decoded: only a block
+    // mapped on its own gives its pages back, whole huge pages of it.
     if (!s.keepRows && top > s.lastTop) {
         s.lastTop = top;
-        // Only a block mapped on its own gives its pages back.
         const size_t rowBytes = size_t(source.width) * source.Planes() * source.BytesPerSample();
-        if (PictureBlockStartsZeroed(source.samples.size())) {
-            GivePagesBack(source.samples.data(), size_t(top) * rowBytes);
+        const size_t page = PictureBlockPageBytes(source.samples.size());
+        const size_t above = size_t(top) * rowBytes / page * page;
+        if (PictureBlockStartsZeroed(source.samples.size()) && above > 0) {
+            GivePagesBack(source.samples.data(), above);
             s.rowsGivenBack = true;
         }
     }

@@ -83,6 +83,16 @@ bool PictureBlockStartsZeroed(size_t size) {
 #endif
 }
 
+size_t PictureBlockPageBytes(size_t size) {
+#if defined(__linux__)
+    if (PictureBlockStartsZeroed(size)) return kHugePage;
+    return size_t(sysconf(_SC_PAGESIZE));
+#else
+    (void)size;
+    return 4096;
+#endif
+}
+
 void DisposePictureBlock(void* block, size_t size) {
     if (!block) return;
 #if defined(__linux__)

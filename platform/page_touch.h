@@ -27,6 +27,10 @@ void DisposePictureBlock(void* block, size_t size);
 // zeros until written: such a block needs no clearing, and clearing it
 // would take all its pages at once.
 bool PictureBlockStartsZeroed(size_t size);
+// The pages such a block of `size` bytes is mapped in where the system
+// offers them (a huge page for a block mapped on its own): giving back part
+// of one splits it, and the rest of it then costs more to read.
+size_t PictureBlockPageBytes(size_t size);
 
 // A block for one large record, its bytes zero, or null. It is mapped on its
 // own (so only the pages written are ever taken, and a disposed record goes

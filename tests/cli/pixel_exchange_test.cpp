@@ -326,11 +326,13 @@ TEST(HostExchange, SamplesGoBackWhileNoInputIsAskedAndAreReadAgainWhenItIs) {
 // forward and back, or forward only.
 TEST(HostExchange, RowsDecodedOnDemandGoBackBehindTheRequestsAndComeBackWhenAskedAgain) {
     TempDir folder;
-    constexpr int32_t kWidth = 1024, kHeight = 1024, kBand = 64;
+    // Six MiB of samples: the first rows lie in a huge page wholly above the
+    // requests once they are half-way down.
+    constexpr int32_t kWidth = 2048, kHeight = 1024, kBand = 64;
     HostDocument picture;
     std::string error;
     ASSERT_TRUE(AllocateDocument(&picture, kWidth, kHeight, 3, false, 8, &error)) << error;
-    for (size_t i = 0; i < picture.samples.size(); ++i) picture.samples[i] = uint8_t((i * 7 + i / 3072 * 13) & 255);
+    for (size_t i = 0; i < picture.samples.size(); ++i) picture.samples[i] = uint8_t((i * 7 + i / 6144 * 13) & 255);
     for (const char* name : {"rows.tif", "rows.png", "rows.jpg"})
         for (const bool back : {true, false}) {
             SCOPED_TRACE(std::string(name) + (back ? " back" : " forward"));

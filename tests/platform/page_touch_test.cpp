@@ -108,6 +108,22 @@ TEST(PictureBlock, GivesBackTheWholePagesInsideARange) {
     DisposePictureBlock(block, size);
 }
 
+// A block mapped on its own is taken in huge pages, from the start of one:
+// its pages are huge pages; a block from malloc has the system's pages.
+TEST(PictureBlock, PagesAreHugeForABlockMappedOnItsOwn) {
+    for (const size_t size : {size_t{1} << 20, (size_t{9} << 20) + 12345}) {
+        const size_t page = PictureBlockPageBytes(size);
+        EXPECT_GE(page, size_t{4096}) << size;
+#if defined(__linux__)
+        EXPECT_EQ(page, PictureBlockStartsZeroed(size) ? size_t{2} << 20 : size_t(sysconf(_SC_PAGESIZE))) << size;
+        auto* block = static_cast<uint8_t*>(NewPictureBlock(size));
+        ASSERT_NE(block, nullptr);
+        if (PictureBlockStartsZeroed(size)) EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % page, 0u);
+        DisposePictureBlock(block, size);
+#endif
+    }
+}
+
 // A record block reads as zeros with none of its pages taken, holds every
 // byte asked for from a 16-byte boundary, ends at an unusable page and goes
 // back to the system whole.

@@ -145,7 +145,6 @@ struct PictureRows {
     PictureShapeCheck check;
     FilePtr file;
     TiffRowsPtr tiff;
-    PngRowsPtr png;
     JpegRowsPtr jpeg;
 };
 
@@ -156,7 +155,6 @@ namespace {
 // Opens rows->path and its decoder; *shape gets the picture's shape.
 bool OpenRowDecoder(PictureRows* rows, HostDocument* shape, std::string* error) {
     rows->tiff.reset();
-    rows->png.reset();
     rows->jpeg.reset();
     rows->file = OpenFile(rows->path, "rb", error);
     if (!rows->file) return false;
@@ -167,11 +165,10 @@ bool OpenRowDecoder(PictureRows* rows, HostDocument* shape, std::string* error) 
     char message[256] = {};
     switch (SniffFormat(f)) {
         case ImageFormat::TIFF: rows->tiff = OpenTiffRows(fileno(f), limits, shape); break;
-        case ImageFormat::PNG: rows->png = OpenPngRows(f, limits, shape); break;
         case ImageFormat::JPEG: rows->jpeg = OpenJpegRows(f, limits, shape, message); break;
         default: break;
     }
-    if (rows->tiff || rows->png || rows->jpeg) return true;
+    if (rows->tiff || rows->jpeg) return true;
     *error = message[0] ? message : "the picture cannot be read again";
     return false;
 }
@@ -197,7 +194,6 @@ int32_t DecodePictureRows(PictureRows* rows, HostDocument* doc, int32_t bottom, 
     char message[256] = {};
     int32_t decoded = -1;
     if (rows->tiff) return DecodeTiffRows(rows->tiff.get(), doc, bottom, error);
-    if (rows->png) decoded = DecodePngRows(rows->png.get(), doc, bottom, message);
     if (rows->jpeg) decoded = DecodeJpegRows(rows->jpeg.get(), doc, bottom, message);
     if (decoded < 0) *error = message;
     return decoded;

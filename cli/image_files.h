@@ -47,9 +47,10 @@ bool ReadImageFileResized(const std::string& path, int32_t width, int32_t height
 
 // A picture file whose rows are decoded in order, as far as they are asked
 // for, into a document whose samples are reserved whole: TIFF in strips of
-// interleaved samples the document keeps as they are, PNG not interlaced,
-// JPEG. The rows come out as ReadImageFile reads them, and a file that
-// fails half-way says so in its words.
+// interleaved samples the document keeps as they are, and JPEG (a PNG is
+// read whole: inflating it in steps costs more processor time than the
+// whole read's). The rows come out as ReadImageFile reads them, and a file
+// that fails half-way says so in its words.
 struct PictureRows;
 struct PictureRowsFree {
     void operator()(PictureRows* rows) const;

@@ -11,7 +11,6 @@
 #define VORNESK_WIDE_LANES 1
 #endif
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,51 +18,18 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "cli/image_files.h"
 #include "cli/picture_file_support.h"
 #include "cli/png_paeth.h"
 #include "platform/cpu_features.h"
 
-// What libpng's error handler leaves for the reader that set the jump.
+namespace {
+
 struct PngContext {
     jmp_buf jump;
     char message[200];
 };
-
-// The picture a PNG file holds, as the document keeps it.
-struct PlainPng {
-    uint32_t width = 0, height = 0;
-    int channels = 0, depth = 8;
-    size_t bpp = 0, rowBytes = 0;
-};
-
-// A file's rows decoded on demand (see png_file.h), on one of two roads.
-struct PngRows {
-    FILE* f = nullptr;
-    PictureReadLimits limits;
-    uint64_t idatBytes = 0;
-    PlainPng picture;
-    uint32_t next = 0;        // the first row not decoded yet
-    // libpng's road (png set): rows below skipBelow were made by the plain
-    // road before it gave up, and are decoded again only to be passed.
-    PngContext ctx;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    uint32_t skipBelow = 0;
-    bool ended = false;       // the chunks after the last row read too
-    // The plain road: the image data inflated by zlib as they are read, the
-    // IDAT chunk in hand's bytes not read yet and the CRC of those read; the
-    // data read, up to four rows inflated and the last row made.
-    bool plain = false;
-    bool inflating = false, streamEnded = false;
-    z_stream zs{};
-    uint32_t chunkLeft = 0, crc = 0;
-    std::vector<uint8_t> input, filtered, above;
-};
-
-namespace {
 
 void PngError(png_structp png, png_const_charp text) {
     auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
@@ -432,63 +398,6 @@ struct DecompressorFree {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
-// Reads and checks the header of a file for the plain reader: true when it
-// is of a kind this reader takes, within the limits, and the file at its
-// first chunk after the header.
-bool PlainPngHeader(FILE* f, const PictureReadLimits& limits, uint64_t idatBytes, PlainPng* png) {
-    uint8_t head[8 + 8 + 13 + 4];
-    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, f) != sizeof head) return false;
-    const uint8_t* ihdr = head + 16;
-    if (BigEndian32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0 ||
-        libdeflate_crc32(0, head + 12, 17) != BigEndian32(ihdr + 13))
-        return false;
-    const uint32_t width = png->width = BigEndian32(ihdr), height = png->height = BigEndian32(ihdr + 4);
-    const int depth = png->depth = ihdr[8], colourType = ihdr[9];
-    const int channels = png->channels =
-        colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 0;
-    if (channels == 0 || (depth != 8 && depth != 16) || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0 ||
-        width < 1 || height < 1 || width > (1u << 30) || height > (1u << 30))
-        return false;
-    png->bpp = size_t(channels) * size_t(depth / 8);
-    png->rowBytes = size_t(width) * png->bpp;
-    const double filtered = double(height) * double(png->rowBytes + 1);
-    std::string why;
-    return PictureWithinLimits(limits, width, height, channels, depth, &why) &&
-           FileCanHold(filtered, idatBytes, kLargestDeflateExpansion) && idatBytes != 0 &&
-           PictureShapeAccepted(limits, width, height, channels, depth, &why);
-}
-
-// Walks the chunks after the header, the file at the first: the IDAT chunks
-// one after another, and before and after them only ancillary chunks other
-// than transparency, up to an empty IEND. `idat` is handed each IDAT
-// chunk's length and type with the file at its data, and leaves the file
-// past its CRC; false from it ends the walk. False for any other order.
-template <class Idat>
-bool WalkPlainPngChunks(FILE* f, uint64_t fileSize, Idat&& idat) {
-    bool idatSeen = false, idatEnded = false, ended = false;
-    for (uint64_t at = 8 + 25; !ended;) {
-        uint8_t chunk[8];
-        if (at + 12 > fileSize || std::fread(chunk, 1, 8, f) != 8) return false;
-        const uint64_t length = BigEndian32(chunk);
-        if (length > 0x7fffffffu || length + 12 > fileSize - at || !LettersOnly(chunk + 4)) return false;
-        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
-            if (idatEnded || !idat(uint32_t(length), chunk + 4)) return false;
-            idatSeen = true;
-        } else {
-            idatEnded = idatSeen;
-            ended = std::memcmp(chunk + 4, "IEND", 4) == 0;
-            // Critical chunks other than these, and transparency, change the
-            // pixels or the picture's kind: libpng's work.
-            if ((!ended && !std::islower(chunk[4])) || std::memcmp(chunk + 4, "tRNS", 4) == 0 ||
-                (ended && (length != 0 || !idatSeen)))
-                return false;
-            if (std::fseek(f, long(length + 4), SEEK_CUR) != 0) return false;
-        }
-        at += length + 12;
-    }
-    return true;
-}
-
 // True when the picture was read into *doc; false leaves the file to libpng
 // (rewound) and *doc in no particular state.
 bool ReadPlainPng(FILE* f, const PictureReadLimits& limits, uint64_t idatBytes, HostDocument* doc) {
@@ -496,12 +405,25 @@ bool ReadPlainPng(FILE* f, const PictureReadLimits& limits, uint64_t idatBytes, 
         FILE* f;
         ~Rewind() { std::rewind(f); }
     } rewind{f};
-    PlainPng plain;
-    if (!PlainPngHeader(f, limits, idatBytes, &plain)) return false;
-    const uint32_t width = plain.width, height = plain.height;
-    const int channels = plain.channels, depth = plain.depth;
-    const size_t bpp = plain.bpp, rowBytes = plain.rowBytes;
+    uint8_t head[8 + 8 + 13 + 4];
+    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(head, 1, sizeof head, f) != sizeof head) return false;
+    const uint8_t* ihdr = head + 16;
+    if (BigEndian32(head + 8) != 13 || std::memcmp(head + 12, "IHDR", 4) != 0 ||
+        libdeflate_crc32(0, head + 12, 17) != BigEndian32(ihdr + 13))
+        return false;
+    const uint32_t width = BigEndian32(ihdr), height = BigEndian32(ihdr + 4);
+    const int depth = ihdr[8], colourType = ihdr[9];
+    const int channels = colourType == 0 ? 1 : colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 0;
+    if (channels == 0 || (depth != 8 && depth != 16) || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0 ||
+        width < 1 || height < 1 || width > (1u << 30) || height > (1u << 30))
+        return false;
+    const size_t bpp = size_t(channels) * size_t(depth / 8), rowBytes = size_t(width) * bpp;
     const double filtered = double(height) * double(rowBytes + 1);
+    std::string why;
+    if (!PictureWithinLimits(limits, width, height, channels, depth, &why) ||
+        !FileCanHold(filtered, idatBytes, kLargestDeflateExpansion) || idatBytes == 0 ||
+        !PictureShapeAccepted(limits, width, height, channels, depth, &why))
+        return false;
 
     // The IDAT chunks, which must follow each other, joined, in pages of
     // their own: a block this large freed back to malloc would raise its
@@ -519,17 +441,36 @@ bool ReadPlainPng(FILE* f, const PictureReadLimits& limits, uint64_t idatBytes, 
         return false;
     }
     size_t joined = 0;
-    const bool walked = WalkPlainPngChunks(f, limits.fileSize, [&](uint32_t length, const uint8_t* type) {
-        if (length > stream.size() - joined || std::fread(stream.data() + joined, 1, length, f) != length)
-            return false;
-        uint8_t crc[4];
-        if (std::fread(crc, 1, 4, f) != 4 ||
-            libdeflate_crc32(libdeflate_crc32(0, type, 4), stream.data() + joined, length) != BigEndian32(crc))
-            return false;
-        joined += length;
-        return true;
-    });
-    if (!walked || joined != stream.size()) return false;
+    bool idatEnded = false, ended = false;
+    for (uint64_t at = 8 + 25; !ended;) {
+        uint8_t chunk[8];
+        if (at + 12 > limits.fileSize || std::fread(chunk, 1, 8, f) != 8) return false;
+        const uint64_t length = BigEndian32(chunk);
+        if (length > 0x7fffffffu || length + 12 > limits.fileSize - at || !LettersOnly(chunk + 4)) return false;
+        const bool idat = std::memcmp(chunk + 4, "IDAT", 4) == 0;
+        if (idat) {
+            if (idatEnded || length > stream.size() - joined ||
+                std::fread(stream.data() + joined, 1, size_t(length), f) != length)
+                return false;
+            uint8_t crc[4];
+            if (std::fread(crc, 1, 4, f) != 4 ||
+                libdeflate_crc32(libdeflate_crc32(0, chunk + 4, 4), stream.data() + joined, size_t(length)) !=
+                    BigEndian32(crc))
+                return false;
+            joined += size_t(length);
+        } else {
+            if (joined > 0) idatEnded = true;
+            ended = std::memcmp(chunk + 4, "IEND", 4) == 0;
+            // Critical chunks other than these, and transparency, change the
+            // pixels or the picture's kind: libpng's work.
+            if ((!ended && !std::islower(chunk[4])) || std::memcmp(chunk + 4, "tRNS", 4) == 0 ||
+                (ended && (length != 0 || joined == 0)))
+                return false;
+            if (std::fseek(f, long(length + 4), SEEK_CUR) != 0) return false;
+        }
+        at += length + 12;
+    }
+    if (joined != stream.size()) return false;
 
     std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
     if (!inflater) return false;
@@ -590,69 +531,6 @@ bool ReadPlainPng(FILE* f, const PictureReadLimits& limits, uint64_t idatBytes, 
 
 // libpng and libjpeg report errors by longjmp: the functions holding setjmp
 // own no C++ objects, and leave their message in `message`.
-
-// The picture a PNG file holds as libpng hands it over, once its header is read.
-struct PngShape {
-    png_uint_32 width = 0, height = 0;
-    int channels = 0, depth = 8, passes = 1;
-    bool interlaced = false;
-    // False with ctx.message set when the picture is refused; damaged then
-    // tells a damaged file from a picture the limits refuse.
-    bool accepted = false, damaged = false;
-};
-
-// Reads the header of f and asks libpng for rows as the document keeps
-// them, then checks the picture against the file and the limits. libpng's
-// errors jump to the caller's ctx.jump: nothing here owns C++ objects.
-PngShape SetUpPngRead(png_structp png, png_infop info, FILE* f, const PictureReadLimits& limits,
-                      const uint64_t idatBytes, PngContext* ctx) {
-    PngShape shape;
-    png_init_io(png, f);
-    // No chunk is larger than its file, nor a picture's side than a document's.
-    png_set_chunk_malloc_max(png, png_alloc_size_t(std::max<uint64_t>(limits.fileSize, 1)));
-    png_set_user_limits(png, 1u << 30, 1u << 30);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredPngChunks, int(sizeof kIgnoredPngChunks / 5));
-    png_read_info(png, info);
-    const png_uint_32 width = shape.width = png_get_image_width(png, info),
-                      height = shape.height = png_get_image_height(png, info);
-    int bitDepth = png_get_bit_depth(png, info), colourType = png_get_color_type(png, info);
-    // Each row is a filter byte and its packed samples, all deflated
-    // into the IDAT chunks.
-    const double rowBytes = 1 + std::ceil(double(width) * png_get_channels(png, info) * bitDepth / 8);
-    const bool fits = FileCanHold(double(height) * rowBytes, idatBytes, kLargestDeflateExpansion);
-    if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-    if (bitDepth == 16) png_set_swap(png);   // native order on this little-endian machine
-    shape.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    shape.passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const int channels = shape.channels = png_get_channels(png, info);
-    const int depth = shape.depth = png_get_bit_depth(png, info) == 16 ? 16 : 8;
-    if (!HeaderWithinLimits(limits, width, height, channels, depth, ctx->message, sizeof ctx->message)) {
-        // a size the caller cannot take; the file may be sound
-    } else if (!fits) {
-        shape.damaged = true;
-        std::snprintf(ctx->message, sizeof ctx->message, "too short for the %u x %u picture it claims",
-                      unsigned(width), unsigned(height));
-    } else if (!ShapeAcceptedForReader(limits, width, height, channels, depth, ctx->message, sizeof ctx->message)) {
-        // a run the caller cannot take
-    } else {
-        shape.accepted = true;
-    }
-    return shape;
-}
-
-// 16-bit samples as libpng hands them over (0..65535) to the document's.
-void SamplesToDocument16(uint8_t* samples, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        uint16_t v;
-        std::memcpy(&v, samples + i * 2, 2);
-        v = Document16FromFile(v);
-        std::memcpy(samples + i * 2, &v, 2);
-    }
-}
-
 bool ReadPngWithLibpng(FILE* f, const PictureReadLimits& limits, const uint64_t idatBytes, HostDocument* doc,
                        char (&message)[256]) {
     PngContext ctx{};
@@ -665,18 +543,50 @@ bool ReadPngWithLibpng(FILE* f, const PictureReadLimits& limits, const uint64_t 
     }
     volatile bool ok = false, damaged = false;
     if (setjmp(ctx.jump) == 0) {
-        const PngShape shape = SetUpPngRead(png, info, f, limits, idatBytes, &ctx);
-        damaged = shape.damaged;
-        if (shape.accepted &&
-            AllocateForReader(doc, shape.width, shape.height, shape.channels, shape.depth, ctx.message,
-                              sizeof ctx.message)) {
+        png_init_io(png, f);
+        // No chunk is larger than its file, nor a picture's side than a document's.
+        png_set_chunk_malloc_max(png, png_alloc_size_t(std::max<uint64_t>(limits.fileSize, 1)));
+        png_set_user_limits(png, 1u << 30, 1u << 30);
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredPngChunks,
+                                    int(sizeof kIgnoredPngChunks / 5));
+        png_read_info(png, info);
+        png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+        int bitDepth = png_get_bit_depth(png, info), colourType = png_get_color_type(png, info);
+        // Each row is a filter byte and its packed samples, all deflated
+        // into the IDAT chunks.
+        const double rowBytes = 1 + std::ceil(double(width) * png_get_channels(png, info) * bitDepth / 8);
+        const bool fits = FileCanHold(double(height) * rowBytes, idatBytes, kLargestDeflateExpansion);
+        if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+        if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+        if (bitDepth == 16) png_set_swap(png);   // native order on this little-endian machine
+        int passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        int channels = png_get_channels(png, info);
+        int depth = png_get_bit_depth(png, info) == 16 ? 16 : 8;
+        if (!HeaderWithinLimits(limits, width, height, channels, depth, ctx.message, sizeof ctx.message)) {
+            // a size the caller cannot take; the file may be sound
+        } else if (!fits) {
+            damaged = true;
+            std::snprintf(ctx.message, sizeof ctx.message, "too short for the %u x %u picture it claims",
+                          unsigned(width), unsigned(height));
+        } else if (!ShapeAcceptedForReader(limits, width, height, channels, depth, ctx.message,
+                                           sizeof ctx.message)) {
+            // a run the caller cannot take
+        } else if (AllocateForReader(doc, width, height, channels, depth, ctx.message, sizeof ctx.message)) {
             // Rows go straight into the document; 16-bit samples are rescaled after.
-            const size_t rowBytes = size_t(shape.width) * shape.channels * (shape.depth / 8);
-            for (int pass = 0; pass < shape.passes; ++pass)
-                for (png_uint_32 y = 0; y < shape.height; ++y)
-                    png_read_row(png, doc->samples.data() + size_t(y) * rowBytes, nullptr);
+            for (int pass = 0; pass < passes; ++pass)
+                for (png_uint_32 y = 0; y < height; ++y)
+                    png_read_row(png, doc->samples.data() + size_t(y) * width * channels * (depth / 8), nullptr);
             png_read_end(png, nullptr);
-            if (shape.depth == 16) SamplesToDocument16(doc->samples.data(), doc->SampleCount());
+            if (depth == 16) {
+                for (size_t i = 0, n = doc->SampleCount(); i < n; ++i) {
+                    uint16_t v;
+                    std::memcpy(&v, &doc->samples[i * 2], 2);
+                    v = Document16FromFile(v);
+                    std::memcpy(&doc->samples[i * 2], &v, 2);
+                }
+            }
             ok = true;
         }
     } else {
@@ -686,196 +596,7 @@ bool ReadPngWithLibpng(FILE* f, const PictureReadLimits& limits, const uint64_t 
     if (!ok) std::snprintf(message, sizeof message, "%s%.200s", damaged ? "damaged PNG file: " : "", ctx.message);
     return ok;
 }
-
-// Opens the rows of a PNG file that is not interlaced on libpng's road.
-bool BeginPngRows(PngRows* rows) {
-    rows->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &rows->ctx, PngError, PngWarning);
-    rows->info = rows->png ? png_create_info_struct(rows->png) : nullptr;
-    if (!rows->info) return false;
-    if (setjmp(rows->ctx.jump) != 0) return false;
-    const PngShape shape = SetUpPngRead(rows->png, rows->info, rows->f, rows->limits, rows->idatBytes, &rows->ctx);
-    if (!shape.accepted || shape.interlaced || shape.width > INT32_MAX || shape.height > INT32_MAX) return false;
-    const size_t bpp = size_t(shape.channels) * size_t(shape.depth / 8);
-    rows->picture = PlainPng{shape.width, shape.height, shape.channels, shape.depth, bpp, shape.width * bpp};
-    return true;
-}
-
-// Opens the rows of a file the plain reader takes on the plain road: the
-// file at the first IDAT chunk's data.
-bool BeginPlainRows(PngRows* rows) {
-    FILE* f = rows->f;
-    PlainPng plain;
-    if (!PlainPngHeader(f, rows->limits, rows->idatBytes, &plain)) return false;
-    int64_t first = -1;
-    const bool walked = WalkPlainPngChunks(f, rows->limits.fileSize, [&](uint32_t length, const uint8_t*) {
-        if (first < 0) first = int64_t(ftello(f)) - 8;
-        return std::fseek(f, long(length) + 4, SEEK_CUR) == 0;
-    });
-    if (!walked || first < 0 || fseeko(f, off_t(first), SEEK_SET) != 0) return false;
-    uint8_t head[8];
-    if (std::fread(head, 1, 8, f) != 8) return false;
-    try {
-        rows->input.resize(size_t(1) << 16);
-        rows->filtered.resize(4 * (plain.rowBytes + 1));
-        rows->above.resize(plain.rowBytes);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (inflateInit(&rows->zs) != Z_OK) return false;
-    rows->inflating = true;
-    rows->chunkLeft = BigEndian32(head);
-    rows->crc = uint32_t(libdeflate_crc32(0, head + 4, 4));
-    rows->picture = plain;
-    rows->plain = true;
-    return true;
-}
-
-// The next image data for zlib: more of the IDAT chunk in hand, or of the
-// next once this one's CRC holds. False when they end or a CRC fails.
-bool FeedPlainRows(PngRows& r) {
-    while (r.chunkLeft == 0) {
-        uint8_t tail[4], head[8];
-        if (std::fread(tail, 1, 4, r.f) != 4 || BigEndian32(tail) != r.crc || std::fread(head, 1, 8, r.f) != 8 ||
-            std::memcmp(head + 4, "IDAT", 4) != 0)
-            return false;
-        r.chunkLeft = BigEndian32(head);
-        r.crc = uint32_t(libdeflate_crc32(0, head + 4, 4));
-    }
-    const size_t n = std::min<size_t>(r.chunkLeft, r.input.size());
-    if (std::fread(r.input.data(), 1, n, r.f) != n) return false;
-    r.crc = uint32_t(libdeflate_crc32(r.crc, r.input.data(), n));
-    r.chunkLeft -= uint32_t(n);
-    r.zs.next_in = r.input.data();
-    r.zs.avail_in = uInt(n);
-    return true;
-}
-
-// Inflates `bytes` bytes into `to`; false when the data end or are damaged.
-bool InflatePlainRows(PngRows& r, uint8_t* to, size_t bytes) {
-    r.zs.next_out = to;
-    r.zs.avail_out = uInt(bytes);
-    while (r.zs.avail_out > 0) {
-        if (r.streamEnded || (r.zs.avail_in == 0 && !FeedPlainRows(r))) return false;
-        const int z = inflate(&r.zs, Z_NO_FLUSH);
-        r.streamEnded = z == Z_STREAM_END;
-        if (z != Z_OK && z != Z_STREAM_END && z != Z_BUF_ERROR) return false;
-    }
-    return true;
-}
-
-// After the last row: the stream ends there, its checksum holds, and it
-// fills the image data to the last byte, as the whole plain read demands.
-bool FinishPlainRows(PngRows& r) {
-    uint8_t extra;
-    while (!r.streamEnded) {
-        if (InflatePlainRows(r, &extra, 1)) return false;   // data beyond the picture
-        if (!r.streamEnded) return false;
-    }
-    uint8_t tail[4];
-    return r.zs.avail_in == 0 && r.chunkLeft == 0 && std::fread(tail, 1, 4, r.f) == 4 && BigEndian32(tail) == r.crc;
-}
-
-// Rows r.next..below-1 on the plain road, unfiltered as the whole plain
-// read unfilters them (the row above the first kept apart: the document's
-// may have gone back). False when the road cannot go on.
-bool DecodePlainRows(PngRows& r, HostDocument* doc, uint32_t below) {
-    const size_t n = r.picture.rowBytes, bpp = r.picture.bpp;
-    while (r.next < below) {
-        const uint32_t count = std::min<uint32_t>(4, below - r.next);
-        const uint8_t* in = r.filtered.data();
-        if (!InflatePlainRows(r, r.filtered.data(), count * (n + 1))) return false;
-        uint8_t* out = doc->samples.data() + size_t(r.next) * n;
-        const uint8_t* above = r.next > 0 ? r.above.data() : nullptr;
-        bool made = false;
-        if (count == 4 && above && in[0] == 4 && in[n + 1] == 4 && in[2 * (n + 1)] == 4 && in[3 * (n + 1)] == 4) {
-            const uint8_t* const rowsIn[4] = {in + 1, in + n + 2, in + 2 * n + 3, in + 3 * n + 4};
-            uint8_t* const rowsOut[4] = {out, out + n, out + 2 * n, out + 3 * n};
-            made = UnfilterPaethFourRows(rowsIn, above, rowsOut, n, bpp);
-        }
-        for (uint32_t k = 0; !made && k < count; ++k)
-            if (!UnfilterPngRow(in + k * (n + 1), k == 0 ? above : out + (k - 1) * n, n, bpp, out + k * n))
-                return false;
-        std::memcpy(r.above.data(), out + size_t(count - 1) * n, n);
-        if (r.picture.depth == 16)
-            for (size_t i = 0; i < count * n / 2; ++i) {
-                const uint16_t v = Document16FromFile(uint16_t(out[i * 2] << 8 | out[i * 2 + 1]));
-                std::memcpy(&out[i * 2], &v, 2);
-            }
-        r.next += count;
-    }
-    return r.next < r.picture.height || FinishPlainRows(r);
-}
-
-// Rows on libpng's road, those below skipBelow into a row of their own.
-int32_t DecodeLibpngRows(PngRows* rows, HostDocument* doc, uint32_t below, char (&message)[256]) {
-    if (setjmp(rows->ctx.jump) != 0) {
-        std::snprintf(message, sizeof message, "damaged PNG file: %.200s", rows->ctx.message);
-        return -1;
-    }
-    const PlainPng& picture = rows->picture;
-    for (; rows->next < below; ++rows->next) {
-        const bool passed = rows->next < rows->skipBelow;
-        uint8_t* row = passed ? rows->filtered.data() : doc->samples.data() + size_t(rows->next) * picture.rowBytes;
-        png_read_row(rows->png, row, nullptr);
-        if (picture.depth == 16 && !passed) SamplesToDocument16(row, size_t(picture.width) * picture.channels);
-    }
-    if (rows->next == picture.height && !rows->ended) {
-        png_read_end(rows->png, nullptr);
-        rows->ended = true;
-    }
-    return int32_t(rows->next);
-}
 }  // namespace
-
-void PngRowsFree::operator()(PngRows* rows) const {
-    if (rows->png) png_destroy_read_struct(&rows->png, rows->info ? &rows->info : nullptr, nullptr);
-    if (rows->inflating) inflateEnd(&rows->zs);
-    delete rows;
-}
-
-PngRowsPtr OpenPngRows(FILE* f, const PictureReadLimits& limits, HostDocument* shape) {
-    uint64_t idatBytes = 0;
-    char ignored[64];
-    if (!WalkPngChunks(f, limits.fileSize, &idatBytes, ignored, sizeof ignored)) return nullptr;
-    PngRowsPtr rows(new (std::nothrow) PngRows{});
-    if (!rows) return nullptr;
-    rows->f = f;
-    rows->limits = limits;
-    rows->idatBytes = idatBytes;
-    if (!BeginPlainRows(rows.get())) {
-        if (rows->inflating) inflateEnd(&rows->zs);
-        rows->inflating = false;
-        std::rewind(f);
-        if (!BeginPngRows(rows.get())) return nullptr;
-    }
-    const PlainPng& picture = rows->picture;
-    *shape = HostDocument{};
-    shape->width = int32_t(picture.width);
-    shape->height = int32_t(picture.height);
-    shape->colourPlanes = int16_t(picture.channels >= 3 ? 3 : 1);
-    shape->hasAlpha = picture.channels == 2 || picture.channels == 4;
-    shape->depth = picture.depth;
-    return rows;
-}
-
-int32_t DecodePngRows(PngRows* rows, HostDocument* doc, int32_t bottom, char (&message)[256]) {
-    const uint32_t below = uint32_t(std::clamp<int32_t>(bottom, 0, int32_t(rows->picture.height)));
-    if (rows->plain) {
-        if (DecodePlainRows(*rows, doc, below)) return int32_t(rows->next);
-        // A file the plain road cannot finish is libpng's, from its first row,
-        // which says what is wrong with it; the rows made are passed.
-        inflateEnd(&rows->zs);
-        rows->inflating = rows->plain = false;
-        rows->skipBelow = rows->next;
-        rows->next = 0;
-        std::rewind(rows->f);
-        if (!BeginPngRows(rows)) {
-            std::snprintf(message, sizeof message, "damaged PNG file: %.200s", rows->ctx.message);
-            return -1;
-        }
-    }
-    return DecodeLibpngRows(rows, doc, below, message);
-}
 
 bool ReadPngCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, char (&message)[256]) {
     uint64_t idatBytes = 0;

@@ -322,7 +322,7 @@ TEST(HostExchange, SamplesGoBackWhileNoInputIsAskedAndAreReadAgainWhenItIs) {
 // and asking for the first rows again decodes them again, right, after which
 // every row is kept. Once the last row is decoded, a request for no input
 // gives the samples back whole, as for a picture read whole, and a later one
-// reads the picture whole again. Cases: TIFF, PNG and JPEG files, each read
+// reads the picture whole again. Cases: TIFF and JPEG files, each read
 // forward and back, or forward only.
 TEST(HostExchange, RowsDecodedOnDemandGoBackBehindTheRequestsAndComeBackWhenAskedAgain) {
     TempDir folder;
@@ -333,7 +333,7 @@ TEST(HostExchange, RowsDecodedOnDemandGoBackBehindTheRequestsAndComeBackWhenAske
     std::string error;
     ASSERT_TRUE(AllocateDocument(&picture, kWidth, kHeight, 3, false, 8, &error)) << error;
     for (size_t i = 0; i < picture.samples.size(); ++i) picture.samples[i] = uint8_t((i * 7 + i / 6144 * 13) & 255);
-    for (const char* name : {"rows.tif", "rows.png", "rows.jpg"})
+    for (const char* name : {"rows.tif", "rows.jpg"})
         for (const bool back : {true, false}) {
             SCOPED_TRACE(std::string(name) + (back ? " back" : " forward"));
             const std::string path = folder / name;

@@ -7,9 +7,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
-#include <png.h>
 #include <tiffio.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <fstream>
@@ -109,34 +107,6 @@ bool WriteTiledTiff(const std::string& path, const HostDocument& doc) {
     return ok;
 }
 
-// A picture of w x h in 64 colours as a PNG with a palette, which libpng
-// expands: a file the host's own PNG road leaves to libpng.
-bool WritePalettePng(const std::string& path, int32_t w, int32_t h) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::vector<png_byte> row(static_cast<size_t>(w));
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = info && setjmp(png_jmpbuf(png)) == 0;
-    if (ok) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_color colours[64];
-        for (int i = 0; i < 64; ++i)
-            colours[i] = png_color{png_byte(i * 4), png_byte(255 - i * 3), png_byte((i * 37) & 255)};
-        png_set_PLTE(png, info, colours, 64);
-        png_write_info(png, info);
-        for (int32_t y = 0; y < h; ++y) {
-            for (int32_t x = 0; x < w; ++x) row[size_t(x)] = png_byte((x / 8 + y / 4) % 64);
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0 && ok;
-}
-
 // A picture of w x h as a progressive JPEG, whose scans libjpeg reads
 // whole before its first row comes out.
 bool WriteProgressiveJpeg(const std::string& path, int32_t w, int32_t h) {
@@ -174,9 +144,8 @@ struct Kind {
 
 // The table: the formats and layouts whose rows are decoded on demand.
 const Kind kKinds[] = {
-    {"rgb8.tif", 3, false, 8},  {"rgba16.tif", 3, true, 16}, {"greyalpha32.tif", 1, true, 32},
-    {"grey8.png", 1, false, 8}, {"rgba16.png", 3, true, 16}, {"palette.png", 3, false, 8},
-    {"rgb.jpg", 3, false, 8},   {"progressive.jpg", 3, false, 8},
+    {"rgb8.tif", 3, false, 8}, {"rgba16.tif", 3, true, 16},      {"greyalpha32.tif", 1, true, 32},
+    {"rgb.jpg", 3, false, 8},  {"progressive.jpg", 3, false, 8},
 };
 
 TEST(RowsOnDemandCli, MapsAreTheOnesOfTheSamePictureReadWhole) {
@@ -185,9 +154,7 @@ TEST(RowsOnDemandCli, MapsAreTheOnesOfTheSamePictureReadWhole) {
     for (const Kind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
         const std::string input = folder / kind.name, twin = folder / (std::string(kind.name) + ".tiled.tif");
-        if (std::string(kind.name) == "palette.png")
-            ASSERT_TRUE(WritePalettePng(input, 512, 256));
-        else if (std::string(kind.name) == "progressive.jpg")
+        if (std::string(kind.name) == "progressive.jpg")
             ASSERT_TRUE(WriteProgressiveJpeg(input, 512, 256));
         else
             ASSERT_TRUE(WriteImageFile(input, ImageFormatFromName(input),
@@ -211,9 +178,7 @@ TEST(RowsOnDemandCli, MapsAreTheOnesOfTheSamePictureReadWhole) {
 // Files whose damage lies past their first rows, so a run decoding on
 // demand meets it during the render: the run ends as a whole read of the
 // file does (before the render), with exit 3 and the same line.
-// A TIFF whose last deflated strip is garbage; a PNG whose image data stop
-// half-way, its chunks whole, and one with a byte of them changed; a JPEG
-// cut in its scan.
+// A TIFF whose last deflated strip is garbage and a JPEG cut in its scan.
 std::string Damaged(const TempDir& folder, const std::string& name) {
     std::string error;
     const std::string path = folder / name;
@@ -228,33 +193,6 @@ std::string Damaged(const TempDir& folder, const std::string& name) {
         TIFFClose(tif);
         EXPECT_GT(last, 0u);
         for (uint64_t i = at + 2; i < at + count; ++i) bytes[i] = char(0xFF);
-    } else if (name == "crc.png") {
-        // A byte of the image data changed: its chunk's CRC fails.
-        const size_t at = bytes.find("IDAT");
-        EXPECT_NE(at, std::string::npos);
-        bytes[at + 4 + (bytes.size() - at) / 2] ^= 0x10;
-    } else if (name.ends_with(".png")) {
-        // Signature and IHDR, the first IDAT cut to half its data, IEND.
-        const auto be32 = [&](size_t at) {
-            return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-                   uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
-        };
-        size_t at = 8;
-        while (at + 8 <= bytes.size() && bytes.compare(at + 4, 4, "IDAT") != 0) at += be32(at) + 12;
-        EXPECT_LT(at + 8, bytes.size());
-        const uint32_t length = be32(at) / 2;
-        std::string cut = bytes.substr(0, at);
-        const auto put32 = [&](uint32_t v) {
-            for (int s = 24; s >= 0; s -= 8) cut += char(uint8_t(v >> s));
-        };
-        put32(length);
-        const std::string chunk = "IDAT" + bytes.substr(at + 8, length);
-        cut += chunk;
-        put32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), uInt(chunk.size()))));
-        put32(0);
-        cut += "IEND";
-        put32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>("IEND"), 4)));
-        bytes = cut;
     } else {
         bytes.resize(bytes.size() * 3 / 4);
     }
@@ -264,7 +202,7 @@ std::string Damaged(const TempDir& folder, const std::string& name) {
 
 TEST(RowsOnDemandCli, FilesDamagedPartWayEndTheRunAsAWholeReadDoes) {
     TempDir folder;
-    for (const char* name : {"cut.tif", "cut.png", "crc.png", "cut.jpg"}) {
+    for (const char* name : {"cut.tif", "cut.jpg"}) {
         SCOPED_TRACE(name);
         const std::string input = Damaged(folder, name);
         const HostResult onDemand = Map(folder, input, folder / "a.tif", true);

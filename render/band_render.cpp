@@ -7,12 +7,14 @@
 #include "host_access/FilterBigDocument.h"
 #include "host_access/host_rects.h"
 #include "host_access/host_result.h"
+#include "platform/host/result_codes.h"
 #include "projections/sphere_to_input.h"
 #include "pyramid/cube_corpus.h"
 #include "pyramid/picture_reading.h"
 #include "pyramid/render_storage.h"
 #include "records/data.h"
 #include "records/parameters.h"
+#include "records/plugin_globals.h"
 #include "records/work_area.h"
 #include "render/host_pixels.h"
 
@@ -125,7 +127,11 @@ int64_t Plan(void* context, RenderJob* job) {
 bool Before(void* context, int64_t top, int64_t bottom) {
     auto* r = static_cast<BandedReading*>(context);
     const size_t b = r->bandRows > 0 ? size_t(top / r->bandRows) : 0;
-    if (b >= r->needed.size()) return false;
+    // A band the plan does not know would be drawn from rows not read.
+    if (b >= r->needed.size() || b >= r->keep.size()) {
+        SetHostResult(filterBadParameters, kDiagInputRead);
+        return false;
+    }
     const VRect total = GetProcessableRect();
     GiveBackPyramidRows(r->main, &r->rows, r->keep[b].data());
     const VRect out{int32_t(top), 0, int32_t(bottom), int32_t(int64_t(total.right) - total.left)};

@@ -517,13 +517,16 @@ TEST_F(DialogX11Test, ThePreviewRendersInTheBackgroundAndShowsItsTilesAsTheyCome
     // short pass on a busy machine may end before its first tiles are shown,
     // so all of them count). A pass of a few tens of milliseconds ends before
     // the pane has shown a tenth of it: where every pass is that short (an
-    // optimised build on an idle machine) there is nothing to see.
+    // optimised build on an idle machine) there is nothing to see. A pass
+    // the click stopped may have been cut before its first tiles, however
+    // long it took to stop on a busy machine: only whole passes count as
+    // long enough.
     int partial = 0;
     bool aPassLongEnoughToWatch = false;
     for (size_t i = firstChange; i < watch.passes.size(); ++i) {
         const auto& p = watch.passes[i];
         partial += p.partialSeen;
-        aPassLongEnoughToWatch = aPassLongEnoughToWatch || p.end - p.start >= 0.035;
+        aPassLongEnoughToWatch = aPassLongEnoughToWatch || (!p.stopped && p.end - p.start >= 0.035);
     }
     if (aPassLongEnoughToWatch)
         EXPECT_GE(partial, 1);

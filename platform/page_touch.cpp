@@ -29,14 +29,23 @@ constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kMappedFrom = kHugePage;
 }  // namespace
 
-void PrefaultForWriting(void* bytes, size_t size) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+#if defined(__linux__)
+namespace {
+// madvise `advice` on the whole pages inside [bytes, bytes + size).
+void AdviseWholePages(void* bytes, size_t size, int advice) {
     static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     if (!bytes || page == 0 || size < page) return;
     const uintptr_t first = (uintptr_t(bytes) + page - 1) & ~(page - 1);
     const uintptr_t end = (uintptr_t(bytes) + size) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, advice);
+}
+}  // namespace
+#endif
+
+void PrefaultForWriting(void* bytes, size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // An older kernel refuses the request: the writes take the pages as before.
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    AdviseWholePages(bytes, size, MADV_POPULATE_WRITE);
 #else
     (void)bytes, (void)size;
 #endif
@@ -44,11 +53,7 @@ void PrefaultForWriting(void* bytes, size_t size) {
 
 void GivePagesBack(void* bytes, size_t size) {
 #if defined(__linux__)
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    if (!bytes || page == 0 || size < page) return;
-    const uintptr_t first = (uintptr_t(bytes) + page - 1) & ~(page - 1);
-    const uintptr_t end = (uintptr_t(bytes) + size) & ~(page - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    AdviseWholePages(bytes, size, MADV_DONTNEED);
 #else
     (void)bytes, (void)size;
 #endif

@@ -4,7 +4,6 @@
 
 #include "engine/task_engine_globals.h"
 #include "engine/task_records.h"
-#include "engine/task_runner.h"
 #include "host_access/host_result.h"
 #include "platform/host/result_codes.h"
 #include "platform/page_touch.h"
@@ -26,41 +25,19 @@ void PrefaultRows(PyramidDescriptor* pyr, int64_t L, int64_t top, int64_t bottom
     }
 }
 
-// Pixels of a smaller level made on this thread rather than by a job.
-constexpr int64_t kRowsMadeHere = 128 * 128;
-
-int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// Rows [top, bottom) of level L + 1, made from level L by the reduction job.
+// Rows [top, bottom) of level L + 1, made from level L as the whole fill
+// makes them.
 bool Reduce(PyramidDescriptor* pyr, int64_t L, int64_t top, int64_t bottom, int64_t task) {
     PrefaultRows(pyr, L + 1, top, bottom);
-    const VRect rows{int32_t(top), 0, int32_t(bottom), int32_t(pyr->width[L + 1])};
-    // A few rows are made here sooner than a job's workers would start.
-    if ((bottom - top) * pyr->width[L + 1] <= kRowsMadeHere) {
-        if (task == kPurposeReduceLevelHighQuality) UpdateNextSmallerLevel_high_quality_core(pyr, L, rows);
-        else UpdateNextSmallerLevel_core(pyr, L, rows);
-        return true;
-    }
     const OSErr before = gTaskEngine.hostResult;
-    TaskGuidance guidance;
-    initTaskGuidance(&guidance);
-    guidance.source = pyr;
-    guidance.level = L;
-    guidance.jobRect = rows;
-    guidance.blur = 1.0f;
-    RunTiles(task, 0, &guidance, StandardTaskWork(), nullptr);
+    ReduceRowsOfNextLevel(pyr, L, top, bottom, task);
     if (before != noErr || gTaskEngine.hostResult == noErr) return true;
     SetHostResult(gTaskEngine.hostResult, static_cast<int16_t>(gTaskEngine.diagnostic));
     return false;
 }
 
-}  // namespace
-
-void StartPyramidRows(PyramidRows* rows, const PyramidDescriptor* pyr) {
-    for (int64_t L = 0; L < kPyramidLevels; ++L) rows->made[L] = rows->kept[L] = 0;
-    rows->reduceTask = pyr && pyr->highQuality ? kPurposeReduceLevelHighQuality : kPurposeReduceLevel;
-}
-
+// Level-L rows that a reduction into level L + 1 reads below `rows` of it:
+// the 6 x 6 footprint of its last row, and a row more for the filtered one.
 int64_t RowsReadForReduction(const PyramidDescriptor* pyr, int64_t L, int64_t rows) {
     if (rows <= 0) return 0;
     if (rows >= pyr->height[L + 1]) return pyr->height[L];
@@ -70,12 +47,20 @@ int64_t RowsReadForReduction(const PyramidDescriptor* pyr, int64_t L, int64_t ro
     return std::min(pyr->height[L], 2 * (rows - 1) + 5);
 }
 
+// Rows of level L + 1 complete once level L holds `made` of its rows.
 int64_t RowsReducibleFrom(const PyramidDescriptor* pyr, int64_t L, int64_t made) {
     if (made >= pyr->height[L]) return pyr->height[L + 1];
     // Rows y with 2y + 4 < made; rows whose footprint reaches past the
     // level's end wait for its last row.
     if (made < 5) return 0;
     return std::min((made - 5) / 2 + 1, pyr->height[L + 1] - 1);
+}
+
+}  // namespace
+
+void StartPyramidRows(PyramidRows* rows, const PyramidDescriptor* pyr) {
+    for (int64_t L = 0; L < kPyramidLevels; ++L) rows->made[L] = rows->kept[L] = 0;
+    rows->reduceTask = pyr ? ReductionTask(pyr) : kPurposeReduceLevel;
 }
 
 bool ReadPyramidRowsThrough(PyramidDescriptor* pyr, PyramidRows* rows, const int64_t need[kPyramidLevels],
@@ -89,7 +74,7 @@ bool ReadPyramidRowsThrough(PyramidDescriptor* pyr, PyramidRows* rows, const int
     // smaller level's reduction reads.
     int64_t want[kPyramidLevels] = {};
     for (int64_t L = top; L >= 0; --L) {
-        want[L] = Clamp(need[L], 0, pyr->height[L]);
+        want[L] = std::clamp<int64_t>(need[L], 0, pyr->height[L]);
         if (L < top && want[L + 1] > rows->made[L + 1])
             want[L] = std::max(want[L], RowsReadForReduction(pyr, L, want[L + 1]));
     }

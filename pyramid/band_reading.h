@@ -21,12 +21,6 @@ struct PyramidRows {
 // are already those of its input mode.
 void StartPyramidRows(PyramidRows* rows, const PyramidDescriptor* pyr);
 
-// Level-L rows that a reduction into level L + 1 reads below `rows` of it:
-// the 6 x 6 footprint of its last row, and a row more for the filtered one.
-int64_t RowsReadForReduction(const PyramidDescriptor* pyr, int64_t L, int64_t rows);
-// Rows of level L + 1 complete once level L holds `made` of its rows.
-int64_t RowsReducibleFrom(const PyramidDescriptor* pyr, int64_t L, int64_t made);
-
 // Reads level 0 in one exchange, so that level L holds rows 0 .. need[L] - 1
 // for every L (clamped to the level), and makes every smaller level as far
 // as the rows read allow. The exchange also asks for the result's rows `out`, as

@@ -104,6 +104,25 @@ bool CopyInBandToLevel0(PyramidDescriptor* pyr, const VRect& band, Data* data) {
     return false;
 }
 
+// One exchange for `band` of level 0 at `rate` (with `asks` false, no input
+// at all) and for the output rectangle `out` (empty: a token), the input
+// copied into level 0 when `copies`; the host's rectangles are put back
+// after it. False (result stored) when the host refuses.
+bool ExchangeBand(PyramidDescriptor* pyr, const VRect& band, int32_t rate, bool asks, bool copies, const VRect& out,
+                  Data* data) {
+    RectState saved{};
+    PushRectAndPreviewState(&saved, data);
+    SetFullSizeJob(data, rate);
+    SetInputChunkRectsNew(band, std::max(rate, 1), 0, 0);
+    if (!asks) SetInRect(VRect{0, 0, 0, 0});
+    if (out.bottom > out.top && out.right > out.left) SetOutRect(out);
+    else AssignTokenOutRect();
+    AssignTokenMaskRect();
+    const bool read = ExchangeChunk(data) && (!copies || CopyInBandToLevel0(pyr, band, data));
+    PopRectAndPreviewState(&saved, data);
+    return read;
+}
+
 // The tiles of levels first..last, which the fill or the reduction is about
 // to write on all cores for the first time, made present from this thread.
 void PrefaultLevels(PyramidDescriptor* pyr, int64_t first, int64_t last) {
@@ -171,14 +190,7 @@ bool ReadLevel0Band(PyramidDescriptor* pyr, Level0Reading* reading) {
         ++next;
 
     Data* data = gData;
-    RectState saved{};
-    PushRectAndPreviewState(&saved, data);
-    SetFullSizeJob(data, reading->rate);
-    SetInputChunkRectsNew(band, std::max(reading->rate, 1), 0, 0);
-    AssignTokenOutRect();
-    AssignTokenMaskRect();
-    const bool read = ExchangeChunk(data) && CopyInBandToLevel0(pyr, band, data);
-    PopRectAndPreviewState(&saved, data);
+    const bool read = ExchangeBand(pyr, band, reading->rate, true, true, VRect{0, 0, 0, 0}, data);
     SetUpFilterRecordForProxy(data, gParams ? gParams->proxyScale : 1);
     if (!read) {
         reading->failed = true;
@@ -200,19 +212,10 @@ bool ReadLevel0Rows(PyramidDescriptor* pyr, int64_t top, int64_t bottom, const V
     // The read comes between the bands of a render: the render's job and
     // rectangles are what they were afterwards.
     Data* data = gData;
-    RectState saved{};
-    PushRectAndPreviewState(&saved, data);
     const VRect savedTotal = GetProcessableRect();
     JobFields job{};
     if (data) job = JobOf(*data);
-    SetFullSizeJob(data, 1);
-    SetInputChunkRectsNew(band, 1, 0, 0);
-    if (none) SetInRect(VRect{0, 0, 0, 0});
-    if (out.bottom > out.top && out.right > out.left) SetOutRect(out);
-    else AssignTokenOutRect();
-    AssignTokenMaskRect();
-    const bool read = ExchangeChunk(data) && (!copies || CopyInBandToLevel0(pyr, band, data));
-    PopRectAndPreviewState(&saved, data);
+    const bool read = ExchangeBand(pyr, band, 1, !none, copies, out, data);
     SetProcessableRect(savedTotal);
     if (data) RestoreJob(data, job);
     return read;

@@ -81,35 +81,6 @@ void ForEachPixel(const VRect& r, F f) {
         for (int64_t x = r.left; x < r.right; ++x) f(x, y);
 }
 
-// Runs one reduction job over the whole of level L + 1: the task engine cuts
-// it into 128-pixel squares and runs them on all cores; the level is complete
-// when it returns. Off the main thread, where the engine cannot run a job, the
-// squares run here one after the other.
-void RunReductionJob(PyramidDescriptor* pyr, int64_t L, int64_t taskCode) {
-    if (!CanReduce(pyr, L)) return;
-    const VRect whole{0, 0, static_cast<int32_t>(pyr->height[L + 1]), static_cast<int32_t>(pyr->width[L + 1])};
-    if (NSThread_isMainThread()) {
-        TaskGuidance guidance;
-        initTaskGuidance(&guidance);
-        guidance.source = pyr;
-        guidance.level = L;
-        guidance.jobRect = whole;
-        guidance.blur = 1.0f;
-        RunTiles(taskCode, 0, &guidance, StandardTaskWork(), nullptr);
-        return;
-    }
-    constexpr int32_t kSquare = 128;
-    for (int32_t top = 0; top < whole.bottom; top += kSquare)
-        for (int32_t left = 0; left < whole.right; left += kSquare) {
-            const VRect r{top, left, top + kSquare, left + kSquare};  // cut to the level by the task
-            if (taskCode == kPurposeReduceLevelHighQuality) UpdateNextSmallerLevel_high_quality_core(pyr, L, r);
-            else UpdateNextSmallerLevel_core(pyr, L, r);
-        }
-}
-
-int64_t ReductionTask(const PyramidDescriptor* pyr) {
-    return pyr->highQuality ? kPurposeReduceLevelHighQuality : kPurposeReduceLevel;
-}
 
 // The standard reduction of a four-component integer kind over rect of
 // level L + 1, each component rounded and limited to max.
@@ -520,6 +491,29 @@ bool LevelHasGaps(const PyramidDescriptor* pyr, int64_t L) {
     return gaps;
 }
 
+int64_t ReductionTask(const PyramidDescriptor* pyr) {
+    return pyr->highQuality ? kPurposeReduceLevelHighQuality : kPurposeReduceLevel;
+}
+
+void ReduceRowsOfNextLevel(PyramidDescriptor* pyr, int64_t L, int64_t top, int64_t bottom, int64_t taskCode) {
+    if (!CanReduce(pyr, L) || bottom <= top) return;
+    const VRect rows{static_cast<int32_t>(top), 0, static_cast<int32_t>(bottom), static_cast<int32_t>(pyr->width[L + 1])};
+    // Off the main thread the engine cannot run a job; a few pixels are
+    // made sooner here than a job's workers would start.
+    if (!NSThread_isMainThread() || (bottom - top) * pyr->width[L + 1] <= kSmallLevelPixels) {
+        if (taskCode == kPurposeReduceLevelHighQuality) UpdateNextSmallerLevel_high_quality_core(pyr, L, rows);
+        else UpdateNextSmallerLevel_core(pyr, L, rows);
+        return;
+    }
+    TaskGuidance guidance;
+    initTaskGuidance(&guidance);
+    guidance.source = pyr;
+    guidance.level = L;
+    guidance.jobRect = rows;
+    guidance.blur = 1.0f;
+    RunTiles(taskCode, 0, &guidance, StandardTaskWork(), nullptr);
+}
+
 void paint_mipmap_of_pyramid(PyramidDescriptor* pyr) {
     if (!pyr || pyr->edgeMode == -1) return;
     // A job that fails (a task cannot be made) leaves only level 0 in use;
@@ -549,7 +543,8 @@ void paint_mipmap_of_pyramid(PyramidDescriptor* pyr) {
             RunTiles(kPurposeFinishBlocks, kPartitionSquares, &guidance, StandardTaskWork(), nullptr);
         }
     } else {
-        for (int64_t L = 0; L < pyr->topLevel && !failed(); ++L) RunReductionJob(pyr, L, ReductionTask(pyr));
+        for (int64_t L = 0; L < pyr->topLevel && !failed(); ++L)
+            ReduceRowsOfNextLevel(pyr, L, 0, pyr->height[L + 1], ReductionTask(pyr));
     }
     pyr->mipmapState = failed() ? 1 : 2;
 }

@@ -32,6 +32,15 @@ void ReduceBlockThroughLevels(PyramidDescriptor* pyr, int64_t block);
 // level L - 1 is complete.
 void FinishLevelAfterBlocks(PyramidDescriptor* pyr, int64_t L, VRect rect);
 
+// The reduction the pyramid's levels are made by: -1000, or -1001 when
+// `highQuality` is set.
+int64_t ReductionTask(const PyramidDescriptor* pyr);
+// Rows [top, bottom) of level L + 1 made from level L by the reduction
+// `taskCode` (-1000 or -1001): on the main thread a job of 128-pixel squares
+// on all cores, here for a few pixels or off the main thread. Level L holds
+// every row they read; a failed job leaves the engine's result set.
+void ReduceRowsOfNextLevel(PyramidDescriptor* pyr, int64_t L, int64_t top, int64_t bottom, int64_t taskCode);
+
 // Drivers. A pyramid whose edgeMode is -1 keeps only level 0 here. On the
 // main thread the standard reduction of all levels is one job of blocks; if
 // that job fails (a task could not be made), only level 0 stays in use

@@ -34,6 +34,8 @@ bool RowsAreLatitudes(int64_t outputMode) {
 constexpr int64_t kSurveyColumns = 9;
 // Unit rows the columns' replies of one row may differ by (rounding).
 constexpr float kSameRow = 1e-5f;
+// Smaller pictures are read whole: their pyramid is small anyway.
+constexpr int64_t kLeastLevel0Bytes = int64_t(32) << 20;
 // One tile row of the render a band.
 constexpr int64_t kBandRows = 128;
 // What a pixel's sample may read beyond its replies' rows: its footprint,
@@ -142,7 +144,7 @@ bool Before(void* context, int64_t top, int64_t bottom) {
 
 }  // namespace
 
-bool BandedReadingSuits(const Data& data, const Parameters& settings, int64_t leastBytes) {
+bool BandedReadingSuits(const Data& data, const Parameters& settings) {
     if (settings.inputPyramidFilled || PictureBeingRead()) return false;
     if (settings.inputMode != 1 || CubeLayoutTagOfInputMode(settings.inputMode) != 0 ||
         InputModeCategory(settings.inputMode) || !RowsAreLatitudes(settings.outputMode))
@@ -150,7 +152,7 @@ bool BandedReadingSuits(const Data& data, const Parameters& settings, int64_t le
     if (InputPyramidKind() != kPyrColour8 || GetHaveMask()) return false;
     const VRect f = data.filterRect;
     const int64_t w = int64_t(f.right) - f.left, h = int64_t(f.bottom) - f.top;
-    return w > 0 && h > 0 && w * h * 4 >= leastBytes;
+    return w > 0 && h > 0 && w * h * 4 >= kLeastLevel0Bytes;
 }
 
 void StartBandedReading(BandedReading* reading, PyramidDescriptor* main, const PyramidDescriptor* layer,

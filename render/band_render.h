@@ -18,11 +18,10 @@ struct PyramidDescriptor;
 struct TStorage1;
 
 // Whether the render of a result of its own size may read its picture in
-// bands: an 8-bit equirectangular picture of at least `leastBytes` in its
+// bands: an 8-bit equirectangular picture of at least 32 MiB in its
 // pyramid's level 0, not read yet, drawn as a map whose rows are latitudes,
 // with nothing selected. The render still checks the rows as it plans them.
-constexpr int64_t kBandedReadingLeastBytes = int64_t(32) << 20;
-bool BandedReadingSuits(const Data& data, const Parameters& settings, int64_t leastBytes = kBandedReadingLeastBytes);
+bool BandedReadingSuits(const Data& data, const Parameters& settings);
 
 // One render's reading: the main input pyramid (allocated, nothing read,
 // its edge and overhang modes set) and the layer whose rows go straight to

@@ -21,29 +21,6 @@ namespace {
 
 constexpr OSErr kResultOutOfMemory = -108;
 
-// The render of a picture read in bands (render/band_render.h), straight
-// into the host's rows. The pyramid, read in part and partly given back,
-// goes afterwards: a later render reads the picture again.
-bool RenderInBands(Data* data, PyramidDescriptor* main, PyramidDescriptor* layer) {
-    TStorage1* s = data->storage;
-    BandedReading reading;
-    StartBandedReading(&reading, main, layer, s);
-    // The levels are made as the rows come; the render must not make them
-    // again from a level 0 not read yet.
-    main->mipmapState = 2;
-    const RenderBands bands = BandsOf(&reading);
-    s->targetIsHostLayer = 1;
-    const int rendered = GenerateOneLayerOfBasicResult(data, *gParams, layer, &bands);
-    s->targetIsHostLayer = 0;
-    const bool finished = FinishResultStraightToHost(s);
-    DisposePyramidData(main);
-    gParams->inputPyramidFilled = 0;
-    bool ok = rendered == kPSDExportOK && HostResult() == noErr && finished;
-    if (rendered != kPSDExportOK && HostResult() == noErr) SetHostResult(kResultOutOfMemory, kDiagResultHandOver);
-    DisposePyramidData(layer);
-    return ok;
-}
-
 }  // namespace
 
 bool HostWantsResultAtItsOwnSize(const Parameters& params, const Data& data) {
@@ -94,18 +71,35 @@ bool RenderResultAtHostSize(Data* data) {
             return false;
         }
     }
-    if (banded) return RenderInBands(data, main, layer);
     // An 8-bit result is written straight into the host's samples; any other
-    // is rendered into the layer and handed over.
-    const StraightStart straight = StartResultStraightToHost(s, layer);
-    if (straight == StraightStart::Refused) {
-        DisposePyramidData(layer);
-        return false;
+    // is rendered into the layer and handed over. Read in bands, the picture
+    // comes with the result's rows, a band at a time (render/band_render.h).
+    BandedReading reading;
+    RenderBands bands;
+    StraightStart straight = StraightStart::Started;
+    if (banded) {
+        StartBandedReading(&reading, main, layer, s);
+        // The levels are made as the rows come; the render must not make
+        // them again from a level 0 not read yet.
+        main->mipmapState = 2;
+        bands = BandsOf(&reading);
+    } else {
+        straight = StartResultStraightToHost(s, layer);
+        if (straight == StraightStart::Refused) {
+            DisposePyramidData(layer);
+            return false;
+        }
     }
     s->targetIsHostLayer = 1;
-    const int rendered = GenerateOneLayerOfBasicResult(data, *gParams, layer);
+    const int rendered = GenerateOneLayerOfBasicResult(data, *gParams, layer, banded ? &bands : nullptr);
     s->targetIsHostLayer = 0;
     const bool finished = straight != StraightStart::Started || FinishResultStraightToHost(s);
+    if (banded) {
+        // Read in part and partly given back, the pyramid goes: a later
+        // render reads the picture again.
+        DisposePyramidData(main);
+        gParams->inputPyramidFilled = 0;
+    }
     bool ok = rendered == kPSDExportOK && HostResult() == noErr && finished;
     if (rendered != kPSDExportOK && HostResult() == noErr) SetHostResult(kResultOutOfMemory, kDiagResultHandOver);
     if (ok && straight == StraightStart::ThroughLayer) ok = HandLayerToHostOutput(layer);

@@ -14,6 +14,7 @@
 #include "host_access/host_rects.h"
 #include "host_access/host_utilities.h"
 #include "host_access/reporter.h"
+#include "host_access/work_stop.h"
 #include "shell/host_export.h"
 #include "shell/result_at_size.h"
 #include "shell/invocation.h"
@@ -171,6 +172,8 @@ void DoPrepare() {
 }
 
 void DoStart() {
+    // A stop asked of an earlier invocation's work is not this one's.
+    ForgetWorkStop();
     RequestBigDocumentCoordinates();
     LockHandles();
     if (!gParams || !gData) {

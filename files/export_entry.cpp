@@ -20,7 +20,7 @@
 #include "host_access/host_rects.h"
 #include "host_access/host_result.h"
 #include "host_access/host_utilities.h"
-#include "platform/host/filter_record.h"
+#include "host_access/work_stop.h"
 #include "platform/workspace.h"
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
@@ -55,9 +55,6 @@ int SetResult(const FileSet& set, ExportFailure* failure) {
     return set.writeFailed ? int(kPSDExportWriteFailed) : set.result;
 }
 
-// Whether the user asked the host to stop.
-bool HostAborts() { return gFilterRecord && gFilterRecord->abortProc && gFilterRecord->abortProc(); }
-
 // One member of a set, a render's failure said in its words.
 int WriteMember(FileSet* set, const std::string& path, const std::function<int(int fd)>& writer) {
     return WriteFileSetMember(set, path, "the export", writer, RenderWords());
@@ -68,7 +65,7 @@ int Write(const std::string& path, const std::function<int(int fd)>& writer, Exp
     FileSet set;
     StartFileSet(&set, path);
     WriteMember(&set, path, writer);
-    FinishFileSet(&set, HostAborts);
+    FinishFileSet(&set, WorkStopAsked);
     return SetResult(set, failure);
 }
 
@@ -157,7 +154,7 @@ int FileZerp_ReallyWritePSDFileWithGlobals(Data* data, const Parameters& setting
             WriteMember(&set, names[size_t(i - 1)],
                         [&](int fd) { return ReallyWritePSDFile_core_thingie(data, settings, fd, cancel, &doc); });
         }
-        FinishFileSet(&set, [cancel] { return (cancel && *cancel) || HostAborts(); });
+        FinishFileSet(&set, [cancel] { return (cancel && *cancel) || WorkStopAsked(); });
         result = SetResult(set, failure);
     }
     PopRectAndPreviewState(&saved, data);
@@ -239,7 +236,7 @@ int FileZerp_WriteOBJFileAndItsHandmaidensAtPath(const Parameters& settings, con
     }
     const int result = SetResult(*set, failure);
     if (into) JoinFileSet(into, set);
-    else FinishFileSet(set, HostAborts);
+    else FinishFileSet(set, WorkStopAsked);
     return into ? result : SetResult(*set, failure);
 }
 

@@ -321,6 +321,11 @@ int WriteFileSetMember(FileSet* set, const std::string& target, const char* what
         Forget(set, temporary);
         unlink(temporary.c_str());
     }
+    // A writer the user stopped cancels the set: no fault to report.
+    if (writerResult == kFileSetCancelled && why.empty() && !error && !writeError) {
+        set->cancelled = true;
+        return kFileSetCancelled;
+    }
     // A writer that failed without a failed write failed at what it was to
     // write; else the system says why.
     const bool fileSystem = !why.empty() || error != 0 || writeError != 0 || writerResult == writErr;

@@ -69,6 +69,9 @@ void StartFileSet(FileSet* set, const std::string& name);
 // written and the set's first failure is answered. `what` names the member in
 // the line said on the standard error when it fails ("the thumbnail").
 //
+// A writer that answers kFileSetCancelled (the user stopped its render)
+// cancels the set, and nothing is said on the standard error.
+//
 // A writer's failure that is no failed write (a render that cannot be made,
 // which may say why through whyWriterFailed) fails the whole set, unless the
 // member is optional: then only that member is left out (the answer says

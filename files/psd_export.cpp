@@ -29,6 +29,7 @@
 #include "records/output_modes.h"
 #include "records/parameters.h"
 #include "host_access/host_result.h"
+#include "host_access/reporter.h"
 #include "records/plugin_globals.h"
 #include "records/work_area.h"
 #include "render/globes/brick_exports.h"
@@ -129,8 +130,11 @@ int WriteDocument(Data* data, const Parameters& settings, const PyramidDescripto
     WrPSD_layer_and_mask_section_parts(pyr, doc, sink, cancel, 1);
     for (int64_t i = 0; i < doc->layerCount; ++i) {
         if (cancel && *cancel) return kPSDExportCancelled;
+        // The layer's render is its share of the export's layers.
+        const ProgressStep outer = EnterProgressStep(data, data->progressDone, data->progressTotal);
         const int r = GenerateOneLayer(data, settings, const_cast<PyramidDescriptor*>(pyr),
                                        i + doc->firstLayerNumber, cancel, doc);
+        LeaveProgressStep(data, outer);
         if (r != noErr) return r;
         if (cancel && *cancel) return kPSDExportCancelled;
         WrPSD_layer_and_mask_section_parts(pyr, doc, sink, cancel, 2);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "records/data.h"
+
 namespace {
 
 const Reporter* gReporter = nullptr;
@@ -29,4 +31,24 @@ void ReportProgress(double fraction) {
 void ReportCancelling() {
     if (gReporter && gReporter->cancelling) return gReporter->cancelling();
     std::fprintf(stderr, "cancelling\n");
+}
+
+ProgressStep EnterProgressStep(Data* data, int64_t index, int64_t count) {
+    if (!data) return {};
+    const ProgressStep outer{data->outerStepIndex, data->outerStepCount};
+    if (count < 1) return outer;
+    if (outer.count >= 1) {
+        data->outerStepIndex = outer.index * count + index;
+        data->outerStepCount = outer.count * count;
+    } else {
+        data->outerStepIndex = index;
+        data->outerStepCount = count;
+    }
+    return outer;
+}
+
+void LeaveProgressStep(Data* data, ProgressStep outer) {
+    if (!data) return;
+    data->outerStepIndex = outer.index;
+    data->outerStepCount = outer.count;
 }

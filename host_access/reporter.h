@@ -4,6 +4,10 @@
 // lower folder, a tool) they go to standard error.
 #pragma once
 
+#include <cstdint>
+
+struct Data;
+
 struct Reporter {
     void (*memoryAlert)() = nullptr;
     void (*warning)(const char* text) = nullptr;       // one line, zero-terminated UTF-8
@@ -21,3 +25,15 @@ void ReportMemoryAlert();
 void ReportWarning(const char* text);
 void ReportProgress(double fraction);
 void ReportCancelling();
+
+// Long work in steps (a gallery's cells, an export's layers): the renders
+// of step `index` of `count` report their progress as that step's share of
+// the whole, within the step around it when there is one (Data's outer
+// step, which the task engine reads). Answers the step around it, which
+// LeaveProgressStep puts back once the step is done.
+struct ProgressStep {
+    int64_t index = 0;
+    int64_t count = 0;
+};
+ProgressStep EnterProgressStep(Data* data, int64_t index, int64_t count);
+void LeaveProgressStep(Data* data, ProgressStep outer);

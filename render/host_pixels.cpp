@@ -25,6 +25,7 @@
 #include "engine/task_records.h"
 #include "records/work_area.h"
 #include "host_access/host_result.h"
+#include "host_access/work_stop.h"
 
 namespace {
 
@@ -478,8 +479,7 @@ void TakeResultRows(TStorage1* storage, const PyramidDescriptor* layer, int64_t 
 bool FinishResultStraightToHost(TStorage1* storage) {
     if (storage) storage->straightResult = StraightResult{};
     SetOutRect(VRect{0, 0, 0, 0});
-    FilterRecord* rec = gFilterRecord;
-    if (rec && rec->abortProc && rec->abortProc()) {
+    if (WorkStopAsked()) {
         SetHostResult(userCanceledErr, kDiagAbortDuringRender);
         return false;
     }
@@ -563,7 +563,7 @@ bool HandLayerToHostOutput(const PyramidDescriptor* layer) {
                 }
             }
         }
-        if (rec->abortProc && rec->abortProc()) {
+        if (WorkStopAsked()) {
             SetHostResult(userCanceledErr, kDiagAbortDuringRender);
             ok = false;
         }

@@ -19,7 +19,8 @@
 #include "host_access/FilterBigDocument.h"
 #include "host_access/host_result.h"
 #include "host_access/host_utilities.h"
-#include "platform/host/filter_record.h"
+#include "host_access/reporter.h"
+#include "host_access/work_stop.h"
 #include "polyhedra/polyhedron_params.h"
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
@@ -248,9 +249,10 @@ int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::strin
     }
     const int64_t total = int64_t(cells.size() + presets.size());
     int64_t done = 0;
-    const auto going = [&set] { return set.result == 0 && !set.cancelled; };
+    const auto going = [&set] { return set.result == 0 && !set.cancelled && !WorkStopAsked(); };
     for (size_t i = 0; i < cells.size() && going(); ++i) {
         const Cell& cell = cells[i];
+        const ProgressStep outer = EnterProgressStep(gData, done, total);
         UpdateProgress_qev(0, int32_t(done++), int32_t(total));
         if (kind == kGalleryPolyhedra) {
             SolidCell(&set, &page, cell, settings);
@@ -263,6 +265,7 @@ int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::strin
             const Parameters mode = ModeCellSettings(settings, cell.index);
             ThumbnailCell(&set, &page, cell, &mode, nullptr, OutputModeRendersWith(settings, cell.index));
         }
+        LeaveProgressStep(gData, outer);
     }
     for (size_t i = 0; i < presets.size() && going(); ++i) {
         UpdateProgress_qev(0, int32_t(done++), int32_t(total));
@@ -272,7 +275,7 @@ int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::strin
         page.fd = fd;
         return FinishAndCloseWebPage(&page);
     });
-    FinishFileSet(&set, [] { return gFilterRecord && gFilterRecord->abortProc && gFilterRecord->abortProc(); });
+    FinishFileSet(&set, WorkStopAsked);
     int result = 0;
     if (set.result != 0 || set.cancelled) {
         result = set.cancelled ? kPSDExportCancelled : set.writeFailed ? int(kPSDExportWriteFailed) : set.result;
@@ -298,6 +301,7 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
     int result = 0;
     for (int64_t m : ChoosableOutputModes()) {
         if (m < firstMode || m > lastMode) continue;
+        if (WorkStopAsked()) return kPSDExportCancelled;
         UpdateProgress_qev(0, int32_t(m - firstMode), int32_t(lastMode - firstMode + 1));
         if (m == 193 || m == 194 || !IsExportablePolyhedron(m) || !OutputModeIsRenderable(m)) continue;
         Parameters net = *gParams;
@@ -315,8 +319,10 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
         // A solid whose net fails to render fails its own file, which the
         // answer reports; the next solids are still written.
         const int16_t runResult = HostResult(), runDiagnostic = diagnosticResult;
+        const ProgressStep outer = EnterProgressStep(gData, m - firstMode, lastMode - firstMode + 1);
         const int r = FileZerp_WriteImageFileWithGlobals(gData, net, folder + "/" + name, &cancel, kImageFormatPSD,
                                                          CatalogueExportHooks());
+        LeaveProgressStep(gData, outer);
         if (HostResult() != runResult) SetHostResult(runResult, runDiagnostic);
         if (r != 0 && result == 0) result = r;
     }

@@ -10,11 +10,10 @@
 #include "common/byte_io.h"
 #include "common/filenames.h"
 #include "host_access/reporter.h"
-#include "platform/host/filter_record.h"
+#include "host_access/work_stop.h"
 #include "pyramid/pixels.h"
 #include "records/data.h"
 #include "records/parameters.h"
-#include "records/plugin_globals.h"
 #include "records/work_area.h"
 
 namespace {
@@ -55,8 +54,6 @@ void PaintBlock(PyramidDescriptor* pyr, int64_t cx, int64_t cy, const int64_t bo
             PutGrey(pyr, cx * kBlockStep + i, cy * kBlockStep + j, edge ? border : inside);
         }
 }
-
-bool HostAborts() { return gFilterRecord && gFilterRecord->abortProc && gFilterRecord->abortProc(); }
 
 constexpr const char* kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
@@ -154,7 +151,7 @@ int GenerateOneLayerOfLego(Data* data, const Parameters& settings, PyramidDescri
             for (int64_t x = 0; x < w; ++x) DrawLegoCell(ball, pyr, x, y, layer - 1);
     ReportProgress(ball->size > 0 ? float(layer) / float(ball->size) : 1.0f);
     bool aborted = false;
-    if (HostAborts()) {
+    if (WorkStopAsked()) {
         aborted = true;
         if (cancelled) *cancelled = true;
         ReportCancelling();

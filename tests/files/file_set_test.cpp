@@ -153,6 +153,39 @@ TEST(FileSet, EachMemberBrokenInTurnLeavesTheOldSet) {
         }
 }
 
+// A writer the user stopped (its render answered cancelled) cancels the
+// set, whichever member it was: the old files stay, no temporary is left,
+// nothing later is written and nothing is said on the standard error, since
+// a cancel is no fault.
+TEST(FileSet, AWriterTheUserStoppedCancelsTheSetQuietly) {
+    for (int k = 0; k < int(std::size(kMembers)); ++k) {
+        SCOPED_TRACE(std::string("stopped at ") + kMembers[k]);
+        const Folder folder;
+        for (const char* m : kMembers) Put(folder / m, std::string("old ") + m);
+        const std::vector<std::string> before = folder.Names();
+        FileSet set;
+        StartFileSet(&set, folder / kMembers[0]);
+        int written = 0;
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < int(std::size(kMembers)); ++i) {
+            const int answer = WriteFileSetMember(&set, folder / kMembers[i], "the member", [&, i](int fd) {
+                ++written;
+                if (i != k) return WriteText(fd, std::string("new ") + kMembers[i]);
+                close(fd);
+                return kFileSetCancelled;
+            });
+            EXPECT_EQ(answer, i < k ? 0 : kFileSetCancelled) << kMembers[i];
+        }
+        EXPECT_EQ(FinishFileSet(&set), kFileSetCancelled);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(set.cancelled);
+        EXPECT_EQ(set.result, 0);
+        EXPECT_EQ(written, k + 1);
+        EXPECT_EQ(folder.Names(), before);
+        for (const char* m : kMembers) EXPECT_EQ(Slurp(folder / m), std::string("old ") + m) << m;
+    }
+}
+
 // A member written twice keeps the later file; a set with no failure
 // replaces every old file, keeps each one's permissions, writes through a
 // link onto the file it names and gives a new file the usual permissions.

@@ -9,10 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "files/export_entry.h"
 #include "files/file_layer.h"
 #include "files/html_page.h"
 #include "files/iptc.h"
 #include "files/psd_export.h"
+#include "host_access/reporter.h"
+#include "host_access/work_stop.h"
 #include "polyhedra/polyhedron_params.h"
 #include "shell/mode_catalogue.h"
 #include "tests/files/psd_test_support.h"
@@ -102,6 +105,88 @@ TEST(Gallery, MemoryDotsAndPresets) {
     }
 }
 
+
+// A host may answer its abort test true once for one press (as the command
+// line's host does while the dialog is up): the gallery stops at its next
+// cell, and the answer is kept for the rest of it, so that neither the page
+// nor any picture of it is left, and nothing is said of a failure. The
+// nets stop at the next solid. A host that keeps answering true stops them
+// the same way.
+int gAsks = 0;
+int gStopAtAsk = 0;     // the ask answered true (0: none)
+bool gKeepsAnswering = false;
+Boolean AbortOnce() {
+    ++gAsks;
+    return gAsks == gStopAtAsk || (gKeepsAnswering && gAsks >= gStopAtAsk);
+}
+
+TEST(Gallery, AStopAnsweredOnceEndsTheGalleryAndLeavesNothing) {
+    struct Case {
+        int ask;
+        bool keeps;
+    };
+    for (const Case c : {Case{1, false}, Case{3, false}, Case{3, true}}) {
+        SCOPED_TRACE("stop at ask " + std::to_string(c.ask) + (c.keeps ? ", kept raised" : ", once"));
+        const SupportFolder support;
+        exporttest::ExportRig rig(8);
+        rig.SetInput(64, 32);
+        rig.record->abortProc = AbortOnce;
+        ForgetWorkStop();
+        gAsks = 0;
+        gStopAtAsk = c.ask;
+        gKeepsAnswering = c.keeps;
+        const std::string folder = support / "modes";
+        fs::create_directories(folder);
+        // The progress heard: each cell's render is its share of the gallery.
+        static std::vector<double> heard;
+        heard.clear();
+        Reporter listener;
+        listener.progress = [](double f) { heard.push_back(f); };
+        const Reporter* saved = InstalledReporter();
+        InstallReporter(&listener);
+        testing::internal::CaptureStderr();
+        ExportFailure failure;
+        EXPECT_EQ(WriteGallery(kGalleryOutputModes, folder + "/output modes.html", "", 1, 12, &failure),
+                  kPSDExportCancelled);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        InstallReporter(saved);
+        EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+        // Two cells were made before the third ask: the second's render
+        // reported within the second share of the gallery.
+        int cells = 0;
+        for (int32_t m : ChoosableOutputModes()) cells += m >= 1 && m <= 12;
+        if (c.ask == 3) {
+            ASSERT_FALSE(heard.empty());
+            EXPECT_GE(heard.back(), 1.0 / cells);
+            EXPECT_LE(heard.back(), 2.0 / cells);
+        } else {
+            EXPECT_TRUE(heard.empty());
+        }
+        EXPECT_EQ(failure.reason, "the gallery was cancelled");
+        // The cells before the stop were made: it came after the first ask.
+        EXPECT_GE(gAsks, c.ask);
+        EXPECT_TRUE(fs::is_empty(folder)) << fs::directory_iterator(folder)->path();
+
+        // The nets of the tetrahedron and the cube: each asks before its
+        // solid and before its file is placed, so the third ask comes
+        // before the cube. Each net is a file of its own: one written
+        // before the stop stays, whole.
+        ASSERT_TRUE(IsExportablePolyhedron(6) && IsExportablePolyhedron(7));
+        ForgetWorkStop();
+        gAsks = 0;
+        const std::string nets = support / "nets";
+        fs::create_directories(nets);
+        EXPECT_EQ(WriteAllExportablePolyhedra(nets, 6, 7), kPSDExportCancelled);
+        std::vector<std::string> written;
+        for (const auto& e : fs::directory_iterator(nets)) {
+            written.push_back(e.path().filename().string());
+            EXPECT_EQ(Slurp(e.path().string()).substr(0, 4), "8BPS") << e.path();
+        }
+        EXPECT_EQ(written.size(), c.ask == 1 ? 0u : 1u);
+        if (written.size() == 1) EXPECT_EQ(written[0].rfind(VorneskOutputModeName(6), 0), 0u) << written[0];
+        ForgetWorkStop();
+    }
+}
 }  // namespace
 
 namespace {

@@ -29,15 +29,35 @@ double Length(const double a[3]) { return std::sqrt(Dot(a, a)); }
 void CreateFergusonModel(FergStructure* m, const tumbletype* tumble) {
     if (!m) return;
     std::memset(static_cast<void*>(m), 0, sizeof *m);
+    // The twirl's view direction on the sphere, (a, b, c) with y to the
+    // north, is taken into the dish's own frame: its map has the north pole
+    // at the centre, straight up (+z), and shows at azimuth t the longitude
+    // whose sphere direction is (-sin t, ., cos t). So sphere z is model x,
+    // sphere x is model -y and north is up: latitude 90 looks down on the
+    // pole as every map shows it, and the view from longitude L stands over
+    // the dish's side where L lies. (The other globes take (a, c, -b), which
+    // turns north down and would look at the plate from beneath.)
     const float a = tumble->combined[2][0], b = tumble->combined[2][1], c = tumble->combined[2][2];
-    MakeLegoViewCore(&m->view, a, c, -b, 1.0f);
-    // The view's right and up, as the other globes take them, show a model
-    // in mirror image: their sphere is the picture's seen from inside, which
-    // that cancels. The dish carries its map seen from above, so its view
-    // takes the right-hand side: without this the map comes out mirrored.
-    for (float& r : m->view.right) r = -r;
+    MakeLegoViewCore(&m->view, c, -a, b, 1.0f);
+    LegoGaze& v = m->view;
+    if (std::hypot(v.direction[0], v.direction[1]) < 1e-6f) {
+        // Straight down (or up) the direction has no horizontal part to take
+        // the right from: it takes that of the views just short of there at
+        // the same longitude, so that latitude 90 shows what 89.99 does.
+        const float L = tumble->angles[1];
+        v.right[0] = std::sin(L), v.right[1] = -std::cos(L), v.right[2] = 0.0f;
+        const float* d = v.direction;
+        v.up[0] = -d[2] * v.right[1];
+        v.up[1] = d[2] * v.right[0];
+        v.up[2] = d[0] * v.right[1] - d[1] * v.right[0];
+    }
+    // The view's right as the other globes take it shows a model in mirror
+    // image (their sphere is the picture's seen from inside, which that
+    // cancels); the dish carries its map seen from above, so its view takes
+    // the right-hand side.
+    for (float& r : v.right) r = -r;
     for (int i = 0; i < 3; ++i) {
-        m->viewDirection[i] = m->view.direction[i];
+        m->viewDirection[i] = v.direction[i];
         m->light[i] = kLight[i];
     }
     m->planeOffset = 2.0;
@@ -139,7 +159,7 @@ void castFergusonRay(const FergStructure* m, const marchray& ray, FergusonHit* h
     hit->steps = 0.0f;
     // A ray that starts beneath the floor (a view from below) sees the
     // solid without it.
-    const bool floor = ray.origin[2] + m->planeOffset > 0.0;
+    bool floor = ray.origin[2] + m->planeOffset > 0.0;
     double t = 0.0;
     for (int steps = 0; steps < kMarchSteps; ++steps) {
         const double p[3] = {ray.origin[0] + t * ray.direction[0], ray.origin[1] + t * ray.direction[1],
@@ -151,10 +171,22 @@ void castFergusonRay(const FergStructure* m, const marchray& ray, FergusonHit* h
         hit->steps = float(steps);
         if (std::fabs(d) < kMarchHit) {
             for (int i = 0; i < 3; ++i) hit->point[i] = p[i];
-            if (floor && p[2] + m->planeOffset < kMarchHit) return;  // the floor
+            if (floor && p[2] + m->planeOffset < kMarchHit) {
+                if (ray.direction[2] < 0.0) return;  // the floor
+                // A ray heading up meets the floor only where it sets out
+                // (from below, the rays of one row start on its level): the
+                // floor lies behind it, and it goes on without.
+                floor = false;
+                continue;
+            }
             hit->result = 1;
-            hit->region = region;
             getGradientGivenCtr_ferg(p, m, hit->normal);
+            // The map lies on the dish, which faces up. The ball that fills
+            // the dish from below blends with the plate underneath as well:
+            // that face, turned down, is the plate's underside. (The side the
+            // light falls on does not tell them apart: it reaches a sliver of
+            // the underside.)
+            hit->region = region != kFergPlate && region != kFergCut && hit->normal[2] < 0.0 ? kFergPlate : region;
             const double cosine = Dot(hit->normal, m->light);
             hit->light = cosine > 0.0 ? cosine * getShadow_ferg(p, m) : cosine;
             return;

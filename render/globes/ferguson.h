@@ -13,7 +13,7 @@
 
 // Regions of the solid.
 enum : int32_t {
-    kFergPlate = 1,
+    kFergPlate = 1,      // the plate, and the solid's underside
     kFergDishOuter = 2,  // the dish outside radius 0.3855
     kFergDishInner = 3,
     kFergCut = 7,        // the flat cut underneath

@@ -131,9 +131,7 @@ int FergusonMarch(vort* c, int64_t, double gx, double gy, TransformationReply* r
     FergusonHit hit;
     castFergusonRay(m, ray, &hit);
     if (!hit.result) return 0;
-    int32_t region = hit.region;
-    if (hit.light < 0.0 && region != kFergCut) region = kFergPlate;
-    FillMarchReply(reply, ray, region, hit.normal, hit.light);
+    FillMarchReply(reply, ray, hit.region, hit.normal, hit.light);
     double d[3];
     getFergusonMapPointFromIntersection(d, hit.point[1], hit.point[0], double(c->angles[3]) * 3.141592653589793 / 180.0);
     for (int i = 0; i < 3; ++i) direction[i] = float(d[i]);

@@ -316,7 +316,7 @@ void castMetaballRay_adjustable_omega(const MetaballStructure* m, const marchray
     // estimate.
     // A ray that starts beneath the floor (a view from below) sees the
     // globe without it.
-    const bool floor = sdPlane(ray.origin, m) > 0.0;
+    bool floor = sdPlane(ray.origin, m) > 0.0;
     double t = tStart, tPrev = tStart, rPrev = 0.0, omega = 1.0;
     bool first = true;
     int steps = 0;
@@ -335,7 +335,14 @@ void castMetaballRay_adjustable_omega(const MetaballStructure* m, const marchray
             hit->t = t;
             for (int i = 0; i < 3; ++i) hit->point[i] = p[i];
             hit->steps = float(steps);
-            if (floor && sdPlane(p, m) < kMarchHit) return;  // the floor: no globe here
+            if (floor && sdPlane(p, m) < kMarchHit) {
+                if (ray.direction[2] < 0.0) return;  // the floor: no globe here
+                // A ray heading up meets the floor only where it sets out
+                // (from below, the rays of one row start on its level): the
+                // floor lies behind it, and it goes on without.
+                floor = false;
+                continue;
+            }
             hit->result = 1;
             getGradientGivenCtr(p, cache, m, hit->normal);
             const double cosine = Dot(hit->normal, m->light);

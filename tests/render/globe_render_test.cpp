@@ -1,13 +1,17 @@
 // The globes through the whole render: each mode draws its globe (and not a
 // blank picture), the brick globe's panels in the core colours of its
-// cells, and one worker thread or several give the same pixels.
+// cells, the Ferguson dish's map seen from above against the polar map's
+// closed form, and one worker thread or several give the same pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "records/work_area.h"
 #include "render/globes/brick_globe.h"
@@ -131,6 +135,151 @@ TEST(GlobeRender, BrickBallIsKeptUntilItsBuildKeyChanges) {
         ASSERT_EQ(rig.Render(64, 64, kPyrColour8), 0) << i;
         ball = static_cast<LegoStructure*>(rig.storage->brickBuffer);
         EXPECT_FALSE(kept()) << "change " << i << " kept the old ball";
+    }
+}
+
+
+// The Ferguson globe's dish from above. The picture is split into four
+// quarters, north or south and east or west of the prime meridian, each in a
+// colour of its own that the dish's shading keeps apart from the grey plate.
+enum Quarter { kPlate = -1, kNorthEast, kNorthWest, kSouthEast, kSouthWest };
+constexpr float kQuarterColours[4][3] = {{0.9f, 0.1f, 0.1f}, {0.1f, 0.9f, 0.1f}, {0.1f, 0.1f, 0.9f}, {0.9f, 0.9f, 0.1f}};
+
+Quarter QuarterOf(bool north, bool east) { return Quarter((north ? 0 : 2) + (east ? 0 : 1)); }
+
+// The quarters of an equirectangular picture: the pixel's centre lies at
+// longitude 360 (x + 0.5) / w - 180, east of Greenwich for positive ones.
+PixelFunction QuarterPicture(bool mirrored) {
+    return [mirrored](int64_t x, int64_t y, float* c) {
+        const int64_t w = 256, h = 128;
+        const double lon = 360.0 * (double(x) + 0.5) / w - 180.0;
+        const bool east = (lon > 0.0) != mirrored;
+        const Quarter q = QuarterOf(y < h / 2, east);
+        for (int i = 0; i < 3; ++i) c[i] = kQuarterColours[q][i];
+        c[3] = 1.0f;
+    };
+}
+
+// The quarter a rendered pixel shows, by which channels stand out; the
+// plate's grey (the backdrop shaded) has none.
+Quarter ClassifyQuarter(const float* c) {
+    if (c[3] < 0.5f) return kPlate;
+    const float lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
+    if (hi - lo < 0.12f) return kPlate;
+    const float cut = lo + 0.5f * (hi - lo);
+    const bool r = c[0] > cut, g = c[1] > cut, b = c[2] > cut;
+    if (r && g && !b) return kSouthWest;
+    if (r && !g && !b) return kNorthEast;
+    if (g && !r && !b) return kNorthWest;
+    if (b && !r && !g) return kSouthEast;
+    return kPlate;
+}
+
+// The dish's latitude law: the latitude fraction (0 at the north pole, 1 at
+// the south) of the map radius rho, 0 at the dish's centre and 1 at its rim.
+double FergusonLatitudeFraction(double rho) {
+    return rho * 6.585264525064755e-8 *
+           (11107146.28502339 * rho * rho * rho - 18869189.327832986 * rho * rho + 8981861.885041555 * rho + 1.39656e7);
+}
+
+// The map radius of the equator, where the law reaches one half.
+double FergusonEquatorRadius() {
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 60; ++i) (FergusonLatitudeFraction(0.5 * (lo + hi)) < 0.5 ? lo : hi) = 0.5 * (lo + hi);
+    return 0.5 * (lo + hi);
+}
+
+struct DishRender {
+    int64_t side = 0;
+    std::vector<Quarter> quarters;
+    int64_t drawn = 0;  // pixels not see-through
+};
+
+DishRender RenderDish(float latitude, float longitude, float spin, bool mirrored, int64_t side) {
+    GlobeRig rig;
+    rig.SetInput(256, 128, kPyrColour8, QuarterPicture(mirrored));
+    rig.params->outputMode = 396;
+    rig.params->latitude = latitude;
+    rig.params->longitude = longitude;
+    rig.params->spin = spin;
+    DishRender d;
+    d.side = side;
+    EXPECT_EQ(rig.Render(side, side, kPyrColour8), 0);
+    const std::vector<float> c = rig.OutputColours();
+    for (size_t i = 0; i < c.size(); i += 4) {
+        d.quarters.push_back(ClassifyQuarter(&c[i]));
+        d.drawn += c[i + 3] > 0.5f;
+    }
+    return d;
+}
+
+// Seen from straight above the dish is a polar map of the north: the pole at
+// its centre, the equator at the radius where the latitude law gives one
+// half, and longitudes by bearing, east counter-clockwise (as every map of
+// the north seen from above), the view's own longitude at the bottom and the
+// spin turning the map clockwise. Every pixel clear of a border shows its
+// quarter; the dish is round and lies centred on the plate.
+TEST(GlobeRender, FergusonDishSeenFromAboveIsThePolarMap) {
+    struct Case {
+        float latitude, longitude, spin;
+    } cases[] = {{89, 0, 0}, {90, 60, 0}, {89.5f, -120, 0}, {90, 0, 30}, {89, 45, -100}};
+    const int64_t side = 128;
+    const double equator = FergusonEquatorRadius();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "latitude " << k.latitude << " longitude " << k.longitude << " spin " << k.spin);
+        const DishRender d = RenderDish(k.latitude, k.longitude, k.spin, false, side);
+        double sx = 0, sy = 0, n = 0;
+        for (int64_t j = 0; j < side; ++j)
+            for (int64_t i = 0; i < side; ++i)
+                if (d.quarters[size_t(j * side + i)] != kPlate) sx += i + 0.5, sy += j + 0.5, ++n;
+        ASSERT_GT(n, side * side / 5) << "the dish shows no map";
+        const double cx = sx / n, cy = sy / n, R = std::sqrt(n / M_PI);
+        EXPECT_NEAR(cx, side / 2.0, 1.0);
+        EXPECT_NEAR(cy, side / 2.0, 1.0);
+        int64_t checked = 0, wrong = 0, outside = 0;
+        for (int64_t j = 0; j < side; ++j)
+            for (int64_t i = 0; i < side; ++i) {
+                const double dx = i + 0.5 - cx, dy = j + 0.5 - cy, r = std::hypot(dx, dy);
+                const Quarter seen = d.quarters[size_t(j * side + i)];
+                if (r > R + 2.5) {
+                    outside += seen != kPlate;
+                    continue;
+                }
+                // The longitude under the pixel, degrees east.
+                const double lon = k.longitude - k.spin + std::atan2(dx, dy) * 180.0 / M_PI;
+                const double s = std::sin(lon * M_PI / 180.0);
+                // Clear of the rim, the equator and the meridians 0 and 180.
+                if (r > R - 2.5 || std::fabs(r - equator * R) < 2.5 || std::fabs(s) * r < 2.5) continue;
+                ++checked;
+                wrong += seen != QuarterOf(r < equator * R, s > 0.0);
+            }
+        EXPECT_GT(checked, n / 2);
+        EXPECT_LT(wrong, checked / 100) << "of " << checked;
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+// Mirroring the picture changes the dish: seen from above every quarter of
+// the map trades east for west. Seen from below (the plate's underside, the
+// dish out of sight) no map shows, though the plate is drawn.
+TEST(GlobeRender, FergusonDishShowsThePictureOnlyFromAbove) {
+    const int64_t side = 96;
+    const DishRender plain = RenderDish(89, 0, 0, false, side), mirrored = RenderDish(89, 0, 0, true, side);
+    int64_t dish = 0, traded = 0;
+    for (size_t p = 0; p < plain.quarters.size(); ++p) {
+        const Quarter a = plain.quarters[p], b = mirrored.quarters[p];
+        if (a == kPlate) continue;
+        ++dish;
+        traded += b == QuarterOf(a == kNorthEast || a == kNorthWest, a == kNorthWest || a == kSouthWest);
+    }
+    EXPECT_GT(dish, side * side / 5);
+    EXPECT_GT(traded, dish * 95 / 100);
+    for (float latitude : {-89.0f, -40.0f}) {
+        const DishRender below = RenderDish(latitude, 30, 0, false, side);
+        int64_t map = 0;
+        for (Quarter q : below.quarters) map += q != kPlate;
+        EXPECT_EQ(map, 0) << "latitude " << latitude;
+        EXPECT_GT(below.drawn, side * side / 5) << "latitude " << latitude;
     }
 }
 

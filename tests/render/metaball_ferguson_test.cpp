@@ -287,4 +287,61 @@ TEST(Metaball, BruteForceFindsEveryHitADenseMarchFinds) {
     DestroyMetaballModel(&m);
 }
 
+// Seen from below, the rays of one row of samples set out on the floor's
+// level, heading up: the floor lies behind them and hides nothing. Such a
+// ray (and one just above the floor) sees what the same ray started further
+// back, beneath the floor, sees; before, they missed, a see-through line
+// across the globe.
+TEST(GlobeMarch, ARaySettingOutUpwardsOnTheFloorsLevelSeesTheGlobe) {
+    const tumbletype t = Twirl(0, 0, 0);
+    FergStructure ferg;
+    CreateFergusonModel(&ferg, &t);
+    MetaballStructure blob{};
+    CreateMetaballModel(&blob, &t, 0.33);
+    double dir[3] = {0.3, -0.2, 1.0};
+    const double len = Len(dir[0], dir[1], dir[2]);
+    for (double& x : dir) x /= len;
+    // A ray through the solid's centre whose origin lies `lift` above the
+    // floor z = -offset.
+    auto rayFrom = [&](double offset, double lift) {
+        marchray r{};
+        const double s = (offset - lift) / dir[2];
+        for (int i = 0; i < 3; ++i) r.direction[i] = dir[i], r.origin[i] = -s * dir[i];
+        return r;
+    };
+    for (double lift : {0.0, 0.0002, 0.002}) {
+        SCOPED_TRACE(testing::Message() << "lift " << lift);
+        FergusonHit onFloor, fromBelow;
+        castFergusonRay(&ferg, rayFrom(ferg.planeOffset, lift), &onFloor);
+        castFergusonRay(&ferg, rayFrom(ferg.planeOffset, -0.1), &fromBelow);
+        ASSERT_EQ(fromBelow.result, 1);
+        EXPECT_EQ(onFloor.result, 1);
+        EXPECT_LT(Len(onFloor.point[0] - fromBelow.point[0], onFloor.point[1] - fromBelow.point[1],
+                      onFloor.point[2] - fromBelow.point[2]), 1e-3);
+        EXPECT_EQ(onFloor.region, fromBelow.region);
+
+        metaballCache cache, shadow;
+        initMetaballCache(&cache);
+        initMetaballCache(&shadow);
+        MetaballHit blobOnFloor, blobFromBelow;
+        castMetaballRay_adjustable_omega(&blob, rayFrom(blob.floorOffset, lift), &cache, &shadow, 0.0, true,
+                                         &blobOnFloor);
+        castMetaballRay_adjustable_omega(&blob, rayFrom(blob.floorOffset, -0.1), &cache, &shadow, 0.0, true,
+                                         &blobFromBelow);
+        ASSERT_EQ(blobFromBelow.result, 1);
+        EXPECT_EQ(blobOnFloor.result, 1);
+        EXPECT_LT(Len(blobOnFloor.point[0] - blobFromBelow.point[0], blobOnFloor.point[1] - blobFromBelow.point[1],
+                      blobOnFloor.point[2] - blobFromBelow.point[2]), 1e-3);
+    }
+    // Heading down past the plate, the floor ends the ray: a miss, as ever.
+    marchray down{};
+    down.origin[0] = 1.2, down.origin[1] = 1.2, down.origin[2] = 1.0;
+    down.direction[2] = -1.0;
+    FergusonHit floorHit;
+    castFergusonRay(&ferg, down, &floorHit);
+    EXPECT_EQ(floorHit.result, 0);
+    EXPECT_NEAR(floorHit.point[2], -ferg.planeOffset, 1e-3);
+    DestroyMetaballModel(&blob);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/host_session.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -16,7 +17,9 @@
 
 namespace {
 
-volatile std::sig_atomic_t gAbortRequested = 0;
+// Set from a signal handler: lock-free, as an atomic of that size is here.
+std::atomic<int> gAbortRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The last output request, kept until the next exchange stores it.
 struct PendingOutput {
@@ -64,6 +67,8 @@ struct HostSession {
     HostRunReport* report = nullptr;
 
     bool showProgress = false;
+    // The plug-in shows its dialog: a Ctrl-C is handed over once (see TestAbort).
+    bool dialog = false;
     int lastPercent = -1;
     bool progressDrawn = false;
 };
@@ -460,7 +465,14 @@ OSErr AdvanceStateProc() {
     return ExchangePixels(*gSession);
 }
 
-Boolean TestAbort() { return gAbortRequested != 0; }
+// Without a dialog a Ctrl-C ends the run: it stays raised. While the
+// plug-in shows its dialog, a Ctrl-C stops the work under way (an export)
+// and the dialog goes on: it is handed to the plug-in once, as a key press
+// would be, and the next Ctrl-C is a new one.
+Boolean TestAbort() {
+    if (gSession && gSession->dialog) return gAbortRequested.exchange(0) != 0;
+    return gAbortRequested != 0;
+}
 
 void UpdateProgress(int32_t done, int32_t total) {
     HostSession* s = gSession;
@@ -642,6 +654,7 @@ bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& s
     }
     session.report = report;
     session.showProgress = settings.showProgress;
+    session.dialog = settings.showDialog;
     SetUpRecord(session);
     if (settings.showDialog) {
         session.record.displayPixels = DisplayNothing;

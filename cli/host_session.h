@@ -78,7 +78,11 @@ struct HostRunReport {
 bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& settings, HostRunReport* report);
 
 // Ctrl-C: asks the running plug-in to stop (its abort test turns true).
-// Safe to call from a signal handler.
+// Safe to call from a signal handler. Without a dialog the request stays
+// until cleared; while the plug-in shows its dialog, its abort test takes it
+// (answers true once), so that the dialog goes on after the work it
+// stopped, and a run whose dialog ends with OK is no cancelled run.
 void RequestHostAbort();
+// Whether a request waits (async-signal-safe).
 bool HostAbortRequested();
 void ClearHostAbort();

@@ -132,13 +132,12 @@ void SayStoppedBy(int signal) {
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, n);
 }
 
-// The first Ctrl-C cancels; a second one, and every other signal whose
+// A Ctrl-C cancels; a second one before the plug-in took the first (a
+// dialog's export takes it and goes on), and every other signal whose
 // default action ends the program, end it at once, without leaving the
 // temporary file behind; any but Ctrl-C with a line naming it.
 void OnFatalSignal(int signal) {
-    static volatile sig_atomic_t interrupted = 0;
-    if (signal == SIGINT && !interrupted) {
-        interrupted = 1;
+    if (signal == SIGINT && !HostAbortRequested()) {
         RequestHostAbort();
         return;
     }

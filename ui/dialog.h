@@ -21,6 +21,7 @@
 class QDialog;
 class QLabel;
 class QProgressBar;
+class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class ProxyView_Tarnwhistle_pano;
@@ -81,6 +82,10 @@ public:
     // While a cancel is under way: the pane says so, its notice kept aside.
     bool cancellingShown = false;
     QString noticeBeforeCancelling;
+    // The modal progress of the long work under way (an export, a gallery), or null.
+    QProgressDialog* workProgress = nullptr;
+    // The cancel flag of the work under way: set by its progress's Cancel.
+    bool workCancelled = false;
 
     // ---- fields ----
     bool nowActive = false;
@@ -206,7 +211,12 @@ public:
     // picture read whole as the command line reads it, and opens it; says
     // why and answers false when it could not.
     bool WriteGalleryPage(GalleryKind kind, const std::string& page);
-    QString WriteFromThePicture(const std::function<QString()>& write);
+    // Runs write under the progress (what names it) over the picture read
+    // whole and ready as the command line reads it; what write or the
+    // reading said went wrong, empty when nothing did.
+    QString WriteFromThePicture(const QString& what, const std::function<QString()>& write);
+    // The gallery of the presets in folder as page; false, with an alert, when not written.
+    bool WritePresetsGallery(const std::string& page, const std::string& folder);
     void PromptOpen(QWidget* window);
     bool PromptSaveAtopWindow(QWidget* window);
     void PromptSaveWithPurpose(int32_t purpose, QWidget* window);
@@ -250,6 +260,17 @@ public:
     void aboutURLPressed();
 
     // ---- progress bar (ui/mondo_progress.cpp) ----
+    // Runs work (an export, a gallery: what names it) with the preview
+    // stopped, under a modal progress over the window, whose bar and the
+    // one under the preview show how far it got. The window repaints while
+    // the work runs (the panel that asked for it is gone before it starts);
+    // input meant for its other controls is refused, not kept for
+    // afterwards. The progress's Cancel or Escape, or a Ctrl-C at the host,
+    // ask the work to stop: work is handed the cancel flag its writers read.
+    // Main thread; the work runs on it.
+    void RunUnderProgress(const QString& what, const std::function<void(bool* cancel)>& work);
+    // The progress's Cancel, Escape or close box: the work is asked to stop.
+    void AskWorkToStop();
     void addMondoProgress();
     void CreateMondoProgressWindowX();
     void MondoProgressUpdate_fractionX(double fraction);

@@ -57,39 +57,19 @@ void Warn(const QString& message, const QString& informative) {
     NSAlert_runModal(a);
 }
 
-// The catalogue's names and the dialog's progress bar, for the export entry points.
-ExportHooks DialogExportHooks() {
-    ExportHooks hooks = CatalogueExportHooks();
-    hooks.showProgress = CreateMondoProgressWindow;
-    hooks.hideProgress = DestroyMondoProgress;
-    return hooks;
-}
-
-// Why a gallery was not written: the file the system refused and why
-// (nothing of the gallery was left), else the page's folder.
-QString GalleryFailure(const ExportFailure& failure, const std::string& page) {
+// Why a gallery was not written: cancelled, the file the system refused
+// and why (nothing of the gallery was left), else the page's folder.
+QString GalleryFailure(int result, const ExportFailure& failure, const std::string& page) {
+    if (result == kPSDExportCancelled) return "The gallery was cancelled; nothing of it was kept.";
     return failure.writeFailed ? QString("%1 could not be written: %2. Nothing of the gallery was kept.")
                                      .arg(QString::fromStdString(failure.file), QString::fromStdString(failure.reason))
                                : QString("The page cannot be written in %1.")
                                      .arg(QString::fromStdString(FileZerp_getParentPathOf(page)));
 }
 
-// Writes a gallery with the preview stopped and the progress bar shown; an
-// alert says what failed.
-bool WriteGalleryFromDialog(ProgressivePreviewManager* ppm, GalleryKind kind, const std::string& page, const std::string& folder) {
-    int result = 0;
-    ExportFailure failure;
-    auto write = [&] {
-        CreateMondoProgressWindow();
-        result = WriteGallery(kind, page, folder, 1, kGalleryLastMode, &failure);
-        DestroyMondoProgress();
-    };
-    if (ppm) ppm->abortAnyPreviewAndThenDoBlockSynchronously(write);
-    else write();
-    if (result != 0)
-        Warn(QString("%1 was not written").arg(QFileInfo(QString::fromStdString(page)).fileName()),
-             GalleryFailure(failure, page));
-    return result == 0;
+// What the progress says of writing path.
+QString Writing(const std::string& path) {
+    return QString("Writing %1\u2026").arg(QFileInfo(QString::fromStdString(path)).fileName());
 }
 
 // Why an export failed: the render's own words when it said why; the host's
@@ -126,16 +106,15 @@ bool WriteBeside(const QString& path, Writer writer, QString* why) {
 // The PSD export of the current export kind at path: one file, or for a
 // cube map one file a face beside it (and none at path itself). False, with
 // *why, at the first file not written.
-bool WritePSDExport(const QString& path, QString* why) {
+bool WritePSDExport(const QString& path, bool* cancel, QString* why) {
     if (!gParams) {
         *why = QString::fromUtf8(PSDExportMessage(kPSDExportNoData));
         return false;
     }
     // Through the export entry point: the cube map's six files as one set.
-    bool cancel = false;
     ExportFailure failure;
-    const int result = FileZerp_WriteImageFileWithGlobals(gData, *gParams, path.toStdString(), &cancel,
-                                                          kImageFormatPSD, DialogExportHooks(), &failure);
+    const int result = FileZerp_WriteImageFileWithGlobals(gData, *gParams, path.toStdString(), cancel,
+                                                          kImageFormatPSD, CatalogueExportHooks(), &failure);
     if (result == 0) return true;
     *why = failure.writeFailed ? QString("%1 could not be written: %2; no file of the export was replaced.")
                                      .arg(QFileInfo(QString::fromStdString(failure.file)).fileName(),
@@ -208,13 +187,9 @@ void Controller_Tarnwhistle_pano::voronoi_pressed() {
     PromptSaveWithPurpose(13, dissolveWindow);
 }
 
-// Runs write with the preview stopped and the progress bar shown, over the
-// picture read whole and ready as the command line reads it; what write or
-// the reading said went wrong, empty when nothing did.
-QString Controller_Tarnwhistle_pano::WriteFromThePicture(const std::function<QString()>& write) {
+QString Controller_Tarnwhistle_pano::WriteFromThePicture(const QString& what, const std::function<QString()>& write) {
     QString why;
-    ppm->abortAnyPreviewAndThenDoBlockSynchronously([&] {
-        CreateMondoProgressWindow();
+    RunUnderProgress(what, [&](bool*) {
         MaybeAllocatePyramids(gData);
         if (HostResult() != noErr || !PrerollManipulation(gData, *gParams)) {
             why = QString::fromStdString(ReportedErrorText());
@@ -223,28 +198,41 @@ QString Controller_Tarnwhistle_pano::WriteFromThePicture(const std::function<QSt
         } else {
             why = write();
         }
-        DestroyMondoProgress();
     });
     return why;
 }
 
 bool Controller_Tarnwhistle_pano::WriteGalleryPage(GalleryKind kind, const std::string& page) {
     const std::string folder = FileZerp_getParentPathOf(page);
+    // A folder made for the gallery goes again with a gallery that was not written.
+    const bool folderWasThere = FileZerp_pathisDirectory(folder);
     const QString why = FileZerp_createDirectoryAtPath(folder)
-                            ? WriteFromThePicture([&] {
+                            ? WriteFromThePicture(Writing(page), [&] {
                                   ExportFailure failure;
-                                  return WriteGallery(kind, page, folder, galleryModes.first, galleryModes.second,
-                                                      &failure) != 0
-                                             ? GalleryFailure(failure, page)
-                                             : QString();
+                                  const int r = WriteGallery(kind, page, folder, galleryModes.first,
+                                                             galleryModes.second, &failure);
+                                  return r != 0 ? GalleryFailure(r, failure, page) : QString();
                               })
                             : QString("The folder %1 cannot be made.").arg(QString::fromStdString(folder));
     if (!why.isEmpty()) {
+        if (!folderWasThere) rmdir(folder.c_str());
         Warn(QString("%1 was not written").arg(QFileInfo(QString::fromStdString(page)).fileName()), why);
         return false;
     }
     FileZerp_launchFileInBrowser_path(page);
     return true;
+}
+
+bool Controller_Tarnwhistle_pano::WritePresetsGallery(const std::string& page, const std::string& folder) {
+    int result = 0;
+    ExportFailure failure;
+    RunUnderProgress(Writing(page), [&](bool*) {
+        result = WriteGallery(kGalleryPresets, page, folder, 1, kGalleryLastMode, &failure);
+    });
+    if (result != 0)
+        Warn(QString("%1 was not written").arg(QFileInfo(QString::fromStdString(page)).fileName()),
+             GalleryFailure(result, failure, page));
+    return result == 0;
 }
 
 void Controller_Tarnwhistle_pano::polyhedra_gallery_pressed() {
@@ -254,8 +242,15 @@ void Controller_Tarnwhistle_pano::polyhedra_gallery_pressed() {
 
 void Controller_Tarnwhistle_pano::all_exportable_polyhedra_pressed() {
     Log("Pressed polyhedron nets button");
-    const QString why = WriteFromThePicture([&] {
-        const int r = WriteAllExportablePolyhedra(DesktopFolder() + "/exportable polyhedra", galleryModes.first, galleryModes.second);
+    const std::string folder = DesktopFolder() + "/exportable polyhedra";
+    const QString why = WriteFromThePicture("Writing the polyhedron nets\u2026", [&] {
+        const int r = WriteAllExportablePolyhedra(folder, galleryModes.first, galleryModes.second);
+        // Each net is a file of its own: those written before a cancel stay.
+        if (r == kPSDExportCancelled) {
+            ExportReason(r);
+            return QString("The export was cancelled; the nets written before it are in %1.")
+                .arg(QString::fromStdString(folder));
+        }
         return r == 0 ? QString() : ExportReason(r);
     });
     if (!why.isEmpty()) Warn("The polyhedron nets were not all written", why);
@@ -423,8 +418,8 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
             if (ok) SetCurrentPresetFilenameToNSString(QFileInfo(path).fileName());
             break;
         case 2:
-            ppm->abortAnyPreviewAndThenDoBlockSynchronously([&] {
-                ok = WritePSDExport(path, &why);
+            RunUnderProgress(Writing(path.toStdString()), [&](bool* cancel) {
+                ok = WritePSDExport(path, cancel, &why);
                 fixZoomersHilitesEasy();
             });
             break;
@@ -433,8 +428,7 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
             break;
         case 4:
             // The presets of the chosen folder; the page opens in the default application.
-            if (!WriteGalleryFromDialog(ppm.get(), kGalleryPresets, path.toStdString(), folder.toStdString()))
-                return false;
+            if (!WritePresetsGallery(path.toStdString(), folder.toStdString())) return false;
             FileZerp_launchFileInBrowser_path(path.toStdString());
             return true;
         case 13:
@@ -447,11 +441,11 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
         case 12:
             // The polyhedron's files (the OBJ and its companions, or the map)
             // through the export entry points, with the preview stopped.
-            ppm->abortAnyPreviewAndThenDoBlockSynchronously([&] {
+            RunUnderProgress(Writing(path.toStdString()), [&](bool*) {
                 ExportFailure failed;
                 const std::string file = path.toStdString();
-                const int r = purpose == 10 ? FileZerp_WriteOBJFileAndItsHandmaidensAtPath(*gParams, file, DialogExportHooks(), &failed)
-                                            : FileZerp_writeEquiPolyMapFileAtPath(file, DialogExportHooks(), &failed);
+                const int r = purpose == 10 ? FileZerp_WriteOBJFileAndItsHandmaidensAtPath(*gParams, file, CatalogueExportHooks(), &failed)
+                                            : FileZerp_writeEquiPolyMapFileAtPath(file, CatalogueExportHooks(), &failed);
                 ok = r == 0;
                 // The file that failed and the system's reason, when a file failed.
                 if (!ok)

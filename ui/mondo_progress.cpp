@@ -1,25 +1,178 @@
-// The progress bar under the preview pane. It is built hidden with the
-// controls; the exports and the task engine show, advance and hide it.
-// Advancing repaints the bar at once, without dispatching any input, so it
-// moves during a job that holds the main thread.
+// The progress of long work started from the dialog. The bar under the
+// preview pane is built hidden with the controls; the exports and the task
+// engine show, advance and hide it. Advancing repaints the bar at once, so
+// it moves during a job that holds the main thread.
+//
+// An export or a gallery runs on the main thread, as the renders and the
+// pyramids it shares with the preview need, under a modal progress dialog
+// over the window: the window is served while the work runs (from the
+// renders between tiles, and whenever a writer asks whether to stop), and
+// Qt's modality refuses the input meant for the window's other controls,
+// so nothing the user does meanwhile is kept and replayed afterwards. The
+// progress's Cancel, Escape and close box ask the work to stop; it stays up,
+// saying the work is being cancelled, until the work has stopped.
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
 
-#include "ui/alerts.h"
+#include "engine/task_engine_globals.h"
+#include "host_access/host_result.h"
+#include "host_access/work_stop.h"
+#include "platform/foundation_threads.h"
+#include "platform/host/result_codes.h"
 #include "records/data.h"
 #include "records/plugin_globals.h"
+#include "render/render_drivers.h"
+#include "ui/alerts.h"
 #include "ui/dialog.h"
+#include "ui/preview_manager.h"
 #include "ui/proxy_view.h"
 
 namespace {
 
 constexpr int kMondoBarHeight = 10;
+// The window is served at most this often while work runs (seconds).
+constexpr double kWorkServeInterval = 0.02;
+// How long the progress may take to come on the screen before the work starts anyway (seconds).
+constexpr double kShowingAtMost = 1.0;
 
 Controller_Tarnwhistle_pano* Shared() {
     return Controller_Tarnwhistle_pano::exists() ? Controller_Tarnwhistle_pano::sharedInstance() : nullptr;
 }
 
+double Seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The work under way was asked to stop by its progress (read on any thread).
+std::atomic<bool> gWorkStopAsked{false};
+double gWorkLastServed = 0;
+bool gServingWork = false;
+
+// Escape and the close box ask the work to stop, as Cancel does; the
+// progress goes only once the work has stopped.
+class WorkProgress : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+    void reject() override {
+        if (auto* c = Shared()) c->AskWorkToStop();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        reject();
+    }
+};
+
+// The window's events, on the main thread, at most every kWorkServeInterval.
+void ServeTheWindow() {
+    if (gServingWork || !NSThread_isMainThread() || Seconds() - gWorkLastServed < kWorkServeInterval) return;
+    gServingWork = true;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    gWorkLastServed = Seconds();
+    gServingWork = false;
+}
+
+// The stop test of the work under way (host_access/work_stop.h): a stop
+// asked otherwise (a Ctrl-C) is shown as the progress's own is.
+bool ServeAndAnswerStop(bool stopAsked) {
+    if (NSThread_isMainThread()) {
+        if (stopAsked) MondoProgressShowCancelling();
+        ServeTheWindow();
+    }
+    return gWorkStopAsked.load();
+}
+
+// Between the tiles of the work's renders: the window is served, and a
+// stop asked for stops the render.
+void ServeBetweenTiles(void*) {
+    if (WorkStopAsked()) gTaskEngine.hostResult = userCanceledErr;
+}
+
 }  // namespace
+
+void Controller_Tarnwhistle_pano::RunUnderProgress(const QString& what, const std::function<void(bool* cancel)>& work) {
+    ppm->abortAnyPreviewAndThenDoBlockSynchronously([&] {
+        workCancelled = false;
+        gWorkStopAsked = false;
+        ForgetWorkStop();
+        auto* progress = new WorkProgress(what, myLocalizedStringFor("Cancel"), 0, 100, dissolveWindow);
+        progress->setObjectName("workProgress");
+        progress->setWindowTitle("Vornesk 2");
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        progress->setMinimumDuration(0);
+        // Cancel asks the work to stop instead of hiding the progress (the
+        // progress makes that connection by name).
+        QObject::disconnect(progress, SIGNAL(canceled()), progress, SLOT(cancel()));
+        QObject::connect(progress, &QProgressDialog::canceled, progress, [this] { AskWorkToStop(); });
+        progress->setValue(0);
+        workProgress = progress;
+        CreateMondoProgressWindow();
+        progress->show();
+        progress->raise();
+        progress->activateWindow();
+        // On the screen before the work holds the thread (a little while at most).
+        for (const double shown = Seconds(); !(progress->windowHandle() && progress->windowHandle()->isExposed()) &&
+                                             Seconds() - shown < kShowingAtMost;) {
+            QGuiApplication::sync();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        // The panel or sheet that asked for the work has closed: the window
+        // is painted whole again, where it was, before the work holds the thread.
+        if (dissolveWindow) dissolveWindow->repaint();
+        progress->repaint();
+        QGuiApplication::sync();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        gWorkLastServed = Seconds();
+        SetWorkStopTest(ServeAndAnswerStop);
+        SetRenderBetweenCompletions(ServeBetweenTiles, nullptr);
+
+        work(&workCancelled);
+
+        SetRenderBetweenCompletions(nullptr, nullptr);
+        SetWorkStopTest(nullptr);
+        // Input on its way as the work ended is taken while the progress
+        // still holds the window: an Escape meant for the progress does not
+        // reach the window. A Ctrl-C that came during the work was the
+        // work's, answered or not.
+        QGuiApplication::sync();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        WorkStopAsked();
+        ForgetWorkStop();
+        gWorkStopAsked = false;
+        // A stopped render's cancel is no failure of what comes next.
+        if (HostResult() == userCanceledErr && gResult) *gResult = noErr;
+        workProgress = nullptr;
+        progress->hide();
+        delete progress;
+        DestroyMondoProgress();
+        // Where the progress was is painted at once, whatever follows.
+        if (dissolveWindow) {
+            dissolveWindow->repaint();
+            dissolveWindow->activateWindow();
+        }
+    });
+}
+
+void Controller_Tarnwhistle_pano::AskWorkToStop() {
+    if (!workProgress || gWorkStopAsked) return;
+    workCancelled = true;
+    gWorkStopAsked = true;
+    MondoProgressShowCancellingX();
+}
 
 void Controller_Tarnwhistle_pano::addMondoProgress() {
     if (mondoBar || !dissolveWindow) return;
@@ -54,11 +207,18 @@ void Controller_Tarnwhistle_pano::CreateMondoProgressWindowX() {
     mondoBar->repaint();
 }
 
-// The job goes on until its running part ends: the bar stops saying how far
-// it got and moves as a busy bar, and the preview pane says the job is being
-// cancelled, both painted at once as the job holds the main thread.
+// The job goes on until its running part ends: the bars stop saying how far
+// it got and move as busy bars, and the progress and the preview pane say
+// the job is being cancelled, all painted at once as the job holds the main
+// thread.
 void Controller_Tarnwhistle_pano::MondoProgressShowCancellingX() {
-    if (!mondoBar) return;
+    if (workProgress && workProgress->labelText() != CancellingWords()) {
+        workProgress->setLabelText(CancellingWords());
+        workProgress->setRange(0, 0);
+        if (auto* button = workProgress->findChild<QPushButton*>()) button->setEnabled(false);
+        workProgress->repaint();
+    }
+    if (!mondoBar || (cancellingShown && mondoBar->maximum() == 0)) return;
     mondoBar->setRange(0, 0);
     mondoBar->setToolTip(CancellingWords());
     mondoBar->show();
@@ -84,8 +244,10 @@ void Controller_Tarnwhistle_pano::ShowCancellingOnPane(bool on) {
 }
 
 void Controller_Tarnwhistle_pano::MondoProgressUpdate_fractionX(double fraction) {
+    const int value = int(std::lround(std::clamp(fraction, 0.0, 1.0) * 100.0));
+    if (workProgress && workProgress->maximum() > 0) workProgress->setValue(value);
     if (!mondoBar) return;
-    mondoBar->setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 100.0)));
+    mondoBar->setValue(value);
     mondoBar->repaint();
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "platform/host/buffers.h"
 #include "platform/host/handles.h"
@@ -443,6 +444,39 @@ TEST(HostExchange, RowsThatFailToDecodeFailTheRequestWithTheReadersWords) {
         EXPECT_GT(failedAt, 0) << "the top rows decode";
         EXPECT_EQ(report.result, readErr);
         EXPECT_EQ(report.readError, whole);
+    }
+}
+
+// A Ctrl-C asks the plug-in to stop. Without a dialog it ends the run: the
+// abort test keeps answering true and the request stays for the host to
+// report the cancel. While the plug-in shows its dialog, its abort test
+// takes the Ctrl-C, once: the export it stopped ends, the dialog goes on,
+// and a dialog ended with OK is no cancelled run. A later Ctrl-C is a new one.
+TEST(HostAbort, ACtrlCIsTakenOnceWhileTheDialogIsUp) {
+    for (bool dialog : {false, true}) {
+        SCOPED_TRACE(dialog ? "with the dialog" : "without a dialog");
+        HostDocument doc = Numbered(8, 8, 3, false, 8);
+        HostRunSettings run;
+        run.showDialog = dialog;
+        std::vector<bool> answers;
+        gStart = [&](FilterRecord* r) -> OSErr {
+            answers.push_back(r->abortProc());
+            answers.push_back(r->abortProc());
+            RequestHostAbort();   // a second Ctrl-C
+            answers.push_back(r->abortProc());
+            answers.push_back(r->abortProc());
+            // The dialog's export stopped; its OK then ends the run.
+            return dialog ? noErr : userCanceledErr;
+        };
+        RequestHostAbort();
+        HostRunReport report;
+        EXPECT_EQ(RunFilter(ScriptedEntry, &doc, run, &report), dialog);
+        gStart = nullptr;
+        const std::vector<bool> expected =
+            dialog ? std::vector<bool>{true, false, true, false} : std::vector<bool>{true, true, true, true};
+        EXPECT_EQ(answers, expected);
+        EXPECT_EQ(HostAbortRequested(), !dialog);
+        ClearHostAbort();
     }
 }
 

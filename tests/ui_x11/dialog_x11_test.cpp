@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QGuiApplication>
@@ -933,9 +935,12 @@ struct PaintLog : QObject {
 // The user stops a brick sphere plan on its way (the host's cancel, as a
 // terminal's Ctrl-C gives it): while the running layer ends, the bar turns
 // busy and the pane says it is cancelling; then both are as before, and no
-// plan is left on the disk.
+// plan is left on the disk. The dialog goes on: its OK then ends the run
+// with the picture rendered, and the Ctrl-C, which the export took, is not
+// left for the host to report as a cancelled run.
 TEST_F(DialogX11Test, StoppingAnExportShowsTheCancelUnderWay) {
     HostDocument doc = Earth();
+    const HostDocument before = doc;
     XInput x;
     ASSERT_TRUE(x.ok());
     const fs::path plan = dir / "Plan.psd";
@@ -960,16 +965,18 @@ TEST_F(DialogX11Test, StoppingAnExportShowsTheCancelUnderWay) {
         TypeIntoSheet(x, &Controller_Tarnwhistle_pano::legoSheet, &Controller_Tarnwhistle_pano::lego_layers, "12"),
         PressSheetButton(x, &Controller_Tarnwhistle_pano::lego_layers, "12", "lego_OK"),
         [&] {
-            if (panels.empty() || !HostAbortRequested()) return false;
-            ClearHostAbort();
+            if (panels.empty() || alerts.empty()) return false;
             noticeAfter = C()->proxyPreview->notice;
             barHiddenAfter = C()->mondoBar->isHidden();
-            x.Click(OnScreen(C()->cancel));
+            x.Click(OnScreen(C()->ok));
             return true;
         },
     };
     s.Start();
-    RunDialog(&doc);
+    const HostRunReport report = RunDialog(&doc);
+    EXPECT_EQ(report.result, noErr);
+    EXPECT_FALSE(HostAbortRequested());
+    EXPECT_NE(doc.samples, before.samples);
     ClearHostAbort();
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_TRUE(log.busyBarPainted);
@@ -1445,6 +1452,238 @@ TEST_F(DialogX11Test, ThePolyhedronNetsButtonWritesEachSolidsNetAsAPsd) {
 
 // Escape is Cancel, as in the platform's dialogs: with a sheet up it ends
 // the sheet alone, and then the dialog, which writes nothing.
+// Long work the user stops from the dialog: "PSD at size…" at 8000 x 4000
+// and the projections gallery, each stopped by the progress's Cancel, by
+// Escape and by a Ctrl-C at the host. While the work runs the window
+// answers (a timer fires in it, the bar under the preview shows how far the
+// work got, and the save panel that closed is painted over at once), and a
+// click on one of its controls is refused. Afterwards no file is left, the
+// click was not applied, and the dialog goes on: its OK ends the run with
+// the picture rendered and no Ctrl-C left for the host to report.
+TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
+    HostDocument doc = Earth();
+    const HostDocument before = doc;
+    XInput x;
+    ASSERT_TRUE(x.ok());
+    std::optional<DesktopAndBrowser> desktop(std::in_place, dir);
+    const fs::path gallery = desktop->home / "Desktop" / "Vornesk modes";
+    const fs::path big = dir / "big.psd";
+    enum class Work { kSizedPSD, kGallery };
+    enum class Way { kCancel, kEscape, kCtrlC };
+    struct Case {
+        Work work;
+        Way way;
+        const char* name;
+    };
+    const Case cases[] = {
+        {Work::kSizedPSD, Way::kCancel, "PSD at size, Cancel"},  {Work::kSizedPSD, Way::kEscape, "PSD at size, Escape"},
+        {Work::kSizedPSD, Way::kCtrlC, "PSD at size, Ctrl-C"},   {Work::kGallery, Way::kCancel, "gallery, Cancel"},
+        {Work::kGallery, Way::kEscape, "gallery, Escape"},       {Work::kGallery, Way::kCtrlC, "gallery, Ctrl-C"},
+    };
+    // The save panel stands in for the system's: a red window over the
+    // dialog that closes once it is on the screen, and answers then, as a
+    // file dialog's end does.
+    QDialog* panel = nullptr;
+    QRect panelArea;
+    double redBefore = -1;
+    auto redShare = [](const QRect& area) {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                          area.height()).toImage();
+        int64_t red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int xx = 0; xx < shot.width(); ++xx) {
+                const QRgb p = shot.pixel(xx, y);
+                red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+            }
+        return shot.isNull() ? -1.0 : double(red) / double(std::max<int64_t>(1, int64_t(shot.width()) * shot.height()));
+    };
+    SetPanelProvider([&](const PanelSetup& setup, PanelCompletion done) {
+        panels.push_back(setup);
+        panel = new QDialog(C()->dissolveWindow);
+        panel->setWindowModality(Qt::WindowModal);
+        QPalette red = panel->palette();
+        red.setColor(QPalette::Window, Qt::red);
+        panel->setPalette(red);
+        panel->setAutoFillBackground(true);
+        panel->resize(360, 240);
+        panel->show();
+        auto* wait = new QTimer(panel);
+        QObject::connect(wait, &QTimer::timeout, [&, wait, done] {
+            if (!panel->windowHandle() || !panel->windowHandle()->isExposed()) return;
+            wait->stop();
+            panelArea = panel->frameGeometry();
+            redBefore = redShare(panelArea);
+            panel->hide();
+            done(NSModalResponseOK, QString::fromStdString(big.string()));
+            panel->deleteLater();
+        });
+        wait->start(20);
+    });
+
+    // Sampled by a timer while the work runs, and by what was painted.
+    struct During {
+        int ticks = 0;
+        int barValue = 0;
+        double redAfter = -1;
+        bool asked = false;
+        bool clicked = false;
+        int windowPaints = 0;         // of the dialog window's widgets
+        bool cancellingPainted = false;   // the progress saying so
+    };
+    During during;
+    struct Paints : QObject {
+        During* during = nullptr;
+        bool eventFilter(QObject* target, QEvent* e) override {
+            if (e->type() != QEvent::Paint || !Controller_Tarnwhistle_pano::exists() || !C()->workProgress)
+                return false;
+            auto* w = qobject_cast<QWidget*>(target);
+            if (w && w->window() == C()->dissolveWindow) ++during->windowPaints;
+            if (w && w->window() == C()->workProgress &&
+                C()->workProgress->labelText() == Controller_Tarnwhistle_pano::CancellingWords())
+                during->cancellingPainted = true;
+            return false;
+        }
+    } paints;
+    paints.during = &during;
+    const Case* current = nullptr;
+    // The check boxes as they were: the click during the work lands on one.
+    const auto boxes = [] {
+        return std::vector<QCheckBox*>{C()->flip, C()->indicatrix, C()->edges, C()->transparent_gaps};
+    };
+    const auto settings = [] {
+        return std::vector<int32_t>{gParams->flip, gParams->indicatrix, gParams->edges, gParams->transparent_gaps};
+    };
+    std::vector<bool> boxesBefore;
+    std::vector<int32_t> settingsBefore;
+    size_t alertsBefore = 0;
+    int passesAfter = 0;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!Controller_Tarnwhistle_pano::exists() || !C()->workProgress || !current) return;
+        QProgressDialog* progress = C()->workProgress;
+        ++during.ticks;
+        during.barValue = std::max(during.barValue, C()->mondoBar->value());
+        if (during.asked) return;
+        if (!progress->isVisible() || !progress->windowHandle() || !progress->windowHandle()->isExposed()) return;
+        if (!progress->isActiveWindow()) {
+            progress->activateWindow();
+            return;
+        }
+        // Once the work has said how far it got.
+        if (during.barValue < 1) return;
+        // A click on a control the progress leaves in sight.
+        if (!during.clicked) {
+            QCheckBox* target = nullptr;
+            for (QCheckBox* box : boxes())
+                if (box && !QRect(box->mapToGlobal(QPoint(0, 0)), box->size()).intersects(progress->frameGeometry())) {
+                    target = box;
+                    break;
+                }
+            if (!target) {
+                ADD_FAILURE() << "every check box lies under the progress";
+                return;
+            }
+            x.Click(OnScreen(target));
+            during.clicked = true;
+            return;
+        }
+        if (current->work == Work::kSizedPSD && !panelArea.isEmpty())
+            during.redAfter = redShare(panelArea.intersected(C()->dissolveWindow->frameGeometry()));
+        switch (current->way) {
+            case Way::kCancel: x.Click(OnScreen(progress->findChild<QPushButton*>())); break;
+            case Way::kEscape: x.Key("Escape"); break;
+            case Way::kCtrlC: RequestHostAbort(); break;
+        }
+        during.asked = true;
+    });
+
+    Steps s;
+    // Once the application exists.
+    s.steps.push_back([&] {
+        qApp->installEventFilter(&paints);
+        watcher.start();
+        return true;
+    });
+    for (const Case& c : cases) {
+        // Start the work.
+        s.steps.push_back([&, &c = c] {
+            current = &c;
+            during = During{};
+            panelArea = QRect();
+            redBefore = -1;
+            alertsBefore = alerts.size();
+            passesAfter = 0;
+            boxesBefore.clear();
+            for (QCheckBox* box : boxes()) boxesBefore.push_back(box->isChecked());
+            settingsBefore = settings();
+            if (c.work == Work::kGallery) {
+                C()->galleryModes = {1, 300};
+                x.Click(OnScreen(Child<QPushButton>("output_gallery")));
+            } else {
+                x.Click(OnScreen(Child<QPushButton>("PSDWithSize")));
+            }
+            return true;
+        });
+        if (c.work == Work::kSizedPSD) {
+            s.steps.push_back(TypeIntoSheet(x, &Controller_Tarnwhistle_pano::PSDWithSizeSheet,
+                                            &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "8000"));
+            s.steps.push_back(
+                PressSheetButton(x, &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "8000", "PSDWithSize_OK"));
+        }
+        // Once it has ended: what it left.
+        s.steps.push_back([&, &c = c] {
+            if (alerts.size() == alertsBefore || C()->workProgress) return false;
+            SCOPED_TRACE(c.name);
+            EXPECT_TRUE(during.asked);
+            EXPECT_GE(during.ticks, 3);
+            EXPECT_GE(during.barValue, 1);
+            EXPECT_GE(during.windowPaints, 1);
+            EXPECT_TRUE(during.cancellingPainted);
+            if (c.work == Work::kSizedPSD) {
+                EXPECT_GT(redBefore, 0.5);
+                EXPECT_GE(during.redAfter, 0.0);
+                EXPECT_LT(during.redAfter, 0.01);
+            }
+            EXPECT_TRUE(alerts.back().informativeText.contains("cancelled")) << alerts.back().informativeText.toStdString();
+            EXPECT_EQ(alerts.size(), alertsBefore + 1);
+            EXPECT_FALSE(HostAbortRequested());
+            EXPECT_FALSE(fs::exists(big));
+            EXPECT_FALSE(fs::exists(gallery));
+            for (const auto& e : fs::directory_iterator(dir))
+                EXPECT_NE(e.path().filename().string().rfind(".vornesk-", 0), 0u) << e.path();
+            current = nullptr;
+            return true;
+        });
+        // The click made during the work was not applied, then or in the
+        // passes of the dialog's loop since: no box changed, no preview is asked for.
+        s.steps.push_back([&, &c = c] {
+            if (++passesAfter < 20) return false;
+            std::vector<bool> boxesAfter;
+            for (QCheckBox* box : boxes()) boxesAfter.push_back(box->isChecked());
+            EXPECT_EQ(boxesAfter, boxesBefore) << c.name;
+            EXPECT_EQ(settings(), settingsBefore) << c.name;
+            EXPECT_FALSE(C()->proxyPreview->needsDisplay()) << c.name;
+            EXPECT_EQ(C()->ppm->state, kProgressivePreviewState_ready) << c.name;
+            return true;
+        });
+    }
+    s.steps.push_back([&] {
+        x.Click(OnScreen(C()->ok));
+        return true;
+    });
+    s.Start();
+    s.giveUp = Seconds() + 400;   // six pieces of work
+    const HostRunReport report = RunDialog(&doc);
+    watcher.stop();
+    qApp->removeEventFilter(&paints);
+    EXPECT_EQ(report.result, noErr);
+    EXPECT_FALSE(HostAbortRequested());
+    EXPECT_NE(doc.samples, before.samples);
+    EXPECT_TRUE(desktop->Opened().empty());
+    ClearHostAbort();
+}
+
 TEST_F(DialogX11Test, EscapeEndsASheetAndThenTheDialog) {
     HostDocument doc = Earth();
     const HostDocument before = doc;

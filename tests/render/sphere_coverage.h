@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -113,35 +114,90 @@ struct Bins {
 
 }  // namespace sphere_coverage
 
+namespace sphere_coverage {
+
+// Output mode `mode`'s road (settings as the rig holds them, input read as
+// equirectangular), set up as a render of an output of the given
+// proportions sets it up, asked for one output position at a time.
+class Road {
+public:
+    Road(RenderRig& rig, int32_t mode, int64_t width, int64_t height) : job_(PrepareParams(rig, mode)) {
+        if (!rig.SetInput(8 * width, 8 * height, kPyrColourFloat,
+                          [](int64_t, int64_t, float* c) { c[0] = c[1] = c[2] = c[3] = 1.0f; }))
+            return;
+        if (!PrepareRenderContext(&job_, rig.data.get())) return;
+        finish_ = true;
+        task_->context = context_.get();
+        task_->job = &job_;
+        PrerollOneTileTask(task_.get());
+        vort* c = context_.get();
+        // The net's triangles are found through a span list of a band of
+        // the output at a time, as the renderer's rows find them; a net the
+        // samples reach elsewhere (a floret's basis, a folded or repeated
+        // layout) is listed whole.
+        net_ = c->polyhedral ? c->outputPolyhedron : nullptr;
+        const long m = c->outputMode;
+        banded_ = net_ && !net_->floretFlag && m != 7 && m != 64 && m != 368 && m != 370 && m != 1045 &&
+                  !(m >= 371 && m <= 382);
+        if (net_ && !banded_) PrepareShortTriList(net_, -1, &task_->hints[0], false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        prepared_ = true;
+    }
+    ~Road() {
+        if (prepared_) PostrollOneTileTask(task_.get());  // frees the span lists the task was given
+        if (finish_) FinishRenderContext(&job_);
+    }
+    Road(const Road&) = delete;
+    Road& operator=(const Road&) = delete;
+
+    bool Prepared() const { return prepared_; }
+    // Lists the net's triangles for the band of output rows from v0 to v1.
+    void Band(float v0, float v1) {
+        if (!banded_) return;
+        float x0, y0, x1, y1;
+        PolyhedralNetPoint(context_.get(), 0.0f, v0, &x0, &y0);
+        PolyhedralNetPoint(context_.get(), 1.0f, v1, &x1, &y1);
+        const float margin = 0.01f * std::fabs(y1 - y0);
+        PrepareShortTriList(net_, -1, &task_->hints[0], true, std::min(y0, y1), std::max(y0, y1), margin,
+                            std::min(x0, x1), std::max(x0, x1));
+    }
+    // Whether output position (u, v) draws a direction of the sphere (not a
+    // tab, an artificial region or a miss), and which. A drawn sample's
+    // place is a face, -7 or a region of the projection's own (the halves
+    // of "above and below", a disc sphere's discs).
+    bool At(float u, float v, Dir* d) {
+        TransformationReply r = context_->replyTemplate;
+        CrazyDoSolarRect(u, v, context_.get(), &r, state_);
+        if (r.place >= kPlaceGlueTabBase || r.place == kPlaceNoDirection || (r.flags & 1) ||
+            !(r.inputU >= 0.0f && r.inputU <= 1.0f && r.inputV >= 0.0f && r.inputV <= 1.0f))
+            return false;
+        *d = FromEquirectangular(r.inputU, r.inputV);
+        return true;
+    }
+
+private:
+    static const Parameters& PrepareParams(RenderRig& rig, int32_t mode) {
+        rig.params->inputMode = 1;
+        rig.params->outputMode = mode;
+        rig.params->latitude = rig.params->longitude = rig.params->spin = 0.0f;
+        return *rig.params;
+    }
+    RenderJob job_;
+    std::unique_ptr<vort> context_ = std::make_unique<vort>();
+    std::unique_ptr<PerTaskStuffType> task_ = std::make_unique<PerTaskStuffType>();
+    RoadTaskState state_{&task_->hints[0], &task_->hints[1], &task_->lastTissotSpot};
+    const polyhedron* net_ = nullptr;
+    bool banded_ = false, prepared_ = false, finish_ = false;
+};
+
+}  // namespace sphere_coverage
+
 // Samples output mode `mode` (settings as the rig holds them, input read as
 // equirectangular) and measures what it leaves out.
 inline SphereCoverage ProbeSphereCoverage(RenderRig& rig, int32_t mode, const SphereCoverageOptions& o = {}) {
     using namespace sphere_coverage;
     SphereCoverage result;
-    rig.params->inputMode = 1;
-    rig.params->outputMode = mode;
-    rig.params->latitude = rig.params->longitude = rig.params->spin = 0.0f;
-    const int64_t W = 8 * o.width, H = 8 * o.height;
-    if (!rig.SetInput(W, H, kPyrColourFloat, [](int64_t, int64_t, float* c) { c[0] = c[1] = c[2] = c[3] = 1.0f; }))
-        return result;
-    RenderJob job(*rig.params);
-    if (!PrepareRenderContext(&job, rig.data.get())) return result;
-    auto context = std::make_unique<vort>();
-    auto task = std::make_unique<PerTaskStuffType>();
-    task->context = context.get();
-    task->job = &job;
-    PrerollOneTileTask(task.get());
-    vort* c = context.get();
-    RoadTaskState state{&task->hints[0], &task->hints[1], &task->lastTissotSpot};
-    // The net's triangles are found through a span list of a band of the
-    // output at a time, as the renderer's rows find them; a net the samples
-    // reach elsewhere (a floret's basis, a folded or repeated layout) is
-    // listed whole.
-    const polyhedron* net = c->polyhedral ? c->outputPolyhedron : nullptr;
-    const long m = c->outputMode;
-    const bool banded = net && !net->floretFlag && m != 7 && m != 64 && m != 368 && m != 370 && m != 1045 &&
-                        !(m >= 371 && m <= 382);
-    if (net && !banded) PrepareShortTriList(net, -1, &task->hints[0], false, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    Road road(rig, mode, o.width, o.height);
+    if (!road.Prepared()) return result;
 
     // Positions on a lattice 2^kDeep finer than the first grid, so that
     // shared corners are asked once.
@@ -174,15 +230,10 @@ inline SphereCoverage ProbeSphereCoverage(RenderRig& rig, int32_t mode, const Sp
         const size_t slot = slotOf(x, y);
         if (slots[slot] >= 0) return samples[size_t(slots[slot])];
         const double u = std::ldexp(double(x), -kDeep) / columns, v = std::ldexp(double(y), -kDeep) / rows;
-        TransformationReply r = c->replyTemplate;
-        CrazyDoSolarRect(float(u), float(v), c, &r, state);
         ++result.samples;
         Sample s{false, {0, 0, 1}};
-        const bool region = (r.place >= 0 && r.place < kPlaceGlueTabBase) || r.place == kPlaceNoRegion;
-        if (region && !(r.flags & 1) && r.inputU >= 0.0f && r.inputU <= 1.0f && r.inputV >= 0.0f &&
-            r.inputV <= 1.0f) {
+        if (road.At(float(u), float(v), &s.d)) {
             s.drawn = true;
-            s.d = FromEquirectangular(r.inputU, r.inputV);
             drawn.Add(s.d);
         }
         slots[slot] = int32_t(samples.size());
@@ -207,14 +258,7 @@ inline SphereCoverage ProbeSphereCoverage(RenderRig& rig, int32_t mode, const Sp
     std::vector<Cell> stack;
     constexpr int kFree = 5, kBoundary = 1, kOutline = 16;
     for (int j = 0; j < rows; ++j) {
-        if (banded) {
-            float x0, y0, x1, y1;
-            PolyhedralNetPoint(c, 0.0f, float(j) / rows, &x0, &y0);
-            PolyhedralNetPoint(c, 1.0f, float(j + 1) / rows, &x1, &y1);
-            const float margin = 0.01f * std::fabs(y1 - y0);
-            PrepareShortTriList(net, -1, &task->hints[0], true, std::min(y0, y1), std::max(y0, y1), margin,
-                                std::min(x0, x1), std::max(x0, x1));
-        }
+        road.Band(float(j) / rows, float(j + 1) / rows);
         for (int i = 0; i < columns; ++i)
             stack.push_back({int64_t(i) << kDeep, int64_t(j) << kDeep, kDeep, {M_PI * 4, M_PI * 4, M_PI * 4}});
     while (!stack.empty()) {
@@ -278,7 +322,142 @@ inline SphereCoverage ProbeSphereCoverage(RenderRig& rig, int32_t mode, const Sp
     }
     result.missingArea = 4.0 * M_PI * (180.0 / M_PI) * (180.0 / M_PI) * missed / o.probes;
     result.prepared = true;
-    PostrollOneTileTask(task.get());  // frees the span lists the task was given
-    FinishRenderContext(&job);
+    return result;
+}
+
+// What a picture of w x h pixels shows of the sphere, 1 x 1 degree cells of
+// latitude and longitude at a time. Each pixel takes the direction the
+// mode's road gives its centre (what a render of a picture whose pixels hold
+// their own directions shows there) and shows the cell that direction lies
+// in; four neighbouring pixels that lie within `resolve` degrees of one
+// another also show every cell their square touches (near a pole a cell is
+// narrower than a pixel). Where neighbours lie farther apart the picture
+// does not resolve what lies between them: a region squeezed into a few
+// pixels, or a face too thin for the picture, is left out at this size.
+// The cells no pixel shows, summed as areas on the sphere, are what the
+// picture leaves out.
+//
+// Blocks of pixels are asked for at their corners first: a block whose
+// corners are drawn and lie within `resolve` of one another shows the cells
+// its corners' square touches, as its pixels' squares would; any other is
+// split, down to single pixels.
+struct PixelCoverage {
+    bool prepared = false;
+    double missingArea = 0.0;      // square degrees of the cells no pixel shows
+    std::vector<int32_t> missing;  // those cells, latitude row * 360 + longitude column (row 0 at the south pole)
+    int64_t samples = 0;           // pixels the road was asked for
+};
+
+namespace sphere_coverage {
+
+// Square degrees of a 1 x 1 degree cell in latitude row j (0 at the south).
+inline double CellArea(int j) {
+    const double d = M_PI / 180.0;
+    return (std::sin((j + 1) * d - M_PI / 2) - std::sin(j * d - M_PI / 2)) / d;
+}
+
+// A pixel's direction with its latitude and longitude in degrees.
+struct PixelDirection {
+    bool asked = false, drawn = false;
+    float lat = 0.0f, lon = 0.0f;
+    Dir d{};
+};
+
+// Marks the cells touched by the square between four pixels (in turn about
+// it) when they are drawn and lie within `resolve` degrees of one another.
+inline bool MarkSquare(const PixelDirection* q[4], double resolve, std::vector<uint8_t>* seen) {
+    for (int a = 0; a < 4; ++a)
+        if (!q[a]->drawn) return false;
+    const double least = std::cos(resolve * M_PI / 180.0);
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b) {
+            const Dir& p = q[a]->d;
+            const Dir& r = q[b]->d;
+            if (p[0] * r[0] + p[1] * r[1] + p[2] * r[2] < least) return false;
+        }
+    // Longitudes as turns from the first corner; a square about a pole
+    // turns through a whole circle and touches every longitude beyond its
+    // corner nearest the equator.
+    double lo = 0, hi = 0, turn = 0, prev = 0, south = q[0]->lat, north = q[0]->lat;
+    for (int a = 1; a <= 4; ++a) {
+        double t = double(q[a % 4]->lon) - q[0]->lon;
+        t -= 360.0 * std::round(t / 360.0);
+        double step = t - prev;
+        step -= 360.0 * std::round(step / 360.0);
+        turn += step;
+        prev = t;
+        lo = std::min(lo, t), hi = std::max(hi, t);
+        south = std::min(south, double(q[a % 4]->lat)), north = std::max(north, double(q[a % 4]->lat));
+    }
+    int j0 = std::clamp(int(std::floor(south + 90.0)), 0, 179), j1 = std::clamp(int(std::floor(north + 90.0)), 0, 179);
+    int i0 = int(std::floor(q[0]->lon + lo + 180.0)), i1 = int(std::floor(q[0]->lon + hi + 180.0));
+    if (std::fabs(turn) > 180.0) {
+        i0 = 0, i1 = 359;
+        if (north > 0) j1 = 179;
+        else j0 = 0;
+    }
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) (*seen)[size_t(j * 360 + (i % 360 + 360) % 360)] = 1;
+    return true;
+}
+
+}  // namespace sphere_coverage
+
+inline PixelCoverage PixelSphereCoverage(RenderRig& rig, int32_t mode, int64_t w, int64_t h, double resolve = 1.0) {
+    using namespace sphere_coverage;
+    PixelCoverage result;
+    const int64_t g = std::gcd(w, h);
+    Road road(rig, mode, w / g, h / g);
+    if (!road.Prepared()) return result;
+    std::vector<uint8_t> seen(size_t(Bins::kLon * Bins::kLat), 0);
+    // A band of kBlock + 1 rows of pixels at a time (the net's triangles
+    // listed for it), its last row the next band's first.
+    constexpr int64_t kBlock = 16;
+    std::vector<PixelDirection> band(size_t((kBlock + 1) * w));
+    int64_t top = 0;
+    auto pixel = [&](int64_t x, int64_t y) -> const PixelDirection* {
+        PixelDirection& p = band[size_t((y - top) * w + x)];
+        if (p.asked) return &p;
+        p.asked = true;
+        ++result.samples;
+        if (road.At(float((double(x) + 0.5) / double(w)), float((double(y) + 0.5) / double(h)), &p.d)) {
+            p.drawn = true;
+            p.lat = float(std::asin(std::clamp(p.d[1], -1.0, 1.0)) * 180.0 / M_PI);
+            p.lon = float(std::atan2(p.d[0], p.d[2]) * 180.0 / M_PI);
+            seen[size_t(Bins::Cell(p.d))] = 1;
+        }
+        return &p;
+    };
+    // The block of pixels from (x0, y0) to (x1, y1), corners included.
+    auto block = [&](auto&& self, int64_t x0, int64_t y0, int64_t x1, int64_t y1) -> void {
+        const PixelDirection* q[4] = {pixel(x0, y0), pixel(x1, y0), pixel(x1, y1), pixel(x0, y1)};
+        if (x1 == x0 || y1 == y0) {
+            for (int64_t y = y0; y <= y1; ++y)
+                for (int64_t x = x0; x <= x1; ++x) pixel(x, y);
+            return;
+        }
+        if (MarkSquare(q, resolve, &seen) || (x1 - x0 == 1 && y1 - y0 == 1)) return;
+        const int64_t xm = (x0 + x1) / 2, ym = (y0 + y1) / 2;
+        for (const auto& [a0, a1] : {std::pair{x0, xm}, std::pair{xm, x1}})
+            for (const auto& [b0, b1] : {std::pair{y0, ym}, std::pair{ym, y1}})
+                if (a1 > a0 || b1 > b0) self(self, a0, b0, a1, b1);
+    };
+    for (top = 0;; top += kBlock) {
+        const int64_t bottom = std::min(h - 1, top + kBlock);
+        // The band's first row was the last band's last.
+        if (top > 0) {
+            std::copy(band.end() - w, band.end(), band.begin());
+            std::fill(band.begin() + w, band.end(), PixelDirection{});
+        }
+        road.Band(float(top) / float(h), float(bottom + 1) / float(h));
+        for (int64_t x = 0; x < w - 1; x += kBlock) block(block, x, top, std::min(w - 1, x + kBlock), bottom);
+        if (bottom == h - 1) break;
+    }
+    for (int32_t cell = 0; cell < Bins::kLon * Bins::kLat; ++cell)
+        if (!seen[size_t(cell)]) {
+            result.missing.push_back(cell);
+            result.missingArea += CellArea(cell / Bins::kLon);
+        }
+    result.prepared = true;
     return result;
 }

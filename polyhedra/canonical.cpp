@@ -604,7 +604,14 @@ int canonicalization_technique_for_shapecode(int64_t s) {
 }
 
 bool shapecode_is_unsuitable_for_primal_dual(int64_t s) {
-    return s == 319 || s == 320 || (s >= 340 && s <= 344) || s == 369 || s == 370;
+    // 366, the class III solid (3, 4) on the tetrahedron: from the solid its
+    // tangent planes cut, whose faces all touch the sphere and whose edges
+    // all lie outside it, the reciprocation shrinks the twelve edges of one
+    // orbit to nothing within five steps and turns them over. Its faces are
+    // then no longer convex, and within some hundred steps face planes pass
+    // behind the centre and it runs away. The relaxation's small steps keep
+    // every edge.
+    return s == 319 || s == 320 || (s >= 340 && s <= 344) || s == 366 || s == 369 || s == 370;
 }
 
 double CanonicalizeConvexPoly_relaxation(polyhedron* poly, double tolerance, int64_t iterations, double tangentFactor,

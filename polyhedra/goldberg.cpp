@@ -80,9 +80,9 @@ void DualThenFinish(polyhedron* target, polyhedron* primal, const GoldbergForm& 
     if (target->status == kPolyStatusGood) GoldbergCanonicalFinish(target, form, o);
 }
 
-// The store's faces into the target at the scale, canonical finish.
-int64_t FinishFromStore(polyhedron* target, BabyCSG** csg, const GoldbergForm& form, const VoronoiHandlingOptions& o,
-                        double scale) {
+// The store's faces into the target at the scale; false when no solid
+// stands there (the target's status says why).
+bool SolidFromStore(polyhedron* target, BabyCSG** csg, double scale) {
     make_poly_fromBabyCSG(target, *csg);
     destroyBabyCSG(csg);
     ForgiveDroppedDuplicates(target);
@@ -92,12 +92,19 @@ int64_t FinishFromStore(polyhedron* target, BabyCSG** csg, const GoldbergForm& f
         target->face3D[f].siteLabel = target->blankFace3D.siteLabel;
         target->face3D[f].sitePoint = target->blankFace3D.sitePoint;
     }
-    if (target->status == kPolyStatusGood && target->faceCount3D > 0) {
-        if (scale != 1.0) ScaleVertsInPoly(target, scale);
-        GoldbergCanonicalFinish(target, form, o);
-    } else if (target->status == kPolyStatusGood) {
+    if (target->status != kPolyStatusGood) return false;
+    if (target->faceCount3D == 0) {
         FailBuild(target, kPolyStatusUnbuilt);  // no cell came through: never an empty solid called good
+        return false;
     }
+    if (scale != 1.0) ScaleVertsInPoly(target, scale);
+    return true;
+}
+
+// The store's faces into the target at the scale, canonical finish.
+int64_t FinishFromStore(polyhedron* target, BabyCSG** csg, const GoldbergForm& form, const VoronoiHandlingOptions& o,
+                        double scale) {
+    if (SolidFromStore(target, csg, scale)) GoldbergCanonicalFinish(target, form, o);
     target->overlapTestOff = 1;
     return Finish(target);
 }
@@ -341,19 +348,15 @@ int64_t BuildGoldbergClass3_alternative(polyhedron* target, int64_t m, int64_t n
     return Finish(target);
 }
 
-int64_t BuildGoldbergClass3(polyhedron* target, int64_t) {
-    GoldbergForm form;
-    if (!GoldbergFormOfShapecode(target->shapeCode, &form) || form.family != kGoldbergClass3) return 0;
-    if (target->shapeCode == 367) return BuildGoldbergClass3_alternative(target, form.m, form.n);
-    const VoronoiHandlingOptions o = GoldbergOptions(false);
+bool CutGoldbergClass3(polyhedron* target, const GoldbergForm& form, const VoronoiHandlingOptions& o) {
     target->overlapTestOff = 1;
-    if (!FreshTarget(target)) return Finish(target);
+    if (!FreshTarget(target)) return false;
     polyhedron* base = NewBaseSolidFor(target, form.base);
-    if (!base) return Finish(target);
+    if (!base) return false;
     BabyCSG* csg = NewStore(target, o);
     if (!csg) {
         FreeScratchSolid(&base);
-        return Finish(target);
+        return false;
     }
     HALFSPACE planes;
     InitEmptyList(&planes);
@@ -363,7 +366,17 @@ int64_t BuildGoldbergClass3(polyhedron* target, int64_t) {
     for (HALFSPACE* p = planes.head->next; p != planes.head; p = p->next) SliceOnePlaneAway(csg, p);
     DisposeListExceptForHead(&planes);
     // The planes touch the unit sphere: the solid is at unit size already.
-    return FinishFromStore(target, &csg, form, o, 1.0);
+    return SolidFromStore(target, &csg, 1.0);
+}
+
+int64_t BuildGoldbergClass3(polyhedron* target, int64_t) {
+    GoldbergForm form;
+    if (!GoldbergFormOfShapecode(target->shapeCode, &form) || form.family != kGoldbergClass3) return 0;
+    if (target->shapeCode == 367) return BuildGoldbergClass3_alternative(target, form.m, form.n);
+    const VoronoiHandlingOptions o = GoldbergOptions(false);
+    if (CutGoldbergClass3(target, form, o)) GoldbergCanonicalFinish(target, form, o);
+    target->overlapTestOff = 1;
+    return Finish(target);
 }
 
 void build_class_I_miniquads_of_one_face(const polyhedron* poly, int64_t face, int64_t k, BabyCSG* csg) {

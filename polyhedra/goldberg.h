@@ -59,6 +59,10 @@ double GoldbergCanonicalFinish(polyhedron* target, const GoldbergForm& form, con
 int64_t BuildGoldbergClass1(polyhedron* target, int64_t parameter);
 int64_t BuildGoldbergClass2(polyhedron* target, int64_t parameter);
 int64_t BuildGoldbergClass3(polyhedron* target, int64_t parameter);
+// The class III solid of form (cut from the enclosing cube by the tangent
+// planes at its lattice points) in the target, before its canonical
+// finish; false with the target failed when no solid stands.
+bool CutGoldbergClass3(polyhedron* target, const GoldbergForm& form, const VoronoiHandlingOptions& options);
 // The tetrahedral route of code 367: the dual of the mini-triangle solid.
 int64_t BuildGoldbergClass3_alternative(polyhedron* target, int64_t m, int64_t n);
 int64_t BuildQuadClassI(polyhedron* target);

@@ -181,8 +181,8 @@ TEST(Canonical, TheChooser) {
     struct Case {
         int64_t code;
         int technique;
-    } cases[] = {{319, 1}, {320, 1}, {340, 1}, {342, 1}, {344, 1}, {369, 1}, {370, 1}, {345, 2},
-                 {313, 3}, {321, 3}, {339, 3}, {346, 3}, {368, 3}, {371, 3}, {438, 3}};
+    } cases[] = {{319, 1}, {320, 1}, {340, 1}, {342, 1}, {344, 1}, {366, 1}, {369, 1}, {370, 1},
+                 {345, 2}, {313, 3}, {321, 3}, {339, 3}, {346, 3}, {365, 3}, {367, 3}, {368, 3}, {371, 3}, {438, 3}};
     for (const Case& c : cases) {
         EXPECT_EQ(canonicalization_technique_for_shapecode(c.code), c.technique) << c.code;
         EXPECT_EQ(shapecode_is_unsuitable_for_primal_dual(c.code), c.technique == 1) << c.code;

@@ -278,23 +278,74 @@ TEST(Goldberg, EveryVertexHasItsPlaceUnderTheSymmetry) {
     }
 }
 
-// Solid 366's symmetric reciprocation runs away from its raw start: the
-// guard puts the start back and says it diverged (not that it merely did
-// not converge), and the relaxation finishes the solid.
-TEST(Goldberg, ADivergingReciprocationSaysSoAndTheRelaxationFinishes) {
+// Corners of the solid's faces that turn against their face's normal.
+int64_t ReflexCorners(const polyhedron* p) {
+    int64_t reflex = 0;
+    for (int64_t f = 0; f < p->faceCount3D; ++f) {
+        const int64_t n = p->face3D[f].count;
+        const triplex nrm = Normal(p, f);
+        for (int64_t k = 0; k < n; ++k) {
+            const triplex a = V(p, f, (k + n - 1) % n), b = V(p, f, k), c = V(p, f, (k + 1) % n);
+            reflex += Dot(Cross(Tsub(b, a), Tsub(c, b)), nrm) < 0;
+        }
+    }
+    return reflex;
+}
+
+// Why solid 366 is relaxed: from its cut start, where every face is convex,
+// five steps of the reciprocation shrink twelve edges through nothing
+// (24 corners turn reflex), and the symmetric reciprocation runs away; its
+// guard puts the start back and says that it diverged.
+TEST(Goldberg, TheReciprocationTurnsEdgesOfSolid366OverAndDiverges) {
+    GoldbergForm form;
+    ASSERT_TRUE(GoldbergFormOfShapecode(366, &form));
+    EXPECT_EQ(canonicalization_technique_for_shapecode(366), 1);
+    PolyPtr cut = MakePoly();
+    ASSERT_TRUE(cut);
+    cut->shapeCode = 366;
+    ASSERT_TRUE(CutGoldbergClass3(cut.get(), form, GoldbergOptions(false)));
+    ASSERT_EQ(cut->faceCount3D, 76);
+    EXPECT_EQ(ReflexCorners(cut.get()), 0);
+    const std::vector<triplex> start(cut->coords3D, cut->coords3D + cut->vertexCount3D);
+    testing::internal::CaptureStderr();
+    CanonicalizeConvexPoly_primal_dual(cut.get(), 0, 5);
+    EXPECT_EQ(ReflexCorners(cut.get()), 0) << "after five steps";
+    std::copy(start.begin(), start.end(), cut->coords3D);
+    CanonicalizeConvexPoly_primal_dual(cut.get(), 0, 6);
+    EXPECT_EQ(ReflexCorners(cut.get()), 24) << "after six steps";
+    std::copy(start.begin(), start.end(), cut->coords3D);
+    const double movement =
+        CanonicalizeConvexPoly_primal_dual_sym(cut.get(), form.tolerance, 150000, form.symmetry, true, GoldbergOptions(false));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_GE(movement, 50.0);
+    EXPECT_NE(log.find("symmetric primal-dual reciprocation of solid 366 diverged from its start"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("positions restored"), std::string::npos) << log;
+    for (int64_t v = 0; v < cut->vertexCount3D; ++v) EXPECT_EQ(cut->coords3D[v], start[size_t(v)]);
+}
+
+// Solid 366 (output mode 473) is built without a word: every edge touches
+// the unit sphere, the tangent points are centred, the faces are planar
+// (measured here), and its net lays every face.
+TEST(Goldberg, Solid366IsFinishedQuietly) {
     PolyPtr p = MakePoly();
     ASSERT_TRUE(p);
     testing::internal::CaptureStderr();
     ReadFaceInfo(p.get(), 366, 0, nullptr, 0, 1);
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(p->status, kPolyStatusGood);
-    EXPECT_NE(log.find("symmetric primal-dual reciprocation of solid 366 diverged from its start"), std::string::npos)
-        << log;
-    EXPECT_NE(log.find("positions restored"), std::string::npos) << log;
-    EXPECT_EQ(log.find("did not converge"), std::string::npos) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-    std::printf("solid 366 finished within %g of canonical\n", CanonicalDeviation(p.get()));
-    EXPECT_LT(CanonicalDeviation(p.get()), 1e-6);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(p->status, kPolyStatusGood);
+    std::map<int64_t, int64_t> sides;
+    for (int64_t f = 0; f < p->faceCount3D; ++f) ++sides[p->face3D[f].count];
+    EXPECT_EQ(sides, (std::map<int64_t, int64_t>{{3, 4}, {6, 72}}));
+    ExpectClosedAndOriented(p.get(), "366");
+    const Canonicity c = Measure(p.get());
+    EXPECT_LT(c.edge, 1e-8);
+    EXPECT_LT(c.centre, 1e-8);
+    EXPECT_LT(c.planar, 1e-8);
+    EXPECT_EQ(ReflexCorners(p.get()), 0);
+    testing::internal::CaptureStderr();
+    ExpectNetLaysEveryFace(366);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // Refused memory anywhere in a build: the solid stands whole, or it is

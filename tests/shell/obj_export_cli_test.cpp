@@ -162,22 +162,16 @@ TEST(ObjExportCommandLine, MapNetSolidsFaceOutwards) {
     }
 }
 
-// One export builds its solid once: the geometry files come from the build
-// the export checks, and the texture's render, which lets its solid go when
-// it ends, comes last. Solid 366 (output mode 473) says once, not three
-// times, that its reciprocation diverged. The files are pinned with their
-// dates taken out, the texture by its pixels (the geometry as written north
-// up, the STL's corners to nine digits).
-TEST(ObjExportCommandLine, AGoldbergSolidIsBuiltOnceAndItsFilesStayAsTheyWere) {
+// A Goldberg solid's export says nothing and its files stay as they were:
+// solid 366 (output mode 473) is finished by the relaxation (its
+// reciprocation once diverged, and each build of the export said so). The
+// files are pinned with their dates taken out, the texture by its pixels
+// (the geometry as written north up, the STL's corners to nine digits).
+TEST(ObjExportCommandLine, AGoldbergSolidSaysNothingAndItsFilesStayAsTheyWere) {
     const TempFolder folder;
     const HostResult r = Host(folder.path, {"-o", folder / "s.obj", "--output-mode", "473", "--export-pixels", "64"});
     ASSERT_EQ(r.status, 0) << r.err;
-    // One line, from one build.
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_EQ(r.err.rfind("canonical form: the symmetric primal-dual reciprocation of solid 366 diverged from its "
-                          "start (a step moved the vertices by ", 0),
-              0u)
-        << r.err;
+    EXPECT_EQ(r.err, "");
     const std::pair<const char*, const char*> pins[] = {
         {"s.obj", "cf5fade62bcc9000f42bafa78ec01c1096d45d96420241dd47a2155ddaba3167"},
         {"s.stl", "c94be168e6fef48e92a22a2afc57336c80ef8cff95c64952a7c88282ff7f5b72"},

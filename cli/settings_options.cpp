@@ -125,7 +125,7 @@ const SettingRow kRows[] = {
     {{"indicatrix", "draw Tissot indicatrices"}, Value::Switch, "0033"},
     {{"hqpr", "the hqpr switch"}, Value::Integer, "hqpr"},
     {{"cubemap-pixels", "face size of cube-map exports, 2..30000"}, Value::Integer, "0021"},
-    {{"export-pixels", "size of face exports, 2..30000"}, Value::Integer, "0026"},
+    {{"export-pixels", "size of face exports and of an OBJ's texture, 2..30000"}, Value::Integer, "0026"},
     {{"brick-layers", "layers of the brick globe, 3..150"}, Value::Integer, "0018"},
     {{"brick-colors", "brick colours allowed, a mask of 12 bits from bit 0: black,\n"
                       "                        blue, green, red, white, yellow, light grey, dark grey,\n"

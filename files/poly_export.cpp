@@ -27,6 +27,7 @@
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
 #include "records/work_area.h"
+#include "projections/polyhedral_transform.h"
 #include "render/render_context.h"
 #include "solids/poly_setup.h"
 
@@ -444,7 +445,7 @@ void get_3D_bounding_box(const polyhedron* p, triplex* lo, triplex* hi) {
     bool any = false;
     for (int64_t v = 0; v < kMax3DVertices; ++v) {
         if (!used[size_t(v)]) continue;
-        const triplex& c = p->coords3D[v];
+        const triplex c = ExportDirection(p, p->coords3D[v]);
         if (!any) {
             *lo = *hi = c;
             any = true;
@@ -453,7 +454,7 @@ void get_3D_bounding_box(const polyhedron* p, triplex* lo, triplex* hi) {
         lo->x = std::min(lo->x, c.x), lo->y = std::min(lo->y, c.y), lo->z = std::min(lo->z, c.z);
         hi->x = std::max(hi->x, c.x), hi->y = std::max(hi->y, c.y), hi->z = std::max(hi->z, c.z);
     }
-    if (!any) *lo = *hi = VertexAt(p, 0);
+    if (!any) *lo = *hi = ExportDirection(p, VertexAt(p, 0));
 }
 
 void get_3D_center_and_scale(const polyhedron* p, triplex* centre, double* scale) {
@@ -464,10 +465,15 @@ void get_3D_center_and_scale(const polyhedron* p, triplex* centre, double* scale
     *scale = side > 0.0 && std::isfinite(side) ? 2.0 / side : 1.0;
 }
 
-triplex ExportDirection(const polyhedron* p, const triplex& d) { return p->mirror ? d : triplex{-d.x, d.y, d.z}; }
+triplex ExportDirection(const polyhedron* p, const triplex& d) {
+    double q[3] = {d.x, d.y, d.z};
+    TurnSolidToItsPicture(p, q);
+    return p->mirror ? triplex{q[0], q[1], q[2]} : triplex{-q[0], q[1], q[2]};
+}
 
 triplex ExportPosition(const polyhedron* p, const triplex& v, const triplex& centre, double scale) {
-    return ExportDirection(p, {scale * (v.x - centre.x), scale * (v.y - centre.y), scale * (v.z - centre.z)});
+    const triplex w = ExportDirection(p, v);
+    return {scale * (w.x - centre.x), scale * (w.y - centre.y), scale * (w.z - centre.z)};
 }
 
 int64_t TraceTriangleCorner(const polyhedron* p, int64_t t, int k) {

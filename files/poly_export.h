@@ -34,18 +34,20 @@ void IdentifyExportableTriangles(polyhedron* p);
 // Highest 3D vertex index any face lists (-1 without faces): vertices 0 up to
 // it are written, so face indices keep their meaning.
 int64_t HighestListedVertex(const polyhedron* p);
-// Box of the vertices faces use (vertex 0 when no face uses one).
+// Box of the vertices faces use in the frame the files write them in
+// (ExportDirection; vertex 0 when no face uses one).
 void get_3D_bounding_box(const polyhedron* p, triplex* lo, triplex* hi);
 // The box's centre and the factor that makes its largest side 2 (1 for a
 // box without extent).
 void get_3D_center_and_scale(const polyhedron* p, triplex* centre, double* scale);
 // The frame the files write the solid in: a direction of the picture's
 // sphere as y-up viewers show it, north +y and the map seen from outside as
-// on a globe. With the mirror flag clear the solid's (x, y, z) is written
-// (-x, y, z) and each face's corners backwards, so that it still faces out;
-// with it set, as it stands.
+// on a globe. A solid whose picture stands turned against it is turned to
+// its picture first (TurnSolidToItsPicture). With the mirror flag clear the
+// solid's (x, y, z) is then written (-x, y, z) and each face's corners
+// backwards, so that it still faces out; with it set, as it stands.
 triplex ExportDirection(const polyhedron* p, const triplex& d);
-// Centred, scaled and turned into that frame.
+// Turned into that frame, less the centre (in that frame), scaled.
 triplex ExportPosition(const polyhedron* p, const triplex& v, const triplex& centre, double scale);
 // The solid vertex of corner k (0..2) of net triangle t, -1 when it cannot
 // be traced.

@@ -321,9 +321,16 @@ void ConformallyWarpUnitCube(float point[3], PyramidDescriptor* sphereCube) {
     }
     const double m = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
     if (m > 0.0) p[0] /= m, p[1] /= m, p[2] /= m;
+    TurnCubeCornerToPole(p);
+    Store(point, p[0], p[1], p[2]);
+}
+
+void TurnCubeCornerToPole(double p[3]) {
     const double u = (p[0] + p[1]) / std::sqrt(2.0);
-    Store(point, 0.7071067812908092 * p[0] - 0.7071067810822859 * p[1], kSqrt2Thirds * u - kInvSqrt3 * p[2],
-          kInvSqrt3 * u + kSqrt2Thirds * p[2]);
+    const double x = 0.7071067812908092 * p[0] - 0.7071067810822859 * p[1];
+    const double y = kSqrt2Thirds * u - kInvSqrt3 * p[2];
+    const double z = kInvSqrt3 * u + kSqrt2Thirds * p[2];
+    p[0] = x, p[1] = y, p[2] = z;
 }
 
 // ------------------------------------------------------------ Reuleaux maps

@@ -67,8 +67,12 @@ void TotalAnthraceneToSphere(int64_t face, float out[3], const polyhedron* poly,
 // the waffle net's first vertex.
 void TotalWaffleToSphere(int64_t face, float out[3], const polyhedron* poly, PyramidDescriptor* sphereCube,
                          int64_t* region, unsigned char* miss, double b0, double b1, double b2, float t1, float t2);
-// A point on the unit cube to the conformal cube's direction, turned.
+// A point on the unit cube to the conformal cube's direction, turned by
+// TurnCubeCornerToPole.
 void ConformallyWarpUnitCube(float point[3], PyramidDescriptor* sphereCube);
+// The turn that carries the cube's corner (1, 1, -1)/sqrt 3 onto the pole
+// (0, 1, 0), in place.
+void TurnCubeCornerToPole(double p[3]);
 
 // ---- Reuleaux maps ----
 // The net triangles of a Reuleaux cell hold its sixths as the cell tables

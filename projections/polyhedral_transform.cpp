@@ -10,6 +10,7 @@
 #include "polyhedra/barycentrics.h"
 #include "projections/caches.h"
 #include "projections/face_maps.h"
+#include "projections/secondary_warp.h"
 #include "projections/skewed_folds.h"
 #include "projections/stereographic.h"
 #include "records/renderhinttype.h"
@@ -69,6 +70,13 @@ void Turn(double p[3], double angleX, double cosZ, double sinZ) {
     const double x = p[0] * cosZ - p[1] * sinZ, y2 = p[0] * sinZ + p[1] * cosZ;
     p[0] = x;
     p[1] = y2;
+}
+
+// The turn the cube warps of codes 49 and 70 (35 degrees about z) and 50
+// and 54 (30 degrees) end with, after 45 degrees about x; in place.
+void TurnOfCubeWarp(int64_t code, double p[3]) {
+    if (code == 49 || code == 70) Turn(p, kShortPi / 4.0, 0.81915206, 0.57357645);
+    if (code == 50 || code == 54) Turn(p, kShortPi / 4.0, std::cos(kShortPi / 6.0), std::sin(kShortPi / 6.0));
 }
 
 // The 3D point of the triangle at (possibly warped) weights.
@@ -171,8 +179,7 @@ void RunWarp(const polyhedron* poly, int64_t t, void* caches, double P[3], uint8
             WarpBarysForCube(&w0, &w1, &w2, Cache(caches, kCacheTagSphereCube));
             double p[3];
             FacePoint(poly, t, p, w0, w1, w2);
-            if (code == 49 || code == 70) Turn(p, kShortPi / 4.0, 0.81915206, 0.57357645);
-            if (code == 50 || code == 54) Turn(p, kShortPi / 4.0, std::cos(kShortPi / 6.0), std::sin(kShortPi / 6.0));
+            TurnOfCubeWarp(code, p);
             Store(f, p[0], p[1], p[2]);
             h->subFace = t;
             break;
@@ -445,6 +452,20 @@ void DoPolyhedralTransformCore(const polyhedron* poly, int64_t t, void* caches, 
         const double cosPhi = std::sqrt(std::max(0.0, 1.0 - sinPhi * sinPhi));
         const double lambda = 2.0 * kShortPi * (P[0] + 0.25);
         Store(out, std::cos(lambda) * cosPhi, sinPhi, std::sin(lambda) * cosPhi);
+    }
+}
+
+void TurnSolidToItsPicture(const polyhedron* poly, double p[3]) {
+    if (!poly) return;
+    if (ShapecodeTakesSecondaryWarp(poly->shapeCode)) {
+        TurnBoxToTheSphereOfItsSheets(p);
+        return;
+    }
+    if (poly->warpSwitch != 1) return;
+    switch (poly->warpCode) {
+        case 49: case 70: case 50: case 54: TurnOfCubeWarp(poly->warpCode, p); break;
+        case 66: case 67: TurnCubeCornerToPole(p); break;
+        default: break;
     }
 }
 

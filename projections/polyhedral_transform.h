@@ -58,6 +58,13 @@ int AttemptTriangle(int64_t triangle, const polyhedron* poly, float x, float y, 
 void DoPolyhedralTransformCore(const polyhedron* poly, int64_t triangle, void* caches, float out[3],
                                uint8_t* outside, renderhinttype* hints, double b0, double b1, double b2, float x,
                                float y);
+// The turn between a solid and its picture, in place: the picture shows at
+// a point of the solid (about) the direction of the turned point. Most
+// solids show the direction of the point itself and keep it; turned are
+// those whose warp ends in a fixed turn of the cube (warp codes 49, 50, 54,
+// 66, 67 and 70) and the two-sided boxes whose sheets the secondary warp
+// maps. The exports write a solid turned so, north up.
+void TurnSolidToItsPicture(const polyhedron* poly, double p[3]);
 // The cache tags the polyhedron's warp reads (0 when it reads none), to be
 // built before the tiles run; the count.
 int64_t CacheTagsOfWarp(const polyhedron* poly, int64_t tags[4]);

@@ -22,6 +22,11 @@ bool ShapecodeTakesSecondaryWarp(int64_t shapeCode) {
     return shapeCode == 190 || shapeCode == 192 || shapeCode == 194 || shapeCode == 196;
 }
 
+void TurnBoxToTheSphereOfItsSheets(double p[3]) {
+    const double x = -p[1], y = p[2], z = -p[0];
+    p[0] = x, p[1] = y, p[2] = z;
+}
+
 void MaybeSecondaryWarp(float direction[3], const polyhedron* poly, unsigned char* outside,
                         const renderhinttype* hint, PyramidDescriptor* peirceCache, double u, double va) {
     if (!poly || !hint || !hint->faceFound || !ShapecodeTakesSecondaryWarp(poly->shapeCode)) return;

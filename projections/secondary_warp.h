@@ -18,6 +18,11 @@ struct PyramidDescriptor;
 
 bool ShapecodeTakesSecondaryWarp(int64_t shapeCode);
 
+// The turn from such a solid to the sphere its sheets show: the sheets face
+// +z (tag 1) and -z in the solid, and the warp shows the poles at their
+// centres, north on tag 1's; (x, y, z) becomes (-y, z, -x), in place.
+void TurnBoxToTheSphereOfItsSheets(double p[3]);
+
 // Replaces `direction` when the hint records a face hit on a solid of those
 // shape codes (the tag is the one of the solid face the hit triangle shows); (u, va) is the sample's place in the output (u across, v
 // times the aspect down). A warp triangle of no area, or a place the Peirce

@@ -93,6 +93,26 @@ inline ObjFile ParseObj(const std::string& path) {
     return o;
 }
 
+// Points across every textured face line of an OBJ, its centre and three
+// points toward its corners: visit(q, u, v) with the solid point q and its
+// place in the texture (u across, v down, both 0..1 over the picture).
+template <class Visit>
+void ForEachTexturedPoint(const ObjFile& o, Visit visit) {
+    const double weights[4][3] = {{1 / 3.0, 1 / 3.0, 1 / 3.0}, {0.6, 0.2, 0.2}, {0.2, 0.6, 0.2}, {0.2, 0.2, 0.6}};
+    for (const auto& f : o.f) {
+        if (f[0].vt <= 0) continue;
+        for (const auto& w : weights) {
+            Vec q{0, 0, 0};
+            double t[2] = {0, 0};
+            for (int k = 0; k < 3; ++k) {
+                for (int a = 0; a < 3; ++a) q[a] += w[k] * o.v[size_t(f[k].v - 1)][a];
+                for (int a = 0; a < 2; ++a) t[a] += w[k] * o.vt[size_t(f[k].vt - 1)][size_t(a)];
+            }
+            visit(q, t[0], 1.0 - t[1]);
+        }
+    }
+}
+
 // The vertex lines of an ASCII STL.
 inline std::vector<Vec> StlVertices(const std::string& path) {
     std::vector<Vec> out;

@@ -429,6 +429,44 @@ TEST_P(MapNets, ConformalAndUnmirrored) {
     EXPECT_EQ(wrongTurn, 0);
 }
 
+// A warp that ends in a fixed turn shows at each corner of a cell (a cube
+// corner, an edge's or a face's middle, where the cube's conformal map
+// keeps the direction) the turned corner's direction: the turn the exports
+// write such a solid with, so that its picture's north stands up. A warp
+// without a turn of its own shows the corner's own direction.
+TEST_P(MapNets, CornersShowTheSolidTurnedToItsPicture) {
+    const MapNetCase& c = GetParam();
+    const bool turned = c.shapeCode == 49 || c.shapeCode == 50 || c.shapeCode == 66 || c.shapeCode == 67 ||
+                        c.shapeCode == 70;
+    if (!turned && c.shapeCode != 46 && c.shapeCode != 60 && c.shapeCode != 64 && c.shapeCode != 65) return;
+    Built b(c.mode);
+    ASSERT_TRUE(b.poly && b.store);
+    const polyhedron* p = b.p();
+    double worst = 0, untouched = 0;
+    for (int64_t t = 0; t < p->netTriangleCount; ++t) {
+        if (p->netTriangle[t].isTab) continue;
+        for (int k = 0; k < 3; ++k) {
+            const triplex& q = p->netTriangle[t].cornerPoint[k];
+            double w[3] = {0, 0, 0};
+            w[k] = 1;
+            float out[3];
+            uint8_t outside = 0;
+            DoPolyhedralTransformCore(p, t, b.store, out, &outside, &b.hints[0], w[0], w[1], w[2], 0.0f, 0.0f);
+            ASSERT_EQ(outside, 0);
+            double d[3] = {q.x, q.y, q.z};
+            TurnSolidToItsPicture(p, d);
+            worst = std::max(worst, AngleBetween({out[0], out[1], out[2]}, {d[0], d[1], d[2]}));
+            untouched = std::max(untouched, AngleBetween({d[0], d[1], d[2]}, {q.x, q.y, q.z}));
+        }
+    }
+    EXPECT_LT(worst, 1e-3) << c.name;
+    if (turned) {
+        EXPECT_GT(untouched, 0.5) << c.name;
+    } else {
+        EXPECT_EQ(untouched, 0.0) << c.name;
+    }
+}
+
 TEST_P(MapNets, FacesDoNotOverlap) {
     Built b(GetParam().mode);
     ASSERT_TRUE(b.poly);

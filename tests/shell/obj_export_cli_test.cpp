@@ -67,7 +67,12 @@ TEST(ObjExportCommandLine, IcosahedronWritesSixFilesThatToolsAccept) {
                                   "print(doc.dxfversion, len(doc.audit().errors), len(doc.modelspace().query('3DFACE')))"
                                   "\" '" + (folder / "globe.dxf") + "'");
     EXPECT_EQ(dxf, "AC1009 0 20\n");
-    EXPECT_EQ(Shell("djpeg '" + (folder / "globe.jpg") + "' | head -c 2"), "P6");
+    // The texture is 500 pixels square unless --export-pixels says, whatever
+    // the picture's size (2048 x 1024 here).
+    RGBPicture texture;
+    ASSERT_TRUE(ParsePPM(Shell("djpeg '" + (folder / "globe.jpg") + "'"), &texture));
+    EXPECT_EQ(texture.width, 500);
+    EXPECT_EQ(texture.height, 500);
 }
 
 // The OBJ as a y-up viewer shows it: every face's texture is the picture's
@@ -98,25 +103,17 @@ TEST(ObjExportCommandLine, NorthIsUpAndTheMapIsNotMirroredInAYUpViewer) {
     const int frames = 3;
     double error[frames] = {0, 0, 0};
     int samples = 0;
-    const double weights[4][3] = {{1 / 3.0, 1 / 3.0, 1 / 3.0}, {0.6, 0.2, 0.2}, {0.2, 0.6, 0.2}, {0.2, 0.2, 0.6}};
-    for (const auto& f : o.f)
-        for (const auto& w : weights) {
-            Vec q{0, 0, 0};
-            double t[2] = {0, 0};
-            for (int k = 0; k < 3; ++k) {
-                for (int a = 0; a < 3; ++a) q[a] += w[k] * o.v[f[k].v - 1][a];
-                for (int a = 0; a < 2; ++a) t[a] += w[k] * o.vt[f[k].vt - 1][a];
-            }
-            const uint8_t* shown = colour(texture, t[0], 1.0 - t[1]);
-            const Vec seen[frames] = {q, {-q[0], -q[1], q[2]}, {-q[0], q[1], q[2]}};
-            for (int frame = 0; frame < frames; ++frame) {
-                const Vec& d = seen[frame];
-                const double lat = std::asin(d[1] / Length(d)), lon = std::atan2(d[0], d[2]);
-                const uint8_t* there = colour(earth, lon / (2 * pi) + 0.5, 0.5 - lat / pi);
-                for (int k = 0; k < 3; ++k) error[frame] += std::abs(int(shown[k]) - int(there[k])) / 3.0;
-            }
-            ++samples;
+    ForEachTexturedPoint(o, [&](const Vec& q, double u, double v) {
+        const uint8_t* shown = colour(texture, u, v);
+        const Vec seen[frames] = {q, {-q[0], -q[1], q[2]}, {-q[0], q[1], q[2]}};
+        for (int frame = 0; frame < frames; ++frame) {
+            const Vec& d = seen[frame];
+            const double lat = std::asin(d[1] / Length(d)), lon = std::atan2(d[0], d[2]);
+            const uint8_t* there = colour(earth, lon / (2 * pi) + 0.5, 0.5 - lat / pi);
+            for (int k = 0; k < 3; ++k) error[frame] += std::abs(int(shown[k]) - int(there[k])) / 3.0;
         }
+        ++samples;
+    });
     ASSERT_EQ(samples, 48);
     for (double& e : error) e /= samples;
     EXPECT_LT(error[0], 12.0) << "mean colour error";
@@ -183,6 +180,10 @@ TEST(ObjExportCommandLine, AGoldbergSolidSaysNothingAndItsFilesStayAsTheyWere) {
         EXPECT_EQ(Shell("grep -av ' at [0-9][0-9]:' '" + (folder / name) + "' | sha256sum | cut -c1-64"),
                   std::string(sum) + "\n")
             << name;
+    RGBPicture texture;
+    ASSERT_TRUE(ParsePPM(Shell("djpeg '" + (folder / "s.jpg") + "'"), &texture));
+    EXPECT_EQ(texture.width, 64);
+    EXPECT_EQ(texture.height, 64);
     EXPECT_EQ(Shell("djpeg '" + (folder / "s.jpg") + "' | sha256sum | cut -c1-64"),
               "644a90ca30634264112d06c7569b9e6940414688474ce051c733fd1207967018\n");
 }

@@ -605,14 +605,17 @@ class GoldbergShard : public ::testing::TestWithParam<int64_t> {};
 // how the loops run must not change any step's arithmetic. The digests were
 // printed by this test (the failure message gives each code's line) from the
 // builds of the step-by-step loops, before their work was laid out per
-// corner and over vector lanes.
+// corner and over vector lanes. No build says a word (every canonical
+// finish converges without putting its start back).
 TEST_P(GoldbergShard, EverySolidsVerticesAreTheLoopsOwnBitForBit) {
     static const uint64_t kDigests[] = {
 #include "goldberg_digests.inc"
     };
     ASSERT_EQ(std::size(kDigests), size_t(438 - 313 + 1));
     for (int64_t code = 313 + GetParam(); code <= 438; code += kBuildShards) {
+        testing::internal::CaptureStderr();
         PolyPtr p = BuildSolid(code);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "code " << code;
         ASSERT_TRUE(p);
         EXPECT_EQ(VertexDigest(p.get()), kDigests[code - 313])
             << "code " << code << ": 0x" << std::hex << VertexDigest(p.get()) << "ull,";

@@ -8,14 +8,18 @@
 // globe). A solid whose picture stands turned against it (the B boxes'
 // sheets, the splat's conformal cube) is written turned to its picture.
 // Turned or not, the OBJ's solid is centred on the origin and the STL's
-// starts at 0, both two units across their largest side.
+// starts at 0, both two units across their largest side; and no solid's
+// build or export says anything (solid 366 once said that its canonical
+// form diverged).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "files/export_entry.h"
+#include "host_access/reporter.h"
 #include "polyhedra/polyhedron_params.h"
 #include "projections/simplex.h"
 #include "pyramid/pixels.h"
@@ -93,6 +97,7 @@ double NorthOffY(PolyRig* rig, const TempFolder& folder, int32_t mode, std::stri
     testing::internal::CaptureStderr();
     const int result = FileZerp_WriteOBJFileAndItsHandmaidensAtPath(*rig->params, folder / "s.obj", Hooks(), &failed);
     const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "") << "mode " << mode;  // a solid is built without a word
     if (result != 0) {
         *why = ExportEntryMessage(result) + std::string(": ") + failed.reason + " " + said;
         return -1;
@@ -162,6 +167,12 @@ std::vector<int32_t> ExportedModes(int32_t shard) {
 
 TEST_P(NorthShard, EveryExportedSolidHasNorthAtPlusY) {
     SetOrigamiHingeSearch(SimplexHingeSearch);  // as the plug-in's entry does
+    // A long render reports its progress, as the command line's bar shows
+    // it; warnings and the rest still reach standard error.
+    static const Reporter quietProgress{nullptr, nullptr, [](double) {}, nullptr};
+    const Reporter* before = InstalledReporter();
+    InstallReporter(&quietProgress);
+    const std::shared_ptr<void> restore(nullptr, [before](void*) { InstallReporter(before); });
     const TempFolder folder;
     PolyRig rig;
     LatitudeInput(&rig, 128, 64);

@@ -33,8 +33,6 @@ int NewRdSInt32(int32_t* dst, int fd);
 
 int wrSInt32(int32_t v, int fd);
 
-inline int OmphRdLong() { return 0; }
-inline int OmphRead() { return 0; }
 int TruncateFile(int fd);
 
 // The steps of writing a whole file that a test can make fail: making the new
@@ -48,7 +46,6 @@ void SetWriteFailureHook(WriteFailureHook hook);
 // The failure the hook gives a step (0: none), for the writers that run
 // those steps.
 int InjectedWriteFailure(WriteStep step);
-inline bool MacFileLegthIsZero() { return false; }
 
 // Write-behind and read-ahead buffer for byte-at-a-time traffic. One record
 // is used either for writing or for reading.

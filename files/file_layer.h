@@ -51,8 +51,13 @@ bool FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath(const std::strin
 int FileZerp_WriteFileAtPath(const std::string& path, const char* what, const std::function<int(int fd)>& writer,
                              const std::function<std::string()>& whyWriterFailed = nullptr);
 
+// Makes the folder and every missing folder above it; true when the path is
+// a folder afterwards (one that was there already counts).
 bool FileZerp_createDirectoryAtPath(const std::string& path);
+// Whether anything (a file or a folder) is at the path.
 bool FileZerp_fileExistsAtPath(const std::string& path);
+// The folder that holds the path, trailing slashes aside: "." for a bare
+// name, "/" for a name at the root.
 std::string FileZerp_getParentPathOf(const std::string& path);
 // Case-insensitive comparison of the path's extension with extension.
 bool FileZerp_file_hasExtension(const std::string& path, const std::string& extension);

@@ -37,6 +37,18 @@ void ClearSignals(polyhedron* poly) {
         for (int16_t& s : row) s = -1;
 }
 
+// No vertex, face or net triangle, and no collider of the old builders:
+// the solid as its storage starts and as a record without storage is.
+void EmptySolidAndNet(polyhedron* poly) {
+    poly->vertexCount3D = 0;
+    poly->faceCount3D = 0;
+    poly->netFaceCount = 0;
+    poly->netVertexCount = 0;
+    EmptyNetTriangles(poly);
+    poly->legacyPointCollider = 0;
+    poly->legacyNetCollider = 0;
+}
+
 }  // namespace
 
 int getPolyStorageEtc(polyhedron* poly) {
@@ -58,13 +70,7 @@ int getPolyStorageEtc(polyhedron* poly) {
     }
     initialize_skiplist(poly->vertexIndex3D);
     initialize_skiplist(poly->vertexIndex2D);
-    poly->vertexCount3D = 0;
-    poly->faceCount3D = 0;
-    poly->netFaceCount = 0;
-    poly->netVertexCount = 0;
-    EmptyNetTriangles(poly);
-    poly->legacyPointCollider = 0;
-    poly->legacyNetCollider = 0;
+    EmptySolidAndNet(poly);
     poly->storageWord = 0;
     return 1;
 }
@@ -128,15 +134,9 @@ void NullifyPolyStorage(polyhedron* poly) {
     poly->faceGroups = nullptr;
     poly->storageFlag = 0;
     poly->builtIn = 0;
-    poly->vertexCount3D = 0;
-    poly->faceCount3D = 0;
-    poly->netFaceCount = 0;
-    poly->netVertexCount = 0;
+    EmptySolidAndNet(poly);
     poly->netVertexCount2 = 0;
-    EmptyNetTriangles(poly);
     poly->fragmentCount = 0;
-    poly->legacyPointCollider = 0;
-    poly->legacyNetCollider = 0;
     poly->selectedFace = -1;
     poly->lastSelectedFace = -1;
     for (int64_t& key : poly->cachedBuildKey) key = -1;

@@ -387,6 +387,11 @@ bool HasShaveableProportions(triplex q, triplex p, triplex r) {
     return !(a > 15.0 * b || b > 15.0 * a);
 }
 
+// Cuts needless corners off a cell's ring before it becomes faces: a corner
+// of more than 160 degrees between two that are not, whose two edges are
+// within a factor of 15 of each other, leaves the ring and its triangle is
+// written as a face of its own (marked 1). Rings of fewer than four points
+// are left whole.
 void MaybeShaveSillyVerts(std::vector<triplex>& ring, const HALFSPACE* owner, polyhedron* poly,
                           const VoronoiHandlingOptions* o) {
     bool shaved = true;

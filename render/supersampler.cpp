@@ -142,21 +142,27 @@ void ClearPDCache(PDcache* cache) {
     for (bool& u : cache->used) u = false;
 }
 
+// The pyramid a reply's sample reads, or null when the pixel takes none and
+// `colour` is already its colour: a region drawn without the input has its
+// own, a reply that reaches no input is clear.
+const PyramidDescriptor* PyramidToSample(vort* c, TransformationReply* reply, float colour[4]) {
+    if (IsNonSampleableRegion(reply, c)) {
+        GetArtificialRegionColors(reply, c, colour);
+        return nullptr;
+    }
+    const PyramidDescriptor* pyr = InputPyramidOf(c, *reply);
+    if (!pyr) colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
+    return pyr;
+}
+
 // Technique 1: a fresh reply at (s, t) of the pixel square.
 void SamplingTechnique1(SamplerRig* rig, int64_t x, int64_t y, float s, float t, float colour[4],
                         TransformationReply* reply) {
     vort* c = rig->context;
     const float fx = float(x - 1) + s, fy = float(y - 1) + t;
     ReplyAtPixelPosition(rig, fx, fy, reply);
-    if (IsNonSampleableRegion(reply, c)) {
-        GetArtificialRegionColors(reply, c, colour);
-        return;
-    }
-    const PyramidDescriptor* pyr = InputPyramidOf(c, *reply);
-    if (!pyr) {
-        colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
-        return;
-    }
+    const PyramidDescriptor* pyr = PyramidToSample(c, reply, colour);
+    if (!pyr) return;
     float pd[4];
     GetPDsCached(rig, fx, fy, *reply, pd);
     c->stateHints[0] = reply->hintFloats[0];
@@ -233,15 +239,8 @@ void SamplingTechniqueOwn(SamplerRig* rig, SuperSamplerReply* rec, int technique
     vort* c = rig->context;
     TransformationReply* reply = rec->centreValid ? rec->centreReply : rec->corner[BR];
     *used = reply;
-    if (IsNonSampleableRegion(reply, c)) {
-        GetArtificialRegionColors(reply, c, colour);
-        return;
-    }
-    const PyramidDescriptor* pyr = InputPyramidOf(c, *reply);
-    if (!pyr) {
-        colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
-        return;
-    }
+    const PyramidDescriptor* pyr = PyramidToSample(c, reply, colour);
+    if (!pyr) return;
     c->stateHints[0] = reply->hintFloats[0];
     c->stateHints[1] = reply->hintFloats[1];
     const TransformationReply *l = rec->corner[BL], *up = rec->corner[TR], *own = rec->corner[BR];
@@ -482,6 +481,11 @@ TransformationReply* CentreReply(SamplerRig* rig, int64_t x, int64_t y, Transfor
     return &run.replies[0];
 }
 
+// The adaptive road's colour of one pixel: a pixel whose corners and centre
+// lie in one region takes one sample with the footprint about its centre; a
+// pixel a boundary crosses tries two samples either side of the boundary,
+// found by bisection, and otherwise takes the loop of samples its crossing
+// asks for.
 void GetAppropriateDeluxeColor2015(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
     if (rec->crossingCode == kCrossingNone) {
         rec->centreReply = CentreReply(rig, x, y, &rec->centre);

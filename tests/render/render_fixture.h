@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -165,6 +166,52 @@ struct RenderRig {
     }
     void In(int64_t x, int64_t y, float c[4]) { get_intcoord_unitary_color(x, y, input(), 0, c); }
 };
+
+// What a render of a picture shows, to pin a mode's picture by: how much of
+// the frame it covers, its colour and where its brightness lies.
+struct RenderStats {
+    double covered;  // mean alpha
+    double r, g, b;  // mean colour over the covered part
+    double cx, cy;   // brightness centroid, unit coordinates
+};
+
+inline RenderStats StatsOf(RenderRig& rig) {
+    const int64_t w = rig.output->width[0], h = rig.output->height[0];
+    RenderStats s{};
+    double lum = 0.0;
+    for (int64_t y = 0; y < h; ++y)
+        for (int64_t x = 0; x < w; ++x) {
+            float c[4];
+            rig.Out(x, y, c);
+            const double a = c[3], l = a * (c[0] + c[1] + c[2]);
+            s.covered += a;
+            s.r += a * c[0], s.g += a * c[1], s.b += a * c[2];
+            lum += l;
+            s.cx += l * (double(x) + 0.5) / double(w);
+            s.cy += l * (double(y) + 0.5) / double(h);
+        }
+    if (s.covered > 0.0) s.r /= s.covered, s.g /= s.covered, s.b /= s.covered;
+    if (lum > 0.0) s.cx /= lum, s.cy /= lum;
+    s.covered /= double(w * h);
+    return s;
+}
+
+// How many channels of a preview (planes of bytes, red, green, blue) stand
+// more than one level from the offscreen render's colours (four floats a
+// pixel) at the same place.
+inline int64_t PreviewDifferences(const std::vector<float>& offscreen, const std::vector<uint8_t>& preview, int64_t w,
+                                  int64_t h) {
+    int64_t differences = 0;
+    for (int64_t y = 0; y < h; ++y)
+        for (int64_t x = 0; x < w; ++x) {
+            const float* c = &offscreen[size_t(y * w + x) * 4];
+            for (int p = 0; p < 3; ++p) {
+                const int shown = preview[size_t(p * w * h + y * w + x)];
+                differences += std::abs(shown - int(c[p] * 255.0f + 0.5f)) > 1;
+            }
+        }
+    return differences;
+}
 
 // A deterministic busy picture: every pixel differs from its neighbours.
 inline void BusyPixel(int64_t x, int64_t y, float* c) {

@@ -176,16 +176,7 @@ TEST(EnginePreview, PreviewAtFullScaleMatchesTheOffscreenRender) {
     std::vector<uint8_t> pixels(96 * 48 * 3);
     proxyBufferRecord proxy{pixels.data(), 96, 48, 96 * 48, 96 * 48 * 3, 3};
     ASSERT_EQ(rig.RenderTo(kRenderToPreview, 96, 48, kPyrColour8, &proxy), 0);
-    int64_t differences = 0;
-    for (int64_t y = 0; y < 48; ++y)
-        for (int64_t x = 0; x < 96; ++x) {
-            const float* c = &offscreen[size_t(y * 96 + x) * 4];
-            for (int p = 0; p < 3; ++p) {
-                const int preview = pixels[size_t(p) * 96 * 48 + size_t(y) * 96 + size_t(x)];
-                differences += std::abs(preview - int(c[p] * 255.0f + 0.5f)) > 1;
-            }
-        }
-    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(PreviewDifferences(offscreen, pixels, 96, 48), 0);
 }
 
 // A preview at scale 2 shows the picture a half-size render makes: each
@@ -203,16 +194,7 @@ TEST(EnginePreview, PreviewAtHalfScaleMatchesAHalfSizeRender) {
     proxyBufferRecord proxy{pixels.data(), 48, 24, 48 * 24, 48 * 24 * 3, 3};
     rig.params->proxyScale = 2;
     ASSERT_EQ(rig.RenderTo(kRenderToPreview, 48, 24, kPyrColour8, &proxy), 0);
-    int64_t differences = 0;
-    for (int64_t y = 0; y < 24; ++y)
-        for (int64_t x = 0; x < 48; ++x) {
-            const float* c = &offscreen[size_t(y * 48 + x) * 4];
-            for (int p = 0; p < 3; ++p) {
-                const int preview = pixels[size_t(p) * 48 * 24 + size_t(y) * 48 + size_t(x)];
-                differences += std::abs(preview - int(c[p] * 255.0f + 0.5f)) > 1;
-            }
-        }
-    EXPECT_EQ(differences, 0);
+    EXPECT_EQ(PreviewDifferences(offscreen, pixels, 48, 24), 0);
 }
 
 TEST(EngineInputPreparation, RowBufferAndEdgeModesFollowTheRender) {

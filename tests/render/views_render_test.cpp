@@ -361,37 +361,10 @@ TEST(ViewRenders, MultiviewPanelsAreGnomonicViewsOfTheirFaces) {
 
 constexpr const char* kEarth = VORNESK_SOURCE_DIR "/samples/earth-2048x1024.jpg";
 
-struct EarthStats {
-    double covered;  // mean alpha
-    double r, g, b;  // mean colour over the covered part
-    double cx, cy;   // brightness centroid, unit coordinates
-};
-
-EarthStats EarthStatsOf(RenderRig& rig) {
-    const int64_t w = rig.output->width[0], h = rig.output->height[0];
-    EarthStats s{};
-    double lum = 0.0;
-    for (int64_t y = 0; y < h; ++y)
-        for (int64_t x = 0; x < w; ++x) {
-            float c[4];
-            rig.Out(x, y, c);
-            const double a = c[3], l = a * (c[0] + c[1] + c[2]);
-            s.covered += a;
-            s.r += a * c[0], s.g += a * c[1], s.b += a * c[2];
-            lum += l;
-            s.cx += l * (double(x) + 0.5) / double(w);
-            s.cy += l * (double(y) + 0.5) / double(h);
-        }
-    if (s.covered > 0.0) s.r /= s.covered, s.g /= s.covered, s.b /= s.covered;
-    if (lum > 0.0) s.cx /= lum, s.cy /= lum;
-    s.covered /= double(w * h);
-    return s;
-}
-
 struct EarthPin {
     long mode;
     int width, height;
-    EarthStats stats;
+    RenderStats stats;
 };
 
 constexpr long kEarthModes[] = {2,  3,  4,  15, 16, 17, 18, 19, 20, 22,  23,  24,  36,  37,  38,  39,  40,
@@ -434,7 +407,7 @@ TEST(ViewRenders, TheEarthInEveryViewMatchesItsPinnedStatistics) {
         for (const auto& shape : kEarthShapes) {
             SCOPED_TRACE(testing::Message() << "mode " << mode << " at " << shape[0] << " x " << shape[1]);
             ASSERT_EQ(rig.Render(shape[0], shape[1], kPyrColourFloat), 0);
-            const EarthStats s = EarthStatsOf(rig);
+            const RenderStats s = StatsOf(rig);
             if (print) {
                 std::printf("    {%ld, %d, %d, {%.4f, %.4f, %.4f, %.4f, %.4f, %.4f}},\n", mode, shape[0], shape[1],
                             s.covered, s.r, s.g, s.b, s.cx, s.cy);

@@ -26,44 +26,6 @@ namespace {
 
 constexpr const char* kEarth = VORNESK_SOURCE_DIR "/samples/earth-2048x1024.jpg";
 
-struct RenderStats {
-    double covered;        // mean alpha
-    double r, g, b;        // mean colour over the covered part
-    double cx, cy;         // brightness centroid, unit coordinates
-};
-
-RenderStats StatsOf(RenderRig& rig) {
-    const int64_t w = rig.output->width[0], h = rig.output->height[0];
-    RenderStats s{};
-    double weight = 0.0, lum = 0.0;
-    for (int64_t y = 0; y < h; ++y)
-        for (int64_t x = 0; x < w; ++x) {
-            float c[4];
-            rig.Out(x, y, c);
-            const double a = c[3];
-            s.covered += a;
-            s.r += a * c[0];
-            s.g += a * c[1];
-            s.b += a * c[2];
-            const double l = a * (c[0] + c[1] + c[2]);
-            lum += l;
-            s.cx += l * (double(x) + 0.5) / double(w);
-            s.cy += l * (double(y) + 0.5) / double(h);
-        }
-    weight = s.covered;
-    if (weight > 0.0) {
-        s.r /= weight;
-        s.g /= weight;
-        s.b /= weight;
-    }
-    if (lum > 0.0) {
-        s.cx /= lum;
-        s.cy /= lum;
-    }
-    s.covered /= double(w * h);
-    return s;
-}
-
 struct Pin {
     int mode;
     int width, height;

@@ -11,6 +11,7 @@
 #include "nets/net_packing.h"
 #include "nets/net_queries.h"
 #include "polyhedra/poly_store.h"
+#include "records/output_modes.h"
 
 namespace {
 
@@ -468,7 +469,7 @@ bool FitNetPoints(const polyhedron* poly, const double (*points)[2], int64_t cou
     const double w = maxX - minX, h = maxY - minY;
     // A net that is a point (or has none) cannot be fitted.
     if (!(w > 0.0) && !(h > 0.0)) return false;
-    const bool cubeCross = poly->outputMode == 172 || poly->outputMode == 173;
+    const bool cubeCross = poly->outputMode == kModeHorizontalCross || poly->outputMode == kModeVerticalCross;
     const double border = cubeCross ? 0.0 : NetFrameBorder(w, h);
     fit->scale = std::min((box[1] - box[0]) / (w + 2.0 * border), (box[3] - box[2]) / (h + 2.0 * border));
     fit->fromX = 0.5 * (minX + maxX);

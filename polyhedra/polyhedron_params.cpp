@@ -1,6 +1,8 @@
 #include "polyhedra/polyhedron_params.h"
 
 #include "polyhedra/poly_storage.h"
+#include "records/output_modes.h"
+#include "records/output_modes_table.h"
 #include "records/warpy_basis.h"
 
 namespace {
@@ -16,172 +18,183 @@ struct ModeRow {
 };
 
 constexpr ModeRow kModeRows[] = {
-    {6, 6, 16, 0, 0, 0.0f, 0},
-    {7, 8, 18, 0, 0, 0.0f, 0},
-    {9, 9, 9, 0, 0, 0.0f, 0},
-    {10, 10, 23, 0, 0, 0.0f, 0},
-    {21, 21, 28, 0, 0, 0.0f, 1},
-    {25, 25, 7, 0, 0, 0.0f, 0},
-    {26, 26, 0, 0, 0, 0.0f, 0},
-    {27, 27, 12, 0, 0, 0.0f, 0},
-    {28, 28, 1, 0, 0, 0.0f, 0},
-    {29, 29, 8, 0, 0, 0.0f, 0},
-    {30, 34, 2, 0, 0, 0.0f, 0},
-    {41, 42, 10, 0, 0, 0.0f, 1},
-    {44, 44, 13, 0, 0, 0.0f, 0},
-    {47, 47, 17, 0, 0, 0.0f, 0},
-    {54, 55, 20, 0, 0, 0.0f, 0},
-    {64, 64, 24, 5, 0, 0.0f, 1},
-    {70, 70, 25, 2, 0, 3.092724f, 1},
-    {71, 71, 26, 2, 0, 4.194026f, 1},
-    {72, 72, 27, 2, 0, 5.078908f, 1},
-    {86, 86, 29, 0, 0, 0.0f, 1},
-    {97, 98, 30, 0, 0, 0.0f, 1},
-    {100, 105, 34, 0, 0, 0.0f, 1},
-    {106, 107, 41, 0, 0, 0.0f, 1},
-    {113, 116, 43, 0, 0, 0.0f, 1},
-    {117, 117, 60, 0, 0, 0.0f, 1},
-    {122, 126, 55, 0, 0, 0.0f, 1},
-    {127, 127, 49, 0, 0, 0.0f, 1},
-    {129, 129, 50, 0, 0, 0.0f, 1},
-    {137, 137, 61, 0, 0, 0.0f, 1},
-    {144, 144, 62, 0, 0, 0.0f, 1},
-    {150, 150, 63, 0, 0, 0.0f, 1},
-    {167, 167, 76, 0, 0, 0.0f, 1},
-    {168, 168, 77, 0, 0, 0.0f, 0},
-    {169, 169, 78, 2, 0, 0.349066f, 1},
-    {170, 170, 79, 2, 0, 0.139626f, 1},
-    {172, 172, 18, 6, 0, 0.0f, 1},
-    {173, 173, 80, 6, 0, 0.0f, 1},
-    {174, 174, 81, 0, 0, 0.392699f, 2},
-    {175, 175, 85, 2, 0, -0.03927f, 1},
-    {176, 176, 86, 2, 0, 5.40354f, 1},
-    {177, 177, 89, 0, 0, 0.958186f, 2},
-    {178, 178, 90, 0, 0, 1.350885f, 2},
-    {179, 179, 91, 0, 0, 1.193805f, 2},
-    {180, 180, 92, 0, 0, 1.790708f, 2},
-    {181, 181, 93, 0, 0, 2.670354f, 2},
-    {182, 182, 94, 0, 0, 0.298451f, 2},
-    {183, 183, 95, 0, 0, 1.350885f, 2},
-    {184, 184, 96, 0, 0, 2.403318f, 2},
-    {185, 185, 97, 0, 0, 2.38761f, 2},
-    {186, 186, 98, 0, 0, 1.822124f, 2},
-    {187, 187, 99, 0, 0, 1.743584f, 2},
-    {188, 188, 100, 0, 0, 1.712168f, 2},
-    {189, 189, 101, 0, 0, 1.680752f, 2},
-    {190, 190, 102, 0, 0, 2.120575f, 2},
-    {191, 191, 103, 0, 0, 2.38761f, 2},
-    {192, 192, 104, 0, 0, 2.371902f, 2},
-    {193, 193, 105, 0, 0, 2.293363f, 2},
-    {194, 194, 106, 0, 0, 0.0f, 2},
-    {195, 195, 107, 0, 0, 1.555088f, 2},
-    {196, 196, 108, 0, 0, 1.869248f, 2},
-    {197, 197, 109, 0, 0, 1.743584f, 2},
-    {198, 198, 110, 0, 0, 2.010619f, 2},
-    {199, 199, 111, 2, 0, 2.513274f, 1},
-    {200, 200, 112, 2, 0, 4.712389f, 1},
-    {201, 201, 113, 2, 0, 5.340708f, 1},
-    {202, 202, 115, 2, 0, 0.0f, 1},
-    {203, 203, 145, 2, 0, 1.518439f, 1},
-    {204, 204, 114, 2, 0, 1.570796f, 1},
-    {205, 205, 116, 2, 0, 1.0472f, 1},
-    {206, 206, 117, 2, 0, 0.471239f, 1},
-    {207, 207, 118, 2, 0, 0.994836f, 1},
-    {208, 208, 119, 2, 0, 1.738348f, 1},
-    {209, 209, 120, 2, 0, 0.0f, 1},
-    {210, 210, 122, 2, 0, 4.017582f, 1},
-    {211, 211, 146, 2, 0, 1.361353f, 1},
-    {212, 212, 121, 2, 0, 4.712389f, 1},
-    {213, 213, 123, 2, 0, 1.151915f, 1},
-    {214, 214, 147, 2, 0, 1.570796f, 1},
-    {215, 215, 124, 2, 0, 0.452389f, 1},
-    {216, 216, 125, 2, 0, 1.151917f, 1},
-    {217, 217, 126, 2, 0, 1.466077f, 1},
-    {218, 218, 127, 2, 0, 1.780236f, 1},
-    {219, 219, 128, 2, 0, 3.874631f, 1},
-    {220, 220, 131, 2, 0, 0.0f, 1},
-    {221, 221, 148, 2, 0, 4.502949f, 1},
-    {222, 222, 129, 2, 0, 1.570796f, 1},
-    {223, 223, 132, 2, 0, 1.099557f, 1},
-    {224, 224, 149, 2, 0, 4.50295f, 1},
-    {225, 225, 130, 2, 0, 1.570796f, 1},
-    {226, 226, 133, 2, 0, 0.005862f, 1},
-    {227, 227, 134, 2, 0, 0.55292f, 1},
-    {228, 228, 135, 2, 0, 1.151917f, 1},
-    {229, 229, 136, 2, 0, 1.530654f, 1},
-    {230, 230, 137, 2, 0, 1.570796f, 1},
-    {231, 231, 138, 2, 0, 4.921828f, 1},
-    {232, 232, 139, 2, 0, 0.0f, 1},
-    {233, 233, 142, 2, 0, 0.628319f, 1},
-    {234, 234, 150, 2, 0, 4.502908f, 1},
-    {235, 235, 140, 2, 0, 1.570796f, 1},
-    {236, 236, 143, 2, 0, 1.151915f, 1},
-    {237, 237, 151, 2, 0, 1.727876f, 1},
-    {238, 238, 141, 2, 0, 1.570796f, 1},
-    {239, 239, 144, 2, 0, 1.361353f, 1},
-    {240, 240, 152, 2, 0, 0.785398f, 1},
-    {241, 241, 153, 2, 0, 0.575954f, 1},
-    {242, 242, 154, 2, 0, 1.106846f, 1},
-    {243, 243, 155, 2, 0, 1.518436f, 1},
-    {244, 244, 156, 2, 0, 1.884956f, 1},
-    {245, 245, 157, 2, 0, 1.727876f, 1},
-    {246, 246, 158, 2, 0, 1.780236f, 1},
-    {248, 248, 160, 6, 0, 0.0f, 1},
-    {249, 250, 162, 6, 0, 0.0f, 1},
-    {253, 253, 161, 6, 0, -2.399828f, 1},
-    {254, 254, 164, 6, 0, -2.687807f, 1},
-    {256, 256, 171, 2, 0, 0.0f, 1},
-    {257, 257, 179, 2, 0, 0.0f, 1},
-    {258, 258, 175, 2, 0, 0.0f, 1},
-    {259, 260, 189, 2, 0, 0.0f, 1},
-    {261, 262, 193, 2, 0, 0.0f, 1},
-    {263, 263, 165, 6, 0, -0.148353f, 1},
-    {264, 264, 167, 6, 0, -0.523599f, 1},
-    {265, 265, 168, 6, 0, -0.352557f, 1},
-    {266, 266, 169, 6, 0, 0.628319f, 1},
-    {267, 267, 170, 6, 0, -1.944297f, 1},
-    {268, 287, 217, 6, 0, 0.0f, 1},
-    {289, 289, 181, 2, 0, 0.0f, 1},
-    {290, 290, 185, 2, 0, 0.0f, 1},
-    {291, 291, 187, 2, 0, 0.0f, 1},
-    {292, 293, 82, 1, 0, 0.0f, 1},
-    {294, 294, 177, 2, 0, 0.0f, 1},
-    {295, 295, 183, 2, 0, 0.0f, 1},
-    {296, 296, 173, 2, 0, 0.0f, 1},
-    {304, 336, 271, 6, 0, 0.0f, 1},
-    {368, 368, 42, 0, 0, 0.0f, 1},
-    {370, 370, 34, 0, 0, 0.0f, 1},
-    {371, 371, 41, 0, 0, 0.0f, 1},
-    {372, 372, 41, 0, 0, 0.0f, 1},
-    {373, 373, 41, 0, 0, 0.0f, 1},
-    {374, 374, 41, 0, 0, 0.0f, 1},
-    {379, 379, 33, 0, 0, 0.0f, 1},
-    {380, 380, 33, 0, 0, 0.0f, 1},
-    {381, 381, 33, 0, 0, 0.0f, 1},
-    {382, 382, 33, 0, 0, 0.0f, 1},
-    {392, 392, 166, 6, 0, -0.148353f, 1},
-    {393, 393, 304, 6, 0, 0.0f, 1},
-    {402, 402, 74, 0, 0, 0.0f, 0},
-    {403, 404, 305, 1, 0, 0.0f, 1},
-    {405, 408, 308, 1, 0, 0.0f, 1},
-    {418, 418, 40, 0, 0, 0.0f, 1},
-    {419, 419, 312, 0, 0, 0.0f, 1},
-    {420, 545, 313, 0, 0, 0.0f, 2},
-    {800, 800, 66, 0, 0, 0.0f, 1},
-    {1043, 1043, 52, 2, 0, 3.092724f, 1},
-    {1046, 1046, 22, 0, 0, 0.0f, 0},
-    {1047, 1047, 182, 2, 0, 0.0f, 1},
-    {1048, 1048, 186, 2, 0, 0.0f, 1},
-    {1049, 1049, 188, 2, 0, 0.0f, 1},
-    {1050, 1050, 184, 2, 0, 0.0f, 1},
-    {4035, 4035, 172, 2, 0, 0.0f, 1},
-    {4036, 4036, 176, 2, 0, 0.0f, 1},
-    {4037, 4037, 180, 2, 0, 0.0f, 1},
-    {4038, 4039, 191, 2, 0, 0.0f, 1},
-    {4040, 4041, 195, 2, 0, 0.0f, 1},
-    {4042, 4042, 178, 2, 0, 0.0f, 1},
-    {4043, 4043, 174, 2, 0, 0.0f, 1},
+    {kModeTetrahedron, kModeTetrahedron, 16, 0, 0, 0.0f, 0},
+    {kModeCube, kModeOctahedron, 18, 0, 0, 0.0f, 0},
+    {kModeDodecahedron, kModeDodecahedron, 9, 0, 0, 0.0f, 0},
+    {kModeIcosahedron, kModeIcosahedron, 23, 0, 0, 0.0f, 0},
+    {kModeSquare, kModeSquare, 28, 0, 0, 0.0f, 1},
+    {kMode14Faces, kMode14Faces, 7, 0, 0, 0.0f, 0},
+    {kMode24FacesA, kMode24FacesA, 0, 0, 0, 0.0f, 0},
+    {kMode24FacesB, kMode24FacesB, 12, 0, 0, 0.0f, 0},
+    {kMode26Faces, kMode26Faces, 1, 0, 0, 0.0f, 0},
+    {kMode30Faces, kMode30Faces, 8, 0, 0, 0.0f, 0},
+    {kModeSoccerBall, kMode62Faces, 2, 0, 0, 0.0f, 0},
+    {kModeBalloon, kModePaperlock, 10, 0, 0, 0.0f, 1},
+    {kModeSpikeball, kModeSpikeball, 13, 0, 0, 0.0f, 0},
+    {kModeIcomap, kModeIcomap, 17, 0, 0, 0.0f, 0},
+    {kModeDodo, kModeGID, 20, 0, 0, 0.0f, 0},
+    {kModeTetraTile, kModeTetraTile, 24, 5, 0, 0.0f, 1},
+    {kModeRind1, kModeRind1, 25, 2, 0, 3.092724f, 1},
+    {kModeRind2, kModeRind2, 26, 2, 0, 4.194026f, 1},
+    {kModeRind3, kModeRind3, 27, 2, 0, 5.078908f, 1},
+    {kModeBox, kModeBox, 29, 0, 0, 0.0f, 1},
+    {kMode5Star, kModePentagon, 30, 0, 0, 0.0f, 1},
+    {kMode3Star, kModeHexagon, 34, 0, 0, 0.0f, 1},
+    {kModeLeeTetrahedric, kModeRectangularTet, 41, 0, 0, 0.0f, 1},
+    {kModePentalene, kModeShuriken, 43, 0, 0, 0.0f, 1},
+    {kModeCross, kModeCross, 60, 0, 0, 0.0f, 1},
+    {kModeReuleaux1, kModeOctreleaux, 55, 0, 0, 0.0f, 1},
+    {kModeZigzag, kModeZigzag, 49, 0, 0, 0.0f, 1},
+    {kModeMonozag, kModeMonozag, 50, 0, 0, 0.0f, 1},
+    {kModeAdamsDiamonds, kModeAdamsDiamonds, 61, 0, 0, 0.0f, 1},
+    {kModePointy, kModePointy, 62, 0, 0, 0.0f, 1},
+    {kModeWaffle, kModeWaffle, 63, 0, 0, 0.0f, 1},
+    {kModeAnthracene, kModeAnthracene, 76, 0, 0, 0.0f, 1},
+    {kModeConformalDodecahedron, kModeConformalDodecahedron, 77, 0, 0, 0.0f, 0},
+    {kModeTattoo1, kModeTattoo1, 78, 2, 0, 0.349066f, 1},
+    {kModeTattoo2, kModeTattoo2, 79, 2, 0, 0.139626f, 1},
+    {kModeHorizontalCross, kModeHorizontalCross, 18, 6, 0, 0.0f, 1},
+    {kModeVerticalCross, kModeVerticalCross, 80, 6, 0, 0.0f, 1},
+    {kModeThirtysphere, kModeThirtysphere, 81, 0, 0, 0.392699f, 2},
+    {kModeDevtet, kModeDevtet, 85, 2, 0, -0.03927f, 1},
+    {kModeConictet, kModeConictet, 86, 2, 0, 5.40354f, 1},
+    {kModeGeodesicFirst, kModeGeodesicFirst, 89, 0, 0, 0.958186f, 2},
+    {kModeGeodesicFirst + 1, kModeGeodesicFirst + 1, 90, 0, 0, 1.350885f, 2},
+    {kModeGeodesicFirst + 2, kModeGeodesicFirst + 2, 91, 0, 0, 1.193805f, 2},
+    {kModeGeodesicFirst + 3, kModeGeodesicFirst + 3, 92, 0, 0, 1.790708f, 2},
+    {kModeGeodesicFirst + 4, kModeGeodesicFirst + 4, 93, 0, 0, 2.670354f, 2},
+    {kModeGeodesicFirst + 5, kModeGeodesicFirst + 5, 94, 0, 0, 0.298451f, 2},
+    {kModeGeodesicFirst + 6, kModeGeodesicFirst + 6, 95, 0, 0, 1.350885f, 2},
+    {kModeGeodesicFirst + 7, kModeGeodesicFirst + 7, 96, 0, 0, 2.403318f, 2},
+    {kModeGeodesicFirst + 8, kModeGeodesicFirst + 8, 97, 0, 0, 2.38761f, 2},
+    {kModeGeodesicFirst + 9, kModeGeodesicFirst + 9, 98, 0, 0, 1.822124f, 2},
+    {kModeGeodesicFirst + 10, kModeGeodesicFirst + 10, 99, 0, 0, 1.743584f, 2},
+    {kModeGeodesicFirst + 11, kModeGeodesicFirst + 11, 100, 0, 0, 1.712168f, 2},
+    {kModeGeodesicFirst + 12, kModeGeodesicFirst + 12, 101, 0, 0, 1.680752f, 2},
+    {kModeGeodesicFirst + 13, kModeGeodesicFirst + 13, 102, 0, 0, 2.120575f, 2},
+    {kModeGeodesicFirst + 14, kModeGeodesicFirst + 14, 103, 0, 0, 2.38761f, 2},
+    {kModeGeodesicFirst + 15, kModeGeodesicFirst + 15, 104, 0, 0, 2.371902f, 2},
+    {kModeGeodesicFirst + 16, kModeGeodesicFirst + 16, 105, 0, 0, 2.293363f, 2},
+    {kModeGeodesicFirst + 17, kModeGeodesicFirst + 17, 106, 0, 0, 0.0f, 2},
+    {kModeGeodesicFirst + 18, kModeGeodesicFirst + 18, 107, 0, 0, 1.555088f, 2},
+    {kModeGeodesicFirst + 19, kModeGeodesicFirst + 19, 108, 0, 0, 1.869248f, 2},
+    {kModeGeodesicFirst + 20, kModeGeodesicFirst + 20, 109, 0, 0, 1.743584f, 2},
+    {kModeGeodesicLast, kModeGeodesicLast, 110, 0, 0, 2.010619f, 2},
+    {kModeSphericonFirst, kModeSphericonFirst, 111, 2, 0, 2.513274f, 1},
+    {kModeSphericonFirst + 1, kModeSphericonFirst + 1, 112, 2, 0, 4.712389f, 1},
+    {kModeSphericonFirst + 2, kModeSphericonFirst + 2, 113, 2, 0, 5.340708f, 1},
+    {kModeSphericonFirst + 3, kModeSphericonFirst + 3, 115, 2, 0, 0.0f, 1},
+    {kModeSphericonFirst + 4, kModeSphericonFirst + 4, 145, 2, 0, 1.518439f, 1},
+    {kModeSphericonFirst + 5, kModeSphericonFirst + 5, 114, 2, 0, 1.570796f, 1},
+    {kModeSphericonFirst + 6, kModeSphericonFirst + 6, 116, 2, 0, 1.0472f, 1},
+    {kModeSphericonFirst + 7, kModeSphericonFirst + 7, 117, 2, 0, 0.471239f, 1},
+    {kModeSphericonFirst + 8, kModeSphericonFirst + 8, 118, 2, 0, 0.994836f, 1},
+    {kModeSphericonFirst + 9, kModeSphericonFirst + 9, 119, 2, 0, 1.738348f, 1},
+    {kModeSphericonFirst + 10, kModeSphericonFirst + 10, 120, 2, 0, 0.0f, 1},
+    {kModeSphericonFirst + 11, kModeSphericonFirst + 11, 122, 2, 0, 4.017582f, 1},
+    {kModeSphericonFirst + 12, kModeSphericonFirst + 12, 146, 2, 0, 1.361353f, 1},
+    {kModeSphericonFirst + 13, kModeSphericonFirst + 13, 121, 2, 0, 4.712389f, 1},
+    {kModeSphericonFirst + 14, kModeSphericonFirst + 14, 123, 2, 0, 1.151915f, 1},
+    {kModeSphericonFirst + 15, kModeSphericonFirst + 15, 147, 2, 0, 1.570796f, 1},
+    {kModeSphericonFirst + 16, kModeSphericonFirst + 16, 124, 2, 0, 0.452389f, 1},
+    {kModeSphericonFirst + 17, kModeSphericonFirst + 17, 125, 2, 0, 1.151917f, 1},
+    {kModeSphericonFirst + 18, kModeSphericonFirst + 18, 126, 2, 0, 1.466077f, 1},
+    {kModeSphericonFirst + 19, kModeSphericonFirst + 19, 127, 2, 0, 1.780236f, 1},
+    {kModeSphericonFirst + 20, kModeSphericonFirst + 20, 128, 2, 0, 3.874631f, 1},
+    {kModeSphericonFirst + 21, kModeSphericonFirst + 21, 131, 2, 0, 0.0f, 1},
+    {kModeSphericonFirst + 22, kModeSphericonFirst + 22, 148, 2, 0, 4.502949f, 1},
+    {kModeSphericonFirst + 23, kModeSphericonFirst + 23, 129, 2, 0, 1.570796f, 1},
+    {kModeSphericonFirst + 24, kModeSphericonFirst + 24, 132, 2, 0, 1.099557f, 1},
+    {kModeSphericonFirst + 25, kModeSphericonFirst + 25, 149, 2, 0, 4.50295f, 1},
+    {kModeSphericonFirst + 26, kModeSphericonFirst + 26, 130, 2, 0, 1.570796f, 1},
+    {kModeSphericonFirst + 27, kModeSphericonFirst + 27, 133, 2, 0, 0.005862f, 1},
+    {kModeSphericonFirst + 28, kModeSphericonFirst + 28, 134, 2, 0, 0.55292f, 1},
+    {kModeSphericonFirst + 29, kModeSphericonFirst + 29, 135, 2, 0, 1.151917f, 1},
+    {kModeSphericonFirst + 30, kModeSphericonFirst + 30, 136, 2, 0, 1.530654f, 1},
+    {kModeSphericonFirst + 31, kModeSphericonFirst + 31, 137, 2, 0, 1.570796f, 1},
+    {kModeSphericonFirst + 32, kModeSphericonFirst + 32, 138, 2, 0, 4.921828f, 1},
+    {kModeSphericonFirst + 33, kModeSphericonFirst + 33, 139, 2, 0, 0.0f, 1},
+    {kModeSphericonFirst + 34, kModeSphericonFirst + 34, 142, 2, 0, 0.628319f, 1},
+    {kModeSphericonFirst + 35, kModeSphericonFirst + 35, 150, 2, 0, 4.502908f, 1},
+    {kModeSphericonFirst + 36, kModeSphericonFirst + 36, 140, 2, 0, 1.570796f, 1},
+    {kModeSphericonFirst + 37, kModeSphericonFirst + 37, 143, 2, 0, 1.151915f, 1},
+    {kModeSphericonFirst + 38, kModeSphericonFirst + 38, 151, 2, 0, 1.727876f, 1},
+    {kModeSphericonFirst + 39, kModeSphericonFirst + 39, 141, 2, 0, 1.570796f, 1},
+    {kModeSphericonFirst + 40, kModeSphericonFirst + 40, 144, 2, 0, 1.361353f, 1},
+    {kModeSphericonFirst + 41, kModeSphericonFirst + 41, 152, 2, 0, 0.785398f, 1},
+    {kModeSphericonFirst + 42, kModeSphericonFirst + 42, 153, 2, 0, 0.575954f, 1},
+    {kModeSphericonFirst + 43, kModeSphericonFirst + 43, 154, 2, 0, 1.106846f, 1},
+    {kModeSphericonFirst + 44, kModeSphericonFirst + 44, 155, 2, 0, 1.518436f, 1},
+    {kModeSphericonFirst + 45, kModeSphericonFirst + 45, 156, 2, 0, 1.884956f, 1},
+    {kModeSphericonFirst + 46, kModeSphericonFirst + 46, 157, 2, 0, 1.727876f, 1},
+    {kModeSphericonLast, kModeSphericonLast, 158, 2, 0, 1.780236f, 1},
+    {kModeTwistlessRind, kModeTwistlessRind, 160, 6, 0, 0.0f, 1},
+    {kModeCurvyCube, kModeBaseball, 162, 6, 0, 0.0f, 1},
+    {kModeDaycare, kModeDaycare, 161, 6, 0, -2.399828f, 1},
+    {kModeShortRind, kModeShortRind, 164, 6, 0, -2.687807f, 1},
+    {kModeYangTet, kModeYangTet, 171, 2, 0, 0.0f, 1},
+    {kModeYangOct, kModeYangOct, 179, 2, 0, 0.0f, 1},
+    {kModeTribox, kModeTribox, 175, 2, 0, 0.0f, 1},
+    {kModeSquareboxA, kModeSquareboxB, 189, 2, 0, 0.0f, 1},
+    {kModeSquircleboxA, kModeSquircleboxB, 193, 2, 0, 0.0f, 1},
+    {kModeTriskelionFat, kModeTriskelionFat, 165, 6, 0, -0.148353f, 1},
+    {kModeTriskelionMeso, kModeTriskelionMeso, 167, 6, 0, -0.523599f, 1},
+    {kModeTriskelionSkinny, kModeTriskelionSkinny, 168, 6, 0, -0.352557f, 1},
+    {kModeTriskelionPlain, kModeTriskelionPlain, 169, 6, 0, 0.628319f, 1},
+    {kModeTriskelionStraight, kModeTriskelionStraight, 170, 6, 0, -1.944297f, 1},
+    {kModeCalliope, kModeHalimede, 217, 6, 0, 0.0f, 1},
+    {kModeYangCube, kModeYangCube, 181, 2, 0, 0.0f, 1},
+    {kModeYangDodecahedron, kModeYangDodecahedron, 185, 2, 0, 0.0f, 1},
+    {kModeYangIcosahedron, kModeYangIcosahedron, 187, 2, 0, 0.0f, 1},
+    {kModeRhombicHexecontahedronA, kModeRhombicHexecontahedronB, 82, 1, 0, 0.0f, 1},
+    {kModePentbox, kModePentbox, 177, 2, 0, 0.0f, 1},
+    {kModeSquirclecube, kModeSquirclecube, 183, 2, 0, 0.0f, 1},
+    {kModeYangTetWide, kModeYangTetWide, 173, 2, 0, 0.0f, 1},
+    {kModeCurlicueFirst, kModeCurlicueLast, 271, 6, 0, 0.0f, 1},
+    {kModeTriangleTile, kModeTriangleTile, 42, 0, 0, 0.0f, 1},
+    {kModeHexagonTile, kModeHexagonTile, 34, 0, 0, 0.0f, 1},
+    {kModeHyperbolic3_9Disc, kModeHyperbolic3_9Disc, 41, 0, 0, 0.0f, 1},
+    {kModeHyperbolic3_9Square, kModeHyperbolic3_9Square, 41, 0, 0, 0.0f, 1},
+    {kModeHyperbolic3_9Pentagon, kModeHyperbolic3_9Pentagon, 41, 0, 0, 0.0f, 1},
+    {kModeHyperbolic3_9Band, kModeHyperbolic3_9Band, 41, 0, 0, 0.0f, 1},
+    {kModeHyperbolic5_4Disc, kModeHyperbolic5_4Disc, 33, 0, 0, 0.0f, 1},
+    {kModeHyperbolic5_4Square, kModeHyperbolic5_4Square, 33, 0, 0, 0.0f, 1},
+    {kModeHyperbolic5_4Pentagon, kModeHyperbolic5_4Pentagon, 33, 0, 0, 0.0f, 1},
+    {kModeHyperbolic5_4Band, kModeHyperbolic5_4Band, 33, 0, 0, 0.0f, 1},
+    {kModePentaskelion, kModePentaskelion, 166, 6, 0, -0.148353f, 1},
+    {kModeTriad, kModeTriad, 304, 6, 0, 0.0f, 1},
+    {kModeConformalOctahedron, kModeConformalOctahedron, 74, 0, 0, 0.0f, 0},
+    {kModeBoxball, kModeSpangle, 305, 1, 0, 0.0f, 1},
+    {kModeSawtooth, kModeWaterman, 308, 1, 0, 0.0f, 1},
+    {kModeXarax, kModeXarax, 40, 0, 0, 0.0f, 1},
+    {kModeDanseijiIV, kModeDanseijiIV, 312, 0, 0, 0.0f, 1},
+    {kModeGoldbergFirst, kModeQuadLast, 313, 0, 0, 0.0f, 2},
+    {kModeSplattest, kModeSplattest, 66, 0, 0, 0.0f, 1},
+    {kModeYangTetFloret, kModeYangTetFloret, 52, 2, 0, 3.092724f, 1},
+    {kModeShape22, kModeShape22, 22, 0, 0, 0.0f, 0},
+    {kModeYangCubeMonofrag, kModeYangCubeMonofrag, 182, 2, 0, 0.0f, 1},
+    {kModeYangDodecahedronMonofrag, kModeYangDodecahedronMonofrag, 186, 2, 0, 0.0f, 1},
+    {kModeYangIcosahedronMonofrag, kModeYangIcosahedronMonofrag, 188, 2, 0, 0.0f, 1},
+    {kModeSquirclecubeMonofrag, kModeSquirclecubeMonofrag, 184, 2, 0, 0.0f, 1},
+    {kModeYangTetMonofrag, kModeYangTetMonofrag, 172, 2, 0, 0.0f, 1},
+    {kModeTriboxMonofrag, kModeTriboxMonofrag, 176, 2, 0, 0.0f, 1},
+    {kModeYangOctMonofrag, kModeYangOctMonofrag, 180, 2, 0, 0.0f, 1},
+    {kModeSquareboxAMonofrag, kModeSquareboxBMonofrag, 191, 2, 0, 0.0f, 1},
+    {kModeSquircleboxAMonofrag, kModeSquircleboxBMonofrag, 195, 2, 0, 0.0f, 1},
+    {kModePentboxMonofrag, kModePentboxMonofrag, 178, 2, 0, 0.0f, 1},
+    {kModeYangTetWideMonofrag, kModeYangTetWideMonofrag, 174, 2, 0, 0.0f, 1},
 };
+
+// Each run's ends are output modes, in order, and no mode is in two runs.
+constexpr bool RunsAreModes() {
+    for (size_t i = 0; i < std::size(kModeRows); ++i) {
+        const ModeRow& r = kModeRows[i];
+        if (!IsOutputModeCode(r.firstMode) || !IsOutputModeCode(r.lastMode) || r.firstMode > r.lastMode) return false;
+        if (i > 0 && kModeRows[i - 1].lastMode >= r.firstMode) return false;
+    }
+    return true;
+}
+static_assert(RunsAreModes(), "each run of modes is of output modes, in code order, none twice");
 
 const ModeRow* FindRow(int64_t mode) {
     for (const ModeRow& r : kModeRows)
@@ -194,9 +207,13 @@ bool In(int64_t v, int64_t a, int64_t b) { return v >= a && v <= b; }
 // Rows that stand whatever a floret basis says: the overrides and the final
 // layer of the table.
 bool RowOverridesFloret(int64_t m) {
-    return m == 64 || m == 106 || m == 107 || In(m, 122, 126) || m == 368 || m == 370 || m == 418 ||
-           In(m, 371, 374) || In(m, 379, 382) || In(m, 70, 296) || In(m, 4035, 4043) || In(m, 1047, 1050) ||
-           In(m, 195, 545) || m == 1043;
+    return m == kModeTetraTile || m == kModeLeeTetrahedric || m == kModeRectangularTet ||
+           In(m, kModeReuleaux1, kModeOctreleaux) || m == kModeTriangleTile || m == kModeHexagonTile ||
+           m == kModeXarax || In(m, kModeHyperbolic3_9Disc, kModeHyperbolic3_9Band) ||
+           In(m, kModeHyperbolic5_4Disc, kModeHyperbolic5_4Band) || In(m, kModeRind1, kModeYangTetWide) ||
+           In(m, kModeYangTetMonofrag, kModeYangTetWideMonofrag) ||
+           In(m, kModeYangCubeMonofrag, kModeSquirclecubeMonofrag) || In(m, kModeGeodesicFirst + 18, kModeQuadLast) ||
+           m == kModeYangTetFloret;
 }
 
 }  // namespace
@@ -230,9 +247,12 @@ bool IsPolyhedron(int64_t mode) {
 bool IsExportablePolyhedron(int64_t m) {
     // Flat tilings, florets and maps drawn through a solid that has no
     // sensible 3D form of its own.
-    if (m == 21 || m == 41 || m == 42 || m == 64 || m == 86 || m == 97 || m == 98 || In(m, 100, 107) ||
-        In(m, 113, 117) || In(m, 122, 129) || m == 137 || m == 144 || m == 150 || m == 167 || m == 168 ||
-        m == 351 || m == 352 || In(m, 368, 382) || m == 418 || m == 419)
+    if (m == kModeSquare || m == kModeBalloon || m == kModePaperlock || m == kModeTetraTile || m == kModeBox ||
+        m == kMode5Star || m == kModePentagon || In(m, kMode3Star, kModeRectangularTet) ||
+        In(m, kModePentalene, kModeCross) || In(m, kModeReuleaux1, kModeMonozag) || m == kModeAdamsDiamonds ||
+        m == kModePointy || m == kModeWaffle || m == kModeAnthracene || m == kModeConformalDodecahedron ||
+        m == kModeCross3 || m == kModeCross5 || In(m, kModeTriangleTile, kModeHyperbolic5_4Band) || m == kModeXarax ||
+        m == kModeDanseijiIV)
         return false;
     if (IsFloretWithPolyhedronBasis(m)) return false;
     return IsPolyhedron(m);
@@ -257,19 +277,19 @@ int64_t Companion_of_Truchet_dual(int64_t c) {
 
 int64_t MonofragVersion_of_projection(int64_t m) {
     switch (m) {
-        case 256: return 4035;
-        case 257: return 4037;
-        case 258: return 4036;
-        case 259: return 4038;
-        case 260: return 4039;
-        case 261: return 4040;
-        case 262: return 4041;
-        case 289: return 1047;
-        case 290: return 1048;
-        case 291: return 1049;
-        case 294: return 4042;
-        case 295: return 1050;
-        case 296: return 4043;
+        case kModeYangTet: return kModeYangTetMonofrag;
+        case kModeYangOct: return kModeYangOctMonofrag;
+        case kModeTribox: return kModeTriboxMonofrag;
+        case kModeSquareboxA: return kModeSquareboxAMonofrag;
+        case kModeSquareboxB: return kModeSquareboxBMonofrag;
+        case kModeSquircleboxA: return kModeSquircleboxAMonofrag;
+        case kModeSquircleboxB: return kModeSquircleboxBMonofrag;
+        case kModeYangCube: return kModeYangCubeMonofrag;
+        case kModeYangDodecahedron: return kModeYangDodecahedronMonofrag;
+        case kModeYangIcosahedron: return kModeYangIcosahedronMonofrag;
+        case kModePentbox: return kModePentboxMonofrag;
+        case kModeSquirclecube: return kModeSquirclecubeMonofrag;
+        case kModeYangTetWide: return kModeYangTetWideMonofrag;
         default: return m;
     }
 }

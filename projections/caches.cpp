@@ -6,6 +6,7 @@
 #include "common/memory.h"
 #include "projections/freezedried.h"
 #include "pyramid/pixels.h"
+#include "records/output_modes.h"
 
 namespace {
 
@@ -155,21 +156,50 @@ bool PrepareProjectionCache(ProjectionCacheStore* store, int64_t tag) {
 namespace {
 
 bool ModeReadsPeirce(int64_t m) {
-    if ((m >= 90 && m <= 96) || (m >= 375 && m <= 378)) return true;
+    if ((m >= kModeAdams1 && m <= kModeSeptecunx) || (m >= kModeHyperbolic4_8Disc && m <= kModeHyperbolic4_8Band))
+        return true;
     switch (m) {
-        case 99: case 118: case 119: case 121: case 128: case 141: case 142: case 164: case 165:
-        case 260: case 262: case 369: case 383: case 384: case 410: case 417: case 1040: case 4039: case 4041:
-        case 372: case 380:  // the square outer shape folds through the Peirce inverse
+        case kModeGuyou:
+        case kModeDoubleGuyou:
+        case kModeWideRect:
+        case kModeEllipse:
+        case kModeChevron:
+        case kModeSquareFish1:
+        case kModeSquareFish2:
+        case kMode3Incurvate:
+        case kMode4Incurvate:
+        case kModeSquareboxB:
+        case kModeSquircleboxB:
+        case kModeSquareTile:
+        case kModeRoundTriangle:
+        case kModeRoundSquare:
+        case kModeSpilhaus:
+        case kModePeirce1_75:
+        case kMode5Floret:
+        case kModeSquareboxBMonofrag:
+        case kModeSquircleboxBMonofrag:
+        case kModeHyperbolic3_9Square:
+        case kModeHyperbolic5_4Square:  // the square outer shape folds through the Peirce inverse
             return true;
         default: return false;
     }
 }
 
-bool ModeReadsDecant(int64_t m) { return (m >= 385 && m <= 387) || m == 373 || m == 377 || m == 381; }
+bool ModeReadsDecant(int64_t m) {
+    return (m >= kMode3Pentagons && m <= kMode5Pentagons) || m == kModeHyperbolic3_9Pentagon ||
+           m == kModeHyperbolic4_8Pentagon || m == kModeHyperbolic5_4Pentagon;
+}
 
 bool ModeReadsSphereCube(int64_t m) {
     switch (m) {
-        case 51: case 83: case 87: case 145: case 251: case 252: case 302: case 303: return true;
+        case kModeSprocket6:
+        case kModeThorn:
+        case kModeThornLevo:
+        case kModeShurikenStar:
+        case kModeSprocket4:
+        case kModeSprocket5:
+        case kModeTrisplat:
+        case kModePentasplat: return true;
         default: return false;
     }
 }
@@ -190,13 +220,13 @@ bool PrefillTag(ProjectionCacheStore* store, int64_t tag) {
 
 int64_t CacheTagsOfMode(int64_t m, int64_t tags[kMaxCacheTagsPerMode]) {
     int64_t n = 0;
-    if (m >= 371 && m <= 374) tags[n++] = kCacheTagHyperbolic_3_9;
-    if (m >= 375 && m <= 378) tags[n++] = kCacheTagHyperbolic_4_8;
-    if (m >= 379 && m <= 382) tags[n++] = kCacheTagHyperbolic_5_4;
+    if (m >= kModeHyperbolic3_9Disc && m <= kModeHyperbolic3_9Band) tags[n++] = kCacheTagHyperbolic_3_9;
+    if (m >= kModeHyperbolic4_8Disc && m <= kModeHyperbolic4_8Band) tags[n++] = kCacheTagHyperbolic_4_8;
+    if (m >= kModeHyperbolic5_4Disc && m <= kModeHyperbolic5_4Band) tags[n++] = kCacheTagHyperbolic_5_4;
     if (ModeReadsPeirce(m)) tags[n++] = kCacheTagPeirce;
     if (ModeReadsDecant(m)) tags[n++] = kCacheTagDecant;
     if (ModeReadsSphereCube(m)) tags[n++] = kCacheTagSphereCube;
-    if (m == 140) tags[n++] = kCacheTagEqualsquarea;
+    if (m == kModeEqualSquarea) tags[n++] = kCacheTagEqualsquarea;
     return n;
 }
 

@@ -9,6 +9,7 @@
 #include "polyhedra/polyhedron_params.h"
 #include "projections/poly_ray_search.h"
 #include "records/data.h"
+#include "records/output_modes.h"
 #include "records/renderhinttype.h"
 #include "solids/poly_setup.h"
 
@@ -20,8 +21,8 @@ constexpr int64_t kInputSetupMode = 6;
 }  // namespace
 
 int64_t OutputModeOfInputPoly(int64_t inputMode) {
-    if (inputMode == 39) return 47;
-    if (inputMode == 29) return 30;
+    if (inputMode == 39) return kModeIcomap;
+    if (inputMode == 29) return kModeSoccerBall;
     return -1;
 }
 

@@ -13,6 +13,7 @@
 #include "projections/secondary_warp.h"
 #include "projections/skewed_folds.h"
 #include "projections/stereographic.h"
+#include "records/output_modes.h"
 #include "records/renderhinttype.h"
 #include "solids/cramming.h"
 
@@ -374,12 +375,16 @@ void DoPolyhedralTransforms(float out[3], const polyhedron* poly, void* caches, 
     double fx = x, fy = y;
     int64_t cellA, cellB;
     switch (h->outputMode) {
-        case 64:
+        case kModeTetraTile:
             calc_skewed_coordinates_for_tetrahedron(NetBox{h->netXRange[0], h->netXRange[1], top, bottom},
                                                     h->tileScale, x, y, &fx, &fy);
             break;
-        case 368: calc_skewed_coordinates_for_triangle(box, h->tileScale, x, y, &fx, &fy, &cellA, &cellB); break;
-        case 370: calc_skewed_coordinates_for_hexagon(box, h->tileScale, x, y, &fx, &fy, &cellA, &cellB); break;
+        case kModeTriangleTile:
+            calc_skewed_coordinates_for_triangle(box, h->tileScale, x, y, &fx, &fy, &cellA, &cellB);
+            break;
+        case kModeHexagonTile:
+            calc_skewed_coordinates_for_hexagon(box, h->tileScale, x, y, &fx, &fy, &cellA, &cellB);
+            break;
         default: break;
     }
     x = float(fx);

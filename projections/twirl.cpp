@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "projections/stereographic.h"
+#include "records/output_modes.h"
 
 namespace {
 
@@ -69,12 +70,12 @@ void InitTwirlTranformation_WEIRD_core(tumbletype* t, float a1, float a2, float 
 
 void PerformFreakyTransformationsOfSource(float point[3], long outputMode) {
     switch (outputMode) {
-        case 117:
-        case 134:
-        case 142:
-        case 143:
-        case 351:
-        case 352: {
+        case kModeCross:
+        case kModeGilbert:
+        case kModeSquareFish2:
+        case kModeGilbertGlobe:
+        case kModeCross3:
+        case kModeCross5: {
             // Opens a half of the sphere onto the whole of it.
             double p[3] = {point[0], point[1], point[2]};
             unsigned char outside = 0;
@@ -84,7 +85,7 @@ void PerformFreakyTransformationsOfSource(float point[3], long outputMode) {
             point[2] = static_cast<float>(p[2]);
             break;
         }
-        case 408: {
+        case kModeWaterman: {
             const double c = 0.9396926207859084, s = 0.3420201433256687;  // 20 degrees
             const double x = point[0], z = point[2];
             point[0] = static_cast<float>(x * c + z * s);

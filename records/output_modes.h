@@ -359,6 +359,17 @@ enum OutputModeCode : int32_t {
     // The equirectangular map of a solid's faces, which the layered export
     // draws beside the net; no menu offers it.
     kModeEquiPolyMap = 1045,
+    // The single-fragment forms of the curved-origami solids, which the
+    // export's set asks for beside the whole solid; no menu offers them.
+    kModeYangTetMonofrag = 4035,
+    kModeTriboxMonofrag = 4036,
+    kModeYangOctMonofrag = 4037,
+    kModeSquareboxAMonofrag = 4038,
+    kModeSquareboxBMonofrag = 4039,
+    kModeSquircleboxAMonofrag = 4040,
+    kModeSquircleboxBMonofrag = 4041,
+    kModePentboxMonofrag = 4042,
+    kModeYangTetWideMonofrag = 4043,
     // Beyond the menus: the logarithmic view, reached only by a stored code.
     kModeLogarithmic = 100335,
 };

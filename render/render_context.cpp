@@ -25,6 +25,7 @@
 #include "host_access/FilterBigDocument.h"
 #include "records/data.h"
 #include "records/output_modes.h"
+#include "records/output_modes_table.h"
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
 #include "engine/task_records.h"
@@ -58,67 +59,141 @@ struct BoxRow {
 };
 
 constexpr BoxRow kBoxRows[] = {
-    {78, -5, 5, -3, 3}, {337, -3, 3, -0.5, 0.5}, {338, -1.5, 1.5, -1, 1}, {339, -1.5, 1.5, -1, 1},
-    {83, -2, 2, -2, 2}, {87, -2, 2, -2, 2},
-    {1, -0.5, 0.5, -0.25, 0.25}, {4, -0.5, 0.5, -0.25, 0.25}, {11, -0.5, 0.5, -0.25, 0.25},
-    {13, -0.5, 0.5, -0.25, 0.25}, {20, -0.5, 0.5, -0.25, 0.25}, {40, -0.5, 0.5, -0.25, 0.25},
-    {46, -0.5, 0.5, -0.25, 0.25}, {81, -0.5, 0.5, -0.25, 0.25}, {138, -0.5, 0.5, -0.25, 0.25},
-    {299, -0.5, 0.5, -0.25, 0.25}, {345, -0.5, 0.5, -0.25, 0.25}, {356, -0.5, 0.5, -0.25, 0.25},
-    {398, -0.5, 0.5, -0.25, 0.25},
-    {416, -0.5486111111111112, 0.5486111111111112, -0.25, 0.25},
-    {357, -0.5, 0.5, -0.26825, 0.26825}, {414, -0.5, 0.5, -0.26825, 0.26825},
-    {399, -2.59209, 2.59209, -1.45394865, 1.5246},
+    {kMode60Views, -5, 5, -3, 3},
+    {kModeUnity6Frames, -3, 3, -0.5, 0.5},
+    {kModeFacebook3x2Cube, -1.5, 1.5, -1, 1},
+    {kModePano2VR3x2Cube, -1.5, 1.5, -1, 1},
+    {kModeThorn, -2, 2, -2, 2},
+    {kModeThornLevo, -2, 2, -2, 2},
+    {kModeEquirectangular, -0.5, 0.5, -0.25, 0.25},
+    {kModeHalfPolar, -0.5, 0.5, -0.25, 0.25},
+    {kModeHammer, -0.5, 0.5, -0.25, 0.25},
+    {kModeSinusoidal, -0.5, 0.5, -0.25, 0.25},
+    {kModeLozenge, -0.5, 0.5, -0.25, 0.25},
+    {kModeTwoCircles, -0.5, 0.5, -0.25, 0.25},
+    {kModeMollweide, -0.5, 0.5, -0.25, 0.25},
+    {kModeEquiTall, -0.5, 0.5, -0.25, 0.25},
+    {kModeEqualAreaCylinder, -0.5, 0.5, -0.25, 0.25},
+    {kModeCosineFalloff, -0.5, 0.5, -0.25, 0.25},
+    {kModeMollweideOcean, -0.5, 0.5, -0.25, 0.25},
+    {kModeSinusoidalInterrupted, -0.5, 0.5, -0.25, 0.25},
+    {kModeEckertIV, -0.5, 0.5, -0.25, 0.25},
+    {kModeOceanData, -0.5486111111111112, 0.5486111111111112, -0.25, 0.25},
+    {kModeSinuMollweide, -0.5, 0.5, -0.26825, 0.26825},
+    {kModePhilbrickInterrupted, -0.5, 0.5, -0.26825, 0.26825},
+    {kModeHillEucyclic, -2.59209, 2.59209, -1.45394865, 1.5246},
     // The back sheet of the retroazimuthal map lies in the same disc as the
     // front one; framed by the default box it would show none of it.
-    {400, -3.141592653589793, 3.141592653589793, -3.141592653589793, 3.141592653589793},
-    {401, -3.141592653589793, 3.141592653589793, -3.141592653589793, 3.141592653589793},
-    {347, -1, 1, -1, 1}, {348, -1, 1, -1, 1}, {349, -1, 1, -1, 1}, {350, -1, 1, -1, 1}, {686, -1, 1, -1, 1},
-    {340, -3.064731, 3.064731, -1.783395, 1.783395}, {354, -2.92325, 2.92325, -1.70905, 1.70905},
-    {355, -2.73538, 2.73538, -1.42239, 1.42239}, {358, -2.44172, 2.44172, -1.89378, 1.89378},
-    {359, -3.141592653, 3.141592653, -2.5648, 2.5648}, {546, -1, 1, -1, 1},
-    {547, -2.7066299836960748, 2.7066299836960748, -1.3173627591574133, 1.3173627591574133},
-    {899, -6, 6, -6, 6},
-    {341, -2, 2, -0.94, 1.344}, {342, -2, 2, -0.94, 1.344}, {343, -2, 2, -1.344, 0.94}, {344, -2, 2, -1.344, 0.94},
-    {409, -2.004, 2.004, -0.416, 3.484}, {346, -1.068, 1.068, -0.8505, 1.179},
+    {kModeRetroazimuthalFront, -3.141592653589793, 3.141592653589793, -3.141592653589793, 3.141592653589793},
+    {kModeRetroazimuthalBack, -3.141592653589793, 3.141592653589793, -3.141592653589793, 3.141592653589793},
+    {kModeVerticalPerspective, -1, 1, -1, 1},
+    {kModeVerticalPerspectiveGlobe, -1, 1, -1, 1},
+    {kModeFlyover, -1, 1, -1, 1},
+    {kModeFlyoverGlobe, -1, 1, -1, 1},
+    {kModeGlassMarble, -1, 1, -1, 1},
+    {kModeLaskowskiTriOptimal, -3.064731, 3.064731, -1.783395, 1.783395},
+    {kModeCanters, -2.92325, 2.92325, -1.70905, 1.70905},
+    {kModeNaturalEarth, -2.73538, 2.73538, -1.42239, 1.42239},
+    {kModeGinzburg8, -2.44172, 2.44172, -1.89378, 1.89378},
+    {kModeLarrivee, -3.141592653, 3.141592653, -2.5648, 2.5648},
+    {kModeVanDerGrintenI, -1, 1, -1, 1},
+    {kModeEqualEarth, -2.7066299836960748, 2.7066299836960748, -1.3173627591574133, 1.3173627591574133},
+    {kModeMirrors, -6, 6, -6, 6},
+    {kModeNorthArmadillo, -2, 2, -0.94, 1.344},
+    {kModeNorthArmadilloGlobe, -2, 2, -0.94, 1.344},
+    {kModeSouthArmadillo, -2, 2, -1.344, 0.94},
+    {kModeSouthArmadilloGlobe, -2, 2, -1.344, 0.94},
+    {kModeQuatrefoil, -2.004, 2.004, -0.416, 3.484},
+    {kModeBonne45, -1.068, 1.068, -0.8505, 1.179},
     // Each ellipsoid globe (361, 363, 365, 367) is its flat twin shaded: it
     // shares the twin's projection, so it shares its frame and shape factor.
-    {360, -1, 1, -0.648, 0.684}, {362, -1, 1, -0.684, 0.648}, {364, -1, 1, -0.78, 1.008}, {366, -1, 1, -1.008, 0.78},
-    {361, -1, 1, -0.648, 0.684}, {363, -1, 1, -0.684, 0.648}, {365, -1, 1, -0.78, 1.008}, {367, -1, 1, -1.008, 0.78},
-    {171, -0.5, 0.5, -0.25, 0.25}, {69, -1, 1, -1, 1}, {89, -1, 1, -1, 1}, {92, -1, 1, -0.5, 0.5},
-    {120, -1, 1, -0.5, 0.5}, {93, -1, 1, -0.944, 0.944}, {43, -0.5, 0.5, -0.5, 0.23},
-    {94, -1, 1, -1, 1}, {375, -1, 1, -1, 1}, {376, -1, 1, -1, 1}, {377, -1, 1, -1, 1}, {378, -1, 1, -1, 1},
-    {140, -1, 1, -1, 1}, {369, -1, 1, -1, 1}, {417, -1.5, 1.5, -1.5, 1.5}, {141, -1, 1, -1, 1}, {142, -1, 1, -1, 1},
-    {35, -2.570796326312263, 2.570796326312263, -1.5707963267948966, 1.5707963267948966},
-    {90, -0.5, 0.5, -0.5, 0.5}, {91, -0.5, 0.5, -0.5, 0.5}, {410, -0.5, 0.5, -0.5, 0.5},
-    {95, -1, 1, -0.95, 0.95}, {96, -1, 1, -0.867, 0.867}, {99, -1, 1, -0.5, 0.5}, {118, -2, 2, -0.5, 0.5},
-    {119, -0.5, 0.5, -0.25, 0.25}, {121, -0.662304544626003, 0.662304544626003, -0.4343354807430048, 0.4343354807430048},
-    {128, -1.414213562373095, 1.414213562373095, -1.414213562373095, 0.7071067811865475},
-    {396, -0.6052834046956846, 0.6052834046956846, -0.428, 0.428},
-    {397, -2.484446397593003, 2.484446397593003, -1.564091933, 1.564091933},
+    {kModeOblateNorth, -1, 1, -0.648, 0.684},
+    {kModeOblateSouth, -1, 1, -0.684, 0.648},
+    {kModeProlateNorth, -1, 1, -0.78, 1.008},
+    {kModeProlateSouth, -1, 1, -1.008, 0.78},
+    {kModeOblateNorthGlobe, -1, 1, -0.648, 0.684},
+    {kModeOblateSouthGlobe, -1, 1, -0.684, 0.648},
+    {kModeProlateNorthGlobe, -1, 1, -0.78, 1.008},
+    {kModeProlateSouthGlobe, -1, 1, -1.008, 0.78},
+    {kModeZenithAndNadir, -0.5, 0.5, -0.25, 0.25},
+    {kModeLagrange, -1, 1, -1, 1},
+    {kModeLagrangePlus, -1, 1, -1, 1},
+    {kModeTrecunx, -1, 1, -0.5, 0.5},
+    {kModeSemicircle, -1, 1, -0.5, 0.5},
+    {kModeQuadracunx, -1, 1, -0.944, 0.944},
+    {kModeOmnimax, -0.5, 0.5, -0.5, 0.23},
+    {kModePeirceQuincunx, -1, 1, -1, 1},
+    {kModeHyperbolic4_8Disc, -1, 1, -1, 1},
+    {kModeHyperbolic4_8Square, -1, 1, -1, 1},
+    {kModeHyperbolic4_8Pentagon, -1, 1, -1, 1},
+    {kModeHyperbolic4_8Band, -1, 1, -1, 1},
+    {kModeEqualSquarea, -1, 1, -1, 1},
+    {kModeSquareTile, -1, 1, -1, 1},
+    {kModePeirce1_75, -1.5, 1.5, -1.5, 1.5},
+    {kModeSquareFish1, -1, 1, -1, 1},
+    {kModeSquareFish2, -1, 1, -1, 1},
+    {kModeWinkelTripel, -2.570796326312263, 2.570796326312263, -1.5707963267948966, 1.5707963267948966},
+    {kModeAdams1, -0.5, 0.5, -0.5, 0.5},
+    {kModeAdams2, -0.5, 0.5, -0.5, 0.5},
+    {kModeSpilhaus, -0.5, 0.5, -0.5, 0.5},
+    {kModeSexacunx, -1, 1, -0.95, 0.95},
+    {kModeSeptecunx, -1, 1, -0.867, 0.867},
+    {kModeGuyou, -1, 1, -0.5, 0.5},
+    {kModeDoubleGuyou, -2, 2, -0.5, 0.5},
+    {kModeWideRect, -0.5, 0.5, -0.25, 0.25},
+    {kModeEllipse, -0.662304544626003, 0.662304544626003, -0.4343354807430048, 0.4343354807430048},
+    {kModeChevron, -1.414213562373095, 1.414213562373095, -1.414213562373095, 0.7071067811865475},
+    {kModeFerguson, -0.6052834046956846, 0.6052834046956846, -0.428, 0.428},
+    {kModeStrebe1995, -2.484446397593003, 2.484446397593003, -1.564091933, 1.564091933},
 };
 
 // Rows that come after the floret rows of the table.
 constexpr BoxRow kLateBoxRows[] = {
-    {80, -1, 1, -0.5, 0.5}, {415, -1, 1, -0.5, 0.5}, {84, -2.416, 2.416, -1.416, 1.416},
-    {85, -0.5, 0.5, -0.5, 0.5}, {88, -0.5, 0.5, -0.5, 0.5}, {22, -0.391, 0.391, -0.298, 0.298},
-    {23, -0.4625, 0.4625, -0.1855, 0.1855}, {48, -0.434, 0.434, -0.5, 0.308},
+    {kModeRobinson, -1, 1, -0.5, 0.5},
+    {kModeRobinsonInterrupted, -1, 1, -0.5, 0.5},
+    {kModeLagrange3_4, -2.416, 2.416, -1.416, 1.416},
+    {kModeSquoculus, -0.5, 0.5, -0.5, 0.5},
+    {kModeUnFish, -0.5, 0.5, -0.5, 0.5},
+    {kModeCurvy, -0.391, 0.391, -0.298, 0.298},
+    {kModeGoggles, -0.4625, 0.4625, -0.1855, 0.1855},
+    {kModeStar3, -0.434, 0.434, -0.5, 0.308},
 };
+
+static_assert(OutputModeKeysAreCodes(kBoxRows, &BoxRow::mode), "each box row is an output mode's, once");
+static_assert(OutputModeKeysAreCodes(kLateBoxRows, &BoxRow::mode), "each late box row is an output mode's, once");
 
 bool IsPetalMode(long m) {
     switch (m) {
-        case 36: case 37: case 38: case 53: case 61: case 63: case 73: case 74: case 288: case 300: case 301: case 1044:
-            return true;
+        case kModeGores12:
+        case kModeGores24:
+        case kModeGoresMulti:
+        case kModeGores6Of12:
+        case kModeGores3Of12:
+        case kModeUmbrella:
+        case kModeTunableEllipsoid:
+        case kModeTunableEgg:
+        case kModeFoldingSphere:
+        case kModeDiscSphereA:
+        case kModeDiscSphereB:
+        case kModeGores18: return true;
         default: return false;
     }
 }
 
 float LobeCountOf(long m, float theta) {
     switch (m) {
-        case 36: case 53: case 61: case 73: case 74: return 12.0f;
-        case 37: return 24.0f;
-        case 63: return 8.0f;
-        case 1044: return 18.0f;
-        case 38: case 288: case 300: case 301: return float(std::max<int64_t>(int64_t(std::floor(theta / 5.0f)), 3));
+        case kModeGores12:
+        case kModeGores6Of12:
+        case kModeGores3Of12:
+        case kModeTunableEllipsoid:
+        case kModeTunableEgg: return 12.0f;
+        case kModeGores24: return 24.0f;
+        case kModeUmbrella: return 8.0f;
+        case kModeGores18: return 18.0f;
+        case kModeGoresMulti:
+        case kModeFoldingSphere:
+        case kModeDiscSphereA:
+        case kModeDiscSphereB: return float(std::max<int64_t>(int64_t(std::floor(theta / 5.0f)), 3));
         default: return 0.0f;
     }
 }
@@ -155,11 +230,16 @@ void SetViewGrid(vort* c, long m) {
     c->viewColumns = c->viewRows = 0;
     long columns = 0, rows = 0;
     switch (m) {
-        case 78: columns = 10, rows = 6; break;
-        case 337: columns = 6, rows = 1; break;
-        case 338: case 339: columns = 3, rows = 2; break;
-        case 83: case 87: columns = rows = 4; break;
-        case 75: case 76: case 77: case 79: {
+        case kMode60Views: columns = 10, rows = 6; break;
+        case kModeUnity6Frames: columns = 6, rows = 1; break;
+        case kModeFacebook3x2Cube:
+        case kModePano2VR3x2Cube: columns = 3, rows = 2; break;
+        case kModeThorn:
+        case kModeThornLevo: columns = rows = 4; break;
+        case kMode4Views:
+        case kMode12Views:
+        case kMode24Views:
+        case kMode72Views: {
             const int64_t n = c->outputPolyhedron ? c->outputPolyhedron->faceCount3D : 0;
             if (n <= 0) break;
             rows = long(std::floor(std::sqrt(double(n))));
@@ -214,11 +294,11 @@ void PrepBoundingBoxForNonPolyhedron(FramingBox* box, vort* c, float aspect, flo
     for (const BoxRow& r : kBoxRows)
         if (r.mode == m) SetFramingBox(box, r.xMin, r.xMax, r.yMin, r.yMax);
     SetViewGrid(c, m);
-    if (m >= 75 && m <= 79 && c->viewColumns > 0)
+    if (m >= kMode4Views && m <= kMode72Views && c->viewColumns > 0)
         SetFramingBox(box, -0.5 * double(c->viewColumns), 0.5 * double(c->viewColumns), -0.5 * double(c->viewRows),
                       0.5 * double(c->viewRows));
-    if (m >= 360 && m <= 363) c->shapeFactor = 1.5151515f;
-    if (m >= 364 && m <= 367) c->shapeFactor = 0.75f;
+    if (m >= kModeOblateNorth && m <= kModeOblateSouthGlobe) c->shapeFactor = 1.5151515f;
+    if (m >= kModeProlateNorth && m <= kModeProlateSouthGlobe) c->shapeFactor = 0.75f;
 
     WarpyBasis basis{};
     GetBasisOfWarpyPolyprojection(m, &basis);
@@ -237,10 +317,12 @@ void PrepBoundingBoxForNonPolyhedron(FramingBox* box, vort* c, float aspect, flo
         c->lobeCount = LobeCountOf(m, theta);
         c->goreCount = c->lobeCount;
         switch (m) {
-            case 53: case 63: SetFramingBox(box, -0.5, 0.5, -0.5, 0.5); break;
-            case 61: SetFramingBox(box, -0.5, 0.5, -1, 1); break;
-            case 300: case 301: SetFramingBox(box, -1, 1, -1, 1); break;
-            case 288: {
+            case kModeGores6Of12:
+            case kModeUmbrella: SetFramingBox(box, -0.5, 0.5, -0.5, 0.5); break;
+            case kModeGores3Of12: SetFramingBox(box, -0.5, 0.5, -1, 1); break;
+            case kModeDiscSphereA:
+            case kModeDiscSphereB: SetFramingBox(box, -1, 1, -1, 1); break;
+            case kModeFoldingSphere: {
                 const double h = double(float(1.0 / (3.0 * double(c->lobeCount)))) + 0.5;
                 SetFramingBox(box, -h, 0.5, -0.10183333605527878, 0.10183333605527878);
                 break;
@@ -248,9 +330,10 @@ void PrepBoundingBoxForNonPolyhedron(FramingBox* box, vort* c, float aspect, flo
             default: break;
         }
     }
-    if (m == 160) SetFramingBox(box, -3.141592653, 3.92699081625, -1.5707963265, 1.5707963265);
-    if (m == 49) SetFramingBox(box, -0.477, 0.477, -0.5, 0.405);
-    if (m == 159) SetFramingBox(box, -2.221441468662136, 2.221441468662136, -2.221441468662136, 2.221441468662136);
+    if (m == kModeThreeCylinders) SetFramingBox(box, -3.141592653, 3.92699081625, -1.5707963265, 1.5707963265);
+    if (m == kModeStar5) SetFramingBox(box, -0.477, 0.477, -0.5, 0.405);
+    if (m == kModeTwoCylinders)
+        SetFramingBox(box, -2.221441468662136, 2.221441468662136, -2.221441468662136, 2.221441468662136);
 }
 
 void init_hyperbolic_modes(vort* c) {
@@ -263,7 +346,7 @@ void init_hyperbolic_modes(vort* c) {
     box->fitScale = std::min(double(c->aspect) * 0.5, 0.5);
     box->inverseFitScale = 1.0 / box->fitScale;
     const long m = c->outputMode;
-    if (m == 373 || m == 377 || m == 381) {
+    if (m == kModeHyperbolic3_9Pentagon || m == kModeHyperbolic4_8Pentagon || m == kModeHyperbolic5_4Pentagon) {
         box->xMin = -0.95105651629, box->xMax = 0.95105651629;
         box->yMin = -1.0, box->yMax = 0.8090169943700001;
         box->xCentre = 0.0, box->yCentre = -0.09549150281499996;
@@ -276,15 +359,16 @@ void init_hyperbolic_modes(vort* c) {
 
 namespace {
 
-// The multiviews draw one view per face of a solid: modes 75..79 take the
-// solids of output modes 6, 9, 27, 33 and 54 (4, 12, 24, 60 and 72 faces).
+// The grids of views draw one view per face of a solid: the tetrahedron's,
+// the dodecahedron's, 24 faces b's, 60 faces' and the dodo's (4, 12, 24, 60
+// and 72 faces).
 int64_t MultiviewSolidMode(long m) {
     switch (m) {
-        case 75: return 6;
-        case 76: return 9;
-        case 77: return 27;
-        case 78: return 33;
-        case 79: return 54;
+        case kMode4Views: return kModeTetrahedron;
+        case kMode12Views: return kModeDodecahedron;
+        case kMode24Views: return kMode24FacesB;
+        case kMode60Views: return kMode60Faces;
+        case kMode72Views: return kModeDodo;
         default: return -1;
     }
 }
@@ -334,8 +418,9 @@ bool SetUpOutputPolyhedron(Data* data, const Parameters* p, vort* c, int16_t* di
     if (!data || !p) return true;
     const long m = p->outputMode;
     polyhedron_params shape{};
-    get_polyhedron_params_from_output_mode(m == 1045 ? p->basePolyhedralMode : m, &shape);
-    const int64_t solidMode = shape.shapeCode != -1 ? (m == 1045 ? p->basePolyhedralMode : m) : MultiviewSolidMode(m);
+    get_polyhedron_params_from_output_mode(m == kModeEquiPolyMap ? p->basePolyhedralMode : m, &shape);
+    const int64_t solidMode =
+        shape.shapeCode != -1 ? (m == kModeEquiPolyMap ? p->basePolyhedralMode : m) : MultiviewSolidMode(m);
     if (solidMode == -1) return true;
     auto fail = [diagnostic] {
         if (diagnostic) *diagnostic = kDiagPolyhedron;
@@ -454,7 +539,7 @@ void FillInTwirlyZero(Data* data, const Parameters* p, vort* c) {
     float a1 = p->latitude, a2 = p->longitude, a3 = p->spin;
     // The percentage setting: the tabs slider.
     c->percentageWord = int32_t(p->tabs);
-    if (c->outputMode == 60) {
+    if (c->outputMode == kModeShiftLens) {
         c->shiftTangent = std::tan(std::clamp(a1 * 3.1415927f / 180.0f, -kTiltLimit, kTiltLimit));
         a1 = 0.0f;
     } else {
@@ -465,7 +550,7 @@ void FillInTwirlyZero(Data* data, const Parameters* p, vort* c) {
     c->angles[2] = a2;
     c->angles[3] = a3;
     c->fieldOfView = theta;
-    c->latitudeSetting = c->outputMode == 60 ? 0.0f : p->latitude;
+    c->latitudeSetting = c->outputMode == kModeShiftLens ? 0.0f : p->latitude;
     c->tabsSetting = p->tabs;
     c->flipOn = p->flip;
 
@@ -481,23 +566,38 @@ void FillInTwirlyZero(Data* data, const Parameters* p, vort* c) {
     c->hintKind = 0;
     c->polyhedral = 0;
     polyhedron_params shape{};
-    get_polyhedron_params_from_output_mode(c->outputMode == 1045 ? c->basePolyhedralMode : c->outputMode, &shape);
+    get_polyhedron_params_from_output_mode(c->outputMode == kModeEquiPolyMap ? c->basePolyhedralMode : c->outputMode,
+                                           &shape);
     // The polyhedron was set up for this render before the context is filled
     // (SetUpOutputPolyhedron).
     c->polyhedral = shape.shapeCode != -1 && c->outputPolyhedron ? 1 : 0;
 
     if (c->polyhedral) FrameTheNet(c);
     else PrepBoundingBoxForNonPolyhedron(&c->framing, c, c->outputAspect, theta);
-    c->faceColourFlag = c->outputMode == 1045 ? 1 : 0;
+    c->faceColourFlag = c->outputMode == kModeEquiPolyMap ? 1 : 0;
     c->lensWidth = LensFactor(theta, 180.0);
     c->halfLensWidth = LensFactor(theta, 360.0);
     c->modeClass = 0;
     switch (c->outputMode) {
-        case 45: case 394: case 395: case 396: c->modeClass = 1, c->graticuleDifferencing = 1; break;
-        case 41: case 42: case 75: case 76: case 77: case 78: case 79: case 171: case 297: case 298: case 337:
-        case 338: case 339: c->graticuleDifferencing = 1; break;
-        case 686: c->modeClass = 3; break;
-        case 1045: c->modeClass = 2; break;
+        case kModeBrickPreview:
+        case kModeVoxelGlobe:
+        case kModeBlobWorld:
+        case kModeFerguson: c->modeClass = 1, c->graticuleDifferencing = 1; break;
+        case kModeBalloon:
+        case kModePaperlock:
+        case kMode4Views:
+        case kMode12Views:
+        case kMode24Views:
+        case kMode60Views:
+        case kMode72Views:
+        case kModeZenithAndNadir:
+        case kModeAboveAndBelow:
+        case kModeUpAndDown:
+        case kModeUnity6Frames:
+        case kModeFacebook3x2Cube:
+        case kModePano2VR3x2Cube: c->graticuleDifferencing = 1; break;
+        case kModeGlassMarble: c->modeClass = 3; break;
+        case kModeEquiPolyMap: c->modeClass = 2; break;
         default: break;
     }
     c->renderKind = c->modeClass == 1 ? kRenderKindDrawing3D : kRenderKindProjection;
@@ -543,7 +643,7 @@ void FillInTwirlyZero_programatically(const Parameters* p, vort* c) {
     for (float* colour : {c->regionColour, c->regionColourCopy, c->backdropColour})
         colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
     c->inputMode = p->inputMode;
-    c->outputMode = 81;
+    c->outputMode = kModeEquiTall;
     InitTwirlTranformation_core(&c->tumble, 0.0f, 0.0f, 1.5707964f, 0);
     c->hintKind = 0;
     c->polyhedral = 0;

@@ -66,7 +66,7 @@ void LightTheGlobe(const vort* c, float colour[4], const TransformationReply* re
     Normalise(n);
     const float* v = reply->viewDirection;
     float r[3] = {n[0], n[1], n[2]};
-    if (c->outputMode == 348 || c->outputMode == 350) Reflect(v, n, r);
+    if (c->outputMode == kModeVerticalPerspectiveGlobe || c->outputMode == kModeFlyoverGlobe) Reflect(v, n, r);
     float L1[3] = {kLight1[0], kLight1[1], kLight1[2]}, L2[3] = {kLight2[0], kLight2[1], kLight2[2]};
     if (kind == 2) L1[1] = -L1[1], L2[1] = -L2[1];
     auto lighting = [&](const float L[3]) {
@@ -100,8 +100,16 @@ const int64_t sky8bit[21][3] = {{49, 107, 156},  {51, 113, 162},  {70, 133, 176}
 
 int lighting_setup_for_output_mode(long m) {
     switch (m) {
-        case 139: case 143: case 342: case 348: case 350: case 361: case 365: return 1;
-        case 344: case 363: case 367: return 2;
+        case kModeQuickGlobe:
+        case kModeGilbertGlobe:
+        case kModeNorthArmadilloGlobe:
+        case kModeVerticalPerspectiveGlobe:
+        case kModeFlyoverGlobe:
+        case kModeOblateNorthGlobe:
+        case kModeProlateNorthGlobe: return 1;
+        case kModeSouthArmadilloGlobe:
+        case kModeOblateSouthGlobe:
+        case kModeProlateSouthGlobe: return 2;
         default: return 0;
     }
 }
@@ -253,10 +261,11 @@ void ApplyMelFX(int64_t x, int64_t y, float colour[4], const vort* c, const Tran
     const int kind = lighting_setup_for_output_mode(m);
     if (kind && region == kRegionLitSurface) LightTheGlobe(c, colour, reply, kind);
     if (kLightingOption == 26 && region == kRegionLitSurface) colour[3] *= reply->shade;
-    if (m == 301 && reply->regionKind == 1 && region < kRegionSpecialBackdrop) {
+    if (m == kModeDiscSphereB && reply->regionKind == 1 && region < kRegionSpecialBackdrop) {
         std::memcpy(colour, c->backdropColour, 3 * sizeof(float));
         colour[3] = 1.0f;
-    } else if (m == 300 && reply->regionKind == 0 && region == kRegionSecondSurface && reply->shade > 0.0f) {
+    } else if (m == kModeDiscSphereA && reply->regionKind == 0 && region == kRegionSecondSurface &&
+               reply->shade > 0.0f) {
         // Only a flap whose producer wrote a shade: unshaded flaps keep
         // their colour instead of turning white.
         const float q = std::pow(reply->shade, 4.0f);
@@ -269,12 +278,12 @@ void ApplyMelFX(int64_t x, int64_t y, float colour[4], const vort* c, const Tran
                 colour[i] = std::pow(1.0f + (s - 1.0f) * 2.0f * q, 4.0f);
             }
         }
-    } else if (m == 288 && region == kRegionSecondSurface) {
+    } else if (m == kModeFoldingSphere && region == kRegionSecondSurface) {
         for (int i = 0; i < 3; ++i) colour[i] += 0.6f * (1.0f - colour[i]);
     }
     if (region == kRegionCleared) {
         colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
-    } else if (m == 299 && region == kRegionLitSurface) {
+    } else if (m == kModeCosineFalloff && region == kRegionLitSurface) {
         // The cosine-falloff map's shade is its raw output height.
         const double t = kStripeFrequency * (double(reply->sampleAux) - 0.5) * kStripeScale + 0.25;
         const float k = float(std::cos((2.0 * t - 0.5) * kPi));

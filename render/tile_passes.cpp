@@ -73,8 +73,9 @@ void PrefillLazyTables(vort* c, InverseTables* tables) {
     MarkInverseTablesUnbuilt(tables);
     const long m = c->outputMode;
     if (m == kModeRobinson || m == kModeRobinsonInterrupted) RobinsonInverse_function(c->ellipsoidTable, 0.0f);
-    if (m == 73 || (m >= 360 && m <= 367)) binary_search_for_parameter_from_distance(c->ellipsoidTable, 0, 0.0f, c->shapeFactor);
-    if (m == 74) binary_search_for_parameter_from_distance(c->ellipsoidTable, 1, 0.0f, c->shapeFactor);
+    if (m == kModeTunableEllipsoid || (m >= kModeOblateNorth && m <= kModeProlateSouthGlobe))
+        binary_search_for_parameter_from_distance(c->ellipsoidTable, 0, 0.0f, c->shapeFactor);
+    if (m == kModeTunableEgg) binary_search_for_parameter_from_distance(c->ellipsoidTable, 1, 0.0f, c->shapeFactor);
     if (c->inputMode == kInputModeMollweide) Molltheta(c->inputTable, 0.0f);
 }
 
@@ -115,7 +116,7 @@ void EdgeDotsBeforeTheTile(SamplerRig* rig, SuperSamplerReply* rec, int64_t x, i
     for (int i = 0; i < 4; ++i)
         rec->corner[i] = const_cast<TransformationReply*>(ReplyAt(rig, x - 1 + (i & 1), y - 1 + (i >> 1), &spare[i]));
     FindSideCrossings(rig, rec, x, y);
-    draw_edge_dot(rec, x, y, rig->context->outputMode == 1045, rig->context, 1);
+    draw_edge_dot(rec, x, y, rig->context->outputMode == kModeEquiPolyMap, rig->context, 1);
     if (const MirelYummy* cell = CellOf(x, y, rig->context)) notice_concave_edges_new(&cell->reply, rig->context, x, y);
 }
 
@@ -139,7 +140,7 @@ void ColourOnePixel(SamplerRig* rig, SuperSamplerReply* rec, int64_t x, int64_t 
     std::memcpy(&colour, rec->colour, sizeof(colour));
     if (c->edgesOn) {
         FindSideCrossings(rig, rec, x, y);
-        draw_edge_dot(rec, x, y, c->outputMode == 1045, c, 1);
+        draw_edge_dot(rec, x, y, c->outputMode == kModeEquiPolyMap, c, 1);
         if (const MirelYummy* cell = CellOf(x, y, c)) notice_concave_edges_new(&cell->reply, c, x, y);
     }
     if (c->mainTissotFlag || c->polyhedronTissotFlag || c->scissorOn) {
@@ -225,7 +226,7 @@ void GlobeSquareBegins(SamplerRig* rig, int64_t x0, int64_t y0) {
     DoOncePerHilbertSquareSetup(rig->context, g[0], g[1], g[2], g[3]);
 }
 
-bool GlobeSquares(const vort* c) { return c->outputMode == 395 || c->outputMode == 396; }
+bool GlobeSquares(const vort* c) { return c->outputMode == kModeBlobWorld || c->outputMode == kModeFerguson; }
 
 // Points of a Hilbert square visited between two looks at the job's stop:
 // about a row of a tile.
@@ -275,7 +276,8 @@ void DoOncePerHilbertRowSetup(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y
     const long m = c->outputMode;
     // A floret reads its basis net at lobe points, not at the sample's own
     // plane point: it keeps the whole net too.
-    const bool clip = !(m == 7 || m == 64 || m == 368 || m == 370 || m == 1045 || (m >= 371 && m <= 382)) &&
+    const bool clip = !(m == kModeCube || m == kModeTetraTile || m == kModeTriangleTile || m == kModeHexagonTile ||
+                        m == kModeEquiPolyMap || (m >= kModeHyperbolic3_9Disc && m <= kModeHyperbolic5_4Band)) &&
                       !c->outputPolyhedron->floretFlag;
     // The net points of the reachable rectangle's corners, as the road finds them.
     const float shift = PixelPositionShift(c);
@@ -295,7 +297,8 @@ void DoOncePerHilbertRowSetup(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y
 }  // namespace
 
 bool scanning_style(const vort* c) {
-    return c->polyhedral || c->outputMode == 395 || c->outputMode == 396 || c->outputMode == 397;
+    return c->polyhedral || c->outputMode == kModeBlobWorld || c->outputMode == kModeFerguson ||
+           c->outputMode == kModeStrebe1995;
 }
 
 bool PrepareRenderContext(RenderJob* job, Data* data, int16_t* diagnostic) {

@@ -10,6 +10,7 @@
 #include "common/strings.h"
 #include "platform/host/result_codes.h"
 #include "records/data.h"
+#include "records/output_modes.h"
 #include "shell/invocation.h"
 #include "host_access/FilterBigDocument.h"
 #include "host_access/host_result.h"
@@ -61,7 +62,7 @@ void GrabDefaultSettings(Parameters* p) {
     p->background_color = RGBColor{65535, 65535, 65535};
     p->randomSeed = 21;
     p->glueMode = 1;
-    p->outputMode = 1;
+    p->outputMode = kModeEquirectangular;
     p->flip = 0;
     p->hqpr = 0;
     p->graticuleLevel = 0;
@@ -98,7 +99,7 @@ void GrabSpecializedSettings(Parameters* p) {
     p->longitude = 0.0f;
     p->spin = 0.0f;
     p->FOV = 110.0f;
-    p->outputMode = 16;
+    p->outputMode = kModeStereographic;
     p->flip = 0;
     p->glueMode = 1;
     p->graticuleLevel = 0;

@@ -25,6 +25,7 @@
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
 #include "records/data.h"
+#include "records/output_modes.h"
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
 #include "records/work_area.h"
@@ -303,7 +304,9 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
         if (m < firstMode || m > lastMode) continue;
         if (WorkStopAsked()) return kPSDExportCancelled;
         UpdateProgress_qev(0, int32_t(m - firstMode), int32_t(lastMode - firstMode + 1));
-        if (m == 193 || m == 194 || !IsExportablePolyhedron(m) || !OutputModeIsRenderable(m)) continue;
+        if (m == kModeGeodesicFirst + 16 || m == kModeGeodesicFirst + 17 || !IsExportablePolyhedron(m) ||
+            !OutputModeIsRenderable(m))
+            continue;
         Parameters net = *gParams;
         net.outputMode = int32_t(m);
         net.exportPurpose = kExportFaces;

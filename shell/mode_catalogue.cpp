@@ -4,6 +4,7 @@
 
 #include "files/iptc.h"
 #include "polyhedra/polyhedron_params.h"
+#include "records/output_modes.h"
 #include "records/warpy_basis.h"
 #include "shell/mode_names.h"
 
@@ -86,64 +87,96 @@ bool IsValidOutputMode(int64_t code) { return FindOutputMode(code) != nullptr; }
 
 bool IsValidGlueMode(int64_t code) { return code >= 1 && code <= kGlueModeCount; }
 
-bool OutputModeIsACubemap(int64_t c) { return In(c, {7, 172, 173, 337, 338, 339}); }
+bool OutputModeIsACubemap(int64_t m) {
+    return In(m, {kModeCube, kModeHorizontalCross, kModeVerticalCross, kModeUnity6Frames, kModeFacebook3x2Cube,
+                  kModePano2VR3x2Cube});
+}
 
-bool OutputModeIsACurvedOrigami(int64_t c) {
-    if (In(c, {288, 300, 301})) return true;
-    int64_t shape = ShapeCode(c);
+bool OutputModeIsACurvedOrigami(int64_t m) {
+    if (In(m, {kModeFoldingSphere, kModeDiscSphereA, kModeDiscSphereB})) return true;
+    int64_t shape = ShapeCode(m);
     return shape >= 171 && shape <= 196;
 }
 
-bool OutputModeIsAMiscellaneousCurvedPoly(int64_t c) { return In(c, {175, 176}); }
+bool OutputModeIsAMiscellaneousCurvedPoly(int64_t m) { return In(m, {kModeDevtet, kModeConictet}); }
 
-bool OutputModeIsASimplePolyhedron(int64_t c) {
-    int64_t shape = ShapeCode(c);
-    if (shape == -1 || IsFloretWithPolyhedronBasis(c)) return false;
+bool OutputModeIsASimplePolyhedron(int64_t m) {
+    int64_t shape = ShapeCode(m);
+    if (shape == -1 || IsFloretWithPolyhedronBasis(m)) return false;
     if (In(shape, {{111, 158}, {160, 304}})) return false;
-    if (OutputModeIsAMiscellaneousCurvedPoly(c) || OutputModeIsACurvedOrigami(c)) return false;
-    return IsExportablePolyhedron(c);
+    if (OutputModeIsAMiscellaneousCurvedPoly(m) || OutputModeIsACurvedOrigami(m)) return false;
+    return IsExportablePolyhedron(m);
 }
 
-bool OutputModeIsShaded(int64_t c) {
-    return In(c, {45, 139, 143, 299, 342, 344, 348, 350, 361, 363, 365, 367, 394, 395, 396});
+bool OutputModeIsShaded(int64_t m) {
+    return In(m, {kModeBrickPreview, kModeQuickGlobe, kModeGilbertGlobe, kModeCosineFalloff, kModeNorthArmadilloGlobe,
+                  kModeSouthArmadilloGlobe, kModeVerticalPerspectiveGlobe, kModeFlyoverGlobe, kModeOblateNorthGlobe,
+                  kModeOblateSouthGlobe, kModeProlateNorthGlobe, kModeProlateSouthGlobe, kModeVoxelGlobe,
+                  kModeBlobWorld, kModeFerguson});
 }
 
-bool OutputModeIsAboutOceans(int64_t c) { return In(c, {345, 410, 416}); }
+bool OutputModeIsAboutOceans(int64_t m) { return In(m, {kModeMollweideOcean, kModeSpilhaus, kModeOceanData}); }
 
-bool IsInterruptedWorldMap(int64_t c) {
-    return In(c, {36, 37, 38, 53, 61, 63, 73, 74, 345, 356, 414, 415, 416, 419, 1044});
+bool IsInterruptedWorldMap(int64_t m) {
+    return In(m, {kModeGores12, kModeGores24, kModeGoresMulti, kModeGores6Of12, kModeGores3Of12, kModeUmbrella,
+                  kModeTunableEllipsoid, kModeTunableEgg, kModeMollweideOcean, kModeSinusoidalInterrupted,
+                  kModePhilbrickInterrupted, kModeRobinsonInterrupted, kModeOceanData, kModeDanseijiIV, kModeGores18});
 }
 
-bool OutputModeIsEqualArea(int64_t c) {
-    return In(c, {2, 11, 12, 13, 46, 138, 140, 345, 346, 356, 357, 397, 398, 399, 414, 416, 900});
+bool OutputModeIsEqualArea(int64_t m) {
+    return In(m, {kModeMirrorBall, kModeHammer, kModeWerner, kModeSinusoidal, kModeMollweide, kModeEqualAreaCylinder,
+                  kModeEqualSquarea, kModeMollweideOcean, kModeBonne45, kModeSinusoidalInterrupted, kModeSinuMollweide,
+                  kModeStrebe1995, kModeEckertIV, kModeHillEucyclic, kModePhilbrickInterrupted, kModeOceanData,
+                  kModeLambertAzimuthal});
 }
 
-bool OutputModeIsGnomonic(int64_t c) { return In(c, {14, 57, 58, 60}); }
-bool OutputModeIsARind(int64_t c) { return In(c, {70, 71, 72, 253, 254}); }
-bool OutputModeIsCylindrical(int64_t c) { return In(c, {1, 17, 18, 81, 138, 159, 160, 299}); }
-bool OutputModeIsSteinmetz(int64_t c) { return In(c, {159, 160}); }
+bool OutputModeIsGnomonic(int64_t m) {
+    return In(m, {kModeRectilinear, kModeTriptych, kModeTetraptych, kModeShiftLens});
+}
+bool OutputModeIsARind(int64_t m) { return In(m, {kModeRind1, kModeRind2, kModeRind3, kModeDaycare, kModeShortRind}); }
+bool OutputModeIsCylindrical(int64_t m) {
+    return In(m, {kModeEquirectangular, kModeCylindrical, kModeWetch, kModeEquiTall, kModeEqualAreaCylinder,
+                  kModeTwoCylinders, kModeThreeCylinders, kModeCosineFalloff});
+}
+bool OutputModeIsSteinmetz(int64_t m) { return In(m, {kModeTwoCylinders, kModeThreeCylinders}); }
 
-bool OutputModeIsDevelopable(int64_t c) {
-    if (In(c, {159, 160, 288, 300, 301})) return true;
-    return In(ShapeCode(c), {{111, 158}, {160, 304}});
+bool OutputModeIsDevelopable(int64_t m) {
+    if (In(m, {kModeTwoCylinders, kModeThreeCylinders, kModeFoldingSphere, kModeDiscSphereA, kModeDiscSphereB}))
+        return true;
+    return In(ShapeCode(m), {{111, 158}, {160, 304}});
 }
 
-bool projectionIsGlobeGores(int64_t c) { return In(c, {36, 37, 38, 53, 61, 1044}); }
-bool projectionIsOrthoapsidal(int64_t c) { return In(c, {134, 143, {341, 344}, {360, 367}, 409}); }
-
-bool projectionIsACircle(int64_t c) {
-    return In(c, {2, 3, 5, 19, 39, 59, 69, 134, 139, 143, 300, 301, 347, 348, 371, 375, 379, 401, 900});
+bool projectionIsGlobeGores(int64_t m) {
+    return In(m, {kModeGores12, kModeGores24, kModeGoresMulti, kModeGores6Of12, kModeGores3Of12, kModeGores18});
+}
+bool projectionIsOrthoapsidal(int64_t m) {
+    return In(m, {kModeGilbert, kModeGilbertGlobe, {kModeNorthArmadillo, kModeSouthArmadilloGlobe},
+                  {kModeOblateNorth, kModeProlateSouthGlobe}, kModeQuatrefoil});
 }
 
-bool projectionIsAnEllipse(int64_t c) { return In(c, {11, 46, 121}); }
-
-bool projectionIsASquare(int64_t c) {
-    return In(c, {41, 42, 75, 90, 91, 94, 140, 141, 142, 372, 376, 380, 410});
+bool projectionIsACircle(int64_t m) {
+    return In(m, {kModeMirrorBall, kModePolar, kModeOrthographic, kModePinwheel, kModeLoop, kModeAnnulus, kModeLagrange,
+                  kModeGilbert, kModeQuickGlobe, kModeGilbertGlobe, kModeDiscSphereA, kModeDiscSphereB,
+                  kModeVerticalPerspective, kModeVerticalPerspectiveGlobe, kModeHyperbolic3_9Disc,
+                  kModeHyperbolic4_8Disc, kModeHyperbolic5_4Disc, kModeRetroazimuthalBack, kModeLambertAzimuthal});
 }
 
-bool projectionIsConformal(int64_t c) {
-    return In(c, {16, 51, 62, {65, 69}, 83, 84, 87, {89, 133}, {135, 137}, {144, 158}, 162, 163, {166, 168},
-                  251, 252, 302, 303, {351, 353}, {368, 387}, 402, {410, 413}, 417, 418, 800, {1038, 1041}});
+bool projectionIsAnEllipse(int64_t m) { return In(m, {kModeHammer, kModeMollweide, kModeEllipse}); }
+
+bool projectionIsASquare(int64_t m) {
+    return In(m, {kModeBalloon, kModePaperlock, kMode4Views, kModeAdams1, kModeAdams2, kModePeirceQuincunx,
+                  kModeEqualSquarea, kModeSquareFish1, kModeSquareFish2, kModeHyperbolic3_9Square,
+                  kModeHyperbolic4_8Square, kModeHyperbolic5_4Square, kModeSpilhaus});
+}
+
+bool projectionIsConformal(int64_t m) {
+    return In(m, {kModeStereographic, kModeSprocket6, kModeMercator, {kModeHyperdouble, kModeLagrange}, kModeThorn,
+                  kModeLagrange3_4, kModeThornLevo, {kModeLagrangePlus, kMode6Malta},
+                  {kModeStereoTwice, kModeAdamsDiamonds}, {kModePointy, kModeSunburst}, kModeShard, kModeStarburst,
+                  {kModePhenylCross, kModeConformalDodecahedron}, kModeSprocket4, kModeSprocket5, kModeTrisplat,
+                  kModePentasplat, {kModeCross3, kModeTridactyl}, {kModeTriangleTile, kMode5Pentagons},
+                  kModeConformalOctahedron, {kModeSpilhaus, kModeQuilt5}, kModePeirce1_75, kModeXarax, kModeSplattest,
+                  {kMode3Floret, kMode6Floret}});
 }
 
 ModeWordsSource CatalogueModeWords() {
@@ -160,49 +193,49 @@ ExportHooks CatalogueExportHooks() {
     return hooks;
 }
 
-void addVorneskKeywords(TIPTCThing* iptc, int64_t c) {
+void addVorneskKeywords(TIPTCThing* iptc, int64_t m) {
     if (!iptc) return;
     auto add = [iptc](const char* word) { AddIPTCKeyword(iptc, word); };
-    const char* synonym = VorneskOutputModeNameSynonym(c);
+    const char* synonym = VorneskOutputModeNameSynonym(m);
     if (*synonym) add(synonym);
-    if (In(c, {{371, 382}})) add("hyperbolic tiling");
-    if (projectionIsConformal(c)) add("conformal");
-    const bool floret = IsProjectionAFloret(c);
+    if (In(m, {{kModeHyperbolic3_9Disc, kModeHyperbolic5_4Band}})) add("hyperbolic tiling");
+    if (projectionIsConformal(m)) add("conformal");
+    const bool floret = IsProjectionAFloret(m);
     if (floret) add("floret");
-    const int64_t shape = ShapeCode(c);
+    const int64_t shape = ShapeCode(m);
     if (In(shape, {{111, 158}})) add("sphericon");
     if (In(shape, {{160, 170}, {197, 270}})) add("voronoi");
-    if (OutputModeIsDevelopable(c) && !floret) add("developable");
-    if (In(c, {41, 42})) add("origami");
-    if (OutputModeIsACurvedOrigami(c)) add("curved origami");
-    if (OutputModeIsACubemap(c)) add("cubemap");
-    if (projectionIsGlobeGores(c)) add("globe gores");
-    if (In(c, {{177, 198}, {422, 497}})) add("geodesic");
-    if (In(c, {{422, 497}})) add("Goldberg");
-    if (In(c, {{498, 545}})) add("quad");
-    switch (c) {
-        case 171: add("retouching"); break;
-        case 394: add("voxels"); break;
-        case 395: add("metaballs"); break;
-        case 396: add("flat earth"); break;
-        case 2:
-        case 3: add("azimuthal"); break;
-        case 400:
-        case 401: add("retroazimuthal"); break;
+    if (OutputModeIsDevelopable(m) && !floret) add("developable");
+    if (In(m, {kModeBalloon, kModePaperlock})) add("origami");
+    if (OutputModeIsACurvedOrigami(m)) add("curved origami");
+    if (OutputModeIsACubemap(m)) add("cubemap");
+    if (projectionIsGlobeGores(m)) add("globe gores");
+    if (In(m, {{kModeGeodesicFirst, kModeGeodesicLast}, {kModeGoldbergFirst + 2, kModeGoldbergLast}})) add("geodesic");
+    if (In(m, {{kModeGoldbergFirst + 2, kModeGoldbergLast}})) add("Goldberg");
+    if (In(m, {{kModeQuadFirst, kModeQuadLast}})) add("quad");
+    switch (m) {
+        case kModeZenithAndNadir: add("retouching"); break;
+        case kModeVoxelGlobe: add("voxels"); break;
+        case kModeBlobWorld: add("metaballs"); break;
+        case kModeFerguson: add("flat earth"); break;
+        case kModeMirrorBall:
+        case kModePolar: add("azimuthal"); break;
+        case kModeRetroazimuthalFront:
+        case kModeRetroazimuthalBack: add("retroazimuthal"); break;
         default: break;
     }
-    if (OutputModeIsASimplePolyhedron(c)) add("polyhedron");
-    if (OutputModeIsShaded(c)) add("shaded");
-    if (OutputModeIsCylindrical(c)) add("cylindrical");
-    if (OutputModeIsGnomonic(c)) add("gnomonic");
-    if (OutputModeIsEqualArea(c)) add("equal-area");
-    if (OutputModeIsAboutOceans(c)) add("oceans");
-    if (OutputModeIsARind(c)) add("rind");
-    if (OutputModeIsSteinmetz(c)) add("Steinmetz solid");
-    if (projectionIsOrthoapsidal(c)) add("orthoapsidal");
-    if (projectionIsACircle(c)) add("circle");
-    if (projectionIsAnEllipse(c)) add("ellipse");
-    if (projectionIsASquare(c)) add("square");
-    if (IsExportablePolyhedron(c)) add("exportable 3D geometry");
-    if (IsInterruptedWorldMap(c)) add("interrupted");
+    if (OutputModeIsASimplePolyhedron(m)) add("polyhedron");
+    if (OutputModeIsShaded(m)) add("shaded");
+    if (OutputModeIsCylindrical(m)) add("cylindrical");
+    if (OutputModeIsGnomonic(m)) add("gnomonic");
+    if (OutputModeIsEqualArea(m)) add("equal-area");
+    if (OutputModeIsAboutOceans(m)) add("oceans");
+    if (OutputModeIsARind(m)) add("rind");
+    if (OutputModeIsSteinmetz(m)) add("Steinmetz solid");
+    if (projectionIsOrthoapsidal(m)) add("orthoapsidal");
+    if (projectionIsACircle(m)) add("circle");
+    if (projectionIsAnEllipse(m)) add("ellipse");
+    if (projectionIsASquare(m)) add("square");
+    if (IsExportablePolyhedron(m)) add("exportable 3D geometry");
+    if (IsInterruptedWorldMap(m)) add("interrupted");
 }

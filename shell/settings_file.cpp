@@ -13,6 +13,7 @@
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
 #include "records/data.h"
+#include "records/output_modes.h"
 #include "shell/mode_catalogue.h"
 #include "records/parameters.h"
 #include "shell/defaults.h"
@@ -331,7 +332,7 @@ void FixUpOldVersion(Parameters* p, int32_t v) {
     if (v <= 6) {
         p->auxColor7 = p->tab_color;
         p->renderIntC = 100;
-        p->outputMode = 50;
+        p->outputMode = kModeMagnipolar;
     }
     if (v <= 18) p->spinDegrees = 57;
     if (v <= 19) p->tabsInteger = 0;

@@ -7,6 +7,7 @@
 #include "nets/net_layout.h"
 #include "polyhedra/poly_storage.h"
 #include "polyhedra/polyhedron_params.h"
+#include "records/output_modes.h"
 #include "records/work_area.h"
 #include "solids/poly_setup.h"
 
@@ -69,10 +70,12 @@ int64_t exportationUnitOfPoly(const polyhedron* poly, int64_t* count) {
     if (!poly) return kExportWholeNet;
     const int64_t m = poly->outputMode;
     if (!IsExportablePolyhedron(m)) return kExportWholeNet;
-    if (m == 253 || m == 263 || m == 277 || m == 169 || m == 170) return kExportWholeNet;
+    if (m == kModeDaycare || m == kModeTriskelionFat || m == kModeAglaia || m == kModeTattoo1 || m == kModeTattoo2)
+        return kExportWholeNet;
     const int64_t F = poly->fragmentCount;
-    if (InRange(m, 177, 198) || InRange(m, 422, 545) || InRange(m, 403, 408) || m == 174 || m == 292 || m == 293 ||
-        F < 1) {
+    if (InRange(m, kModeGeodesicFirst, kModeGeodesicLast) || InRange(m, kModeGoldbergFirst + 2, kModeQuadLast) ||
+        InRange(m, kModeBoxball, kModeWaterman) || m == kModeThirtysphere || m == kModeRhombicHexecontahedronA ||
+        m == kModeRhombicHexecontahedronB || F < 1) {
         *count = poly->faceCount3D;
         return kExportSingleFaces;
     }

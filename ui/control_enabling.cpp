@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "polyhedra/polyhedron_params.h"
+#include "records/output_modes.h"
 #include "records/warpy_basis.h"
 #include "records/data.h"
 #include "records/parameters.h"
@@ -22,28 +23,90 @@ bool OneOf(int64_t m, std::initializer_list<int64_t> set) {
 bool AllowsPlainNet(int64_t sc) { return !In(sc, 111, 158) && !In(sc, 160, 170) && !In(sc, 197, 304); }
 
 bool ExportableNetOrFaceFamily(int64_t m, bool exportable) {
-    if (In(m, 177, 198) || In(m, 422, 545)) return true;
-    return (exportable || m == 77) &&
-           !OneOf(m, {70, 71, 72, 175, 176, 256, 257, 258, 259, 260, 261, 262, 289, 290, 291, 294, 295, 296, 1047,
-                      1048, 1049, 1050}) &&
-           !In(m, 4035, 4043);
+    if (In(m, kModeGeodesicFirst, kModeGeodesicLast) || In(m, kModeGoldbergFirst + 2, kModeQuadLast)) return true;
+    return (exportable || m == kMode24Views) &&
+           !OneOf(m, {kModeRind1,
+                      kModeRind2,
+                      kModeRind3,
+                      kModeDevtet,
+                      kModeConictet,
+                      kModeYangTet,
+                      kModeYangOct,
+                      kModeTribox,
+                      kModeSquareboxA,
+                      kModeSquareboxB,
+                      kModeSquircleboxA,
+                      kModeSquircleboxB,
+                      kModeYangCube,
+                      kModeYangDodecahedron,
+                      kModeYangIcosahedron,
+                      kModePentbox,
+                      kModeSquirclecube,
+                      kModeYangTetWide,
+                      kModeYangCubeMonofrag,
+                      kModeYangDodecahedronMonofrag,
+                      kModeYangIcosahedronMonofrag,
+                      kModeSquirclecubeMonofrag}) &&
+           !In(m, kModeYangTetMonofrag, kModeYangTetWideMonofrag);
 }
 
-bool CurvedFamily(int64_t m) { return OneOf(m, {159, 160, 172, 173}); }
+bool CurvedFamily(int64_t m) {
+    return OneOf(m, {kModeTwoCylinders, kModeThreeCylinders, kModeHorizontalCross, kModeVerticalCross});
+}
 
 // View projections: plain membership.
 bool ViewProjection(int64_t m) {
-    return OneOf(m, {369, 88, 85, 38, 82, 73, 74, 14, 15, 16, 18, 52, 56, 57, 58, 59, 60, 63, 64, 65, 66, 67, 68,
-                     135, 136, 255, 297, 298, 368, 370, 100335}) &&
-           (m == 369 || !OneOf(m, {89, 94, 417, 418}));
+    return OneOf(m, {kModeSquareTile,   kModeUnFish,           kModeSquoculus,     kModeGoresMulti,
+                     kModeSemistereo,   kModeTunableEllipsoid, kModeTunableEgg,    kModeRectilinear,
+                     kModeHyperbolic,   kModeStereographic,    kModeWetch,         kModeSwoop,
+                     kModeOculus,       kModeTriptych,         kModeTetraptych,    kModeAnnulus,
+                     kModeShiftLens,    kModeUmbrella,         kModeTetraTile,     kModeHyperdouble,
+                     kModeHypertriple,  kModeMercatorCross,    kModeMercatorStar,  kModeStereoTwice,
+                     kModeStereoThrice, kModePanini,           kModeAboveAndBelow, kModeUpAndDown,
+                     kModeTriangleTile, kModeHexagonTile,      kModeLogarithmic}) &&
+           (m == kModeSquareTile || !OneOf(m, {kModeLagrangePlus, kModePeirceQuincunx, kModePeirce1_75, kModeXarax}));
 }
 
 // Plain single-piece modes.
 bool PlainSinglePiece(int64_t m, int64_t sc) {
-    return !In(m, 177, 198) && !In(m, 422, 545) &&
-           !OneOf(m, {257, 4037, 4038, 4039, 4040, 4041, 260, 261, 262, 258, 259, 291, 294, 1049, 4036, 4042, 176,
-                      256, 296, 4035, 4043, 289, 290, 295, 1047, 1048, 1050, 77, 72, 175, 70, 71, 137, 91, 90, 410,
-                      99}) &&
+    return !In(m, kModeGeodesicFirst, kModeGeodesicLast) && !In(m, kModeGoldbergFirst + 2, kModeQuadLast) &&
+           !OneOf(m, {kModeYangOct,
+                      kModeYangOctMonofrag,
+                      kModeSquareboxAMonofrag,
+                      kModeSquareboxBMonofrag,
+                      kModeSquircleboxAMonofrag,
+                      kModeSquircleboxBMonofrag,
+                      kModeSquareboxB,
+                      kModeSquircleboxA,
+                      kModeSquircleboxB,
+                      kModeTribox,
+                      kModeSquareboxA,
+                      kModeYangIcosahedron,
+                      kModePentbox,
+                      kModeYangIcosahedronMonofrag,
+                      kModeTriboxMonofrag,
+                      kModePentboxMonofrag,
+                      kModeConictet,
+                      kModeYangTet,
+                      kModeYangTetWide,
+                      kModeYangTetMonofrag,
+                      kModeYangTetWideMonofrag,
+                      kModeYangCube,
+                      kModeYangDodecahedron,
+                      kModeSquirclecube,
+                      kModeYangCubeMonofrag,
+                      kModeYangDodecahedronMonofrag,
+                      kModeSquirclecubeMonofrag,
+                      kMode24Views,
+                      kModeRind3,
+                      kModeDevtet,
+                      kModeRind1,
+                      kModeRind2,
+                      kModeAdamsDiamonds,
+                      kModeAdams2,
+                      kModeAdams1,
+                      kModeSpilhaus,
+                      kModeGuyou}) &&
            AllowsPlainNet(sc) && ViewProjection(m);
 }
 
@@ -62,13 +125,17 @@ void HiliteLogic_core(int64_t* table, const HiliteInputs& in) {
     const int64_t m = in.outputMode, sc = in.shapeCode, wb = in.warpyBasis;
     const bool s = AllowsPlainNet(sc);
     const bool k = CurvedFamily(m);
-    const bool tabs = wb == -1 && (OneOf(m, {402, 168}) ||
-                                   (!In(m, 337, 339) && !k &&
-                                    (OneOf(m, {300, 301}) ||
-                                     (m != 288 && s && ExportableNetOrFaceFamily(m, in.exportable)))));
-    const bool fov = m != 396 && (OneOf(m, {394, 395}) || In(m, 75, 79) || In(m, 347, 350) || m == 686 ||
-                                  (m != 402 && wb == -1 && !OneOf(m, {168, 337, 338, 339}) && !k &&
-                                   (m == 288 || OneOf(m, {300, 301}) || PlainSinglePiece(m, sc))));
+    const bool tabs = wb == -1 && (OneOf(m, {kModeConformalOctahedron, kModeConformalDodecahedron}) ||
+                                   (!In(m, kModeUnity6Frames, kModePano2VR3x2Cube) && !k &&
+                                    (OneOf(m, {kModeDiscSphereA, kModeDiscSphereB}) ||
+                                     (m != kModeFoldingSphere && s && ExportableNetOrFaceFamily(m, in.exportable)))));
+    const bool fov =
+        m != kModeFerguson &&
+        (OneOf(m, {kModeVoxelGlobe, kModeBlobWorld}) || In(m, kMode4Views, kMode72Views) ||
+         In(m, kModeVerticalPerspective, kModeFlyoverGlobe) || m == kModeGlassMarble ||
+         (m != kModeConformalOctahedron && wb == -1 &&
+          !OneOf(m, {kModeConformalDodecahedron, kModeUnity6Frames, kModeFacebook3x2Cube, kModePano2VR3x2Cube}) && !k &&
+          (m == kModeFoldingSphere || OneOf(m, {kModeDiscSphereA, kModeDiscSphereB}) || PlainSinglePiece(m, sc))));
     table[kItemTabsA] = table[kItemTabs] = table[kItemTabsB] = tabs;
     table[kItemFieldOfViewA] = table[kItemFieldOfView] = table[kItemFieldOfViewB] = fov;
     table[kItemGlueA] = table[kItemGlueB] = table[kItemGlueC] = 1;

@@ -1,0 +1,338 @@
+// An output mode is named by its constant (records/output_modes.h) wherever
+// the code asks what a mode is: no case label of a switch on the output mode,
+// no comparison of the output mode with a number, no list of modes handed to
+// In/InRange/OneOf and no mode field set to a number writes the mode's
+// number. The scan reads every product source with its comments and literals
+// blanked, finds those shapes whose subject is a variable holding an output
+// mode, and reports each number there that is an output-mode code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/output_modes_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kProductFolders[] = {"platform", "common", "records", "host_access", "engine", "polyhedra",
+                                       "nets",     "solids", "pyramid", "projections", "render", "files",
+                                       "shell",    "ui",     "entry",   "cli"};
+
+// The names that hold an output mode where they are compared or switched on
+// (the last member of a chain such as c->outputMode).
+const std::set<std::string> kModeNames = {"outputMode", "basePolyhedralMode", "solidMode", "m", "mode", "code"};
+
+// Where one of those names holds another numbering: (file, name).
+const std::set<std::pair<std::string, std::string>> kOtherNumberings = {
+    {"cli/document.cpp", "m"},                         // a count of rows
+    {"cli/host_session.cpp", "m"},                     // a largest sample value
+    {"engine/tiling.cpp", "mode"},                     // the host's image mode
+    {"nets/net_layout.cpp", "code"},                   // a shape code
+    {"nets/temp_face.cpp", "m"},                       // a count of corners
+    {"polyhedra/goldberg.cpp", "code"},                // a shape code
+    {"polyhedra/poly_store.cpp", "code"},              // a shape code
+    {"polyhedra/slivers.cpp", "mode"},                 // the sliver pass
+    {"projections/disc_layouts.cpp", "m"},             // the disc layout's variant
+    {"projections/face_maps.cpp", "m"},                // the face map's variant
+    {"projections/gores.cpp", "mode"},                 // the gores' variant
+    {"projections/polyhedral_transform.cpp", "code"},  // a shape code
+    {"projections/sphere_to_input.cpp", "mode"},       // the input mode
+    {"pyramid/cube_corpus.cpp", "m"},                  // a count of faces
+    {"pyramid/glue.cpp", "mode"},                      // the glue mode
+    {"pyramid/glue_names.h", "mode"},                  // the glue mode
+    {"pyramid/input_fill.cpp", "mode"},                // the input mode
+    {"render/host_pixels.cpp", "code"},                // a colour's code
+    {"shell/mode_catalogue.cpp", "code"},              // input and glue modes
+    {"shell/scripting_codes.cpp", "m"},                // counts of input and glue modes
+    {"solids/poly_setup.cpp", "m"},                    // the set-up mode of a shape
+    {"solids/shape_dispatch.cpp", "code"},             // a shape code
+    {"solids/voronoi_shapes.cpp", "code"},             // a shape code
+    {"ui/dialog_sheets.cpp", "code"},                  // a sheet's response
+    {"ui/preview_zoom.cpp", "m"},                      // the zoom divisor
+};
+
+// Files whose mode numbers are being taken out in work of their own; each is
+// checked once it leaves this list.
+const std::set<std::string> kPending = {
+    "render/band_render.cpp",
+};
+
+// The source with comments, string and character literals blanked to spaces
+// (newlines kept, so that offsets still give lines).
+std::string Blanked(const std::string& s) {
+    std::string out = s;
+    size_t i = 0;
+    while (i < s.size()) {
+        if (s.compare(i, 2, "//") == 0) {
+            while (i < s.size() && s[i] != '\n') out[i++] = ' ';
+        } else if (s.compare(i, 2, "/*") == 0) {
+            const size_t end = s.find("*/", i + 2);
+            const size_t stop = end == std::string::npos ? s.size() : end + 2;
+            for (; i < stop; ++i)
+                if (s[i] != '\n') out[i] = ' ';
+        } else if (s[i] == '"' || s[i] == '\'') {
+            // A digit separator (1'000) is no literal.
+            if (s[i] == '\'' && i > 0 && std::isxdigit(static_cast<unsigned char>(s[i - 1]))) {
+                ++i;
+                continue;
+            }
+            const char q = s[i++];
+            while (i < s.size() && s[i] != q) {
+                if (s[i] == '\\') out[i++] = ' ';
+                if (i < s.size() && s[i] != '\n') out[i] = ' ';
+                ++i;
+            }
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+struct Token {
+    std::string_view text;  // into the blanked source
+    size_t offset;
+    bool name, number;  // an identifier; an integer literal of digits alone
+};
+
+// The tokens of blanked source: names, numbers (a number with a suffix or a
+// point is kept whole, so 62.0f is no integer) and punctuation, the two-
+// character operators whole.
+std::vector<Token> Tokens(std::string_view s) {
+    static const char* const kPairs[] = {"->", "==", "!=", "<=", ">=", "<<", ">>", "::", "&&", "||", "++", "--"};
+    std::vector<Token> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char ch = static_cast<unsigned char>(s[i]);
+        const size_t from = i;
+        if (std::isspace(ch)) {
+            ++i;
+        } else if (std::isalpha(ch) || ch == '_') {
+            while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_')) ++i;
+            out.push_back({s.substr(from, i - from), from, true, false});
+        } else if (std::isdigit(ch)) {
+            while (i < s.size() &&
+                   (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '.' || s[i] == '\'' || s[i] == '_'))
+                ++i;
+            const std::string_view t = s.substr(from, i - from);
+            out.push_back({t, from, false, t.find_first_not_of("0123456789") == std::string_view::npos});
+        } else {
+            size_t n = 1;
+            for (const char* p : kPairs)
+                if (s.substr(i, 2) == p) n = 2;
+            out.push_back({s.substr(i, n), from, false, false});
+            i += n;
+        }
+    }
+    return out;
+}
+
+struct Finding {
+    std::string file;
+    int line;
+    std::string what;
+};
+
+class Scanner {
+public:
+    Scanner(std::string file, const std::string& text)
+        : file_(std::move(file)), blanked_(Blanked(text)), t_(Tokens(blanked_)) {
+        lineStarts_.push_back(0);
+        for (size_t i = 0; i < text.size(); ++i)
+            if (text[i] == '\n') lineStarts_.push_back(i + 1);
+    }
+
+    std::vector<Finding> Run() {
+        for (size_t i = 0; i < t_.size(); ++i) {
+            if (IsComparison(t_[i].text)) Comparison(i);
+            if (t_[i].text == "=") Assignment(i);
+            if (t_[i].text == "switch") Switch(i);
+            if (t_[i].text == "In" || t_[i].text == "InRange" || t_[i].text == "OneOf") List(i);
+        }
+        return findings_;
+    }
+
+private:
+    static bool IsComparison(std::string_view t) {
+        return t == "==" || t == "!=" || t == "<=" || t == ">=" || t == "<" || t == ">";
+    }
+    bool Is(size_t i, const char* text) const { return i < t_.size() && t_[i].text == text; }
+    bool HoldsMode(std::string_view view) const {
+        const std::string name(view);
+        return kModeNames.count(name) && !kOtherNumberings.count({file_, name});
+    }
+    void Report(size_t token, const std::string& shape, std::string_view name) {
+        const std::string number(t_[token].text);
+        const long long n = std::stoll(number);
+        if (!IsOutputModeCode(n)) return;
+        const int line =
+            int(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), t_[token].offset) - lineStarts_.begin());
+        findings_.push_back({file_, line, shape + " on " + std::string(name) + " writes the output mode " + number});
+    }
+    // The end (one past) of the member chain a.b->c starting at token i, or i.
+    size_t ChainEnd(size_t i) const {
+        if (i >= t_.size() || !t_[i].name) return i;
+        size_t j = i + 1;
+        while (j + 1 < t_.size() && (t_[j].text == "->" || t_[j].text == ".") && t_[j + 1].name) j += 2;
+        return j;
+    }
+    // The token that closes the bracket at i, or the end.
+    size_t Closing(size_t i) const {
+        const std::string_view open = t_[i].text, close = open == "(" ? ")" : "}";
+        int depth = 0;
+        for (size_t j = i; j < t_.size(); ++j) {
+            if (t_[j].text == open) ++depth;
+            if (t_[j].text == close && --depth == 0) return j;
+        }
+        return t_.size();
+    }
+
+    // name OP number, where the name ends a chain and is no call or index;
+    // number OP chain.
+    void Comparison(size_t op) {
+        if (op == 0 || op + 1 >= t_.size()) return;
+        const Token& left = t_[op - 1];
+        const Token& right = t_[op + 1];
+        if (right.number && left.name && HoldsMode(left.text)) {
+            Report(op + 1, "a comparison", left.text);
+        } else if (left.number && right.name) {
+            const size_t end = ChainEnd(op + 1);
+            if (Is(end, "(") || Is(end, "[") || Is(op - 2, "+") || Is(op - 2, "-")) return;
+            if (HoldsMode(t_[end - 1].text)) Report(op - 1, "a comparison", t_[end - 1].text);
+        }
+    }
+
+    // A mode's field set to a number (the short names are left: they hold
+    // other things too).
+    void Assignment(size_t op) {
+        if (op == 0 || op + 1 >= t_.size() || !t_[op + 1].number || !t_[op - 1].name) return;
+        const std::string_view name = t_[op - 1].text;
+        if (name == "outputMode" || name == "basePolyhedralMode") Report(op + 1, "an assignment", name);
+    }
+
+    // The case labels of a switch on a mode, at the switch's own depth.
+    void Switch(size_t at) {
+        if (!Is(at + 1, "(")) return;
+        const size_t end = ChainEnd(at + 2);
+        if (end == at + 2 || !Is(end, ")") || !HoldsMode(t_[end - 1].text) || !Is(end + 1, "{")) return;
+        const std::string_view name = t_[end - 1].text;
+        const size_t close = Closing(end + 1);
+        int depth = 0;
+        for (size_t j = end + 1; j < close; ++j) {
+            if (t_[j].text == "{") ++depth;
+            if (t_[j].text == "}") --depth;
+            if (depth == 1 && t_[j].text == "case" && j + 2 < t_.size() && t_[j + 1].number && Is(j + 2, ":"))
+                Report(j + 1, "a case label", name);
+        }
+    }
+
+    // In(mode, ...), InRange(mode, ...), OneOf(mode, ...): every element of
+    // the list that is a number on its own (not an offset into a series).
+    void List(size_t at) {
+        if (!Is(at + 1, "(")) return;
+        const size_t end = ChainEnd(at + 2);
+        if (end == at + 2 || !Is(end, ",") || !HoldsMode(t_[end - 1].text)) return;
+        const size_t close = Closing(at + 1);
+        for (size_t j = end + 1; j < close; ++j) {
+            if (!t_[j].number) continue;
+            const std::string_view before = t_[j - 1].text, after = t_[j + 1].text;
+            if ((before == "{" || before == "," || before == "(") && (after == "," || after == "}" || after == ")"))
+                Report(j, "a list of modes", t_[end - 1].text);
+        }
+    }
+
+    std::string file_;
+    std::string blanked_;
+    std::vector<Token> t_;
+    std::vector<size_t> lineStarts_;
+    std::vector<Finding> findings_;
+};
+
+std::vector<Finding> Scan(const std::string& file, const std::string& text) { return Scanner(file, text).Run(); }
+
+// The scan itself, on shapes it must catch and shapes it must leave.
+TEST(ModeNumbers, TheScanFindsEachShapeAndLeavesOthers) {
+    struct Case {
+        const char* source;
+        int findings;
+    };
+    const Case cases[] = {
+        {"if (m == 62) f();", 1},
+        {"if (c->outputMode != 1045) f();", 1},
+        {"bool b = 360 <= mode && mode <= 367;", 2},
+        {"switch (p->outputMode) { case 36: case 37: { switch (k) { case 38: break; } } break; case 4039: break; }", 3},
+        {"switch (m) {\n case kModeCube: break;\n default: break; }", 0},
+        {"return In(code, {7, {172, 173}, kModeCube});", 3},
+        {"return OneOf(m, {89, 94});", 2},
+        {"return In(m, kModeGeodesicFirst + 18, kModeQuadLast) || In(m, {{300, 301}});", 2},
+        {"if (m == kModeMercator) f();", 0},
+        {"if (shape == 62 || sc > 100) f();", 0},        // shape codes are their own numbering
+        {"if (m == 0 || m == -1 || m < 2000) f();", 0},  // not codes
+        {"if (ShapeCode(m) == 62) f();", 0},             // a call's result
+        {"// m == 62 in a comment\nconst char* s = \"m == 62\";", 0},
+        {"float x = m == 62.0f;", 0},
+        {"if (m.size() > 6) f();", 0},
+        {"if (kLightingOption == 26) f();", 0},
+        {"if (m\n == 73) f();", 1},
+        {"p->outputMode = 62; settings.basePolyhedralMode = 7; m = 5;", 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(int(Scan("x.cpp", c.source).size()), c.findings) << c.source;
+    // A name that holds another numbering in a file is left there only.
+    EXPECT_EQ(Scan("pyramid/glue.cpp", "if (mode == 65) f();").size(), 0u);
+    EXPECT_EQ(Scan("render/shading.cpp", "if (mode == 65) f();").size(), 1u);
+    // The line is the number's.
+    const std::vector<Finding> f = Scan("x.cpp", "int a;\nswitch (m) {\n  case 5:\n  break; }");
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].line, 3);
+}
+
+TEST(ModeNumbers, NoOutputModeIsWrittenAsANumberOutsideTheTable) {
+    const fs::path root = VORNESK_SOURCE_DIR;
+    int files = 0;
+    std::ostringstream found;
+    for (const char* folder : kProductFolders) {
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / folder)) {
+            const std::string ext = e.path().extension().string();
+            if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c")) continue;
+            const std::string file = fs::relative(e.path(), root).generic_string();
+            // The generators' tables (tools/gen_*.cpp) hold data, not code.
+            if (file.find("/generated/") != std::string::npos) continue;
+            if (file.rfind("records/output_modes", 0) == 0 || kPending.count(file)) continue;
+            ++files;
+            std::ifstream in(e.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            for (const Finding& f : Scan(file, text.str())) found << f.file << ":" << f.line << ": " << f.what << "\n";
+        }
+    }
+    EXPECT_GT(files, 200);
+    EXPECT_EQ(found.str(), "") << "name these modes by their constants in records/output_modes.h";
+}
+
+// The lists of exceptions name files that exist, so that a moved file is not
+// left unchecked under an old name; a pending file that writes no mode's
+// number any more leaves its list, and is checked from then on.
+TEST(ModeNumbers, TheExceptionsNameFilesThatExist) {
+    const fs::path root = VORNESK_SOURCE_DIR;
+    for (const auto& [file, name] : kOtherNumberings) EXPECT_TRUE(fs::exists(root / file)) << file;
+    for (const std::string& file : kPending) {
+        std::ifstream in(root / file);
+        ASSERT_TRUE(in) << file;
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_FALSE(Scan(file, text.str()).empty()) << file << " names its modes: take it out of kPending";
+    }
+}
+
+}  // namespace

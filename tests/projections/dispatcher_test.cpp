@@ -215,6 +215,17 @@ TEST(Dispatcher, TheTableOfProjectionsMatchesTheSwitch) {
     EXPECT_GT(served, 70);
 }
 
+// A double rounded to float through memory: the reference calls below must
+// hand the projections floats, and GCC 12's vectoriser, given two products
+// narrowed to float side by side and widened again inside an inlined
+// callee, drops the narrowing (it multiplies the doubles in a pair and
+// never rounds them). A volatile store is a float the compiler has to
+// produce.
+float Narrowed(double x) {
+    volatile float f = static_cast<float>(x);
+    return f;
+}
+
 // The projections that take floats get the plane's values rounded to float,
 // as a call to them from anywhere else does, whatever the compiler inlines
 // into the dispatcher's rows: the same directions, bit for bit.
@@ -226,23 +237,23 @@ TEST(Dispatcher, ProjectionsTakingFloatsGetTheRoundedPlane) {
         {kModeSemistereo,
          [](const vort* c, const OutputPlane& pl, float, float out[3]) {
              const double L = c->lensWidth;
-             StereoIntersectCore(out, float(L * L * pl.X), float(L * L * pl.Y), -0.5f);
+             StereoIntersectCore(out, Narrowed(L * L * pl.X), Narrowed(L * L * pl.Y), -0.5f);
          }},
         {kModeSquoculus,
          [](const vort* c, const OutputPlane& pl, float v, float out[3]) {
              const double L = c->lensWidth, k = (double(v) + 1.0) * L * L;
-             StereoIntersect(out, float(k * pl.X), float(k * pl.Y));
+             StereoIntersect(out, Narrowed(k * pl.X), Narrowed(k * pl.Y));
          }},
         {kModeHypertriple,
          [](const vort* c, const OutputPlane& pl, float, float out[3]) {
-             DoMercAndHyper(out, kModeHypertriple, float(pl.X), float(pl.Y), c->lensWidth);
+             DoMercAndHyper(out, kModeHypertriple, Narrowed(pl.X), Narrowed(pl.Y), c->lensWidth);
          }},
         {kModeGores12,
          [](const vort* c, const OutputPlane& pl, float, float out[3]) {
              unsigned char miss = 0;
              int32_t place = 0;
              long region = -1;
-             DoGores(c, &miss, out, &place, &region, float(pl.Xb), float(pl.Yb));
+             DoGores(c, &miss, out, &place, &region, Narrowed(pl.Xb), Narrowed(pl.Yb));
          }},
     };
     for (const Case& k : cases) {

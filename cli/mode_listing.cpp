@@ -12,11 +12,11 @@ namespace {
 // The name column starts here; a refused output mode's reason goes under it.
 constexpr const char* kUnderTheName = "             ";
 
-void AddLine(std::string* out, int64_t code, bool renders, const char* name) {
+void AddLine(std::string* out, int64_t code, bool renders, const std::string& name) {
     char head[32];
     std::snprintf(head, sizeof head, "%6lld  %-3s  ", static_cast<long long>(code), renders ? "yes" : "no");
     *out += head;
-    *out += IsModeName(name) ? name : "(no name)";
+    *out += name;
     *out += '\n';
 }
 
@@ -27,7 +27,7 @@ std::string ModeListing() {
     for (int64_t m = 1; m <= kInputModeCount; ++m) AddLine(&out, m, InputModeIsRenderable(m), VorneskInputModeName(m));
     out += "\noutput modes:\n";
     for (const OutputModeRow& row : OutputModeRows()) {
-        AddLine(&out, row.code, !row.refusal, VorneskOutputModeName(row.code));
+        AddLine(&out, row.code, !row.refusal, OutputModeDescription(row.code));
         if (row.refusal) out += std::string(kUnderTheName) + row.refusal + '\n';
     }
     out += "\nglue modes:\n";

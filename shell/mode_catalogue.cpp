@@ -57,11 +57,60 @@ std::string OutputModeRefusal(int64_t code) {
            (row ? row->refusal : "the catalogue has no such mode");
 }
 
+namespace {
+
+// What the menu and the listing add to a mode: a qualifier that tells it
+// from another of the same name, or a description of a code the catalogue
+// leaves unnamed, and a sentence that says what sets it apart.
+struct ModeWords {
+    int32_t mode;
+    const char* qualifier;
+    const char* about;
+};
+
+constexpr const char* kPieces = "its net in pieces; the one-piece twin has the same name";
+constexpr const char* kOnePiece = "its net in one piece, as its 3D export lays it; the twin of the same name has it in pieces";
+
+constexpr ModeWords kModeWords[] = {
+    {kModeYangCube, "in pieces", kPieces},
+    {kModeYangDodecahedron, "in pieces", kPieces},
+    {kModeYangIcosahedron, "in pieces", kPieces},
+    {kModeSquirclecube, "in pieces", kPieces},
+    {kModeYangCubeMonofrag, "one piece", kOnePiece},
+    {kModeYangDodecahedronMonofrag, "one piece", kOnePiece},
+    {kModeYangIcosahedronMonofrag, "one piece", kOnePiece},
+    {kModeSquirclecubeMonofrag, "one piece", kOnePiece},
+    {kModeCardioid, "whole-sphere disc",
+     "the whole sphere in a disc: the north pole at the centre, the south pole all round the rim"},
+    {kModeYangTetFloret, "5-lobe floret on the rind ball", "five lobes opened about the rind ball's net"},
+    {kModeShape22, "solid of shape 22", "the net of the solid of shape code 22"},
+};
+
+const ModeWords* WordsOf(int64_t mode) {
+    for (const ModeWords& w : kModeWords)
+        if (w.mode == mode) return &w;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string OutputModeDescription(int64_t code) {
+    const char* name = VorneskOutputModeName(code);
+    const ModeWords* words = WordsOf(code);
+    if (!words) return OutputModeCaption(code);
+    return IsModeName(name) ? std::string(name) + " (" + words->qualifier + ")" : std::string(words->qualifier);
+}
+
+const char* OutputModeAbout(int64_t code) {
+    const ModeWords* words = WordsOf(code);
+    return words ? words->about : "";
+}
+
 std::vector<OutputMenuEntry> OutputMenuEntries() {
     std::vector<OutputMenuEntry> entries;
     for (const OutputModeRow& row : OutputModeRows())
-        entries.push_back(
-            {row.code, OutputModeCaption(row.code), row.family, OutputModeRefusal(row.code)});
+        entries.push_back({row.code, OutputModeCaption(row.code), OutputModeDescription(row.code),
+                           OutputModeAbout(row.code), row.family, OutputModeRefusal(row.code)});
     return entries;
 }
 

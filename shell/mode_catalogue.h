@@ -36,11 +36,15 @@ const std::vector<int32_t>& ChoosableOutputModes();
 // listing and the menu's tooltip say it: "output mode 41 (balloon) is not
 // available in this build: <the table's reason>"; empty when it renders.
 std::string OutputModeRefusal(int64_t code);
-// One item of the output menu: the mode, its caption, its family and, for a
-// mode this build refuses, the refusal (greyed, with it as the tooltip).
+// One item of the output menu: the mode, its caption, the description the
+// menu and the mode listing show, what sets it apart (its tooltip, or ""),
+// its family and, for a mode this build refuses, the refusal (greyed, with
+// it as the tooltip).
 struct OutputMenuEntry {
     int32_t code;
     std::string caption;
+    std::string description;
+    const char* about;
     ModeFamily family;
     std::string refusal;  // empty when it renders
 };
@@ -49,6 +53,12 @@ std::vector<OutputMenuEntry> OutputMenuEntries();
 // An output mode as menus and pages show it: its name, or "mode 1042" for a
 // code the catalogue does not name.
 std::string OutputModeCaption(int64_t code);
+// An output mode as the menu and the mode listing describe it: its name with
+// what tells it from a twin of the same name ("YangCube (one piece)"), or a
+// description of a code the catalogue leaves unnamed; its caption otherwise.
+std::string OutputModeDescription(int64_t code);
+// What sets such a mode apart, in a sentence; "" for the others.
+const char* OutputModeAbout(int64_t code);
 // An output mode in a message: "output mode 62 (Mercator)", or
 // "output mode 1043" for a code the catalogue does not name.
 std::string OutputModeInWords(int64_t code);

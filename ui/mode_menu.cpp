@@ -28,39 +28,6 @@ bool AllDigits(const QString& word) {
 
 bool IsMode(const QTreeWidgetItem* item) { return item && item->parent(); }
 
-// What the menu adds to a mode: a qualifier that tells it from another of
-// the same name, or a description of a code the catalogue leaves unnamed,
-// and a tooltip that says what sets it apart.
-struct MenuWords {
-    int32_t mode;
-    const char* qualifier;
-    const char* about;
-};
-
-constexpr const char* kPieces = "its net in pieces; the one-piece twin has the same name";
-constexpr const char* kOnePiece = "its net in one piece, as its 3D export lays it; the twin of the same name has it in pieces";
-
-constexpr MenuWords kMenuWords[] = {
-    {kModeYangCube, "in pieces", kPieces},
-    {kModeYangDodecahedron, "in pieces", kPieces},
-    {kModeYangIcosahedron, "in pieces", kPieces},
-    {kModeSquirclecube, "in pieces", kPieces},
-    {kModeYangCubeMonofrag, "one piece", kOnePiece},
-    {kModeYangDodecahedronMonofrag, "one piece", kOnePiece},
-    {kModeYangIcosahedronMonofrag, "one piece", kOnePiece},
-    {kModeSquirclecubeMonofrag, "one piece", kOnePiece},
-    {kModeCardioid, "whole-sphere disc",
-     "the whole sphere in a disc: the north pole at the centre, the south pole all round the rim"},
-    {kModeYangTetFloret, "5-lobe floret on the rind ball", "five lobes opened about the rind ball's net"},
-    {kModeShape22, "solid of shape 22", "the net of the solid of shape code 22"},
-};
-
-const MenuWords* WordsOf(int32_t mode) {
-    for (const MenuWords& w : kMenuWords)
-        if (w.mode == mode) return &w;
-    return nullptr;
-}
-
 }  // namespace
 
 std::vector<ModeMenuEntry> OutputModeMenuEntries() {
@@ -68,13 +35,8 @@ std::vector<ModeMenuEntry> OutputModeMenuEntries() {
     for (const OutputMenuEntry& e : OutputMenuEntries()) {
         ModeMenuEntry m;
         m.mode = e.code;
-        const char* name = VorneskOutputModeName(e.code);
-        const MenuWords* words = WordsOf(e.code);
-        m.name = QString::fromUtf8(IsModeName(name) ? name : "");
-        if (words) m.name = m.name.isEmpty() ? QString::fromUtf8(words->qualifier)
-                                             : m.name + " (" + QString::fromUtf8(words->qualifier) + ")";
-        if (m.name.isEmpty()) m.name = QString::fromStdString(e.caption);
-        m.about = words ? QString::fromUtf8(words->about) : QString();
+        m.name = QString::fromStdString(e.description);
+        m.about = QString::fromUtf8(e.about);
         m.synonym = QString::fromUtf8(VorneskOutputModeNameSynonym(e.code));
         m.family = QString::fromUtf8(ModeFamilyName(e.family));
         m.refusal = QString::fromStdString(e.refusal);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -85,9 +86,26 @@ TEST(ModeListing, ListsEveryModeWithWhetherItRenders) {
         EXPECT_EQ(s[1].reasons[i].find_first_not_of(' '), 13u) << code;  // under the name
         EXPECT_EQ(refusal, OutputModeInWords(code) + " is not available in this build: " + why);
     }
-    // A mode without a name is listed by its number, rendering as the
-    // build says (its floret came to render as its basis was laid).
-    EXPECT_TRUE(Has(s[1], std::string("  1043  ") + (OutputModeIsRenderable(1043) ? "yes" : "no ") + "  (no name)"));
+    // Modes the catalogue leaves unnamed, or names twice, are described as
+    // the dialog's menu describes them, so that a listed line leads to one
+    // item of the menu.
+    const std::pair<int64_t, const char*> described[] = {
+        {1042, "whole-sphere disc"},          {1043, "5-lobe floret on the rind ball"},
+        {1046, "solid of shape 22"},          {289, "YangCube (in pieces)"},
+        {1047, "YangCube (one piece)"},
+    };
+    for (const auto& [code, name] : described) {
+        const std::string line = std::string(6 - std::to_string(code).size(), ' ') + std::to_string(code) + "  " +
+                                 (OutputModeIsRenderable(code) ? "yes" : "no ") + "  " + name;
+        EXPECT_TRUE(Has(s[1], line)) << line;
+    }
+    std::set<std::string> names;
+    for (size_t i = 0; i < s[1].lines.size(); ++i) {
+        EXPECT_EQ(s[1].lines[i].substr(13), OutputMenuEntries()[i].description) << s[1].lines[i];
+        EXPECT_EQ(s[1].lines[i].find("(no name)"), std::string::npos) << s[1].lines[i];
+        names.insert(s[1].lines[i].substr(13));
+    }
+    EXPECT_EQ(names.size(), s[1].lines.size()) << "two output modes listed under one name";
     EXPECT_TRUE(Has(s[2], "     1  yes  normal"));
 }
 

@@ -11,6 +11,7 @@
 
 #include "cli/jpeg_file.h"
 #include "cli/pfm_file.h"
+#include "cli/picture_resize.h"
 #include "cli/picture_file_support.h"
 #include "cli/png_file.h"
 #include "cli/tiff_file.h"

@@ -24,6 +24,7 @@
 #include "records/output_modes.h"
 #include "records/parameters.h"
 #include "cli/document.h"
+#include "cli/picture_resize.h"
 #include "cli/host_session.h"
 #include "cli/image_files.h"
 #include "cli/memory_budget.h"

@@ -16,6 +16,7 @@
 
 #include "cli/image_files.h"
 #include "cli/parallel_work.h"
+#include "cli/picture_resize.h"
 
 namespace {
 

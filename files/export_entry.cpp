@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "files/brick_files.h"
+#include "files/dxf_export.h"
 #include "files/file_names.h"
 #include "files/file_layer.h"
 #include "files/file_set.h"
+#include "files/mathematica_export.h"
+#include "files/obj_export.h"
 #include "files/poly_export.h"
 #include "files/psd_export.h"
 #include "files/psd_layers.h"
+#include "files/stl_export.h"
 #include "host_access/host_rects.h"
 #include "host_access/host_result.h"
 #include "host_access/host_utilities.h"

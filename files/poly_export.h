@@ -1,31 +1,36 @@
-// Polyhedron exports: the solid of the current output mode, with its net,
-// written for other programs. A textured Wavefront OBJ with its MTL material
-// (the texture JPEG is written beside it by the export entry points), an
-// ASCII STL for printers, a DXF drawing of 3D faces and Mathematica
-// definitions, and the geometry they share: which net triangles carry each
-// 3D face, the centring and scaling, the mirror rule and the tracing of a net
-// corner back to its solid vertex.
-//
-// Every writer is handed an open descriptor, writes its text, truncates the
-// file at its end and closes the descriptor on every path. It returns 0, or
-// writErr when a write, the truncation or the close failed.
+// The solid of the current output mode as the polyhedron exports write it:
+// its build for writing, which net triangles carry each 3D face, the
+// centring and scaling, the mirror rule, the tracing of a net corner back to
+// its solid vertex and the texture's frame over the net. The writers (OBJ
+// and MTL, STL, DXF, Mathematica) each have a file of their own.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <vector>
 
 #include "common/vectors.h"
 
 struct polyhedron;
-struct FramingBox;
+struct PolyFace3D;
+struct TextSink;
 
 // The work area's polyhedron (made when there is none yet), or null.
 polyhedron* ExportPolyhedron();
 
-// "on 8 December 2026 at 07:05:09": the local date and time with English
-// month names in any locale, 24-hour clock. Writes at most 256 bytes with the
-// terminator; returns the length as snprintf does.
-int GetOnDateString(char* buffer);
+// Builds the solid of output mode `mode` as the writers do; false when the
+// mode has no solid or this build cannot make it whole (nothing to export).
+bool BuildSolidForExport(int64_t mode);
+
+// The solid and net a final render draws: the finer build of the solids
+// that have one (rind balls, geodesics), whatever the last render was, since
+// the OBJ export's texture is rendered that way; the net set up as a render
+// sets it up (set-up 1, no tabs at a net setting B of 0; the crevice set-up
+// gives the same files). So the texture's render finds the writers' build
+// in place instead of building the solid again.
+void RebuildForExport(polyhedron* p, int64_t mode);
+// The work area's polyhedron built for output mode `mode`; null, with the
+// sink failed, when there is none.
+polyhedron* RebuiltForWriting(TextSink* s, int64_t mode);
 
 // Marks, per 3D face, the net triangles that export it: the triangles of the
 // first fragment (in triangle order) that shows the face; tab triangles and
@@ -64,23 +69,17 @@ struct NetTextureFrame {
 };
 NetTextureFrame TextureFrameOfNet(const polyhedron* p);
 
-// The material name the OBJ and MTL files share: fileName without its
-// extension, cleaned for OBJ (spaces to "_", ":", "/" and "\" to "_";
-// UTF-8 kept whole). The texture is this name plus ".jpg".
-std::string ObjMaterialStem(const char* fileName);
-
-// The OBJ and the Mathematica text build the solid of output mode `mode`
-// first; the others write the solid as it stands.
-int WriteOBJFile_polyhedron_Thingie(int fd, const char* fileName, int64_t mode);
-int WriteMTLFile_Thingie(int fd, const char* fileName);
-// modeName: the output mode's name; genericWord: its generic word or "".
-int WriteSTLFile_polyhedron_Thingie(int fd, const char* modeName);
-int WriteDXFFile_polyhedron_Thingie(int fd, const char* modeName, const char* genericWord);
-int WriteMathematicaTextFile_polyhedron_Thingie(int fd, int64_t mode, const char* modeName, const char* genericWord);
-
-// Builds the solid of output mode `mode` as the writers do; false when the
-// mode has no solid or this build cannot make it whole (nothing to export).
-bool BuildSolidForExport(int64_t mode);
-
-// The site named in the first comment line of every export.
-inline constexpr char kExportWebSite[] = "https://vornesk.example.org/";
+// ---- small reads of the solid, bounded by its tables ----
+// The 3D face a net face shows, -1 for none (both -1 and indices past the
+// face table mean none).
+int64_t FaceOfNetFace(const polyhedron* p, int64_t nf);
+int64_t FaceCount(const polyhedron* p);
+int64_t CornerCount(const PolyFace3D& f);
+bool VertexValid(const polyhedron* p, int64_t v);
+// Which vertices any face lists (one byte a vertex of the table).
+std::vector<uint8_t> VerticesFacesUse(const polyhedron* p);
+// Vertex v, the origin when it is not one.
+triplex VertexAt(const polyhedron* p, int64_t v);
+// The unit normal of (b - c) x (a - b); (0, 0, 1) when it has no length.
+triplex FacetNormal(const triplex& c, const triplex& b, const triplex& a);
+inline float F32(double v) { return float(v); }

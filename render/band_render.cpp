@@ -16,7 +16,7 @@
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
 #include "records/work_area.h"
-#include "render/host_pixels.h"
+#include "render/host_handover.h"
 
 namespace {
 

@@ -7,15 +7,18 @@
 
 #include <cstdint>
 
+#include "engine/task_records.h"
 #include "platform/host/host_types.h"
 
 struct PyramidDescriptor;
 struct TileTracker;
-struct pixel_info;
 struct proxyBufferRecord;
 struct vort;
 struct Data;
 struct TStorage1;
+
+// Bytes of one sample of the host's layout: 1, 2 or 4 (float).
+inline int32_t BytesPerSample(const pixel_info& px) { return px.Is8_call ? 1 : px.Is16_call ? 2 : 4; }
 
 // ---- coordinate conversions ----
 // Pixel (px, py) at the given scale and offsets to unit coordinates (ufx,
@@ -47,34 +50,5 @@ void SetNovelOutputPixel(int64_t x, int64_t y, float* colour, int64_t rowMode, T
 // SetNovelOutputPixel for every pixel of the tracker's tile in rows, from
 // the tile's colours in row order (four floats a pixel).
 void SetNovelOutputTile(TileTracker* tracker, proxyBufferRecord* proxy, const float* colours, int32_t blend);
-// An 8-bit layer standing for the host's 8-bit colour result of a size of
-// its own can be rendered straight into the host's samples: asked for whole
-// before the render, written by the render in the bytes the layer would
-// have handed over, and the layer's own tiles left untouched. Started: the
-// render's writes to `layer` go to the host until FinishResultStraightToHost.
-// ThroughLayer: another kind of layer or result, or one with a selection, rendered into the layer and
-// handed over by HandLayerToHostOutput. Refused: the host refused the
-// rectangle (its result set).
-enum class StraightStart { Started, ThroughLayer, Refused };
-// The host's rows are kept in the work area's straightResult, where each
-// tile's writing finds them.
-StraightStart StartResultStraightToHost(TStorage1* storage, const PyramidDescriptor* layer);
-// Whether the result of `layer` can be written straight into the host's
-// samples (asks the host nothing).
-bool ResultCanGoStraightToHost(const PyramidDescriptor* layer);
-// The host's output buffer of the last exchange, whose first row is the
-// layer's row firstRow, as the rows the render writes straight into.
-void TakeResultRows(TStorage1* storage, const PyramidDescriptor* layer, int64_t firstRow);
-// Ends the writes to the host; false, with the host result set, when the
-// user stopped the render.
-bool FinishResultStraightToHost(TStorage1* storage);
-// Hands the host its result rendered into `layer` at a size of its own (the
-// size the host asked for), in bands of rows through the host's output
-// rectangles, which then address that picture: samples as the host's route
-// would have stored them (a grey layer takes the green channel, alpha only
-// where the layer has transparency). Asks the host whether to stop between
-// bands. False, with the host result set, when the host refuses a band or
-// the user stops.
-bool HandLayerToHostOutput(const PyramidDescriptor* layer);
 // The proxy buffer from the host's input at the proxy scale.
 void UpdateProxyBuffer_with_quick_trivia(proxyBufferRecord* record);

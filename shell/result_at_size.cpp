@@ -15,7 +15,7 @@
 #include "records/work_area.h"
 #include "pyramid/input_fill.h"
 #include "render/band_render.h"
-#include "render/host_pixels.h"
+#include "render/host_handover.h"
 
 namespace {
 

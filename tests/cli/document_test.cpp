@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/document.h"
+#include "cli/picture_resize.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 
 #include "tests/cli/spawn_host.h"
 #include "cli/document.h"
+#include "cli/picture_resize.h"
 #include "cli/image_files.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "common/byte_io.h"
 #include "files/export_entry.h"
 #include "files/file_names.h"
+#include "files/obj_export.h"
 #include "files/poly_export.h"
 #include "files/psd_export.h"
 #include "pyramid/pixels.h"

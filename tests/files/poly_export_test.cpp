@@ -8,9 +8,14 @@
 #include <regex>
 #include <set>
 
+#include "files/dxf_export.h"
 #include "files/export_entry.h"
+#include "files/export_text.h"
 #include "files/file_names.h"
+#include "files/mathematica_export.h"
+#include "files/obj_export.h"
 #include "files/poly_export.h"
+#include "files/stl_export.h"
 #include "host_access/FilterBigDocument.h"
 #include "polyhedra/goldberg.h"
 #include "polyhedra/poly_store.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/document.h"
+#include "cli/picture_resize.h"
 #include "cli/host_session.h"
 #include "cli/options.h"
 #include "tests/shell/plugin_fixture.h"

@@ -34,7 +34,7 @@ const std::set<std::string> kModeNames = {"outputMode", "basePolyhedralMode", "s
 
 // Where one of those names holds another numbering: (file, name).
 const std::set<std::pair<std::string, std::string>> kOtherNumberings = {
-    {"cli/document.cpp", "m"},                         // a count of rows
+    {"cli/picture_resize.cpp", "m"},                   // a count of rows
     {"cli/host_session.cpp", "m"},                     // a largest sample value
     {"engine/tiling.cpp", "mode"},                     // the host's image mode
     {"nets/net_layout.cpp", "code"},                   // a shape code

@@ -25,6 +25,7 @@
 #include "shell/renderable.h"
 #include "tests/shell/plugin_fixture.h"
 #include "cli/document.h"
+#include "cli/picture_resize.h"
 #include "cli/host_session.h"
 #include "cli/image_files.h"
 #include "cli/options.h"

@@ -309,43 +309,48 @@ struct MemoryCheck {
     bool operator()(uint32_t width, uint32_t height, int planes, int depth, std::string* why) {
         // The run as asked, and the picture filtered at its own size with
         // nothing the settings add.
-        const auto shaped = [&](bool asked) {
-            RunShape s = shape;
-            s.fileWidth = width;
-            s.fileHeight = height;
-            s.planes = planes;
-            s.bytesPerSample = std::max(1, depth / 8);
-            if (!asked) s.width = s.height = s.resultWidth = s.resultHeight = 0;
-            // The PSD of the result and the cube's faces are at the picture's depth.
-            if (s.exportBytesPerComponent == 0) s.exportBytesPerComponent = s.bytesPerSample;
-            if (s.exportWidth < 0) {
-                s.exportWidth = s.resultWidth > 0 ? s.resultWidth : s.width > 0 ? s.width : width;
-                s.exportHeight = s.resultHeight > 0 ? s.resultHeight : s.height > 0 ? s.height : height;
-            } else if (!asked) {
-                s.exportWidth = s.exportHeight = 0;
-            }
-            return s;
-        };
-        const RunShape s = shaped(true), own = shaped(false);
-        const double total = EstimateRun(s).Total();
-        if (limit <= 0 || total <= limit) return true;
+        RunShape s = shape;
+        s.fileWidth = width;
+        s.fileHeight = height;
+        s.planes = planes;
+        s.bytesPerSample = std::max(1, depth / 8);
+        RunShape own = s;
+        own.width = own.height = own.resultWidth = own.resultHeight = own.exportSide = 0;
+        own.streamed = own.resizedAsRead = false;
+        own.exportKind = RunExport::None;
         RunShape unexported = s;
-        if (!exportName.empty()) unexported.exportWidth = unexported.exportHeight = 0;
-        const std::string over = MemoryInWords(total) + ", more than the " + MemoryInWords(limit) +
+        unexported.exportKind = RunExport::None;
+        const double total = EstimateRun(s).Total(), alone = EstimateRun(own).Total();
+        if (limit <= 0 || total <= limit) return true;
+        const std::string over = ", more than the " + MemoryInWords(limit) +
                                  (givenLimit ? " --max-memory allows" : " this machine has available");
         const std::string size = std::to_string(width) + " x " + std::to_string(height);
-        if (EstimateRun(own).Total() > limit) {
+        const std::string resultSize = "--size " + std::to_string(s.resultWidth) + "x" + std::to_string(s.resultHeight);
+        // What the settings ask beyond the picture: the result's size, the export.
+        const bool sizeAdds = s.resultWidth > 0 && EstimateRun(unexported).Total() > alone;
+        const bool exportAdds = !exportName.empty() && total > EstimateRun(unexported).Total();
+        const std::string asked = sizeAdds && exportAdds ? resultSize + " and " + exportName
+                                  : sizeAdds             ? resultSize
+                                                         : exportName;
+        if (alone > limit) {
+            // Even the picture alone is too large: what the settings add is
+            // said beside it, but no setting would make it fit.
             refusal = kExitUnreadableInput;
-            message = "its " + size + " picture would need about " + over;
-            *why = message;
-            return false;
+            message = "its " + size + " picture would need about " + MemoryInWords(alone);
+            // The run's own figure where the settings change it, larger or smaller.
+            if ((s.resultWidth > 0 || !exportName.empty()) && MemoryInWords(total) != MemoryInWords(alone))
+                message += " at its own size (" + MemoryInWords(total) + " with " +
+                           (asked.empty() ? resultSize : asked) + ")";
+            message += over;
+            // A narrow picture is stored a tile wide.
+            if (PyramidBytes(width, height, 1, true) > 2 * double(width) * double(height))
+                message += " (the plug-in keeps a picture in tiles 512 pixels wide)";
+        } else {
+            refusal = kExitBadArguments;
+            message = (exportAdds && !sizeAdds ? exportName : resultSize + " of the " + size + " picture") +
+                      (exportAdds && sizeAdds ? " with " + exportName : "") + " would need about " +
+                      MemoryInWords(total) + over;
         }
-        refusal = kExitBadArguments;
-        if (EstimateRun(unexported).Total() > limit || exportName.empty())
-            message = "--size " + std::to_string(s.resultWidth) + "x" + std::to_string(s.resultHeight) + " of the " + size +
-                      " picture would need about " + over;
-        else
-            message = exportName + " would need about " + over;
         *why = message;
         return false;
     }
@@ -395,44 +400,6 @@ int main(int argc, char** argv) {
                                      cube ? int32_t(cube->columns) : 0, cube ? int32_t(cube->rows) : 0)
               : PictureSize{fileWidth, fileHeight};
     const bool reduce = known && (reduced.width != fileWidth || reduced.height != fileHeight);
-    MemoryCheck memory;
-    memory.givenLimit = options.maxMemory > 0;
-    memory.limit = memory.givenLimit ? options.maxMemory : AvailableMemory();
-    if (reduce) {
-        memory.shape.width = reduced.width;
-        memory.shape.height = reduced.height;
-    }
-    if (sized) {
-        memory.shape.resultWidth = options.width;
-        memory.shape.resultHeight = options.height;
-    }
-    {
-        const auto settings = std::make_unique<Parameters>();
-        if (!SettingsOfItems(options.settings, settings.get(), &error)) return Fail(kExitBadArguments, error);
-        const std::string pixels = std::to_string(settings->export_pixels);
-        const std::string facePixels = std::to_string(settings->cubemap_pixels);
-        if (options.cubeFaces) {
-            // One face at a time, at the picture's depth.
-            memory.shape.exportWidth = memory.shape.exportHeight = settings->cubemap_pixels;
-            memory.shape.exportBytesPerComponent = 0;
-            memory.exportName = "--cube-faces " + facePixels;
-        } else if (IsOBJExportName(options.output) || options.galleryKind == "polyhedra") {
-            // The texture: export pixels square, 8-bit.
-            memory.shape.exportWidth = memory.shape.exportHeight = settings->export_pixels;
-            memory.exportName = "a texture of " + pixels + " x " + pixels + " pixels (export-pixels)";
-        } else if (!options.galleryKind.empty() || IsLDRAWExportName(options.output)) {
-            // Thumbnails of 400 pixels; the brick model's cells are counted, not drawn.
-        } else if (ImageFormatFromName(options.output) == ImageFormat::PSD) {
-            // The PSD's layer, as large and deep as the result.
-            memory.shape.exportWidth = memory.shape.exportHeight = -1;
-            memory.shape.exportBytesPerComponent = 0;
-        }
-    }
-    const PictureShapeCheck check = std::ref(memory);
-    auto refuse = [&](const std::string& fallback) {
-        if (memory.refusal == kExitBadArguments) return Fail(kExitBadArguments, memory.message);
-        return Fail(kExitUnreadableInput, fallback);
-    };
     // An OBJ export is written by the plug-in itself, in place of the picture;
     // so are an LDRAW model, a PSD (as the dialog's "PSD…" writes it) and the
     // cube map's faces (named after OUTPUT). The plug-in writes each export
@@ -450,13 +417,57 @@ int main(int argc, char** argv) {
     // requests reach them, and those above its requests go back: the whole
     // decoded picture is never held.
     const bool readOnce = !options.dialog && !gallery && !directExport && !ldrawExport;
+    MemoryCheck memory;
+    memory.givenLimit = options.maxMemory > 0;
+    memory.limit = memory.givenLimit ? options.maxMemory : AvailableMemory();
+    // The picture is read in one of three ways (below): rows decoded as the
+    // plug-in reaches them, read and resized together, or read whole.
+    const bool streamed = known && !reduce && options.mask.empty() && !cube && readOnce &&
+                          (options.width != fileWidth || options.height != fileHeight);
+    memory.shape.streamed = streamed;
+    memory.shape.resizedAsRead = reduce && options.mask.empty() && !cube;
+    if (reduce) {
+        memory.shape.width = reduced.width;
+        memory.shape.height = reduced.height;
+    }
+    if (sized) {
+        memory.shape.resultWidth = options.width;
+        memory.shape.resultHeight = options.height;
+    }
+    memory.shape.outputMode = OutputModeOfItems(options.settings);
+    if (!gallery && !directExport && !ldrawExport && ImageFormatFromName(options.output) == ImageFormat::PNG)
+        memory.shape.resultFile = ResultFile::PNG;
+    {
+        const auto settings = std::make_unique<Parameters>();
+        if (!SettingsOfItems(options.settings, settings.get(), &error)) return Fail(kExitBadArguments, error);
+        const std::string pixels = std::to_string(settings->export_pixels);
+        const std::string facePixels = std::to_string(settings->cubemap_pixels);
+        if (options.cubeFaces) {
+            memory.shape.exportKind = RunExport::CubeFaces;
+            memory.shape.exportSide = settings->cubemap_pixels;
+            memory.exportName = "--cube-faces " + facePixels;
+        } else if (IsOBJExportName(options.output) || options.galleryKind == "polyhedra") {
+            memory.shape.exportKind = RunExport::Texture;
+            memory.shape.exportSide = settings->export_pixels;
+            memory.exportName = "a texture of " + pixels + " x " + pixels + " pixels (export-pixels)";
+        } else if (!options.galleryKind.empty() || IsLDRAWExportName(options.output)) {
+            // Thumbnails of 400 pixels; the brick model's cells are counted, not drawn.
+        } else if (ImageFormatFromName(options.output) == ImageFormat::PSD) {
+            memory.shape.exportKind = RunExport::PSD;
+            memory.exportName = "a PSD of the result";
+        }
+    }
+    const PictureShapeCheck check = std::ref(memory);
+    auto refuse = [&](const std::string& fallback) {
+        if (memory.refusal == kExitBadArguments) return Fail(kExitBadArguments, memory.message);
+        return Fail(kExitUnreadableInput, fallback);
+    };
     PictureRowsPtr rowsOnDemand;
-    if (known && !reduce && options.mask.empty() && !cube && readOnce &&
-        (options.width != fileWidth || options.height != fileHeight))
+    if (streamed)
         rowsOnDemand = OpenPictureRows(options.input, &doc, check);
     if (rowsOnDemand) {
         NotePhaseEnd("open");
-    } else if (reduce && options.mask.empty() && !cube) {
+    } else if (memory.shape.resizedAsRead) {
         // Read and resized together: the full-size picture need not be held.
         bool readFailed = false;
         if (!ReadImageFileResized(options.input, reduced.width, reduced.height, &doc, &error, &readFailed, check))

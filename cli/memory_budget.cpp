@@ -8,17 +8,44 @@
 #include <fstream>
 #include <sstream>
 
+#include "records/output_modes.h"
+
 namespace {
 
-// The plug-in's picture holds four components of the document's depth a
-// pixel, and its smaller levels a third as much again.
-constexpr double kLevels = 4.0 / 3.0;
+// The plug-in's pictures hold four components of the document's depth a
+// pixel, at every level down to a pixel, each level's rows in tiles
+// 512 pixels wide: a square picture's smaller levels take a third as much
+// again, a narrow one's as much again, and a picture narrower than a tile
+// takes a tile's width.
 constexpr double kPyramidComponents = 4;
-// The program, its tables, the engine's threads, the small pyramids of a
-// run and the stores of a solid and its net, whatever the run's size: a
-// 64 x 32 render's peak is 23 MB for a world map and 120 MB for a large
-// Goldberg solid.
-constexpr double kFixedBytes = 128.0 * 1024 * 1024;
+constexpr int64_t kTileWidth = 512;
+constexpr int kMostLevels = 20;
+constexpr double kMegabyte = 1024.0 * 1024;
+// The program and its libraries, the engine's threads, the sampling tables
+// and the small pyramids, whatever the picture's size: 22 MB for a 64 x 32
+// picture, 30 to 36 MB for a 1024 x 512 one rendered small in any mode.
+constexpr double kFixedBytes = 48 * kMegabyte;
+// The render's tiles in flight, its caches and the host's request buffers
+// grow with the result up to a bound.
+constexpr double kWorkingBytesPerResultPixel = 32;
+constexpr double kWorkingBytes = 32 * kMegabyte;
+// Rows decoded on demand go back behind the plug-in's reading a page at a
+// time; a PNG's decoder keeps up to half of the picture's samples in
+// hand at its peak.
+constexpr double kStreamedShare = 0.5;
+// A solid and its net, their triangulation and the files' buffers.
+constexpr double kSolidExportBytes = 56 * kMegabyte;
+// Solids whose store is large beside the others', built for the render.
+struct ModeStore {
+    int64_t mode;
+    double bytes;
+};
+constexpr ModeStore kLargeModeStores[] = {{kModeDanseijiIV, 48 * kMegabyte}};
+// A PNG larger than this is deflated in bands, each holding only its own
+// stream; a resampled picture deflates to a quarter of its filtered rows or
+// less. A smaller one is filtered whole, and its stream may take as much.
+constexpr double kPngWholeBytes = 1024.0 * kMegabyte;
+constexpr double kBandedStreamShare = 0.25;
 
 double ReadNumber(const std::string& path) {
     std::ifstream in(path);
@@ -55,24 +82,62 @@ double ControlGroupRoom() {
 
 }  // namespace
 
+double PyramidBytes(int64_t width, int64_t height, double bytesPerPixel, bool everyLevel) {
+    double bytes = 0;
+    for (int L = 0; L < kMostLevels && width > 0 && height > 0; ++L) {
+        bytes += double((width + kTileWidth - 1) / kTileWidth * kTileWidth) * double(height) * bytesPerPixel;
+        if (!everyLevel || (width == 1 && height == 1)) break;
+        width = (width + 1) / 2;
+        height = (height + 1) / 2;
+    }
+    return bytes;
+}
+
 RunEstimate EstimateRun(const RunShape& s) {
     RunEstimate e;
-    const double perPixel = double(s.planes) * s.bytesPerSample;
+    const double bytes = s.bytesPerSample;
+    const double perPixel = double(s.planes) * bytes;
     const double file = double(s.fileWidth) * double(s.fileHeight) * perPixel;
     const int64_t w = s.width > 0 ? s.width : s.fileWidth, h = s.height > 0 ? s.height : s.fileHeight;
-    const double work = double(w) * double(h) * perPixel;
+    const double pixels = double(w) * double(h);
     const bool resized = w != s.fileWidth || h != s.fileHeight;
-    // A resize holds the file's picture and the resized one together.
-    e.picture = resized ? file + work : work;
-    e.pyramid = double(w) * double(h) * kPyramidComponents * s.bytesPerSample * kLevels;
-    // A result of another size is the plug-in's layer, at every level, and
-    // the host's picture of it.
+    // A resize holds the file's picture and the resized one together, unless
+    // it is made as the rows are read.
+    e.picture = s.streamed ? kStreamedShare * file : resized && !s.resizedAsRead ? file + pixels * perPixel
+                                                                                  : pixels * perPixel;
+    e.pyramid = PyramidBytes(w, h, kPyramidComponents * bytes, true);
     const int64_t rw = s.resultWidth > 0 ? s.resultWidth : w, rh = s.resultHeight > 0 ? s.resultHeight : h;
-    e.output = double(rw) * double(rh) * perPixel;
-    if (rw != w || rh != h) e.output += double(rw) * double(rh) * kPyramidComponents * s.bytesPerSample * kLevels;
-    e.exported = double(s.exportWidth) * double(s.exportHeight) * kPyramidComponents * s.exportBytesPerComponent *
-                 kLevels;
-    e.fixed = kFixedBytes;
+    const double resultPixels = double(rw) * double(rh);
+    const bool ownSize = rw != w || rh != h;
+    // At the picture's size the result starts as a copy of it, which deeper
+    // samples reach through request buffers as large again as a component.
+    // At a size of its own the result is the host's, written only by a
+    // render (an export leaves it untaken), through the plug-in's layer at
+    // any depth but 8 bits.
+    if (!ownSize)
+        e.output = resultPixels * (s.bytesPerSample > 1 ? std::max(s.planes, 4) : s.planes) * bytes;
+    else if (s.exportKind == RunExport::None)
+        e.output = resultPixels * perPixel + (s.bytesPerSample > 1 ? PyramidBytes(rw, rh, kPyramidComponents * bytes, false) : 0);
+    if (s.resultFile == ResultFile::PNG && s.exportKind == RunExport::None) {
+        const double filtered = resultPixels * s.planes * (s.bytesPerSample == 1 ? 1 : 2);
+        e.writing = filtered <= kPngWholeBytes ? 2 * filtered : kBandedStreamShare * filtered;
+    }
+    const double side = double(s.exportSide) * double(s.exportSide);
+    switch (s.exportKind) {
+        case RunExport::None: break;
+        case RunExport::Texture:
+            e.exported = kSolidExportBytes + PyramidBytes(s.exportSide, s.exportSide, kPyramidComponents, true);
+            break;
+        case RunExport::CubeFaces:
+            e.exported = PyramidBytes(s.exportSide, s.exportSide, kPyramidComponents * bytes, true) + side * s.planes * bytes;
+            break;
+        case RunExport::PSD:
+            e.exported = PyramidBytes(rw, rh, kPyramidComponents * bytes, true) + resultPixels * s.planes * bytes;
+            break;
+    }
+    e.fixed = kFixedBytes + std::min(kWorkingBytes, resultPixels * kWorkingBytesPerResultPixel);
+    for (const ModeStore& store : kLargeModeStores)
+        if (store.mode == s.outputMode) e.fixed += store.bytes;
     return e;
 }
 
@@ -120,8 +185,11 @@ bool ParseMemorySize(const std::string& text, double* bytes) {
 
 std::string MemoryInWords(double bytes) {
     char text[32];
-    const double mb = bytes / (1024.0 * 1024);
-    if (mb >= 1024) std::snprintf(text, sizeof text, "%.1f GB", mb / 1024);
-    else std::snprintf(text, sizeof text, "%.0f MB", std::max(1.0, mb));
+    const double kb = bytes / 1024, mb = kb / 1024, gb = mb / 1024;
+    if (gb >= 1024) std::snprintf(text, sizeof text, "%.1f TB", gb / 1024);
+    else if (gb >= 1) std::snprintf(text, sizeof text, "%.1f GB", gb);
+    else if (mb >= 1) std::snprintf(text, sizeof text, mb < 10 && mb != std::round(mb) ? "%.1f MB" : "%.0f MB", mb);
+    else if (kb >= 1) std::snprintf(text, sizeof text, kb < 10 && kb != std::round(kb) ? "%.1f KB" : "%.0f KB", kb);
+    else std::snprintf(text, sizeof text, "%.0f bytes", std::max(0.0, bytes));
     return text;
 }

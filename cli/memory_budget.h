@@ -6,6 +6,20 @@
 #include <cstdint>
 #include <string>
 
+// What the file written last holds beside the result.
+enum class ResultFile {
+    Plain,  // rows written as they are converted (JPEG, TIFF, PFM), or none
+    PNG,    // the rows filtered, and their deflated stream
+};
+
+// What the plug-in writes besides (or in place of) the result.
+enum class RunExport {
+    None,
+    Texture,    // an OBJ and its companions: the solid, and its texture
+    CubeFaces,  // the cube map's faces, one PSD at a time
+    PSD,        // the result as a layer of a PSD
+};
+
 // What a run holds at its peak, from the sizes it is given.
 struct RunShape {
     // The picture as its file declares it, and as the document holds it
@@ -17,27 +31,42 @@ struct RunShape {
     // The picture the plug-in filters (reduced for --size); 0 for the file's size.
     int64_t width = 0;
     int64_t height = 0;
+    // Read and resized together, without the file's picture whole.
+    bool resizedAsRead = false;
+    // Rows decoded as the plug-in reaches them, and given back behind it.
+    bool streamed = false;
     // The result --size asks for; 0 for the size of the picture filtered.
     int64_t resultWidth = 0;
     int64_t resultHeight = 0;
-    // The export's own picture: the OBJ texture (export pixels square, 8-bit),
-    // a cube face (cube-map pixels square, at the picture's depth), the PSD
-    // of the result (the picture's size and depth); 0 when there is none.
-    int64_t exportWidth = 0;
-    int64_t exportHeight = 0;
-    int exportBytesPerComponent = 1;
+    ResultFile resultFile = ResultFile::Plain;
+    int64_t outputMode = 0;
+    // The export and the side of its square picture: the OBJ texture
+    // (export pixels, 8-bit), a cube face (cube-map pixels, at the picture's
+    // depth); the PSD's layer is the result's size and depth.
+    RunExport exportKind = RunExport::None;
+    int64_t exportSide = 0;
 };
 
+// The run's parts in bytes. The render holds the picture, the plug-in's
+// pyramid of it, the result and the export; the file is written after the
+// plug-in has given back its own, with the result and the writer's buffers.
 struct RunEstimate {
     double picture = 0;  // the file as read, and the resized picture beside it
     double pyramid = 0;  // the plug-in's picture, at every level
     double output = 0;   // the result the host is handed back (and the plug-in's layer of it)
-    double exported = 0; // the export's picture, at every level
-    double fixed = 0;    // the program, its tables and caches
-    double Total() const { return picture + pyramid + output + exported + fixed; }
+    double exported = 0; // the export's pictures and solid
+    double writing = 0;  // the result file's buffers
+    double fixed = 0;    // the program, its tables, caches and a mode's own stores
+    double Render() const { return picture + pyramid + output + exported; }
+    double Write() const { return output + writing; }
+    double Total() const { return fixed + (Render() > Write() ? Render() : Write()); }
 };
 
 RunEstimate EstimateRun(const RunShape& shape);
+
+// The bytes of the plug-in's picture of width x height at bytesPerPixel:
+// its first level, or every level.
+double PyramidBytes(int64_t width, int64_t height, double bytesPerPixel, bool everyLevel);
 
 // The memory this run may take: MemAvailable, and no more than the control
 // group still allows. 0 when it cannot be told.
@@ -46,5 +75,5 @@ double AvailableMemory();
 // "4G", "1.5GB", "512M", "300000000" (bytes): K, M, G and T count in 1024s.
 bool ParseMemorySize(const std::string& text, double* bytes);
 
-// "1.6 GB"
+// "1.6 GB", "300 MB", "1 KB", "512 bytes"
 std::string MemoryInWords(double bytes);

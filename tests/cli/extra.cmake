@@ -6,3 +6,8 @@ if(TARGET test_cli AND TARGET vornesk_host)
     VORNESK_HOST_PROGRAM="$<TARGET_FILE:vornesk>"
     VORNESK_TEST_PLUGIN="$<TARGET_FILE:vornesk_test_invert>")
 endif()
+# The memory estimate is checked against what runs of the real plug-in take.
+if(TARGET test_cli AND TARGET vornesk_plugin)
+  add_dependencies(test_cli vornesk_plugin)
+  target_compile_definitions(test_cli PRIVATE VORNESK_PLUGIN_MODULE="$<TARGET_FILE:vornesk_plugin>")
+endif()

@@ -42,8 +42,12 @@ TEST(MemoryBudget, SizesInWords) {
         double parsed = 0;
         EXPECT_FALSE(ParseMemorySize(bad, &parsed)) << bad;
     }
-    EXPECT_EQ(MemoryInWords(4.0 * (1 << 30)), "4.0 GB");
-    EXPECT_EQ(MemoryInWords(300.0 * (1 << 20)), "300 MB");
+    // An amount is said in the unit it is given in, not rounded up to another.
+    const std::pair<double, const char*> words[] = {
+        {4.0 * (1 << 30), "4.0 GB"}, {300.0 * (1 << 20), "300 MB"}, {1024, "1 KB"},
+        {1536, "1.5 KB"},           {512, "512 bytes"},             {2.5 * (1 << 20), "2.5 MB"},
+        {3.0 * (1ull << 40), "3.0 TB"}};
+    for (const auto& [bytes, text] : words) EXPECT_EQ(MemoryInWords(bytes), text) << bytes;
 }
 
 // The 12000 x 12000 PNG that renders in 1.64 GB (its measured peak) is
@@ -69,6 +73,20 @@ TEST(MemoryBudget, EstimatesNearWhatARunTakes) {
     const double available = AvailableMemory();
     EXPECT_GT(available, 0.0);
     EXPECT_LE(available, totalKilobytes * 1024);
+}
+
+// A picture narrower than the plug-in's tiles is stored a tile wide, at
+// every level: its estimate counts the tiles, not its pixels.
+TEST(MemoryBudget, ANarrowPictureIsCountedInTiles) {
+    RunShape tall;
+    tall.fileWidth = 1;
+    tall.fileHeight = 30000000;
+    tall.planes = 1;
+    tall.bytesPerSample = 4;
+    EXPECT_GT(EstimateRun(tall).pyramid, 30e6 * 512 * 16);
+    RunShape square = tall;
+    square.fileWidth = square.fileHeight = 8192;
+    EXPECT_NEAR(EstimateRun(square).pyramid / (8192.0 * 8192 * 16), 4.0 / 3.0, 0.01);
 }
 
 // A valid PNG that declares a 30000 x 30000 picture at one bit a pixel,
@@ -115,14 +133,15 @@ TEST(MemoryBudget, OversizedRunsAreRefusedBeforeAnyWork) {
     const std::string limit = "more than the 4.0 GB --max-memory allows\n";
     const Oversized cases[] = {
         {{"IN", "-o", "OUT.png", "--size", "40000x40000"}, 2, "vornesk: --size 40000x40000 of the 2048 x 1024 picture"},
-        // The result and the plug-in's layer of it, the picture at its own size.
-        {{"IN", "-o", "OUT.png", "--size", "30000x30000"}, 2, "vornesk: --size 30000x30000 of the 2048 x 1024 picture"},
-        {{"IN", "-o", "OUT.png", "--size", "40000x20000"}, 2, "vornesk: --size 40000x20000 of the 2048 x 1024 picture"},
+        // The result and the file's buffers, the picture at its own size
+        // (a 30000 x 30000 result takes 2.5 GB, and fits).
+        {{"IN", "-o", "OUT.png", "--size", "50000x30000"}, 2, "vornesk: --size 50000x30000 of the 2048 x 1024 picture"},
+        {{"IN", "-o", "OUT.png", "--size", "60000x30000"}, 2, "vornesk: --size 60000x30000 of the 2048 x 1024 picture"},
         {{"BOMB", "-o", "OUT.png"}, 3, "its 30000 x 30000 picture would need about"},
         {{"IN", "-o", "OUT.obj", "--export-pixels", "30000"}, 2,
          "vornesk: a texture of 30000 x 30000 pixels (export-pixels) would need about"},
         {{"IN", "-o", "OUT.psd", "--cube-faces", "30000"}, 2, "vornesk: --cube-faces 30000 would need about"},
-        {{"IN", "-o", "OUT.psd", "--size", "30000x15000"}, 2, "vornesk: --size 30000x15000 of the 2048 x 1024 picture"},
+        {{"IN", "-o", "OUT.psd", "--size", "40000x20000"}, 2, "vornesk: --size 40000x20000 of the 2048 x 1024 picture"},
     };
     for (const Oversized& c : cases) {
         std::vector<std::string> args = {VORNESK_HOST_PROGRAM, "--plugin", VORNESK_TEST_PLUGIN, "--quiet",

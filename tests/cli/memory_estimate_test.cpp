@@ -1,0 +1,197 @@
+// The memory estimate against what runs of the real plug-in take: each run's
+// peak resident memory, measured live, is never above the estimate the
+// command gives for it, and the estimate is at most half as much again and
+// 32 MB. Memory is counted, not time, so the table holds on a loaded machine.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "tests/cli/spawn_host.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr double kMegabyte = 1024.0 * 1024;
+
+std::string BigEndian(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+std::string PngChunk(const char* type, const std::string& data) {
+    const std::string typed = std::string(type, 4) + data;
+    return BigEndian(uint32_t(data.size())) + typed +
+           BigEndian(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+}
+
+// A PNG of the given colour type (0 grey, 2 RGB) and depth, its samples a
+// pattern with some noise so that it deflates as a photograph does.
+std::string PatternPng(uint32_t width, uint32_t height, int colourType, int depth) {
+    const size_t planes = colourType == 2 ? 3 : 1, bytes = size_t(depth / 8);
+    std::string raw;
+    raw.reserve((1 + width * planes * bytes) * height);
+    uint32_t noise = 12345;
+    for (uint32_t y = 0; y < height; ++y) {
+        raw += '\0';
+        for (uint32_t x = 0; x < width; ++x)
+            for (size_t p = 0; p < planes; ++p) {
+                noise = noise * 1103515245u + 12345u;
+                const uint32_t v = (x * 97 + y * 31 + uint32_t(p) * 5000 + (noise >> 20)) & 0xffff;
+                if (bytes == 2) raw += char(v >> 8);
+                raw += char(v & 0xff);
+            }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string deflated(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              uLong(raw.size()), 6);
+    deflated.resize(size);
+    const std::string header = BigEndian(width) + BigEndian(height) + std::string{char(depth), char(colourType), 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", deflated) +
+           PngChunk("IEND", "");
+}
+
+// The amount in a refusal's words, in bytes: the run's own figure where it
+// says one beside the picture's ("... at its own size (X with --size ...)").
+double EstimateInRefusal(const std::string& err) {
+    size_t at = err.find(" with ");
+    at = err.find('(') != std::string::npos && at != std::string::npos ? err.rfind('(', at) + 1 : err.find("about ");
+    if (at == std::string::npos) return -1;
+    if (err.compare(at, 6, "about ") == 0) at += 6;
+    double value = 0;
+    char unit[8] = {};
+    if (std::sscanf(err.c_str() + at, "%lf %7s", &value, unit) != 2) return -1;
+    const std::string u = unit;
+    const double scale = u.rfind("KB", 0) == 0   ? 1024.0
+                         : u.rfind("MB", 0) == 0 ? kMegabyte
+                         : u.rfind("GB", 0) == 0 ? 1024 * kMegabyte
+                         : u.rfind("TB", 0) == 0 ? 1024 * 1024 * kMegabyte
+                                                 : 1.0;
+    return value * scale;
+}
+
+class MemoryEstimate : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string earth = std::string(VORNESK_SOURCE_DIR) + "/samples/earth-2048x1024.jpg";
+
+    HostResult Run(std::vector<std::string> args) {
+        std::vector<std::string> all = {VORNESK_HOST_PROGRAM, "--plugin", VORNESK_PLUGIN_MODULE, "--quiet"};
+        for (std::string& a : args)
+            all.push_back(a == "EARTH" ? earth : a.find('.') != std::string::npos && std::isalpha(static_cast<unsigned char>(a[0])) ? dir / a : a);
+        return SpawnHost(dir.path, all, {"VORNESK_SUPPORT_DIR=" + dir.path});
+    }
+};
+
+struct Measured {
+    std::vector<std::string> args;  // EARTH: the sample; other files in the test's folder
+    const char* kind;
+};
+
+TEST_F(MemoryEstimate, FollowsThePeakOfEachKindOfRun) {
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory is not the program's";
+    // Pictures of other sizes and depths, made by the command itself.
+    std::ofstream(dir / "deep.png", std::ios::binary) << PatternPng(1024, 512, 2, 16);
+    std::ofstream(dir / "tall.png", std::ios::binary) << PatternPng(1, 100000, 0, 8);
+    for (const std::vector<std::string>& make :
+         {std::vector<std::string>{"EARTH", "-o", "large.jpg", "--output-mode", "equirectangular", "--size", "4096x2048"},
+          {"EARTH", "-o", "float.pfm", "--output-mode", "equirectangular"},
+          {"float.pfm", "-o", "float.tif", "--output-mode", "equirectangular"}}) {
+        const HostResult r = Run(make);
+        ASSERT_EQ(r.status, 0) << make[2] << ": " << r.err;
+    }
+    const Measured runs[] = {
+        {{"EARTH", "-o", "out.png", "--size", "1024x512"}, "a smaller result, PNG"},
+        {{"EARTH", "-o", "out.png", "--size", "4096x2048"}, "a larger result, PNG"},
+        {{"EARTH", "-o", "out.jpg"}, "the picture's own size"},
+        {{"large.jpg", "-o", "out.jpg", "--size", "1024x512", "--output-mode", "14"}, "rows decoded on demand"},
+        {{"deep.png", "-o", "out.tif", "--size", "2048x1024"}, "16-bit"},
+        {{"float.pfm", "-o", "out.pfm"}, "float, own size"},
+        {{"float.tif", "-o", "out.tif", "--size", "3000x1500"}, "float, larger"},
+        {{"EARTH", "-o", "cube.psd", "--cube-faces", "2048"}, "cube faces"},
+        {{"EARTH", "-o", "out.psd", "--size", "3000x1500"}, "a PSD export"},
+        {{"EARTH", "-o", "out.obj", "--output-mode", "6", "--export-pixels", "3000"}, "an OBJ export"},
+        {{"tall.png", "-o", "out.png"}, "a picture one pixel wide"},
+    };
+    for (const Measured& m : runs) {
+        std::vector<std::string> refused = m.args;
+        refused.insert(refused.end(), {"--max-memory", "1"});
+        const HostResult estimate = Run(refused);
+        ASSERT_NE(estimate.status, 0) << m.kind;
+        const double estimated = EstimateInRefusal(estimate.err);
+        ASSERT_GT(estimated, 0) << m.kind << ": " << estimate.err;
+        const HostResult r = Run(m.args);
+        ASSERT_EQ(r.status, 0) << m.kind << ": " << r.err;
+        ASSERT_GT(r.peakKilobytes, 0) << m.kind;
+        const double peak = r.peakKilobytes * 1024.0;
+        // The figure is said to the megabyte.
+        EXPECT_GE(estimated + 0.5 * kMegabyte, peak) << m.kind << ": estimated " << estimated / kMegabyte << " MB, took "
+                                                     << peak / kMegabyte << " MB";
+        EXPECT_LE(estimated, 1.5 * peak + 32.5 * kMegabyte)
+            << m.kind << ": estimated " << estimated / kMegabyte << " MB, took " << peak / kMegabyte << " MB";
+    }
+}
+
+// A refusal names what makes the run too large, with true figures; a
+// picture the plug-in cannot hold is refused before any work, in words.
+TEST_F(MemoryEstimate, RefusalsSayWhatTakesTheMemory) {
+    // 1 x 30,000,000 grey floats: a sparse file of 120 MB.
+    {
+        const std::string header = "Pf\n1 30000000\n-1.0\n";
+        const int fd = open((dir / "tall.pfm").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, header.data(), header.size()), ssize_t(header.size()));
+        ASSERT_EQ(ftruncate(fd, off_t(header.size()) + off_t(4) * 30000000), 0);
+        close(fd);
+    }
+    struct Refusal {
+        std::vector<std::string> args;
+        int status;
+        std::vector<const char*> said;
+    };
+    const Refusal cases[] = {
+        // The picture alone does not fit: its figure, and the larger one --size asks.
+        {{"EARTH", "-o", "out.png", "--size", "40000x40000", "--max-memory", "1K"},
+         3,
+         {"its 2048 x 1024 picture would need about ", " MB at its own size (",
+          " GB with --size 40000x40000), more than the 1 KB --max-memory allows\n"}},
+        {{"EARTH", "-o", "out.png", "--size", "40000x40000", "--max-memory", "1.5K"}, 3, {"the 1.5 KB --max-memory"}},
+        // The picture fits; the setting does not.
+        {{"EARTH", "-o", "out.png", "--size", "40000x40000", "--max-memory", "2G"},
+         2,
+         {"vornesk: --size 40000x40000 of the 2048 x 1024 picture would need about "}},
+        {{"EARTH", "-o", "out.obj", "--output-mode", "6", "--export-pixels", "30000", "--max-memory", "2G"},
+         2,
+         {"vornesk: a texture of 30000 x 30000 pixels (export-pixels) would need about "}},
+        // Too tall for the plug-in's tiles, whatever the machine: said so, as an input too large.
+        {{"tall.pfm", "-o", "out.pfm"}, 3, {"its 1 x 30000000 picture would need about ", "tiles 512 pixels wide"}},
+        {{"tall.pfm", "-o", "out.pfm", "--max-memory", "16G"}, 3, {"tiles 512 pixels wide"}},
+    };
+    for (const Refusal& c : cases) {
+        const HostResult r = Run(c.args);
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
+        EXPECT_EQ(r.status, c.status) << what << r.err;
+        for (const char* words : c.said) EXPECT_NE(r.err.find(words), std::string::npos) << what << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << r.err;
+        for (const std::string& f : dir.Files()) EXPECT_EQ(f, "tall.pfm") << what;
+    }
+}
+
+}  // namespace

@@ -1,10 +1,13 @@
 // An output mode is named by its constant (records/output_modes.h) wherever
-// the code asks what a mode is: no case label of a switch on the output mode,
-// no comparison of the output mode with a number, no list of modes handed to
-// In/InRange/OneOf and no mode field set to a number writes the mode's
-// number. The scan reads every product source with its comments and literals
-// blanked, finds those shapes whose subject is a variable holding an output
-// mode, and reports each number there that is an output-mode code.
+// the code asks what a mode is: no case label (or case range) of a switch on
+// the output mode, no comparison of the output mode with a number, no list of
+// modes handed to In/InRange/OneOf or walked by a loop, and no mode field set
+// to a number writes the mode's number. The scan reads every product source
+// with its comments and literals blanked, finds those shapes whose subject is
+// a variable holding an output mode, and reports each number there that is an
+// output-mode code. A variable holds an output mode when its name is one of
+// the usual names, or when the same file compares it, switches on it or
+// lists it with a mode's constant.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +63,31 @@ const std::set<std::pair<std::string, std::string>> kOtherNumberings = {
     {"ui/dialog_sheets.cpp", "code"},                  // a sheet's response
     {"ui/preview_zoom.cpp", "m"},                      // the zoom divisor
 };
+
+// The constants of the output modes: the enumerators of OutputModeCode.
+std::set<std::string> ReadModeConstants() {
+    std::ifstream in(fs::path(VORNESK_SOURCE_DIR) / "records/output_modes.h");
+    std::set<std::string> names;
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("enum OutputModeCode", 0) == 0) inside = true;
+        else if (inside && line.rfind("};", 0) == 0) break;
+        else if (inside) {
+            const size_t at = line.find("kMode");
+            if (at == std::string::npos) continue;
+            size_t end = at;
+            while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
+            names.insert(line.substr(at, end - at));
+        }
+    }
+    return names;
+}
+
+const std::set<std::string>& ModeConstants() {
+    static const std::set<std::string> names = ReadModeConstants();
+    return names;
+}
 
 // Files whose mode numbers are being taken out in work of their own; each is
 // checked once it leaves this list.
@@ -154,11 +182,13 @@ public:
     }
 
     std::vector<Finding> Run() {
+        for (size_t i = 0; i < t_.size(); ++i) Learn(i);
         for (size_t i = 0; i < t_.size(); ++i) {
             if (IsComparison(t_[i].text)) Comparison(i);
             if (t_[i].text == "=") Assignment(i);
             if (t_[i].text == "switch") Switch(i);
             if (t_[i].text == "In" || t_[i].text == "InRange" || t_[i].text == "OneOf") List(i);
+            if (t_[i].text == "for") Loop(i);
         }
         return findings_;
     }
@@ -170,7 +200,64 @@ private:
     bool Is(size_t i, const char* text) const { return i < t_.size() && t_[i].text == text; }
     bool HoldsMode(std::string_view view) const {
         const std::string name(view);
-        return kModeNames.count(name) && !kOtherNumberings.count({file_, name});
+        return (kModeNames.count(name) || learned_.count(name)) && !kOtherNumberings.count({file_, name});
+    }
+    bool IsModeConstant(size_t i) const { return i < t_.size() && ModeConstants().count(std::string(t_[i].text)); }
+
+    // The subject of a switch whose parenthesis opens at `open`: a chain
+    // alone or inside a cast (int(m), static_cast<int>(m)). The end (one
+    // past) of the chain, or `open` when the subject is anything else.
+    size_t SwitchSubjectEnd(size_t open) const {
+        size_t from = open + 1;
+        if (Is(from, "static_cast")) {
+            while (from < t_.size() && !Is(from, ">")) ++from;
+            if (!Is(from + 1, "(")) return open;
+            from += 2;
+        } else if (Is(from + 1, "(") && (Is(from, "int") || Is(from, "long") || Is(from, "int64_t") ||
+                                          Is(from, "int32_t") || Is(from, "unsigned"))) {
+            from += 2;
+        }
+        const size_t end = ChainEnd(from);
+        if (end == from) return open;
+        // Nothing but the closing parentheses between the chain and the body.
+        const size_t close = Closing(open);
+        for (size_t j = end; j <= close; ++j)
+            if (!Is(j, ")")) return open;
+        return end;
+    }
+
+    // A name the file treats as holding an output mode: compared with a
+    // mode's constant, switched on with a mode's constant among its labels,
+    // or listed with one.
+    void Learn(size_t i) {
+        const std::string_view w = t_[i].text;
+        if (IsComparison(w) && i > 0) {
+            if (IsModeConstant(i + 1) && t_[i - 1].name) learned_.insert(std::string(t_[i - 1].text));
+            if (IsModeConstant(i - 1)) {
+                const size_t end = ChainEnd(i + 1);
+                if (end > i + 1 && !Is(end, "(") && !Is(end, "[")) learned_.insert(std::string(t_[end - 1].text));
+            }
+        } else if (w == "switch" && Is(i + 1, "(")) {
+            const size_t end = SwitchSubjectEnd(i + 1);
+            if (end == i + 1) return;
+            const size_t open = Closing(i + 1) + 1;
+            if (!Is(open, "{")) return;
+            const size_t close = Closing(open);
+            for (size_t j = open; j + 1 < close; ++j)
+                if (t_[j].text == "case" && IsModeConstant(j + 1)) {
+                    learned_.insert(std::string(t_[end - 1].text));
+                    return;
+                }
+        } else if ((w == "In" || w == "InRange" || w == "OneOf") && Is(i + 1, "(")) {
+            const size_t end = ChainEnd(i + 2);
+            if (end == i + 2 || !Is(end, ",")) return;
+            const size_t close = Closing(i + 1);
+            for (size_t j = end + 1; j < close; ++j)
+                if (IsModeConstant(j)) {
+                    learned_.insert(std::string(t_[end - 1].text));
+                    return;
+                }
+        }
     }
     void Report(size_t token, const std::string& shape, std::string_view name) {
         const std::string number(t_[token].text);
@@ -222,18 +309,41 @@ private:
     }
 
     // The case labels of a switch on a mode, at the switch's own depth.
+    // A case range (case 36 ... 40:) reports both ends.
     void Switch(size_t at) {
         if (!Is(at + 1, "(")) return;
-        const size_t end = ChainEnd(at + 2);
-        if (end == at + 2 || !Is(end, ")") || !HoldsMode(t_[end - 1].text) || !Is(end + 1, "{")) return;
+        const size_t end = SwitchSubjectEnd(at + 1);
+        const size_t body = Closing(at + 1) + 1;
+        if (end == at + 1 || !HoldsMode(t_[end - 1].text) || !Is(body, "{")) return;
         const std::string_view name = t_[end - 1].text;
-        const size_t close = Closing(end + 1);
+        const size_t close = Closing(body);
         int depth = 0;
-        for (size_t j = end + 1; j < close; ++j) {
+        for (size_t j = body; j < close; ++j) {
             if (t_[j].text == "{") ++depth;
             if (t_[j].text == "}") --depth;
-            if (depth == 1 && t_[j].text == "case" && j + 2 < t_.size() && t_[j + 1].number && Is(j + 2, ":"))
+            if (depth != 1 || t_[j].text != "case" || j + 2 >= t_.size() || !t_[j + 1].number) continue;
+            if (Is(j + 2, ":")) {
                 Report(j + 1, "a case label", name);
+            } else if (Is(j + 2, ".") && Is(j + 3, ".") && Is(j + 4, ".") && j + 6 < t_.size() &&
+                       t_[j + 5].number && Is(j + 6, ":")) {
+                Report(j + 1, "a case range", name);
+                Report(j + 5, "a case range", name);
+            }
+        }
+    }
+
+    // for (... mode : {list}): every number of the list.
+    void Loop(size_t at) {
+        if (!Is(at + 1, "(")) return;
+        const size_t close = Closing(at + 1);
+        for (size_t j = at + 2; j < close; ++j) {
+            if (!Is(j, ":")) continue;
+            if (!t_[j - 1].name || !HoldsMode(t_[j - 1].text) || !Is(j + 1, "{")) return;
+            const size_t end = Closing(j + 1);
+            for (size_t k = j + 2; k < end; ++k)
+                if (t_[k].number && (Is(k - 1, "{") || Is(k - 1, ",")) && (Is(k + 1, ",") || Is(k + 1, "}")))
+                    Report(k, "a loop over modes", t_[j - 1].text);
+            return;
         }
     }
 
@@ -257,6 +367,7 @@ private:
     std::vector<Token> t_;
     std::vector<size_t> lineStarts_;
     std::vector<Finding> findings_;
+    std::set<std::string> learned_;  // names this file treats as holding a mode
 };
 
 std::vector<Finding> Scan(const std::string& file, const std::string& text) { return Scanner(file, text).Run(); }
@@ -286,6 +397,21 @@ TEST(ModeNumbers, TheScanFindsEachShapeAndLeavesOthers) {
         {"if (kLightingOption == 26) f();", 0},
         {"if (m\n == 73) f();", 1},
         {"p->outputMode = 62; settings.basePolyhedralMode = 7; m = 5;", 2},
+        // A name the file compares, switches on or lists with a mode's
+        // constant holds a mode there.
+        {"if (om == kModeCube || om == 62) f();", 1},
+        {"switch (which) { case kModeCube: break; }\nif (which != 1045) f();", 1},
+        {"if (In(picked, {kModeCube, 73})) f();", 1},
+        {"if (kModeMercator == x->current) f(); if (current < 73) g();", 1},
+        {"if (role == kModeRole || role == 62) f();", 0},  // not a mode's constant
+        {"if (ShapeCode(m) == kModeCube) f(); if (s == 62) g();", 0},
+        // Case ranges, casts, loops over lists.
+        {"switch (m) { case 36 ... 40: break; case 1045: break; }", 3},
+        {"switch (int(m)) { case 36: break; }", 1},
+        {"switch (static_cast<int32_t>(c->outputMode)) { case 36: break; }", 1},
+        {"switch (Shape(m)) { case 36: break; }", 0},
+        {"for (const int64_t m : {73, 1045}) f(m);", 2},
+        {"for (int64_t k : {73, 1045}) f(k); for (auto m : modes) f(m);", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(int(Scan("x.cpp", c.source).size()), c.findings) << c.source;
     // A name that holds another numbering in a file is left there only.

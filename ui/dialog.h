@@ -86,6 +86,8 @@ public:
     QProgressDialog* workProgress = nullptr;
     // The cancel flag of the work under way: set by its progress's Cancel.
     bool workCancelled = false;
+    // True while the work itself runs, not while its progress comes or goes.
+    bool workUnderWay = false;
 
     // ---- fields ----
     bool nowActive = false;
@@ -278,6 +280,7 @@ public:
     static QString CancellingWords();
     void DestroyMondoProgressX();
     void ShowCancellingOnPane(bool on);
+    void ForgetCancelling();
 
     static QString myLocalizedStringFor(const QString& key);
 

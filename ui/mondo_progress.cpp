@@ -26,6 +26,7 @@
 #include "host_access/host_result.h"
 #include "host_access/work_stop.h"
 #include "platform/foundation_threads.h"
+#include "platform/host/filter_record.h"
 #include "platform/host/result_codes.h"
 #include "records/data.h"
 #include "records/plugin_globals.h"
@@ -83,12 +84,23 @@ void ServeTheWindow() {
     gServingWork = false;
 }
 
+// The host's abort test: a Ctrl-C at the command line's host.
+bool HostAsksToStop() {
+    const FilterRecord* record = gFilterRecord;
+    return record && record->abortProc && record->abortProc();
+}
+
 // The stop test of the work under way (host_access/work_stop.h): a stop
-// asked otherwise (a Ctrl-C) is shown as the progress's own is.
+// asked otherwise (a Ctrl-C) is shown as the progress's own is. A Ctrl-C
+// that comes while the window is served is this ask's too: a writer's last
+// ask before it puts its files in place must not miss it.
 bool ServeAndAnswerStop(bool stopAsked) {
-    if (NSThread_isMainThread()) {
-        if (stopAsked) MondoProgressShowCancelling();
-        ServeTheWindow();
+    if (!NSThread_isMainThread()) return gWorkStopAsked.load();
+    if (stopAsked) MondoProgressShowCancelling();
+    ServeTheWindow();
+    if (!stopAsked && !gWorkStopAsked.load() && HostAsksToStop()) {
+        MondoProgressShowCancelling();
+        return true;
     }
     return gWorkStopAsked.load();
 }
@@ -139,7 +151,9 @@ void Controller_Tarnwhistle_pano::RunUnderProgress(const QString& what, const st
         SetWorkStopTest(ServeAndAnswerStop);
         SetRenderBetweenCompletions(ServeBetweenTiles, nullptr);
 
+        workUnderWay = true;
         work(&workCancelled);
+        workUnderWay = false;
 
         SetRenderBetweenCompletions(nullptr, nullptr);
         SetWorkStopTest(nullptr);
@@ -159,6 +173,8 @@ void Controller_Tarnwhistle_pano::RunUnderProgress(const QString& what, const st
         progress->hide();
         delete progress;
         DestroyMondoProgress();
+        // Nothing of a cancel outlives the work it stopped.
+        ForgetCancelling();
         // Where the progress was is painted at once, whatever follows.
         if (dissolveWindow) {
             dissolveWindow->repaint();
@@ -168,7 +184,8 @@ void Controller_Tarnwhistle_pano::RunUnderProgress(const QString& what, const st
 }
 
 void Controller_Tarnwhistle_pano::AskWorkToStop() {
-    if (!workProgress || gWorkStopAsked) return;
+    // A press that comes once the work has ended stops nothing.
+    if (!workProgress || !workUnderWay || gWorkStopAsked) return;
     workCancelled = true;
     gWorkStopAsked = true;
     MondoProgressShowCancellingX();
@@ -197,9 +214,10 @@ void Controller_Tarnwhistle_pano::addMondoProgress() {
     mondoBar = bar;
 }
 
+// A writer shows the bar for each file it writes: while the work is being
+// cancelled the bar and the pane go on saying so.
 void Controller_Tarnwhistle_pano::CreateMondoProgressWindowX() {
-    if (!mondoBar) return;
-    ShowCancellingOnPane(false);
+    if (!mondoBar || cancellingShown) return;
     mondoBar->setRange(0, 100);
     mondoBar->setToolTip(QString());
     mondoBar->setValue(0);
@@ -211,14 +229,20 @@ void Controller_Tarnwhistle_pano::CreateMondoProgressWindowX() {
 // it got and move as busy bars, and the progress and the preview pane say
 // the job is being cancelled, all painted at once as the job holds the main
 // thread.
+//
+// Said once however often it is asked. Only work whose progress shows is
+// said to be cancelling: its end takes the words away again, so that none
+// is left for the next work or the next preview.
 void Controller_Tarnwhistle_pano::MondoProgressShowCancellingX() {
+    const bool barShown = mondoBar && !mondoBar->isHidden();
+    if (!workUnderWay && !barShown) return;
     if (workProgress && workProgress->labelText() != CancellingWords()) {
         workProgress->setLabelText(CancellingWords());
         workProgress->setRange(0, 0);
         if (auto* button = workProgress->findChild<QPushButton*>()) button->setEnabled(false);
         workProgress->repaint();
     }
-    if (!mondoBar || (cancellingShown && mondoBar->maximum() == 0)) return;
+    if (cancellingShown || !mondoBar) return;
     mondoBar->setRange(0, 0);
     mondoBar->setToolTip(CancellingWords());
     mondoBar->show();
@@ -231,16 +255,27 @@ QString Controller_Tarnwhistle_pano::CancellingWords() { return QStringLiteral("
 // The pane's notice band says so while a cancel is under way; what it said
 // before comes back afterwards.
 void Controller_Tarnwhistle_pano::ShowCancellingOnPane(bool on) {
-    if (!proxyPreview || on == cancellingShown) return;
+    if (on == cancellingShown) return;
     cancellingShown = on;
+    if (!proxyPreview) return;
     if (on) {
         noticeBeforeCancelling = proxyPreview->notice;
         proxyPreview->notice = CancellingWords();
     } else {
-        proxyPreview->notice = noticeBeforeCancelling;
+        // A notice the pane was given meanwhile stays.
+        if (proxyPreview->notice == CancellingWords()) proxyPreview->notice = noticeBeforeCancelling;
         noticeBeforeCancelling.clear();
     }
     proxyPreview->repaint();
+}
+
+// The bar and the pane as they were before any cancel.
+void Controller_Tarnwhistle_pano::ForgetCancelling() {
+    ShowCancellingOnPane(false);
+    if (mondoBar && mondoBar->isHidden()) {
+        mondoBar->setRange(0, 100);
+        mondoBar->setToolTip(QString());
+    }
 }
 
 void Controller_Tarnwhistle_pano::MondoProgressUpdate_fractionX(double fraction) {
@@ -252,7 +287,8 @@ void Controller_Tarnwhistle_pano::MondoProgressUpdate_fractionX(double fraction)
 }
 
 void Controller_Tarnwhistle_pano::DestroyMondoProgressX() {
-    if (!mondoBar) return;
+    // The work being cancelled hides the bar once it has stopped.
+    if (!mondoBar || (cancellingShown && workUnderWay)) return;
     mondoBar->hide();
     mondoBar->setRange(0, 100);
     mondoBar->setToolTip(QString());

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <sys/stat.h>
 #include <cstdlib>
@@ -434,6 +435,57 @@ TEST_F(FilesTest, ProgressBarHalfFullAndNothingAfterDismissal) {
     CreateMondoProgressWindow();
     MondoProgressUpdate_fractionX(0.5);
     DestroyMondoProgress();
+}
+
+// "Cancelling…" is said once however often a stop is seen, stays while the
+// writers show and hide the bar for each of their files, and goes with the
+// work it stopped: the bar and the pane are as before, for the next work.
+// Said with no work under way and no bar shown, it shows nothing, since
+// nothing would take it away.
+TEST_F(FilesTest, TheCancelUnderWayIsSaidOnceAndGoesWithTheWork) {
+    QProgressBar* bar = c->mondoBar;
+    ASSERT_NE(bar, nullptr);
+    c->proxyPreview->notice = "a net without tabs";
+    MondoProgressShowCancelling();
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(c->proxyPreview->notice, "a net without tabs");
+    QString label, notice;
+    int range = -1;
+    bool hidden = true;
+    c->RunUnderProgress("Writing", [&](bool*) {
+        CreateMondoProgressWindow();
+        MondoProgressShowCancelling();
+        MondoProgressShowCancelling();
+        EXPECT_EQ(c->proxyPreview->notice, Controller_Tarnwhistle_pano::CancellingWords());
+        // The next file of the set.
+        DestroyMondoProgress();
+        CreateMondoProgressWindow();
+        MondoProgressUpdate_fractionX(0.5);
+        MondoProgressShowCancelling();
+        label = c->workProgress->labelText();
+        notice = c->proxyPreview->notice;
+        range = bar->maximum();
+        hidden = bar->isHidden();
+    });
+    EXPECT_EQ(label, Controller_Tarnwhistle_pano::CancellingWords());
+    EXPECT_EQ(notice, Controller_Tarnwhistle_pano::CancellingWords());
+    EXPECT_EQ(range, 0);
+    EXPECT_FALSE(hidden);
+    EXPECT_EQ(c->workProgress, nullptr);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(c->proxyPreview->notice, "a net without tabs");
+    // The next work starts afresh.
+    c->RunUnderProgress("Writing", [&](bool*) {
+        CreateMondoProgressWindow();
+        label = c->workProgress->labelText();
+        range = bar->maximum();
+        notice = c->proxyPreview->notice;
+    });
+    EXPECT_EQ(label, "Writing");
+    EXPECT_EQ(range, 100);
+    EXPECT_EQ(notice, "a net without tabs");
+    c->proxyPreview->notice.clear();
 }
 
 TEST_F(FilesTest, Screenshots) {

@@ -1450,16 +1450,18 @@ TEST_F(DialogX11Test, ThePolyhedronNetsButtonWritesEachSolidsNetAsAPsd) {
     EXPECT_EQ(std::max(w, h), 300);
 }
 
-// Escape is Cancel, as in the platform's dialogs: with a sheet up it ends
-// the sheet alone, and then the dialog, which writes nothing.
-// Long work the user stops from the dialog: "PSD at size…" at 8000 x 4000
-// and the projections gallery, each stopped by the progress's Cancel, by
-// Escape and by a Ctrl-C at the host. While the work runs the window
-// answers (a timer fires in it, the bar under the preview shows how far the
-// work got, and the save panel that closed is painted over at once), and a
-// click on one of its controls is refused. Afterwards no file is left, the
-// click was not applied, and the dialog goes on: its OK ends the run with
-// the picture rendered and no Ctrl-C left for the host to report.
+// Long work the user stops from the dialog: each export and gallery, stopped
+// by the progress's Cancel and by Escape, and "PSD at size…" (8000 pixels
+// wide) and the projections gallery by a Ctrl-C at the host too, as is
+// "PSD…" once its picture is rendered, as its file is written. While the
+// work runs the window answers (a timer fires in it, the bar under the
+// preview shows how far the work got, and the save panel that closed is
+// painted over at once), and a click on one of its controls is refused.
+// Afterwards no file is left (the nets keep only those written whole before
+// the stop), the click was not applied, and no cancel is left behind: an
+// export after them all runs to its end and writes its file without a word
+// of cancelling, and the dialog's OK ends the run with the picture rendered
+// and no Ctrl-C left for the host to report.
 TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     HostDocument doc = Earth();
     const HostDocument before = doc;
@@ -1467,18 +1469,36 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     ASSERT_TRUE(x.ok());
     std::optional<DesktopAndBrowser> desktop(std::in_place, dir);
     const fs::path gallery = desktop->home / "Desktop" / "Vornesk modes";
+    const fs::path solids = desktop->home / "Desktop" / "exportable polyhedra";
     const fs::path big = dir / "big.psd";
-    enum class Work { kSizedPSD, kGallery };
-    enum class Way { kCancel, kEscape, kCtrlC };
+    enum class Work { kPSD, kSizedPSD, kCubeMap, kFaces, kGallery, kSolidsGallery, kNets, kWhole };
+    // kCtrlCLate: once the picture is rendered and its file mostly written.
+    enum class Way { kCancel, kEscape, kCtrlC, kCtrlCLate, kNone };
     struct Case {
         Work work;
         Way way;
         const char* name;
     };
     const Case cases[] = {
-        {Work::kSizedPSD, Way::kCancel, "PSD at size, Cancel"},  {Work::kSizedPSD, Way::kEscape, "PSD at size, Escape"},
-        {Work::kSizedPSD, Way::kCtrlC, "PSD at size, Ctrl-C"},   {Work::kGallery, Way::kCancel, "gallery, Cancel"},
-        {Work::kGallery, Way::kEscape, "gallery, Escape"},       {Work::kGallery, Way::kCtrlC, "gallery, Ctrl-C"},
+        {Work::kPSD, Way::kCancel, "PSD, Cancel"},
+        {Work::kPSD, Way::kEscape, "PSD, Escape"},
+        {Work::kPSD, Way::kCtrlCLate, "PSD, Ctrl-C as it is written"},
+        {Work::kSizedPSD, Way::kCancel, "PSD at size, Cancel"},
+        {Work::kSizedPSD, Way::kEscape, "PSD at size, Escape"},
+        {Work::kSizedPSD, Way::kCtrlC, "PSD at size, Ctrl-C"},
+        {Work::kCubeMap, Way::kCancel, "cube map, Cancel"},
+        {Work::kCubeMap, Way::kEscape, "cube map, Escape"},
+        {Work::kFaces, Way::kCancel, "export faces, Cancel"},
+        {Work::kFaces, Way::kEscape, "export faces, Escape"},
+        {Work::kGallery, Way::kCancel, "projections gallery, Cancel"},
+        {Work::kGallery, Way::kEscape, "projections gallery, Escape"},
+        {Work::kGallery, Way::kCtrlC, "projections gallery, Ctrl-C"},
+        {Work::kSolidsGallery, Way::kCancel, "polyhedra gallery, Cancel"},
+        {Work::kSolidsGallery, Way::kEscape, "polyhedra gallery, Escape"},
+        {Work::kNets, Way::kCancel, "polyhedron nets, Cancel"},
+        {Work::kNets, Way::kEscape, "polyhedron nets, Escape"},
+        // After them all, the same export left to its end.
+        {Work::kWhole, Way::kNone, "PSD after the stops"},
     };
     // The save panel stands in for the system's: a red window over the
     // dialog that closes once it is on the screen, and answers then, as a
@@ -1522,6 +1542,7 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
 
     // Sampled by a timer while the work runs, and by what was painted.
     struct During {
+        bool started = false;         // the progress came
         int ticks = 0;
         int barValue = 0;
         double redAfter = -1;
@@ -1529,6 +1550,7 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
         bool clicked = false;
         int windowPaints = 0;         // of the dialog window's widgets
         bool cancellingPainted = false;   // the progress saying so
+        bool cancellingOnPane = false;    // the pane or the bar saying so
     };
     During during;
     struct Paints : QObject {
@@ -1541,6 +1563,10 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
             if (w && w->window() == C()->workProgress &&
                 C()->workProgress->labelText() == Controller_Tarnwhistle_pano::CancellingWords())
                 during->cancellingPainted = true;
+            if ((target == C()->mondoBar && C()->mondoBar->maximum() == 0) ||
+                (target == C()->proxyPreview &&
+                 C()->proxyPreview->notice == Controller_Tarnwhistle_pano::CancellingWords()))
+                during->cancellingOnPane = true;
             return false;
         }
     } paints;
@@ -1557,21 +1583,25 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     std::vector<int32_t> settingsBefore;
     size_t alertsBefore = 0;
     int passesAfter = 0;
+    double endedAt = 0;
     QTimer watcher;
     watcher.setInterval(5);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (!Controller_Tarnwhistle_pano::exists() || !C()->workProgress || !current) return;
         QProgressDialog* progress = C()->workProgress;
+        during.started = true;
         ++during.ticks;
         during.barValue = std::max(during.barValue, C()->mondoBar->value());
-        if (during.asked) return;
+        // Asked while the work runs, not as its progress goes.
+        if (during.asked || current->way == Way::kNone || !C()->workUnderWay) return;
         if (!progress->isVisible() || !progress->windowHandle() || !progress->windowHandle()->isExposed()) return;
         if (!progress->isActiveWindow()) {
             progress->activateWindow();
             return;
         }
-        // Once the work has said how far it got.
-        if (during.barValue < 1) return;
+        // Once the work has said how far it got; the nets at once, so that
+        // the first solid's is stopped.
+        if (during.barValue < 1 && current->work != Work::kNets) return;
         // A click on a control the progress leaves in sight.
         if (!during.clicked) {
             QCheckBox* target = nullptr;
@@ -1588,16 +1618,36 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
             during.clicked = true;
             return;
         }
-        if (current->work == Work::kSizedPSD && !panelArea.isEmpty())
+        // The late Ctrl-C once most of the file is written beside its place.
+        if (current->way == Way::kCtrlCLate) {
+            uintmax_t written = 0;
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().filename().string().rfind(".vornesk-", 0) == 0)
+                    written = std::max(written, fs::file_size(e.path()));
+            if (written < (uintmax_t(4) << 20)) return;
+        }
+        if (!panelArea.isEmpty())
             during.redAfter = redShare(panelArea.intersected(C()->dissolveWindow->frameGeometry()));
         switch (current->way) {
             case Way::kCancel: x.Click(OnScreen(progress->findChild<QPushButton*>())); break;
             case Way::kEscape: x.Key("Escape"); break;
-            case Way::kCtrlC: RequestHostAbort(); break;
+            case Way::kCtrlC:
+            case Way::kCtrlCLate: RequestHostAbort(); break;
+            case Way::kNone: break;
         }
         during.asked = true;
     });
 
+    // The files and folders the work may leave.
+    const auto left = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".psd" || e.path().filename().string().rfind(".vornesk-", 0) == 0)
+                found.push_back(e.path());
+        for (const fs::path& folder : {gallery, solids})
+            if (fs::exists(folder)) found.push_back(folder);
+        return found;
+    };
     Steps s;
     // Once the application exists.
     s.steps.push_back([&] {
@@ -1612,17 +1662,21 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
             during = During{};
             panelArea = QRect();
             redBefore = -1;
+            endedAt = 0;
             alertsBefore = alerts.size();
             passesAfter = 0;
             boxesBefore.clear();
             for (QCheckBox* box : boxes()) boxesBefore.push_back(box->isChecked());
             settingsBefore = settings();
-            if (c.work == Work::kGallery) {
-                C()->galleryModes = {1, 300};
-                x.Click(OnScreen(Child<QPushButton>("output_gallery")));
-            } else {
-                x.Click(OnScreen(Child<QPushButton>("PSDWithSize")));
-            }
+            C()->galleryModes = {1, 300};
+            const char* button = c.work == Work::kSizedPSD         ? "PSDWithSize"
+                                 : c.work == Work::kCubeMap        ? "cube_export"
+                                 : c.work == Work::kFaces          ? "export_faces"
+                                 : c.work == Work::kGallery        ? "output_gallery"
+                                 : c.work == Work::kSolidsGallery  ? "polyhedra_gallery"
+                                 : c.work == Work::kNets           ? "all_exportable_polyhedra"
+                                                                   : "psdexport";
+            x.Click(OnScreen(Child<QPushButton>(button)));
             return true;
         });
         if (c.work == Work::kSizedPSD) {
@@ -1630,33 +1684,80 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
                                             &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "8000"));
             s.steps.push_back(
                 PressSheetButton(x, &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "8000", "PSDWithSize_OK"));
+        } else if (c.work == Work::kCubeMap) {
+            s.steps.push_back(TypeIntoSheet(x, &Controller_Tarnwhistle_pano::cubemapSheet,
+                                            &Controller_Tarnwhistle_pano::cubemap_pixels, "1500"));
+            s.steps.push_back(PressSheetButton(x, &Controller_Tarnwhistle_pano::cubemap_pixels, "1500", "cubemap_OK"));
+        } else if (c.work == Work::kFaces) {
+            s.steps.push_back(TypeIntoSheet(x, &Controller_Tarnwhistle_pano::exportPolyhedronSheet,
+                                            &Controller_Tarnwhistle_pano::export_pixels, "1500"));
+            s.steps.push_back([&] {
+                if (C()->export_pixels->text() != "1500") return false;
+                x.Click(OnScreen(Child<QRadioButton>("export_faces_radio")));
+                return true;
+            });
+            s.steps.push_back([&] {
+                if (!Child<QRadioButton>("export_faces_radio")->isChecked()) return false;
+                x.Click(OnScreen(Child<QPushButton>("export_OK")));
+                return true;
+            });
         }
-        // Once it has ended: what it left.
+        // Once it has ended: what it left. A stop that came too late to
+        // stop anything is a failure, not a wait.
         s.steps.push_back([&, &c = c] {
-            if (alerts.size() == alertsBefore || C()->workProgress) return false;
+            if (!during.started || C()->workProgress) return false;
+            if (alerts.size() == alertsBefore && c.way != Way::kNone) {
+                if (endedAt == 0) endedAt = Seconds();
+                if (Seconds() - endedAt < 2) return false;
+            }
             SCOPED_TRACE(c.name);
-            EXPECT_TRUE(during.asked);
             EXPECT_GE(during.ticks, 3);
-            EXPECT_GE(during.barValue, 1);
             EXPECT_GE(during.windowPaints, 1);
+            if (!panelArea.isEmpty()) EXPECT_GT(redBefore, 0.5);
+            if (c.way == Way::kNone) {
+                // Nothing of the stops before is left: no word of a cancel,
+                // and the file is written.
+                EXPECT_FALSE(during.cancellingPainted);
+                EXPECT_FALSE(during.cancellingOnPane);
+                EXPECT_EQ(alerts.size(), alertsBefore);
+                EXPECT_TRUE(fs::is_regular_file(big));
+                EXPECT_EQ(psdtest::ReadWithPsdTools(big.string(), (dir / "read").string()).facts.count("layers"), 1u);
+                fs::remove(big);
+                current = nullptr;
+                return true;
+            }
+            EXPECT_TRUE(during.asked);
+            if (c.work != Work::kNets) EXPECT_GE(during.barValue, 1);
             EXPECT_TRUE(during.cancellingPainted);
-            if (c.work == Work::kSizedPSD) {
-                EXPECT_GT(redBefore, 0.5);
+            if (!panelArea.isEmpty()) {
                 EXPECT_GE(during.redAfter, 0.0);
                 EXPECT_LT(during.redAfter, 0.01);
             }
-            EXPECT_TRUE(alerts.back().informativeText.contains("cancelled")) << alerts.back().informativeText.toStdString();
             EXPECT_EQ(alerts.size(), alertsBefore + 1);
+            if (alerts.size() == alertsBefore) {
+                ADD_FAILURE() << "the work ran to its end";
+                fs::remove(big);
+                current = nullptr;
+                return true;
+            }
+            EXPECT_TRUE(alerts.back().informativeText.contains("cancelled")) << alerts.back().informativeText.toStdString();
             EXPECT_FALSE(HostAbortRequested());
-            EXPECT_FALSE(fs::exists(big));
-            EXPECT_FALSE(fs::exists(gallery));
-            for (const auto& e : fs::directory_iterator(dir))
-                EXPECT_NE(e.path().filename().string().rfind(".vornesk-", 0), 0u) << e.path();
+            // The nets written whole before the stop stay, as the alert says.
+            if (c.work == Work::kNets && fs::exists(solids)) {
+                for (const auto& net : fs::directory_iterator(solids)) {
+                    EXPECT_EQ(net.path().extension(), ".psd") << net.path();
+                    EXPECT_GE(psdtest::ReadWithPsdTools(net.path().string(), (dir / "read").string()).facts.count("layers"),
+                              1u) << net.path();
+                }
+                fs::remove_all(solids);
+            }
+            EXPECT_EQ(left(), std::vector<fs::path>{});
             current = nullptr;
             return true;
         });
         // The click made during the work was not applied, then or in the
         // passes of the dialog's loop since: no box changed, no preview is asked for.
+        if (c.way == Way::kNone) continue;
         s.steps.push_back([&, &c = c] {
             if (++passesAfter < 20) return false;
             std::vector<bool> boxesAfter;
@@ -1665,6 +1766,8 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
             EXPECT_EQ(settings(), settingsBefore) << c.name;
             EXPECT_FALSE(C()->proxyPreview->needsDisplay()) << c.name;
             EXPECT_EQ(C()->ppm->state, kProgressivePreviewState_ready) << c.name;
+            EXPECT_TRUE(C()->proxyPreview->notice.isEmpty()) << c.name;
+            EXPECT_TRUE(C()->mondoBar->isHidden()) << c.name;
             return true;
         });
     }
@@ -1673,8 +1776,9 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
         return true;
     });
     s.Start();
-    s.giveUp = Seconds() + 400;   // six pieces of work
-    const HostRunReport report = RunDialog(&doc);
+    s.giveUp = Seconds() + 400;   // the pieces of work
+    // The solids' exports need a solid: the icosahedron's twenty faces.
+    const HostRunReport report = RunDialog(&doc, {Setting(ModeKind::Output, "icosahedron")});
     watcher.stop();
     qApp->removeEventFilter(&paints);
     EXPECT_EQ(report.result, noErr);
@@ -1684,6 +1788,8 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     ClearHostAbort();
 }
 
+// Escape is Cancel, as in the platform's dialogs: with a sheet up it ends
+// the sheet alone, and then the dialog, which writes nothing.
 TEST_F(DialogX11Test, EscapeEndsASheetAndThenTheDialog) {
     HostDocument doc = Earth();
     const HostDocument before = doc;

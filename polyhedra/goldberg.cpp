@@ -13,6 +13,7 @@
 #include "polyhedra/mini_faces.h"
 #include "polyhedra/poly_storage.h"
 #include "polyhedra/poly_store.h"
+#include "polyhedra/shape_codes.h"
 #include "polyhedra/solid_support.h"
 
 namespace {
@@ -35,6 +36,17 @@ constexpr Range kRanges[] = {
     {313, 336, 8, kGoldbergClass1}, {337, 360, 8, kGoldbergClass2}, {361, 390, 10, kGoldbergClass3},
     {391, 405, 5, kQuadClass1},     {406, 420, 5, kQuadClass2},     {421, 438, 6, kQuadClass3},
 };
+
+// The runs cover the Goldberg and quad codes, one after another.
+constexpr bool RangesCoverTheCodes() {
+    int64_t next = kShapeGoldbergFirst;
+    for (const Range& r : kRanges) {
+        if (r.first != next || r.last < r.first) return false;
+        next = r.last + 1;
+    }
+    return next == kShapeGoldbergLast + 1;
+}
+static_assert(RangesCoverTheCodes(), "the runs are the Goldberg and quad codes, in order");
 
 int64_t Finish(polyhedron* target) {
     // The canonical finish moved the vertices from where they were indexed.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "polyhedra/shape_codes.h"
+
 namespace {
 
 bool ValidVertex(const polyhedron* poly, int64_t v) {
@@ -56,7 +58,7 @@ int64_t FacegroupOf2DFace(int64_t netFace, const polyhedron* poly) {
     if (!poly) return 0;
     if (netFace < 0) return -1;
     if (poly->netFaceCount > 0 && netFace >= poly->netFaceCount) netFace = poly->netFaceCount - 1;
-    if (poly->shapeCode >= 171 && poly->shapeCode <= 196)
+    if (poly->shapeCode >= kShapeOrigamiPieceFirst && poly->shapeCode <= kShapeOrigamiPieceLast)
         return FacegroupOf3DFace_weirdo(poly->netFace[netFace].face3D, poly);
     if (poly->faceGroups) return poly->faceGroups[netFace];
     return netFace;

@@ -9,6 +9,7 @@
 #include "polyhedra/face_links.h"
 #include "polyhedra/poly_storage.h"
 #include "polyhedra/polyhedron_params.h"
+#include "polyhedra/shape_codes.h"
 
 namespace {
 
@@ -330,15 +331,15 @@ int try_to_add_3D_face_using_array_with_codes(polyhedron* poly, int64_t* cursor,
 // ---- net vertices and faces ----
 
 double NetMergeToleranceForShapecode(int64_t code) {
-    if (code >= 160 && code <= 170) return 1e-6;
-    if (code >= 171 && code <= 196) return 1e-7;
-    if (code >= 197 && code <= 304) return 1e-6;
+    if (code >= kShapeVoronoi1First && code <= kShapeVoronoi1Last) return 1e-6;
+    if (code >= kShapeOrigamiPieceFirst && code <= kShapeOrigamiPieceLast) return 1e-7;
+    if (code >= kShapeVoronoi2First && code <= kShapeCellLast) return 1e-6;
     // The Goldberg and quad solids: hundreds of small faces round corners
     // whose angles fall short of a full turn by a degree or less, so the two
     // copies of a corner on either side of a cut lie closer than 0.002 and
     // would merge, bending the faces beside them. Their faces are laid
     // rigidly onto exact hinges, so a shared corner lands within rounding.
-    if (code >= 313 && code <= 438) return 1e-6;
+    if (code >= kShapeGoldbergFirst && code <= kShapeGoldbergLast) return 1e-6;
     return 0.002;
 }
 

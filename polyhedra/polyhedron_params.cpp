@@ -1,6 +1,7 @@
 #include "polyhedra/polyhedron_params.h"
 
 #include "polyhedra/poly_storage.h"
+#include "polyhedra/shape_codes.h"
 #include "records/output_modes.h"
 #include "records/output_modes_table.h"
 #include "records/warpy_basis.h"
@@ -258,7 +259,9 @@ bool IsExportablePolyhedron(int64_t m) {
     return IsPolyhedron(m);
 }
 
-bool ShapecodeIsATruchetDual(int64_t c) { return In(c, 217, 236) || In(c, 271, 304); }
+bool ShapecodeIsATruchetDual(int64_t c) {
+    return In(c, kShapeTruchet2First, kShapeTruchet2Last) || In(c, kShapeTruchet3First, kShapeTruchet3Last);
+}
 
 bool ShapecodeNeedsLegacyPointCollider(int64_t c) {
     return c == 25 || c == 27 || c == 51 || c == 53 || c == 78 || c == 79 || c == 159 || c == 161 ||
@@ -270,8 +273,8 @@ bool ShapecodeIsACurvedOrigamiMonofrag(int64_t c) {
 }
 
 int64_t Companion_of_Truchet_dual(int64_t c) {
-    if (In(c, 217, 236)) return c - 20;
-    if (In(c, 271, 304)) return c - 34;
+    if (In(c, kShapeTruchet2First, kShapeTruchet2Last)) return c - kShapeTruchet2Offset;
+    if (In(c, kShapeTruchet3First, kShapeTruchet3Last)) return c - kShapeTruchet3Offset;
     return c;
 }
 

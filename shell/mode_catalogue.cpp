@@ -4,6 +4,7 @@
 
 #include "files/iptc.h"
 #include "polyhedra/polyhedron_params.h"
+#include "polyhedra/shape_codes.h"
 #include "records/output_modes.h"
 #include "records/warpy_basis.h"
 #include "shell/mode_names.h"
@@ -144,7 +145,7 @@ bool OutputModeIsACubemap(int64_t m) {
 bool OutputModeIsACurvedOrigami(int64_t m) {
     if (In(m, {kModeFoldingSphere, kModeDiscSphereA, kModeDiscSphereB})) return true;
     int64_t shape = ShapeCode(m);
-    return shape >= 171 && shape <= 196;
+    return shape >= kShapeOrigamiPieceFirst && shape <= kShapeOrigamiPieceLast;
 }
 
 bool OutputModeIsAMiscellaneousCurvedPoly(int64_t m) { return In(m, {kModeDevtet, kModeConictet}); }
@@ -152,7 +153,7 @@ bool OutputModeIsAMiscellaneousCurvedPoly(int64_t m) { return In(m, {kModeDevtet
 bool OutputModeIsASimplePolyhedron(int64_t m) {
     int64_t shape = ShapeCode(m);
     if (shape == -1 || IsFloretWithPolyhedronBasis(m)) return false;
-    if (In(shape, {{111, 158}, {160, 304}})) return false;
+    if (In(shape, {{kShapeSphericonFirst, kShapeSphericonLast}, {kShapeCellFirst, kShapeCellLast}})) return false;
     if (OutputModeIsAMiscellaneousCurvedPoly(m) || OutputModeIsACurvedOrigami(m)) return false;
     return IsExportablePolyhedron(m);
 }
@@ -192,7 +193,7 @@ bool OutputModeIsSteinmetz(int64_t m) { return In(m, {kModeTwoCylinders, kModeTh
 bool OutputModeIsDevelopable(int64_t m) {
     if (In(m, {kModeTwoCylinders, kModeThreeCylinders, kModeFoldingSphere, kModeDiscSphereA, kModeDiscSphereB}))
         return true;
-    return In(ShapeCode(m), {{111, 158}, {160, 304}});
+    return In(ShapeCode(m), {{kShapeSphericonFirst, kShapeSphericonLast}, {kShapeCellFirst, kShapeCellLast}});
 }
 
 bool projectionIsGlobeGores(int64_t m) {
@@ -252,8 +253,8 @@ void addVorneskKeywords(TIPTCThing* iptc, int64_t m) {
     const bool floret = IsProjectionAFloret(m);
     if (floret) add("floret");
     const int64_t shape = ShapeCode(m);
-    if (In(shape, {{111, 158}})) add("sphericon");
-    if (In(shape, {{160, 170}, {197, 270}})) add("voronoi");
+    if (In(shape, {{kShapeSphericonFirst, kShapeSphericonLast}})) add("sphericon");
+    if (In(shape, {{kShapeVoronoi1First, kShapeVoronoi1Last}, {kShapeVoronoi2First, kShapeVoronoi3Last}})) add("voronoi");
     if (OutputModeIsDevelopable(m) && !floret) add("developable");
     if (In(m, {kModeBalloon, kModePaperlock})) add("origami");
     if (OutputModeIsACurvedOrigami(m)) add("curved origami");

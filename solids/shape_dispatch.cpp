@@ -17,6 +17,7 @@
 #include "polyhedra/rollouts.h"
 #include "polyhedra/slivers.h"
 #include "polyhedra/poly_store.h"
+#include "polyhedra/shape_codes.h"
 #include "solids/origami.h"
 #include "solids/truchet_duals.h"
 #include "solids/voronoi_shapes.h"
@@ -54,7 +55,7 @@ int64_t NextFace(const uint16_t*& cursor, int64_t* out, int64_t* stored) {
 }
 
 // The Goldberg and quad solids this build makes.
-bool GoldbergCodeIsBuilt(int64_t code) { return code >= 313 && code <= 438; }
+bool GoldbergCodeIsBuilt(int64_t code) { return code >= kShapeGoldbergFirst && code <= kShapeGoldbergLast; }
 
 void RefuseSolid(polyhedron* poly, int64_t status) {
     ResetFacesAndVertsToEmpty(poly);

@@ -9,6 +9,7 @@
 #include "polyhedra/builtin_shapes.h"
 #include "polyhedra/face_geometry.h"
 #include "polyhedra/poly_storage.h"
+#include "polyhedra/shape_codes.h"
 #include "polyhedra/solid_support.h"
 #include "polyhedra/voronoi_sites.h"
 #include "records/data.h"
@@ -111,7 +112,9 @@ void ArcsOnBase(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t steps, int6
 }  // namespace
 
 bool ShapecodeIsVoronoi(int64_t code) {
-    return (code >= 160 && code <= 170) || (code >= 197 && code <= 216) || (code >= 237 && code <= 270);
+    return (code >= kShapeVoronoi1First && code <= kShapeVoronoi1Last) ||
+           (code >= kShapeVoronoi2First && code <= kShapeVoronoi2Last) ||
+           (code >= kShapeVoronoi3First && code <= kShapeVoronoi3Last);
 }
 
 void build_voronoi_pointset(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t code, polyhedron* target) {

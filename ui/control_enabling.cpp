@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "polyhedra/polyhedron_params.h"
+#include "polyhedra/shape_codes.h"
 #include "records/output_modes.h"
 #include "records/warpy_basis.h"
 #include "records/data.h"
@@ -20,7 +21,10 @@ bool OneOf(int64_t m, std::initializer_list<int64_t> set) {
 }
 
 // The shape allows a plain net.
-bool AllowsPlainNet(int64_t sc) { return !In(sc, 111, 158) && !In(sc, 160, 170) && !In(sc, 197, 304); }
+bool AllowsPlainNet(int64_t sc) {
+    return !In(sc, kShapeSphericonFirst, kShapeSphericonLast) && !In(sc, kShapeVoronoi1First, kShapeVoronoi1Last) &&
+           !In(sc, kShapeVoronoi2First, kShapeCellLast);
+}
 
 bool ExportableNetOrFaceFamily(int64_t m, bool exportable) {
     if (In(m, kModeGeodesicFirst, kModeGeodesicLast) || In(m, kModeGoldbergFirst + 2, kModeQuadLast)) return true;

@@ -91,7 +91,7 @@ protected:
     TempDir dir;
     std::string earth = std::string(VORNESK_SOURCE_DIR) + "/samples/earth-2048x1024.jpg";
 
-    HostResult Run(std::vector<std::string> args) {
+    struct HostResult Run(std::vector<std::string> args) {
         std::vector<std::string> all = {VORNESK_HOST_PROGRAM, "--plugin", VORNESK_PLUGIN_MODULE, "--quiet"};
         for (std::string& a : args)
             all.push_back(a == "EARTH" ? earth : a.find('.') != std::string::npos && std::isalpha(static_cast<unsigned char>(a[0])) ? dir / a : a);
@@ -113,7 +113,7 @@ TEST_F(MemoryEstimate, FollowsThePeakOfEachKindOfRun) {
          {std::vector<std::string>{"EARTH", "-o", "large.jpg", "--output-mode", "equirectangular", "--size", "4096x2048"},
           {"EARTH", "-o", "float.pfm", "--output-mode", "equirectangular"},
           {"float.pfm", "-o", "float.tif", "--output-mode", "equirectangular"}}) {
-        const HostResult r = Run(make);
+        const struct HostResult r = Run(make);
         ASSERT_EQ(r.status, 0) << make[2] << ": " << r.err;
     }
     const Measured runs[] = {
@@ -132,11 +132,11 @@ TEST_F(MemoryEstimate, FollowsThePeakOfEachKindOfRun) {
     for (const Measured& m : runs) {
         std::vector<std::string> refused = m.args;
         refused.insert(refused.end(), {"--max-memory", "1"});
-        const HostResult estimate = Run(refused);
+        const struct HostResult estimate = Run(refused);
         ASSERT_NE(estimate.status, 0) << m.kind;
         const double estimated = EstimateInRefusal(estimate.err);
         ASSERT_GT(estimated, 0) << m.kind << ": " << estimate.err;
-        const HostResult r = Run(m.args);
+        const struct HostResult r = Run(m.args);
         ASSERT_EQ(r.status, 0) << m.kind << ": " << r.err;
         ASSERT_GT(r.peakKilobytes, 0) << m.kind;
         const double peak = r.peakKilobytes * 1024.0;
@@ -184,7 +184,7 @@ TEST_F(MemoryEstimate, RefusalsSayWhatTakesTheMemory) {
         {{"tall.pfm", "-o", "out.pfm", "--max-memory", "16G"}, 3, {"tiles 512 pixels wide"}},
     };
     for (const Refusal& c : cases) {
-        const HostResult r = Run(c.args);
+        const struct HostResult r = Run(c.args);
         std::string what;
         for (const std::string& a : c.args) what += a + " ";
         EXPECT_EQ(r.status, c.status) << what << r.err;

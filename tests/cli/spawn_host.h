@@ -44,6 +44,8 @@ struct TempDir {
     }
 };
 
+// Named with its tag where it is used: a file compiled in one unit with this
+// one may also see the plug-in's HostResult().
 struct HostResult {
     int status = -1;
     std::string out;
@@ -63,7 +65,7 @@ inline std::string ReadAll(const std::string& path) {
 // inherited environment, so they win. The program runs under /usr/bin/time,
 // where there is one, for its own peak memory: a process spawned straight
 // from this one counts this one's memory as its own.
-inline HostResult SpawnHost(const std::string& folder, std::vector<std::string> args,
+inline struct HostResult SpawnHost(const std::string& folder, std::vector<std::string> args,
                             std::vector<std::string> extraEnv = {}) {
     const std::string out = folder + "/.stdout", err = folder + "/.stderr", figures = folder + "/.figures";
     const bool timed = access("/usr/bin/time", X_OK) == 0;
@@ -80,7 +82,7 @@ inline HostResult SpawnHost(const std::string& folder, std::vector<std::string> 
     for (char** e = environ; *e; ++e) env.push_back(*e);
     env.push_back(nullptr);
     pid_t pid;
-    HostResult r;
+    struct HostResult r;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
         int status = 0;
         rusage usage {};

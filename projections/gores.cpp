@@ -96,6 +96,10 @@ void GetQevFoldingSphere(float out[3], unsigned char* outside, TransformationRep
     reply->place = kRegionOutsideTemplate;
     const float h = GetQevFoldingSpherePoleToPoleHeight(k);
     if (!(std::fabs(y) <= (0.037f + h) / 2.0f)) return;
+    const float gy = y / h + 0.5f;  // 0 at the north pole, 1 at the south pole
+    if (!(gy >= 0.0f && gy <= 1.0f)) return;
+    // The tab closes the strip into a ring: it runs down the first gore's
+    // flap from pole to pole, no taller than the edge it is glued to.
     const float t = spheretabwidth(stripCount, k) / 2.0f;
     const float q = x - t + 0.5f;
     if (q > -2.0f * t && q < 0.0f) {
@@ -105,8 +109,6 @@ void GetQevFoldingSphere(float out[3], unsigned char* outside, TransformationRep
     const float cell = q * stripCount;
     const float gore = std::floor(cell);
     if (!(gore >= 0.0f && gore <= stripCount - 1.0f)) return;
-    const float gy = y / h + 0.5f;  // 0 at the north pole, 1 at the south pole
-    if (!(gy >= 0.0f && gy <= 1.0f)) return;
     *outside = 0;
     reply->place = kRegionInGore;
     reply->faceTag = 0;

@@ -323,8 +323,10 @@ void PrepBoundingBoxForNonPolyhedron(FramingBox* box, vort* c, float aspect, flo
             case kModeDiscSphereA:
             case kModeDiscSphereB: SetFramingBox(box, -1, 1, -1, 1); break;
             case kModeFoldingSphere: {
-                const double h = double(float(1.0 / (3.0 * double(c->lobeCount)))) + 0.5;
-                SetFramingBox(box, -h, 0.5, -0.10183333605527878, 0.10183333605527878);
+                // The strip with its tab, a tab's width wider than the strip
+                // and centred: the tab's half width on either side.
+                const double w = 0.5 + 0.5 * double(float(1.0 / (3.0 * double(c->lobeCount))));
+                SetFramingBox(box, -w, w, -0.10183333605527878, 0.10183333605527878);
                 break;
             }
             default: break;

@@ -81,6 +81,13 @@ TEST(Gores, FoldingSphereGoresMeetAndTabsAreOutside) {
     GetQevFoldingSphere(p, &outside, &r, -0.5f + t - 0.5f * t, 0.0f, S, k);
     EXPECT_EQ(outside, 1);
     EXPECT_EQ(r.place, kRegionGlueTab);
+    // It runs from pole to pole along the first gore's edge, no further.
+    GetQevFoldingSphere(p, &outside, &r, -0.5f + 0.5f * t, 0.5f * h - 0.005f, S, k);
+    EXPECT_EQ(r.place, kRegionGlueTab);
+    GetQevFoldingSphere(p, &outside, &r, -0.5f + 0.5f * t, 0.5f * h + 0.005f, S, k);
+    EXPECT_EQ(r.place, kRegionOutsideTemplate);
+    GetQevFoldingSphere(p, &outside, &r, -0.5f + 0.5f * t, -0.5f * h - 0.005f, S, k);
+    EXPECT_EQ(r.place, kRegionOutsideTemplate);
     // Above the strip.
     GetQevFoldingSphere(p, &outside, &r, 0.0f, 0.2f, S, k);
     EXPECT_EQ(r.place, kRegionOutsideTemplate);

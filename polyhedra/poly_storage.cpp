@@ -206,6 +206,7 @@ void GetDefaultPolySettings(polyhedron* poly) {
     poly->floretCentre[0] = poly->floretCentre[1] = 0.0;
     poly->floretScale = 1.0;
     poly->floretOffset[0] = poly->floretOffset[1] = 0.0;
+    for (double& f : poly->floretFigure) f = 0.0;
     poly->outsideKeepsPlace = 0;
     poly->numberByRegion = 0;
     poly->numberByClass = poly->numberByGroup = poly->numberByPiece = poly->numberByFragment = 0;

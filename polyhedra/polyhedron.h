@@ -303,6 +303,9 @@ struct polyhedron {
     double floretCentre[2];
     double floretScale;
     double floretOffset[2];
+    // The floret's figure in the output plane as its lobes show the net's
+    // outline: minimum x, maximum x, minimum y, maximum y (all 0 when none).
+    double floretFigure[4];
     uint8_t outsideKeepsPlace; // outside samples keep their place code
     int64_t numberByRegion;    // numbering flag (a): 1 numbers by the hints' region
     uint8_t numberByClass;     // (b)

@@ -205,22 +205,38 @@ void ApplyBasisFrame(FramingBox* box, const WarpyBasis& b) {
                   b.canvasHeight * 0.001 - 0.5);
 }
 
-void GrowFrameToFloretFigure(FramingBox* box, const WarpyBasis& b, bool malta) {
-    double figure[4];
-    if (!FloretFigureBox(b, malta, figure)) return;
+// Frames a floret's figure (its box in the plane: x min, x max, y min,
+// y max) within the frame its row gives.
+void FitFrameToFloretFigure(FramingBox* box, const double figure[4]) {
+    const double size = std::max(figure[1] - figure[0], figure[3] - figure[2]);
+    if (!(size > 0.0)) return;
+    const double cx = 0.5 * (box->xMin + box->xMax), cy = 0.5 * (box->yMin + box->yMax);
+    // A figure that sits off the middle of its canvas (a lobe drawn otherwise
+    // than the one the canvas was drawn about) is framed by its own box, with
+    // a margin of half a percent: else its margins on opposite sides differ.
+    // The canvases are centred on their figures to a few thousandths.
+    const double offX = 0.5 * (figure[0] + figure[1]) - cx, offY = 0.5 * (figure[2] + figure[3]) - cy;
+    if (std::fabs(offX) > 0.005 * size || std::fabs(offY) > 0.005 * size) {
+        const double m = 0.005 * size;
+        SetFramingBox(box, figure[0] - m, figure[1] + m, figure[2] - m, figure[3] + m);
+        return;
+    }
     // A figure that runs past its canvas is given room about the canvas's
     // own centre, so that a picture the figure fits keeps its framing: the
     // part past the canvas would be a part of the sphere never shown. The
     // canvases are drawn close about their figures, some a hair inside
     // (a thousandth or two): only a figure past its canvas by more than a
     // percent is given room, with a margin of half a percent.
-    const double size = std::max(figure[1] - figure[0], figure[3] - figure[2]);
-    const double cx = 0.5 * (box->xMin + box->xMax), cy = 0.5 * (box->yMin + box->yMax);
     const double hx = 0.5 * (box->xMax - box->xMin), hy = 0.5 * (box->yMax - box->yMin);
     const double needX = std::max(cx - figure[0], figure[1] - cx), needY = std::max(cy - figure[2], figure[3] - cy);
     const double nx = needX > hx + 0.01 * size ? needX + 0.005 * size : hx;
     const double ny = needY > hy + 0.01 * size ? needY + 0.005 * size : hy;
     if (nx != hx || ny != hy) SetFramingBox(box, cx - nx, cx + nx, cy - ny, cy + ny);
+}
+
+void GrowFrameToFloretFigure(FramingBox* box, const WarpyBasis& b, bool malta) {
+    double figure[4];
+    if (FloretFigureBox(b, malta, figure)) FitFrameToFloretFigure(box, figure);
 }
 
 // The grid of views of the multiview and cube-view modes and the thorns.
@@ -623,7 +639,10 @@ void FillInTwirlyZero(Data* data, const Parameters* p, vort* c) {
 
     GetBasisOfWarpyPolyprojection(c->outputMode, &c->floretBasis);
     // A floret on a solid frames its lobes by its basis, not by the net.
-    if (c->floretBasis.kind != 0 && c->floretBasis.basisShape != -1) ApplyBasisFrame(&c->framing, c->floretBasis);
+    if (c->floretBasis.kind != 0 && c->floretBasis.basisShape != -1) {
+        ApplyBasisFrame(&c->framing, c->floretBasis);
+        if (c->outputPolyhedron) FitFrameToFloretFigure(&c->framing, c->outputPolyhedron->floretFigure);
+    }
     init_hyperbolic_modes(c);
     c->viewRotationCos = std::cos(-double(a3) * 3.14159265358979 / 180.0);
     c->viewRotationSin = std::sin(-double(a3) * 3.14159265358979 / 180.0);

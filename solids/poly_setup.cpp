@@ -198,15 +198,11 @@ bool FirstLobePointOfNetPoint(const WarpyBasis& b, const double offset[2], doubl
     return true;
 }
 
-// How far a floret's figure can grow about the plane's centre and stay
-// inside its canvas (the row's centre and canvas, thousandths of the
-// plane less one half): the least ratio of the canvas's reach to the
-// figure's along each axis, over the net's outline as every lobe shows it.
-double FloretFigureRoom(const polyhedron* poly, const WarpyBasis& b) {
-    const double x0 = b.centreX * 0.001 - 0.5, x1 = b.canvasWidth * 0.001 - 0.5;
-    const double y0 = b.centreY * 0.001 - 0.5, y1 = b.canvasHeight * 0.001 - 0.5;
+// Each point of the net's outline (eight along every edge of its faces) as
+// every lobe shows it in the plane, before the pre-turn is undone.
+template <class Visit>
+void ForEachFloretOutlinePoint(const polyhedron* poly, const WarpyBasis& b, Visit visit) {
     const double pre = std::atan2(b.preTurnSin, b.preTurnCos);
-    double room = INFINITY;
     for (int64_t t = 0; t < poly->netTriangleCount; ++t) {
         const PolyNetTriangle& tri = poly->netTriangle[t];
         if (tri.isTab) continue;
@@ -223,15 +219,27 @@ double FloretFigureRoom(const polyhedron* poly, const WarpyBasis& b) {
                     continue;
                 for (int64_t k = 0; k < b.lobeCount; ++k) {
                     const double al = -2 * M_PI * double(k) / double(b.lobeCount) - pre;
-                    const double x = px * std::cos(al) - py * std::sin(al), y = px * std::sin(al) + py * std::cos(al);
-                    if (x > 0) room = std::fmin(room, x1 / x);
-                    if (x < 0) room = std::fmin(room, x0 / x);
-                    if (y > 0) room = std::fmin(room, y1 / y);
-                    if (y < 0) room = std::fmin(room, y0 / y);
+                    visit(px * std::cos(al) - py * std::sin(al), px * std::sin(al) + py * std::cos(al));
                 }
             }
         }
     }
+}
+
+// How far a floret's figure can grow about the plane's centre and stay
+// inside its canvas (the row's centre and canvas, thousandths of the
+// plane less one half): the least ratio of the canvas's reach to the
+// figure's along each axis.
+double FloretFigureRoom(const polyhedron* poly, const WarpyBasis& b) {
+    const double x0 = b.centreX * 0.001 - 0.5, x1 = b.canvasWidth * 0.001 - 0.5;
+    const double y0 = b.centreY * 0.001 - 0.5, y1 = b.canvasHeight * 0.001 - 0.5;
+    double room = INFINITY;
+    ForEachFloretOutlinePoint(poly, b, [&](double x, double y) {
+        if (x > 0) room = std::fmin(room, x1 / x);
+        if (x < 0) room = std::fmin(room, x0 / x);
+        if (y > 0) room = std::fmin(room, y1 / y);
+        if (y < 0) room = std::fmin(room, y0 / y);
+    });
     return room;
 }
 
@@ -242,6 +250,7 @@ void SetFloretFrame(polyhedron* poly, int64_t mode) {
     poly->floretCentre[0] = poly->floretCentre[1] = 0.0;
     poly->floretScale = 1.0;
     poly->floretOffset[0] = poly->floretOffset[1] = 0.0;
+    for (double& f : poly->floretFigure) f = 0.0;
     WarpyBasis basis;
     GetBasisOfWarpyPolyprojection(mode, &basis);
     if (basis.kind == 0 || basis.basisShape == -1 || poly->netTriangleCount <= 0) return;
@@ -279,6 +288,13 @@ void SetFloretFrame(polyhedron* poly, int64_t mode) {
         poly->floretScale *= grow;
         poly->floretOffset[0] /= grow, poly->floretOffset[1] /= grow;
     }
+    double* figure = poly->floretFigure;
+    figure[0] = figure[2] = INFINITY, figure[1] = figure[3] = -INFINITY;
+    ForEachFloretOutlinePoint(poly, basis, [&](double x, double y) {
+        figure[0] = std::fmin(figure[0], x), figure[1] = std::fmax(figure[1], x);
+        figure[2] = std::fmin(figure[2], y), figure[3] = std::fmax(figure[3], y);
+    });
+    if (!(figure[0] < figure[1] && figure[2] < figure[3])) figure[0] = figure[1] = figure[2] = figure[3] = 0.0;
 }
 
 namespace {

@@ -124,8 +124,8 @@ const LeftOut kLeftOut[] = {
     {111, 1045, kSqueezed}, {112, 2011, kSqueezed}, {118, 2182, kSqueezed}, {134, 1120, kSqueezed},
     {135, 1252, kSqueezed}, {136, 2163, kSqueezed}, {139, 21060, kCut}, {141, 351, kSqueezed},
     {142, 3308, kSqueezed}, {143, 1120, kSqueezed}, {147, 405, kSqueezed}, {148, 1144, kSqueezed},
-    {149, 1799, kSqueezed}, {150, 3022, kSqueezed}, {155, 492, kSqueezed}, {156, 284, kSqueezed},
-    {157, 660, kSqueezed}, {162, 179, kSqueezed}, {165, 1779, kSqueezed}, {167, 101, kSqueezed}, {171, 27127, kCut},
+    {149, 1799, kSqueezed}, {150, 3022, kSqueezed}, {155, 173, kSqueezed}, {156, 213, kSqueezed},
+    {157, 660, kSqueezed}, {165, 1779, kSqueezed}, {167, 101, kSqueezed}, {171, 27127, kCut},
     {253, 3792, kSqueezed}, {255, 20716, kCut}, {268, 8843, kSqueezed}, {269, 1440, kSqueezed},
     {270, 495, kSqueezed}, {271, 9710, kSqueezed}, {272, 7818, kSqueezed}, {273, 306, kSqueezed},
     {276, 9572, kSqueezed}, {277, 1076, kSqueezed}, {278, 9663, kSqueezed}, {279, 10314, kSqueezed},
@@ -138,7 +138,7 @@ const LeftOut kLeftOut[] = {
     {362, 3227, kCut}, {363, 3227, kCut}, {364, 1647, kCut}, {365, 1647, kCut}, {366, 1648, kCut}, {367, 1648, kCut},
     {368, 232, kSqueezed}, {369, 2868, kSqueezed}, {371, 221, kSqueezed}, {372, 132, kSqueezed},
     {373, 256, kSqueezed}, {381, 117, kSqueezed}, {384, 200, kSqueezed}, {386, 773, kSqueezed},
-    {387, 2398, kSqueezed}, {389, 203, kSqueezed}, {390, 2473, kSqueezed}, {391, 2893, kSqueezed},
+    {387, 2398, kSqueezed}, {389, 174, kSqueezed}, {390, 2473, kSqueezed}, {391, 2756, kSqueezed},
     {400, 21410, kCut}, {401, 21378, kCut}, {899, 39302, kCut},
 };
 

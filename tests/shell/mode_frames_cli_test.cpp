@@ -31,7 +31,7 @@ constexpr uint32_t kBackground = 0xffffff, kTab = 0xff00ff;
 Picture Render(const TempDir& folder, const std::string& mode, int w, int h) {
     const std::string in = folder / "plain.png", out = folder / (mode + ".png"), raw = folder / (mode + ".rgb");
     psdtest::Shell("convert -size 64x32 xc:'#406080' '" + in + "'");
-    const HostResult r =
+    const struct HostResult r =
         SpawnHost(folder.path,
                   {VORNESK_HOST_PROGRAM, "--plugin", VORNESK_PLUGIN_MODULE, "--quiet", in, "-o", out, "--size",
                    std::to_string(w) + "x" + std::to_string(h), "--output-mode", mode, "--background-color",
@@ -89,6 +89,34 @@ TEST(ModeFrames, FoldingSphereTabLiesAlongItsStrip) {
     // A flap's width: a third of one of 24 gores, the strip and tab filling
     // the width (1024 / 24 / 3 / (1 + 1 / 72) = 14.03 pixels).
     EXPECT_NEAR(widest, 14, 1);
+}
+
+// Each floret is centred in its frame and fills it in its tighter
+// direction: its margins on opposite sides agree to a pixel or two, and
+// the smaller pair is a few pixels.
+TEST(ModeFrames, FloretsAreCentredInTheirFrames) {
+    TempDir folder;
+    // 163 the starburst and the florets whose figures sat off their frames
+    // as it did, then three that sat well.
+    for (const char* mode : {"163", "155", "156", "162", "302", "303", "391", "158", "145", "351"}) {
+        SCOPED_TRACE(mode);
+        const Picture p = Render(folder, mode, 400, 400);
+        ASSERT_EQ(p.w, 400);
+        int left = p.w, right = -1, top = p.h, bottom = -1;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const uint8_t* c = &p.rgb[(size_t(y) * p.w + x) * 3];
+                // Drawn: darker than the white ground by more than an edge's blend.
+                if (c[0] + c[1] + c[2] > 3 * 255 - 60) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        ASSERT_GE(right, 0);
+        const int marginLeft = left, marginRight = p.w - 1 - right, marginTop = top, marginBottom = p.h - 1 - bottom;
+        EXPECT_LE(std::abs(marginLeft - marginRight), 2) << marginLeft << " " << marginRight;
+        EXPECT_LE(std::abs(marginTop - marginBottom), 2) << marginTop << " " << marginBottom;
+        EXPECT_LE(std::min(marginLeft + marginRight, marginTop + marginBottom), 8);
+    }
 }
 
 }  // namespace

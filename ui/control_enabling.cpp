@@ -151,3 +151,16 @@ void HiliteLogic(int64_t outputMode) {
     if (!gData || !gData->storage) return;
     HiliteLogic_core(gData->storage->controlEnabling, HiliteInputsForMode(outputMode));
 }
+
+std::string WhyControlIsGreyed(int64_t item, int64_t outputMode, const std::string& caption) {
+    const std::string mode = "output mode " + std::to_string(outputMode) + (caption.empty() ? "" : " (" + caption + ")");
+    switch (item) {
+        case kItemExportFaces:
+            return "Writes a solid's net, its 3D files or a map of its faces: " + mode + " has no solid to export.";
+        case kItemPolyhedronA: return "Shows a solid's faces: " + mode + " is not a solid.";
+        case kItemFieldOfView:
+            return "Sets how much of the sphere a view shows: " + mode + " shows a part of its own, at any field of view.";
+        case kItemTabs: return "Sets the glue tabs along a net's cut edges: " + mode + " draws no net with glue tabs.";
+        default: return {};
+    }
+}

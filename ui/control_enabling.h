@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum : int64_t {
     kItemPolyhedronA = 54,
@@ -35,3 +36,9 @@ HiliteInputs HiliteInputsForMode(int64_t outputMode);
 void HiliteLogic_core(int64_t* table, const HiliteInputs& in);
 // HiliteLogic_core on the work area's table, when there is one.
 void HiliteLogic(int64_t outputMode);
+
+// Why the control of item (kItemExportFaces, kItemFieldOfView, kItemTabs or
+// kItemPolyhedronA, the "faces" switch) does not apply to the output mode
+// captioned caption, for the tooltip of the greyed control; empty for
+// another item.
+std::string WhyControlIsGreyed(int64_t item, int64_t outputMode, const std::string& caption);

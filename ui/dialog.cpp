@@ -522,17 +522,27 @@ void Controller_Tarnwhistle_pano::Controls2Settings_Cocoa() {
 void Controller_Tarnwhistle_pano::adjustHilites() {
     if (!gParams) return;
     HiliteLogic(gParams->outputMode);
+    // A control the mode greys says why in its tooltip.
+    const std::string caption = OutputModeCaption(gParams->outputMode);
+    const auto enable = [&](QWidget* w, bool on, int64_t item) {
+        if (!w) return;
+        w->setEnabled(on);
+        w->setToolTip(on ? QString() : QString::fromStdString(WhyControlIsGreyed(item, gParams->outputMode, caption)));
+    };
+    // The labels "field of view" and "tab size" grey with their sliders.
+    QWidget* FOV_label = dissolveWindow ? dissolveWindow->findChild<QLabel*>("FOV_label") : nullptr;
+    QWidget* tabs_label = dissolveWindow ? dissolveWindow->findChild<QLabel*>("tabs_label") : nullptr;
     if (gData && gData->storage) {
         const int64_t* t = gData->storage->controlEnabling;
-        for (QWidget* w : std::initializer_list<QWidget*>{FOV, FOV_text})
-            if (w) w->setEnabled(t[kItemFieldOfView] != 0);
-        for (QWidget* w : std::initializer_list<QWidget*>{tabs, tabs_text})
-            if (w) w->setEnabled(t[kItemTabs] != 0);
+        for (QWidget* w : std::initializer_list<QWidget*>{FOV, FOV_text, FOV_label})
+            enable(w, t[kItemFieldOfView] != 0, kItemFieldOfView);
+        for (QWidget* w : std::initializer_list<QWidget*>{tabs, tabs_text, tabs_label})
+            enable(w, t[kItemTabs] != 0, kItemTabs);
     }
     if (faces) {
         polyhedron_params pp{};
         get_polyhedron_params_from_output_mode(gParams->outputMode, &pp);
-        faces->setEnabled(pp.shapeCode != -1);
+        enable(faces, pp.shapeCode != -1, kItemPolyhedronA);
     }
     // A switch this build refuses is greyed with the reason, as refused
     // modes are; turned on by loaded settings, it stays usable to turn off.
@@ -548,10 +558,11 @@ void Controller_Tarnwhistle_pano::adjustHilites() {
     const QString reason = renders ? QString() : QString::fromStdString(why);
     for (QPushButton* b : RenderingButtons()) {
         if (b == export_faces && renders && gData && gData->storage)
-            b->setEnabled(gData->storage->controlEnabling[kItemExportFaces] != 0);
-        else
+            enable(b, gData->storage->controlEnabling[kItemExportFaces] != 0, kItemExportFaces);
+        else {
             b->setEnabled(renders);
-        b->setToolTip(reason);
+            b->setToolTip(reason);
+        }
     }
 }
 

@@ -57,12 +57,19 @@ void Warn(const QString& message, const QString& informative) {
     NSAlert_runModal(a);
 }
 
+// A file the system refused, as an alert names it: its name and its folder.
+QString FileInItsFolder(const QString& path) {
+    const QFileInfo file(path);
+    return QString("%1 in %2").arg(file.fileName(), file.absolutePath());
+}
+QString FileInItsFolder(const std::string& path) { return FileInItsFolder(QString::fromStdString(path)); }
+
 // Why a gallery was not written: cancelled, the file the system refused
 // and why (nothing of the gallery was left), else the page's folder.
 QString GalleryFailure(int result, const ExportFailure& failure, const std::string& page) {
     if (result == kPSDExportCancelled) return "The gallery was cancelled; nothing of it was kept.";
     return failure.writeFailed ? QString("%1 could not be written: %2. Nothing of the gallery was kept.")
-                                     .arg(QString::fromStdString(failure.file), QString::fromStdString(failure.reason))
+                                     .arg(FileInItsFolder(failure.file), QString::fromStdString(failure.reason))
                                : QString("The page cannot be written in %1.")
                                      .arg(QString::fromStdString(FileZerp_getParentPathOf(page)));
 }
@@ -95,7 +102,7 @@ bool WriteBeside(const QString& path, Writer writer, QString* why) {
     if (FinishFileSet(&set) == 0) return true;
     // The file system's reason, or the writer's own.
     if (set.systemError == EACCES && QFileInfo::exists(path))
-        *why = QString("%1 is write-protected; it was left as it is.").arg(QFileInfo(path).fileName());
+        *why = QString("%1 is write-protected; it was left as it is.").arg(FileInItsFolder(path));
     else
         *why = set.writeFailed ? QString("The file cannot be created in %1: %2.")
                                      .arg(QFileInfo(path).absolutePath(), QString::fromStdString(set.reason))
@@ -117,8 +124,7 @@ bool WritePSDExport(const QString& path, bool* cancel, QString* why) {
                                                           kImageFormatPSD, CatalogueExportHooks(), &failure);
     if (result == 0) return true;
     *why = failure.writeFailed ? QString("%1 could not be written: %2; no file of the export was replaced.")
-                                     .arg(QFileInfo(QString::fromStdString(failure.file)).fileName(),
-                                          QString::fromStdString(failure.reason))
+                                     .arg(FileInItsFolder(failure.file), QString::fromStdString(failure.reason))
                                : ExportReason(result);
     return false;
 }
@@ -376,8 +382,8 @@ bool Controller_Tarnwhistle_pano::doOpenThingsWithFilePath(const QString& path, 
     const std::string p = path.toStdString();
     const int fd = open(p.c_str(), O_RDONLY);
     if (fd < 0) {
-        Warn(myLocalizedStringFor("LoadSettings"),
-             QString("%1 cannot be read: %2.").arg(QFileInfo(path).fileName(), std::strerror(errno)));
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        Warn(myLocalizedStringFor("LoadSettings"), QString("%1 cannot be read: %2.").arg(FileInItsFolder(path), reason));
         return false;
     }
     close(fd);
@@ -450,8 +456,7 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
                 // The file that failed and the system's reason, when a file failed.
                 if (!ok)
                     why = failed.writeFailed ? QString("%1 could not be written: %2.")
-                                                   .arg(QFileInfo(QString::fromStdString(failed.file)).fileName(),
-                                                        QString::fromStdString(failed.reason))
+                                                   .arg(FileInItsFolder(failed.file), QString::fromStdString(failed.reason))
                                              : ExportReason(r);
                 fixZoomersHilitesEasy();
             });

@@ -55,6 +55,13 @@ bool ModeMatchesQuery(const ModeMenuEntry& e, const QString& query) {
     return true;
 }
 
+bool ModeIsNamedBy(const ModeMenuEntry& e, const QString& query) {
+    const QString q = query.simplified();
+    if (q.isEmpty()) return false;
+    if (AllDigits(q)) return q == QString::number(e.mode);
+    return q.compare(e.name.simplified(), Qt::CaseInsensitive) == 0;
+}
+
 ModeMenu::ModeMenu(QWidget* parent) : QComboBox(parent) {}
 
 ModeMenu::~ModeMenu() { delete popup_; }
@@ -122,21 +129,8 @@ void ModeMenu::showPopup() {
     }
     list_->expandAll();
 
-    // At most maxVisibleItems rows high, and never off the screen.
-    int rows = 0;
-    for (const auto& f : families) rows += 1 + f.second->childCount();
-    rows = std::min(rows, std::max(maxVisibleItems(), 1));
-    list_->setFixedHeight(rows * row + 2 * list_->frameWidth());
-    popup_->adjustSize();
-    const int width = std::max({this->width(), kPopupMinimumWidth, popup_->sizeHint().width()});
-    popup_->resize(width, popup_->sizeHint().height());
-    QPoint at = mapToGlobal(QPoint(0, height()));
-    if (const QScreen* screen = this->screen()) {
-        const QRect room = screen->availableGeometry();
-        if (at.y() + popup_->height() > room.bottom()) at.setY(std::max(room.top(), mapToGlobal(QPoint(0, 0)).y() - popup_->height()));
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popup_->width())));
-    }
-    popup_->move(at);
+    rowHeight_ = row;
+    fitToShownRows();
 
     connect(search_, &QLineEdit::textChanged, popup_, [this](const QString& text) { filter(text); });
     connect(list_, &QTreeWidget::itemClicked, popup_, [this](QTreeWidgetItem* item) { choose(item); });
@@ -148,6 +142,31 @@ void ModeMenu::showPopup() {
         list_->setCurrentItem(current);
         list_->scrollToItem(current, QAbstractItemView::PositionAtCenter);
     }
+}
+
+// At most maxVisibleItems rows high, fewer when fewer are shown (never less
+// than one), and never off the screen: below the menu, or above it when
+// there is no room below.
+void ModeMenu::fitToShownRows() {
+    int rows = 0;
+    for (int f = 0; f < list_->topLevelItemCount(); ++f) {
+        const QTreeWidgetItem* family = list_->topLevelItem(f);
+        if (family->isHidden()) continue;
+        ++rows;
+        for (int i = 0; i < family->childCount(); ++i) rows += !family->child(i)->isHidden();
+    }
+    rows = std::clamp(rows, 1, std::max(maxVisibleItems(), 1));
+    list_->setFixedHeight(rows * rowHeight_ + 2 * list_->frameWidth());
+    popup_->adjustSize();
+    const int width = std::max({this->width(), kPopupMinimumWidth, popup_->sizeHint().width()});
+    popup_->resize(width, popup_->sizeHint().height());
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (at.y() + popup_->height() > room.bottom()) at.setY(std::max(room.top(), mapToGlobal(QPoint(0, 0)).y() - popup_->height()));
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popup_->width())));
+    }
+    popup_->move(at);
 }
 
 void ModeMenu::hidePopup() {
@@ -176,6 +195,7 @@ void ModeMenu::filter(const QString& query) {
         }
         family->setHidden(!any);
     }
+    fitToShownRows();
     selectFirstChoosable();
 }
 
@@ -184,18 +204,24 @@ void ModeMenu::selectFirstChoosable() {
     if (IsMode(current) && !current->isHidden() && !current->parent()->isHidden() &&
         (current->flags() & Qt::ItemIsSelectable) && search_->text().isEmpty())
         return;
+    // The mode the query names exactly, by number or by name, before the
+    // first that merely starts so.
+    QTreeWidgetItem *first = nullptr, *named = nullptr;
     for (int f = 0; f < list_->topLevelItemCount(); ++f) {
         QTreeWidgetItem* family = list_->topLevelItem(f);
         if (family->isHidden()) continue;
         for (int i = 0; i < family->childCount(); ++i) {
             QTreeWidgetItem* item = family->child(i);
             if (item->isHidden() || !(item->flags() & Qt::ItemIsSelectable)) continue;
-            list_->setCurrentItem(item);
-            list_->scrollToItem(item);
-            return;
+            if (!first) first = item;
+            const int32_t mode = item->data(0, kModeRole).toInt();
+            const auto e = std::find_if(entries_.begin(), entries_.end(), [mode](const auto& m) { return m.mode == mode; });
+            if (!named && e != entries_.end() && ModeIsNamedBy(*e, search_->text())) named = item;
         }
     }
-    list_->setCurrentItem(nullptr);
+    QTreeWidgetItem* chosen = named ? named : first;
+    list_->setCurrentItem(chosen);
+    if (chosen) list_->scrollToItem(chosen);
 }
 
 void ModeMenu::choose(QTreeWidgetItem* item) {

@@ -3,7 +3,8 @@
 // a list grouped by family with each mode's number beside its name, and a
 // field above it that filters the list as the user types: by name, synonym,
 // family or number. Modes this build cannot render are greyed with the
-// reason as their tooltip. The list is at most maxVisibleItems rows high.
+// reason as their tooltip. The list is as high as the rows it shows, at
+// most maxVisibleItems rows.
 #pragma once
 
 #include <QComboBox>
@@ -37,6 +38,11 @@ std::vector<ModeMenuEntry> OutputModeMenuEntries();
 // other word in its name, synonym or family.
 bool ModeMatchesQuery(const ModeMenuEntry& entry, const QString& query);
 
+// Whether query (blanks at its ends and doubled within aside) is the
+// entry's number, or its name whatever the case: such a mode is chosen by
+// Return before the first one a prefix finds.
+bool ModeIsNamedBy(const ModeMenuEntry& entry, const QString& query);
+
 class ModeMenu : public QComboBox {
 public:
     explicit ModeMenu(QWidget* parent = nullptr);
@@ -59,10 +65,12 @@ private:
     void filter(const QString& query);
     void choose(QTreeWidgetItem* item);
     void selectFirstChoosable();
+    void fitToShownRows();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::vector<ModeMenuEntry> entries_;
     QFrame* popup_ = nullptr;
     QLineEdit* search_ = nullptr;
     QTreeWidget* list_ = nullptr;
+    int rowHeight_ = 16;
 };

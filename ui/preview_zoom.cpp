@@ -38,8 +38,18 @@ void CopeWithProxiesSizeChange_Cocoa_Pixels(int32_t height, int32_t width) {
     preview.right = std::min(preview.right, preview.left + (f.right - f.left));
     preview.bottom = std::min(preview.bottom, preview.top + (f.bottom - f.top));
     data->previewArea = preview;
+    const int64_t fitBefore = data->zoomDivisorCopy;
     data->zoomDivisor = CalcDefaultProxyScaleFactor(f, data->paneRect, nullptr, nullptr);
     data->zoomDivisorCopy = data->zoomDivisor;
+    // The preview follows the pane: the whole picture shown before is shown
+    // whole at the pane's new size, and a zoom that would leave the picture
+    // smaller than the pane comes down to the whole picture.
+    const int64_t fit = data->zoomDivisor;
+    if (fit >= 1 && ((fitBefore >= 1 && gParams->proxyScale >= fitBefore) || gParams->proxyScale > fit) &&
+        gParams->proxyScale != fit) {
+        gParams->proxyScale = int32_t(fit);
+        SetUpFilterRecordForProxy(data, gParams->proxyScale);
+    }
     if (data->zoomDivisor <= gParams->proxyScale) gParams->previewOffset = PreviewOffset{0, 0};
     gParams->previewChanged = 1;
     ClampProxyOffsets(data, gParams->proxyScale);

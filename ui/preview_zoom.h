@@ -22,6 +22,8 @@ enum : int64_t {
 bool ZoomingSupported();
 
 // The pane is (top, left, bottom, right) = (0, 0, height, width) pixels now.
+// A preview that showed the whole picture (the largest divisor) goes on
+// showing it whole, at the new size's divisor.
 void CopeWithProxiesSizeChange_Cocoa_Pixels(int32_t height, int32_t width);
 // Pulls the offsets into [0, max] for the divisor (0 is taken as 1).
 void ClampProxyOffsets(Data* data, int64_t divisor);

@@ -143,4 +143,42 @@ TEST(PreviewZoom, EdgeCases) {
     EXPECT_EQ(big.params->previewOffset.y, 0);
 }
 
+// The window resized: a preview that showed the whole picture shows it whole
+// at the new size, larger or smaller; a zoom the new pane still holds is
+// kept, one that would leave the picture smaller than the pane comes down
+// to the whole picture.
+TEST(PreviewZoom, AWholePictureFollowsThePane) {
+    UiRecords r(4000, 2000);
+    struct Case {
+        int32_t paneHeight, paneWidth;
+        int32_t scaleBefore;   // 0: as the case before left it
+        int32_t scaleAfter;
+    };
+    const Case cases[] = {
+        {400, 400, 10, 10},   // the fit divisor, as the dialog starts
+        {800, 1000, 0, 4},    // enlarged: 1000 x 500 of the 4000 x 2000
+        {200, 200, 0, 20},    // shrunk
+        {400, 400, 5, 5},     // zoomed in, within the fit divisor 10: kept
+        {1000, 2000, 0, 2},   // a pane the zoom no longer fills
+        {1000, 2000, 1, 1},   // 100 %
+        {4000, 8000, 0, 1},   // a pane larger than the picture
+    };
+    for (const Case& c : cases) {
+        if (c.scaleBefore) {
+            r.params->proxyScale = c.scaleBefore;
+            SetUpFilterRecordForProxy(r.data.get(), c.scaleBefore);
+        }
+        r.params->previewOffset = PreviewOffset{300, 300};
+        CopeWithProxiesSizeChange_Cocoa_Pixels(c.paneHeight, c.paneWidth);
+        EXPECT_EQ(r.params->proxyScale, c.scaleAfter) << c.paneWidth << " x " << c.paneHeight;
+        // The picture at that divisor is no larger than the pane when whole.
+        if (c.scaleAfter == r.data->zoomDivisorCopy) {
+            EXPECT_LE(4000 / c.scaleAfter, c.paneWidth);
+            EXPECT_LE(2000 / c.scaleAfter, c.paneHeight);
+            EXPECT_EQ(r.params->previewOffset.x, 0);
+        }
+        EXPECT_LE(r.params->previewOffset.x, MaxX(*r.data, r.params->proxyScale));
+    }
+}
+
 }  // namespace

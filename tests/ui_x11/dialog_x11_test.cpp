@@ -48,6 +48,7 @@
 #include "pyramid/picture_reading.h"
 #include "solids/kept_solids.h"
 #include "tests/files/psd_test_support.h"
+#include "tests/ui_x11/dialog_steps.h"
 #include "tests/ui_x11/x11_fixture.h"
 #include "cli/document.h"
 #include "cli/host_session.h"
@@ -59,159 +60,6 @@
 #include "ui/proxy_view.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-double Seconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The modes the open mode list shows now, in its order: the number each
-// shown row's caption starts with.
-std::vector<int32_t> ShownModes(const QTreeWidget* list) {
-    std::vector<int32_t> modes;
-    if (!list) return modes;
-    for (int f = 0; f < list->topLevelItemCount(); ++f) {
-        const QTreeWidgetItem* family = list->topLevelItem(f);
-        if (family->isHidden()) continue;
-        for (int i = 0; i < family->childCount(); ++i)
-            if (!family->child(i)->isHidden()) modes.push_back(family->child(i)->text(0).section(' ', 0, 0).toInt());
-    }
-    return modes;
-}
-
-HostDocument Earth() {
-    HostDocument earth;
-    std::string error;
-    EXPECT_TRUE(ReadImageFile(std::string(VORNESK_SOURCE_DIR) + "/samples/earth-2048x1024.jpg", &earth, &error))
-        << error;
-    return earth;
-}
-
-// Runs step in every pass of the dialog's loop until it answers true.
-struct Repeater {
-    std::function<bool()> step;
-    void operator()() const {
-        if (!step()) DispatchToDialogLoop(*this);
-    }
-};
-void EveryPassUntil(std::function<bool()> step) { DispatchToDialogLoop(Repeater{std::move(step)}); }
-
-Controller_Tarnwhistle_pano* C();
-
-// The same once the dialog is up, for a test's own sequence; after `seconds`
-// it gives up, fails the test and cancels the dialog.
-void EveryPassOfTheDialogUntil(double seconds, std::function<bool()> step) {
-    const double giveUp = Seconds() + seconds;
-    EveryPassUntil([giveUp, step = std::move(step)]() -> bool {
-        if (!Controller_Tarnwhistle_pano::exists()) return false;
-        if (Seconds() > giveUp) {
-            ADD_FAILURE() << "stuck";
-            C()->cancel->click();
-            return true;
-        }
-        return step();
-    });
-}
-
-// A step that clicks the middle of the widget `find` gives.
-std::function<bool()> ClickStep(XInput& x, std::function<QWidget*()> find) {
-    return [&x, find] {
-        x.Click(OnScreen(find()));
-        return true;
-    };
-}
-
-// A setting of the host's run, by its mode's name or number.
-DescriptorItem Setting(ModeKind kind, const std::string& mode) {
-    DescriptorItem item;
-    std::string error;
-    EXPECT_TRUE(ModeToItem(kind, mode, &item, &error)) << error;
-    return item;
-}
-
-Controller_Tarnwhistle_pano* C() { return Controller_Tarnwhistle_pano::sharedInstance(); }
-
-// The preview is on screen and nothing is pending: no pass runs or waits.
-bool PreviewSettled(int64_t renderedBefore) {
-    if (!Controller_Tarnwhistle_pano::exists()) return false;
-    Controller_Tarnwhistle_pano* c = C();
-    ProxyView_Tarnwhistle_pano* pane = c->proxyPreview;
-    return pane && !pane->mostRecentPreview.isNull() && !pane->needsDisplay() &&
-           pane->previewsRendered > renderedBefore && !c->gNeverDrewProxy &&
-           c->ppm->state == kProgressivePreviewState_ready && NSObject_pendingPerformRequests(pane) == 0;
-}
-
-template <class T>
-T* Child(const char* name) {
-    return C()->dissolveWindow->findChild<T*>(name);
-}
-
-// The down arrow of a stepper: the next item of its pop-up.
-QPoint StepperDown(const char* name) {
-    auto* stepper = Child<QWidget>(name);
-    QList<QToolButton*> arrows = stepper->findChildren<QToolButton*>();
-    return OnScreen(arrows.size() == 2 ? arrows[1] : static_cast<QWidget*>(stepper));
-}
-
-double MeanAbsoluteDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 255.0;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
-
-// Steps, each run in every pass of the dialog's loop until it answers true,
-// one after the other once the preview has settled; a step that never
-// finishes cancels the dialog after a while.
-struct Steps {
-    std::vector<std::function<bool()>> steps;
-    size_t next = 0;
-    int64_t rendered = 0;
-    double giveUp = 0;
-    void Start() {
-        giveUp = Seconds() + 60;
-        EveryPassUntil([this]() -> bool {
-            if (Seconds() > giveUp && Controller_Tarnwhistle_pano::exists()) {
-                ADD_FAILURE() << "stuck at step " << next;
-                C()->cancel->click();
-                return true;
-            }
-            if (next == 0 && !PreviewSettled(rendered)) return false;
-            if (next >= steps.size()) return true;
-            if (steps[next]()) {
-                ++next;
-                // The next wait for the preview waits for one rendered after this step.
-                if (Controller_Tarnwhistle_pano::exists()) rendered = C()->proxyPreview->previewsRendered;
-            }
-            return next >= steps.size();
-        });
-    }
-    // Waits for the preview to settle after the last change.
-    std::function<bool()> Settled() {
-        return [this] {
-            if (!PreviewSettled(rendered)) return false;
-            rendered = C()->proxyPreview->previewsRendered;
-            return true;
-        };
-    }
-};
-
-// Whether the sheet is up and on screen; it then has the keyboard (as the
-// window manager would give it).
-bool SheetShown(QDialog* sheet) {
-    if (!sheet || !sheet->isVisible() || !sheet->windowHandle() || !sheet->windowHandle()->isExposed()) return false;
-    if (!sheet->isActiveWindow()) {
-        sheet->activateWindow();
-        return false;
-    }
-    return true;
-}
 
 // The RGB planes of a PSD's first layer, read by psd-tools.
 struct PsdLayer {
@@ -277,41 +125,6 @@ std::function<bool()> PressSheetButton(XInput& x, TextField* Controller_Tarnwhis
     };
 }
 
-struct DialogX11Test : ::testing::Test {
-    fs::path dir;
-    std::vector<AlertSetup> alerts;
-    std::vector<PanelSetup> panels;
-    QString panelAnswer;
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("vornesk-x11-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir / "support");
-        setenv("VORNESK_SUPPORT_DIR", (dir / "support").c_str(), 1);
-        SetPanelProvider([this](const PanelSetup& s, PanelCompletion done) {
-            panels.push_back(s);
-            done(panelAnswer.isEmpty() ? NSModalResponseCancel : NSModalResponseOK, panelAnswer);
-        });
-        SetAlertResponder([this](const AlertSetup& s, QMessageBox*) {
-            alerts.push_back(s);
-            return NSAlertFirstButtonReturn;
-        });
-    }
-    void TearDown() override {
-        SetPanelProvider(nullptr);
-        SetAlertResponder(nullptr);
-        fs::remove_all(dir);
-    }
-    // Runs the host's dialog path over doc; the steps drive the dialog.
-    HostRunReport RunDialog(HostDocument* doc, std::vector<DescriptorItem> settings = {}) {
-        HostRunSettings run;
-        run.haveSettings = true;
-        run.showDialog = true;
-        run.settings = std::move(settings);
-        HostRunReport report;
-        RunFilter(PluginMain, doc, run, &report);
-        return report;
-    }
-};
 
 // Passes of the preview as the pane saw them, sampled by a timer that fires
 // inside the passes too (the window is served while tiles render).

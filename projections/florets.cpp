@@ -332,15 +332,18 @@ void CopsInTrouble(uint8_t* miss, float out[3], void* store, uint64_t word, cons
     for (int i = 0; i < 3; ++i) out[i] = float(d[i]);
 }
 
-bool FloretFigureBox(const WarpyBasis& B, bool malta, double box[4]) {
+bool FloretFigureBox(const WarpyBasis& B, bool malta, void* caches, double box[4]) {
     switch (B.kind) {
         case 1: case 2: case 24: case 26: case 27: break;
+        case 3: case 4: case 5: case 6:
+            if (!caches) return false;
+            break;
         default: return false;
     }
     auto drawn = [&](double x, double y) {
         uint8_t miss = 1;
         double d[3];
-        CopsInTroubleCore(&miss, d, nullptr, 0, &B, nullptr, nullptr, nullptr, x, y);
+        CopsInTroubleCore(&miss, d, caches, 0, &B, nullptr, nullptr, nullptr, x, y);
         if (!miss && malta) SubstituteSphereSegment_NiceD(d, &miss, 0.5, 0.0);
         return !miss;
     };

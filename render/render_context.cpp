@@ -15,6 +15,7 @@
 #include "solids/poly_setup.h"
 #include "polyhedra/poly_storage.h"
 #include "polyhedra/polyhedron_params.h"
+#include "projections/caches.h"
 #include "projections/florets.h"
 #include "projections/twirl.h"
 #include "records/warpy_basis.h"
@@ -234,9 +235,15 @@ void FitFrameToFloretFigure(FramingBox* box, const double figure[4]) {
     if (nx != hx || ny != hy) SetFramingBox(box, cx - nx, cx + nx, cy - ny, cy + ny);
 }
 
-void GrowFrameToFloretFigure(FramingBox* box, const WarpyBasis& b, bool malta) {
+void GrowFrameToFloretFigure(FramingBox* box, const WarpyBasis& b, long m, void* caches) {
+    const bool malta = m >= kMode3Malta && m <= kMode6Malta;
+    // The bases on the Peirce and sphere-cube caches are measured through
+    // them: built here, on the set-up's thread, as the render would.
+    if (b.kind >= 3 && b.kind <= 6 && caches &&
+        !PrefillProjectionCachesForMode(static_cast<ProjectionCacheStore*>(caches), m))
+        caches = nullptr;
     double figure[4];
-    if (FloretFigureBox(b, malta, figure)) FitFrameToFloretFigure(box, figure);
+    if (FloretFigureBox(b, malta, caches, figure)) FitFrameToFloretFigure(box, figure);
 }
 
 // The grid of views of the multiview and cube-view modes and the thorns.
@@ -320,7 +327,7 @@ void PrepBoundingBoxForNonPolyhedron(FramingBox* box, vort* c, float aspect, flo
     GetBasisOfWarpyPolyprojection(m, &basis);
     if (basis.kind != 0) {
         ApplyBasisFrame(box, basis);
-        GrowFrameToFloretFigure(box, basis, m >= kMode3Malta && m <= kMode6Malta);
+        GrowFrameToFloretFigure(box, basis, m, c->projectionCaches);
     }
 
     for (const BoxRow& r : kLateBoxRows)

@@ -98,7 +98,7 @@ TEST(ModeFrames, FloretsAreCentredInTheirFrames) {
     TempDir folder;
     // 163 the starburst and the florets whose figures sat off their frames
     // as it did, then three that sat well.
-    for (const char* mode : {"163", "155", "156", "162", "302", "303", "391", "158", "145", "351"}) {
+    for (const char* mode : {"163", "155", "156", "162", "302", "303", "391", "1040", "158", "145", "351"}) {
         SCOPED_TRACE(mode);
         const Picture p = Render(folder, mode, 400, 400);
         ASSERT_EQ(p.w, 400);

@@ -81,6 +81,18 @@ void Adopt(Data* data) {
     if (gParams) gParams->inputPyramidFilled = 1;
 }
 
+// The coarse copy stands for the whole picture: the renders lay their
+// output pixels on the frame of the main input pyramid (its half pixel and
+// its aspect), which must be the whole picture's, or a preview would place
+// the coarse copy's few pixels where the whole picture's first ones go.
+void FrameAsTheWholePicture(PyramidDescriptor* coarse, int64_t width, int64_t height) {
+    const float W = static_cast<float>(width), H = static_cast<float>(height);
+    coarse->aspectX = W > H ? W / H : 1.0f;
+    coarse->aspectY = H > W ? H / W : 1.0f;
+    coarse->halfPixelX = 0.5f / W;
+    coarse->halfPixelY = 0.5f / H;
+}
+
 }  // namespace
 
 bool BeginReadingPictureInSteps(Data* data, int32_t rate) {
@@ -106,6 +118,7 @@ bool BeginReadingPictureInSteps(Data* data, int32_t rate) {
     }
     SetEdgeModes(main);
     paint_mipmap_of_pyramid(main);
+    FrameAsTheWholePicture(main, width, height);
     // The whole picture, read in the steps to come.
     InitPyramidProcs(&r.whole, GetBufferProcs());
     if (!TryToAllocatePyramid_2006(&r.whole, width, height, InputPyramidKind(), 0, 0)) {

@@ -42,6 +42,29 @@ QWidget* TooltipShown() {
 // A widget's rectangle on the screen.
 QRect OnScreenRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
+// How far the grey levels of a picture spread (their standard deviation),
+// and their mean.
+struct Greys {
+    double mean = 0, spread = 0;
+};
+Greys GreysOf(const QImage& image) {
+    double sum = 0, squares = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double g = qGray(image.pixel(x, y));
+            sum += g;
+            squares += g * g;
+        }
+    const double n = std::max(1.0, double(image.width()) * image.height());
+    return Greys{sum / n, std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)))};
+}
+
+// The picture the screen shows over a widget.
+QImage ScreenOver(const QWidget* w) {
+    const QRect r = OnScreenRect(w);
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
 // A step: tooltips show in the window whether or not it has the keyboard
 // (a window manager gives it the keyboard; this screen has none).
 bool TooltipsShow() {
@@ -349,6 +372,86 @@ TEST_F(DialogX11Test, ThePreviewFollowsTheWindow) {
     }
     EXPECT_GT(looks[1].pane.width(), looks[0].pane.width() + 400);
     EXPECT_GT(looks[1].picture.width(), looks[0].picture.width() * 3 / 2);
+}
+
+// A picture of 8192 x 4096 (the sample written four times as large, as a
+// JPEG, and read back): while it is read the coarse copy fills the pane as
+// the whole picture then does, and the first memory dot, stashed from the
+// first preview, shows the map in its thumbnail.
+TEST_F(DialogX11Test, ALargePicturesCoarseCopyAndFirstDotShowTheMap) {
+    HostDocument doc;
+    {
+        const HostDocument earth = Earth();
+        HostDocument big;
+        std::string error;
+        ASSERT_TRUE(AllocateDocument(&big, earth.width * 4, earth.height * 4, 3, false, 8, &error)) << error;
+        for (int32_t y = 0; y < big.height; ++y)
+            for (int32_t x = 0; x < big.width; ++x)
+                for (int k = 0; k < 3; ++k)
+                    big.samples[(size_t(y) * big.width + x) * 3 + k] =
+                        earth.samples[(size_t(y / 4) * earth.width + x / 4) * 3 + k];
+        const std::string file = (dir / "earth-8192x4096.jpg").string();
+        ASSERT_TRUE(WriteImageFile(file, ImageFormatFromName(file), big, &error)) << error;
+        ASSERT_TRUE(ReadImageFile(file, &doc, &error)) << error;
+        ASSERT_EQ(doc.width, 8192);
+        ASSERT_EQ(doc.height, 4096);
+    }
+    XInput x;
+    ASSERT_TRUE(x.ok());
+    bool readAtAll = false;
+    QRect coarse, whole;
+    QImage coarsePicture, wholePicture;
+    QSize paneWhileRead, pane;
+    QImage thumbnail;
+    int firstDotState = 0;
+    double readAt = 0;
+    EveryPassOfTheDialogUntil(180, [&]() -> bool {
+        ProxyView_Tarnwhistle_pano* view = C()->proxyPreview;
+        if (PictureBeingRead()) {
+            readAtAll = true;
+            if (!view->mostRecentPreview.isNull()) {
+                coarse = view->mostRecentPreviewActiveRect;
+                coarsePicture = view->mostRecentPreview;
+                paneWhileRead = view->size();
+            }
+            return false;
+        }
+        if (readAt == 0) readAt = Seconds();
+        if (!PreviewSettled(0) || Seconds() < readAt + 1) return false;
+        whole = view->mostRecentPreviewActiveRect;
+        wholePicture = view->mostRecentPreview;
+        pane = view->size();
+        // The dot the dialog stashed its first preview in, its thumbnail shown.
+        const int slot = C()->GetNonpersistentMemdot();
+        firstDotState = slot >= 0 ? C()->MemDotStatus[slot] : 0;
+        thumbnail = ScreenOver(C()->MemdotThumbnail);
+        x.Click(OnScreen(C()->cancel));
+        return true;
+    });
+    RunDialog(&doc);
+    EXPECT_TRUE(readAtAll);
+    // The coarse copy, drawn as large as the whole picture then is.
+    ASSERT_FALSE(coarse.isEmpty());
+    EXPECT_EQ(paneWhileRead, pane);
+    EXPECT_NEAR(coarse.width(), whole.width(), 2);
+    EXPECT_NEAR(coarse.height(), whole.height(), 2);
+    EXPECT_NEAR(coarse.center().x(), whole.center().x(), 2);
+    EXPECT_NEAR(coarse.center().y(), whole.center().y(), 2);
+    // What it shows is the whole picture's preview, only coarser: the map
+    // across the pane, not a corner of it.
+    if (const char* folder = std::getenv("VORNESK_SCREENSHOTS"))
+        coarsePicture.save(QString::fromStdString(std::string(folder) + "/coarse-copy.png"));
+    const double apart = MeanAbsoluteDifference(coarsePicture.scaled(wholePicture.size()).convertToFormat(wholePicture.format()), wholePicture);
+    std::printf("the coarse copy differs from the whole picture's preview by %.1f grey levels\n", apart);
+    EXPECT_LT(apart, 25.0);
+    // The first dot is filled and its thumbnail is the map, neither white
+    // nor one flat colour.
+    EXPECT_EQ(firstDotState, 2);
+    ASSERT_FALSE(thumbnail.isNull());
+    const Greys greys = GreysOf(thumbnail.copy(thumbnail.rect().adjusted(10, 10, -10, -10)));
+    std::printf("the first dot's thumbnail: mean grey %.1f, spread %.1f\n", greys.mean, greys.spread);
+    EXPECT_LT(greys.mean, 200.0);
+    EXPECT_GT(greys.spread, 20.0);
 }
 
 // The tooltip of a filled memory dot stands clear of the thumbnail it

@@ -146,3 +146,15 @@ struct Data {
     int32_t diagnostic;           // copy of the last internal diagnostic number
     float triangleWave[kTriangleWaveEntries];   // rebuilt before every render
 };
+
+// Width and height of the host's filter rectangle and height / width (1 when
+// it has no width); zeros without a record.
+inline void GetInputProportions(const Data* data, float* width, float* height, float* aspect) {
+    *width = *height = 0.0f;
+    *aspect = 1.0f;
+    if (!data) return;
+    const VRect f = data->filterRect;
+    *width = float(int64_t(f.right) - f.left);
+    *height = float(int64_t(f.bottom) - f.top);
+    if (*width > 0.0f) *aspect = *height / *width;
+}

@@ -141,16 +141,6 @@ void PixelsToCorners(const PyramidDescriptor* pyr, float* ufx, float* ufy, float
     *cry = (*ufy - 0.5f) * pyr->aspectY;
 }
 
-void GetInputProportions(const Data* data, float* width, float* height, float* aspect) {
-    *width = *height = 0.0f;
-    *aspect = 1.0f;
-    if (!data) return;
-    const VRect f = data->filterRect;
-    *width = float(int64_t(f.right) - f.left);
-    *height = float(int64_t(f.bottom) - f.top);
-    if (*width > 0.0f) *aspect = *height / *width;
-}
-
 void GetOutputProportions(const Data* data, float* width, float* height, float* aspect) {
     GetInputProportions(data, width, height, aspect);
     if (RenderPurpose() != kRenderToOffscreen) return;

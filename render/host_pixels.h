@@ -26,10 +26,9 @@ inline int32_t BytesPerSample(const pixel_info& px) { return px.Is8_call ? 1 : p
 // far corner, (p + 1) / W at scale 1 and offset 0.
 void PixelsToCorners(const PyramidDescriptor* pyr, float* ufx, float* ufy, float* crx, float* cry, float px,
                      float py, int64_t scale, int64_t offsetX, int64_t offsetY);
-// Width and height of the host's filter rectangle and height / width. The
-// output's are the same except for the offscreen render, whose output is
-// the layer pyramid's level 0.
-void GetInputProportions(const Data* data, float* width, float* height, float* aspect);
+// The output's width, height and height / width: the input's (see
+// GetInputProportions) except for the offscreen render, whose output is the
+// layer pyramid's level 0.
 void GetOutputProportions(const Data* data, float* width, float* height, float* aspect);
 // Output and input sizes, aspects and reciprocals into the render context.
 void GetInputOutputProportions(Data* data, vort* context);

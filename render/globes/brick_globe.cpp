@@ -13,7 +13,6 @@
 #include "records/parameters.h"
 #include "records/pyramid_descriptor.h"
 #include "records/renderhinttype.h"
-#include "render/host_pixels.h"
 
 namespace {
 
@@ -540,7 +539,7 @@ BrickPicture BrickPictureOf(const Data* data, const Parameters* p, float* table)
     pic.inputPolyhedron = data && InputModeCategory(pic.inputMode) ? data->inputPolyhedron : nullptr;
     if (data) {
         float w, h, aspect;
-        GetInputProportions(const_cast<Data*>(data), &w, &h, &aspect);
+        GetInputProportions(data, &w, &h, &aspect);
         pic.aspect = aspect;
     }
     pic.hemisphere = BrickSettingsOf(p).hemisphere;

@@ -19,7 +19,6 @@
 #include "render/globes/brick_march.h"
 #include "render/globes/ferguson.h"
 #include "render/globes/metaball.h"
-#include "render/host_pixels.h"
 
 namespace {
 

@@ -50,29 +50,41 @@ int RankOf(const std::string& folder) {
     return -1;
 }
 
+// Calls include(file, header) for every quoted include of every source file
+// below the folder (paths from the source root); answers how many files.
+template <typename Include>
+int ForEachInclude(const std::string& folder, Include include) {
+    const fs::path root = VORNESK_SOURCE_DIR;
+    int files = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / folder)) {
+        const std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c")) continue;
+        ++files;
+        const std::string file = fs::relative(e.path(), root).generic_string();
+        std::ifstream in(e.path());
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("#include \"", 0) == 0) include(file, line.substr(10, line.find('"', 10) - 10));
+    }
+    return files;
+}
+
 TEST(Layering, EveryIncludePointsDown) {
     const fs::path root = VORNESK_SOURCE_DIR;
     int files = 0;
-    for (const auto& [folder, rank] : kRanks) {
+    for (const auto& ranked : kRanks) {
+        // Named copies: a lambda may not capture a structured binding in every compiler.
+        const std::string folder = ranked.first;
+        const int rank = ranked.second;
         ASSERT_TRUE(fs::is_directory(root / folder)) << folder;
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / folder)) {
-            const std::string ext = e.path().extension().string();
-            if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c")) continue;
-            ++files;
-            const std::string file = fs::relative(e.path(), root).generic_string();
-            std::ifstream in(e.path());
-            std::string line;
-            while (std::getline(in, line)) {
-                if (line.rfind("#include \"", 0) != 0) continue;
-                const std::string header = line.substr(10, line.find('"', 10) - 10);
-                const std::string target = header.substr(0, header.find('/'));
-                const int targetRank = RankOf(target);
-                if (targetRank < 0 || target == folder) continue;
-                if (targetRank < rank || kKnownUpward.count({file, header})) continue;
-                ADD_FAILURE() << file << " includes " << header << ": " << target << "/ is not below " << folder
-                              << "/ (move the code to the layer it belongs to)";
-            }
-        }
+        files += ForEachInclude(folder, [&](const std::string& file, const std::string& header) {
+            const std::string target = header.substr(0, header.find('/'));
+            const int targetRank = RankOf(target);
+            if (targetRank < 0 || target == folder) return;
+            if (targetRank < rank || kKnownUpward.count({file, header})) return;
+            ADD_FAILURE() << file << " includes " << header << ": " << target << "/ is not below " << folder
+                          << "/ (move the code to the layer it belongs to)";
+        });
     }
     EXPECT_GT(files, 200);
 }
@@ -94,6 +106,73 @@ TEST(Layering, EverySourceFolderHasARank) {
             }
         }
     }
+}
+
+// Inside a folder, its own files and each of its subfolders (render/globes/,
+// platform/appkit/, the generated tables) are parts that include one another
+// in one direction only: a part that includes another is never included by
+// it, directly or through a third. Parts are named by their path from the
+// source root; an include names the part holding the header.
+using PartIncludes = std::vector<std::tuple<std::string, std::string, std::string>>;  // part, file, header
+
+std::string PartOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash);
+}
+
+// Each include (file, header) of `includes` whose header's part also reaches
+// the including file's part through the includes between parts.
+std::vector<std::pair<std::string, std::string>> IncludesInCircles(const PartIncludes& includes) {
+    std::set<std::pair<std::string, std::string>> edges;
+    for (const auto& [part, file, header] : includes)
+        if (PartOf(header) != part) edges.insert({part, PartOf(header)});
+    const auto reaches = [&edges](const std::string& from, const std::string& to) {
+        std::set<std::string> seen{from};
+        std::vector<std::string> open{from};
+        while (!open.empty()) {
+            const std::string at = open.back();
+            open.pop_back();
+            for (const auto& [a, b] : edges)
+                if (a == at && seen.insert(b).second) open.push_back(b);
+        }
+        return seen.count(to) > 0;
+    };
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& [part, file, header] : includes)
+        if (PartOf(header) != part && reaches(PartOf(header), part)) found.push_back({file, header});
+    return found;
+}
+
+TEST(Layering, PartsOfAFolderIncludeOneAnotherOneWay) {
+    for (const auto& ranked : kRanks) {
+        const std::string folder = ranked.first;
+        PartIncludes includes;
+        ForEachInclude(folder, [&](const std::string& file, const std::string& header) {
+            if (header.rfind(folder + "/", 0) == 0) includes.emplace_back(PartOf(file), file, header);
+        });
+        for (const auto& [file, header] : IncludesInCircles(includes))
+            ADD_FAILURE() << file << " includes " << header << ", whose part of " << folder
+                          << "/ includes " << PartOf(file) << "/ in turn (hand it the function, or move the code "
+                          << "down into the part that is included)";
+    }
+}
+
+// The check sees a circle of two parts and one through a third, and not a
+// one-way chain nor a part's includes of itself.
+TEST(Layering, PartCircleCheckFindsOnlyCircles) {
+    const PartIncludes includes = {
+        {"r", "r/a.cpp", "r/g/b.h"},   {"r/g", "r/g/b.cpp", "r/a.h"},      // two parts, each way
+        {"r/g", "r/g/c.cpp", "r/g/d.h"},                                    // inside one part
+        {"r", "r/a.cpp", "r/low/e.h"},                                      // one way only
+        {"r/x", "r/x/f.cpp", "r/y/h.h"}, {"r/y", "r/y/h.cpp", "r/z/i.h"},   // through a third
+        {"r/z", "r/z/i.cpp", "r/x/f.h"},
+    };
+    using Pairs = std::set<std::pair<std::string, std::string>>;
+    const auto found = IncludesInCircles(includes);
+    const Pairs expected = {
+        {"r/a.cpp", "r/g/b.h"}, {"r/g/b.cpp", "r/a.h"},
+        {"r/x/f.cpp", "r/y/h.h"}, {"r/y/h.cpp", "r/z/i.h"}, {"r/z/i.cpp", "r/x/f.h"}};
+    EXPECT_EQ(Pairs(found.begin(), found.end()), expected);
 }
 
 // The list of known upward includes only shrinks: an entry whose include is

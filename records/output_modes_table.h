@@ -10,12 +10,12 @@
 // through its florets, the dispatcher's projections whose tables are built.
 // The reasons are what stands in the way, in one line for the user. The
 // florets on grown nets (161, 247, 392, 393, 1043) read nets laid for their
-// solids, not as lunes about the floret's axis: their lobes were looked at
-// about the middle of the net's box, the net's origin, the first face's
-// middle, the mean of the net's corners and the net points that show the
-// floret's axis, and in none do they meet and show the sphere once (the
-// nearest, 392 about the box's middle, leaves 4 percent of the sphere
-// unshown and shows 5 percent twice).
+// solids, not as lunes about the floret's axis: about no centre (the middle
+// of the net's box, the net's origin, the first face's middle, the mean of
+// the net's corners, the net points that show the floret's axis) do their
+// lobes meet and show the sphere once; the nearest, 392 about the box's
+// middle, leaves 4 percent of the sphere unshown and shows 5 percent
+// twice.
 //
 // The rows are in a header so that the tables kept in higher folders beside
 // this one, keyed by the same codes, are checked against it as they compile

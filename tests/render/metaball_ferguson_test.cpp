@@ -290,7 +290,7 @@ TEST(Metaball, BruteForceFindsEveryHitADenseMarchFinds) {
 // Seen from below, the rays of one row of samples set out on the floor's
 // level, heading up: the floor lies behind them and hides nothing. Such a
 // ray (and one just above the floor) sees what the same ray started further
-// back, beneath the floor, sees; before, they missed, a see-through line
+// back, beneath the floor, sees: a miss would leave a see-through line
 // across the globe.
 TEST(GlobeMarch, ARaySettingOutUpwardsOnTheFloorsLevelSeesTheGlobe) {
     const tumbletype t = Twirl(0, 0, 0);

@@ -51,8 +51,8 @@ Picture Render(const TempDir& folder, const std::string& mode, int w, int h) {
 
 // The folding sphere's tab closes its strip of gores into a ring: it lies
 // whole in the picture and along the strip's left end, no taller than the
-// strip, where it once stood half outside the picture and reached above
-// and below the strip.
+// strip: it neither leaves the picture nor reaches above or below the
+// strip.
 TEST(ModeFrames, FoldingSphereTabLiesAlongItsStrip) {
     TempDir folder;
     const Picture p = Render(folder, "288", 1024, 512);
@@ -96,8 +96,8 @@ TEST(ModeFrames, FoldingSphereTabLiesAlongItsStrip) {
 // the smaller pair is a few pixels.
 TEST(ModeFrames, FloretsAreCentredInTheirFrames) {
     TempDir folder;
-    // 163 the starburst and the florets whose figures sat off their frames
-    // as it did, then three that sat well.
+    // The florets framed by their own box, 163 the starburst first, then
+    // three whose canvases centre them.
     for (const char* mode : {"163", "155", "156", "162", "302", "303", "391", "1040", "158", "145", "351"}) {
         SCOPED_TRACE(mode);
         const Picture p = Render(folder, mode, 400, 400);

@@ -160,8 +160,8 @@ TEST(ObjExportCommandLine, MapNetSolidsFaceOutwards) {
 }
 
 // A Goldberg solid's export says nothing and its files stay as they were:
-// solid 366 (output mode 473) is finished by the relaxation (its
-// reciprocation once diverged, and each build of the export said so). The
+// solid 366 (output mode 473), whose reciprocation diverges, is finished by
+// the relaxation, and a build that said otherwise would show here. The
 // files are pinned with their dates taken out, the texture by its pixels
 // (the geometry as written north up, the STL's corners to nine digits).
 TEST(ObjExportCommandLine, AGoldbergSolidSaysNothingAndItsFilesStayAsTheyWere) {

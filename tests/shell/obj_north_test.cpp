@@ -9,8 +9,7 @@
 // sheets, the splat's conformal cube) is written turned to its picture.
 // Turned or not, the OBJ's solid is centred on the origin and the STL's
 // starts at 0, both two units across their largest side; and no solid's
-// build or export says anything (solid 366 once said that its canonical
-// form diverged).
+// build or export says anything (a canonical finish that diverges says so).
 #include <gtest/gtest.h>
 
 #include <cmath>

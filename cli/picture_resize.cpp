@@ -7,14 +7,6 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define VORNESK_WIDE_LANES 1
-#endif
-
 #include "platform/cpu_features.h"
 #include "cli/parallel_work.h"
 

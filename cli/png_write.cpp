@@ -1,13 +1,6 @@
 #include "cli/png_file.h"
 
 #include <libdeflate.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define VORNESK_WIDE_LANES 1
-#endif
 #include <zlib.h>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "platform/cpu_features.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(VORNESK_WIDE_LANES)
 bool ProcessorHasWideLanes() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;

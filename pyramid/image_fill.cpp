@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define VORNESK_BYTE_SHUFFLES 1
-#endif
 
 #include "platform/cpu_features.h"
 #include "pyramid/pixels.h"

@@ -615,9 +615,13 @@ int main(int argc, char** argv) {
         return Fail(kExitPluginFailed, what + ": " + words);
     }
 
-    // A Ctrl-C the plug-in did not notice still cancels: nothing is written.
-    if (HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
-    if (!gallery && !directExport && !ldrawExport && !WriteOutput(options.output, doc, &error)) {
+    // An export the plug-in wrote is in place once it answers: a Ctrl-C
+    // that came after its files were placed changes nothing on disk, and the
+    // run has done what it was asked. Before OUTPUT is written, a Ctrl-C the
+    // plug-in did not notice still cancels: nothing is written.
+    const bool exported = gallery || directExport || ldrawExport;
+    if (!exported && HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
+    if (!exported && !WriteOutput(options.output, doc, &error)) {
         if (HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
         return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + error);
     }

@@ -103,12 +103,13 @@ std::string ExportFailureReason(int result) {
 }
 
 int FileZerp_WriteImageFileWithGlobals(Data* data, const Parameters& settings, const std::string& path, bool* cancel,
-                                       int32_t format, const ExportHooks& hooks, ExportFailure* failure) {
+                                       int32_t format, const ExportHooks& hooks, ExportFailure* failure,
+                                       FileSet* into) {
     if (format != kImageFormatPSD && format != kImageFormatJPEG) return 0;
     if (hooks.showProgress) hooks.showProgress();
     const int result = format == kImageFormatJPEG
                            ? FileZerp_ReallyWriteJPEGFileAtPath(settings, path, cancel, failure)
-                           : FileZerp_ReallyWritePSDFileWithGlobals(data, settings, path, cancel, hooks, failure);
+                           : FileZerp_ReallyWritePSDFileWithGlobals(data, settings, path, cancel, hooks, failure, into);
     if (hooks.hideProgress) hooks.hideProgress();
     if (data) data->progressTotal = data->progressDone = 0;
     return result;
@@ -120,7 +121,8 @@ int FileZerp_ReallyWriteJPEGFileAtPath(const Parameters& settings, const std::st
 }
 
 int FileZerp_ReallyWritePSDFileWithGlobals(Data* data, const Parameters& settings, const std::string& path,
-                                           bool* cancel, const ExportHooks& hooks, ExportFailure* failure) {
+                                           bool* cancel, const ExportHooks& hooks, ExportFailure* failure,
+                                           FileSet* into) {
     if (!data || !data->storage) return kPSDExportNoData;
     RectState saved{};
     PushRectAndPreviewState(&saved, data);
@@ -158,8 +160,13 @@ int FileZerp_ReallyWritePSDFileWithGlobals(Data* data, const Parameters& setting
             WriteMember(&set, names[size_t(i - 1)],
                         [&](int fd) { return ReallyWritePSDFile_core_thingie(data, settings, fd, cancel, &doc); });
         }
-        FinishFileSet(&set, [cancel] { return (cancel && *cancel) || WorkStopAsked(); });
         result = SetResult(set, failure);
+        if (into) {
+            JoinFileSet(into, &set);
+        } else {
+            FinishFileSet(&set, [cancel] { return (cancel && *cancel) || WorkStopAsked(); });
+            result = SetResult(set, failure);
+        }
     }
     PopRectAndPreviewState(&saved, data);
     return result;

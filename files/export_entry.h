@@ -53,17 +53,21 @@ enum : int32_t { kImageFormatPSD = 2, kImageFormatJPEG = 5 };
 
 // Shows the progress bar, writes format 5 (JPEG) or 2 (layered PSD) of the
 // settings, hides the bar and clears the progress counts. Other formats
-// write nothing (0).
+// write nothing (0). A PSD with `into` joins that set (see below).
 int FileZerp_WriteImageFileWithGlobals(Data* data, const Parameters& settings, const std::string& path, bool* cancel,
-                                       int32_t format, const ExportHooks& hooks, ExportFailure* failure = nullptr);
+                                       int32_t format, const ExportHooks& hooks, ExportFailure* failure = nullptr,
+                                       FileSet* into = nullptr);
 // The result (or the texture map for export kind 4) as JPEG, quality 50.
 int FileZerp_ReallyWriteJPEGFileAtPath(const Parameters& settings, const std::string& path, bool* cancel,
                                        ExportFailure* failure = nullptr);
 // The PSD of the settings' export kind. Cube faces go one per file beside
 // the chosen one, named by face (Cube_d.psd .. Cube_f.psd), as one set; the
 // chosen file itself is not touched. Every other kind writes the chosen file.
+// With `into` the files, once all are written, join that set instead, which
+// its owner finishes (JoinFileSet).
 int FileZerp_ReallyWritePSDFileWithGlobals(Data* data, const Parameters& settings, const std::string& path,
-                                           bool* cancel, const ExportHooks& hooks, ExportFailure* failure = nullptr);
+                                           bool* cancel, const ExportHooks& hooks, ExportFailure* failure = nullptr,
+                                           FileSet* into = nullptr);
 // Opens the file in its default application (xdg-open, run without a
 // shell, the path one argument): 0, or 1 when that failed.
 int FileZerp_launchFileInBrowser_path(const std::string& path);

@@ -120,8 +120,13 @@ int FileZerp_WriteFileAtPath(const std::string& path, const char* what, const st
                              const std::function<std::string()>& whyWriterFailed) {
     FileSet set;
     StartFileSet(&set, path);
-    const int result = WriteFileSetMember(&set, path, what, writer, whyWriterFailed);
-    return result != 0 ? result : FinishFileSet(&set);
+    int result = WriteFileSetMember(&set, path, what, writer, whyWriterFailed);
+    if (result == 0) result = FinishFileSet(&set);
+    // No caller of this layer says more of a failure: it is said here.
+    if (result != 0 && !set.cancelled)
+        std::fprintf(stderr, "Vornesk 2: could not write %s to %s: %s\n", what ? what : "the file",
+                     set.failedFile.c_str(), set.reason.c_str());
+    return result;
 }
 
 bool FileZerp_createDirectoryAtPath(const std::string& path) {

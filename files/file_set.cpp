@@ -336,10 +336,14 @@ int WriteFileSetMember(FileSet* set, const std::string& target, const char* what
             why = e > 0 ? std::strerror(e) : fileSystem ? "the write failed" : "it could not be made";
         }
     }
-    std::fprintf(stderr, "Vornesk 2: could not write %s to %s: %s\n", what ? what : "the file", target.c_str(),
-                 why.c_str());
     const int result = writerResult != 0 ? writerResult : kFileFailed;
-    if (optional && !fileSystem) return result;
+    // A member left out is said here, as nothing else tells of it; the
+    // failure of a set is its caller's to report, once.
+    if (optional && !fileSystem) {
+        std::fprintf(stderr, "Vornesk 2: could not write %s to %s: %s\n", what ? what : "the file", target.c_str(),
+                     why.c_str());
+        return result;
+    }
     Fail(set, target, result, fileSystem, why, error ? error : writeError);
     return set->result;
 }
@@ -350,7 +354,6 @@ bool CheckFileSetTargets(FileSet* set, const std::vector<std::string>& targets) 
         int error = 0;
         const std::string why = WhyNotReplaceable(PathWithLinksFollowed(target), &error);
         if (why.empty()) continue;
-        std::fprintf(stderr, "Vornesk 2: could not write %s: %s\n", target.c_str(), why.c_str());
         Fail(set, target, kFileFailed, true, why, error);
     }
     return set->result == 0 && !set->cancelled;
@@ -366,7 +369,6 @@ bool MakeFileSetFolder(FileSet* set, const std::string& folder) {
     if (FileZerp_pathisDirectory(folder)) return true;
     Fail(set, folder, kFileFailed, true, error == EEXIST ? "it is not a folder" : std::strerror(error),
          error == EEXIST ? ENOTDIR : error);
-    std::fprintf(stderr, "Vornesk 2: could not make the folder %s: %s\n", folder.c_str(), set->reason.c_str());
     return false;
 }
 
@@ -434,8 +436,6 @@ int FinishFileSet(FileSet* set, const std::function<bool()>& cancelled) {
     }
     if (folder >= 0) close(folder);
     if (set->result != 0 || set->cancelled) {
-        if (set->result != 0)
-            std::fprintf(stderr, "Vornesk 2: could not write %s: %s\n", set->failedFile.c_str(), set->reason.c_str());
         AbandonFileSet(set);
     } else {
         set->finished = true;

@@ -67,7 +67,9 @@ void StartFileSet(FileSet* set, const std::string& name);
 // failed (the target is a folder or write-protected, the temporary could not
 // be made, flushed or closed). Once the set has failed nothing more is
 // written and the set's first failure is answered. `what` names the member in
-// the line said on the standard error when it fails ("the thumbnail").
+// the line said on the standard error when an optional member is left out
+// ("the thumbnail"); the failure of the set is said by its caller, from
+// failedFile and reason, in one line.
 //
 // A writer that answers kFileSetCancelled (the user stopped its render)
 // cancels the set, and nothing is said on the standard error.

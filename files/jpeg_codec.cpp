@@ -311,14 +311,20 @@ struct CompressJob {
     long quality;
     bool linearQuality;
     const JPEGMetadata* metadata;
+    bool (*stop)();
 };
+
+// Rows encoded between two looks at the stop: one strip of 2 x 2 sampled blocks.
+constexpr JDIMENSION kRowsBetweenStopChecks = 16;
+
+enum CompressOutcome { kCompressed, kCompressFailed, kCompressStopped };
 
 // Runs the whole encoding; the only local state is the job pointer, so the
 // longjmp from error_exit leaves nothing indeterminate behind.
-bool RunCompress(CompressJob* job) {
+CompressOutcome RunCompress(CompressJob* job) {
     j_compress_ptr cinfo = &job->cinfo;
     cinfo->err = InitVorneskJPEGError(&job->err);
-    if (setjmp(job->err.escape)) return false;
+    if (setjmp(job->err.escape)) return kCompressFailed;
     jpeg_create_compress(cinfo);
     cinfo->mem->max_memory_to_use = kJPEGMemoryLimit;
     jpeg_memory_dest(cinfo, job->output);
@@ -353,19 +359,23 @@ bool RunCompress(CompressJob* job) {
     JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(j_common_ptr(cinfo), JPOOL_IMAGE,
                                                  JDIMENSION(job->width * 3), 1);
     while (cinfo->next_scanline < cinfo->image_height) {
+        if (job->stop && cinfo->next_scanline % kRowsBetweenStopChecks == 0 && job->stop()) {
+            jpeg_destroy_compress(cinfo);
+            return kCompressStopped;
+        }
         job->source(job->context, long(cinfo->next_scanline), job->width, row[0]);
         jpeg_write_scanlines(cinfo, row, 1);
     }
     jpeg_finish_compress(cinfo);
     jpeg_destroy_compress(cinfo);
-    return true;
+    return kCompressed;
 }
 
 }  // namespace
 
 int CompressJPEGRows(long width, long height, JPEGRowSource source, void* context,
                      JPEGOutput* output, long quality, bool linearQuality,
-                     const JPEGMetadata& metadata, char* message) {
+                     const JPEGMetadata& metadata, char* message, bool (*stop)()) {
     if (message) message[0] = 0;
     if (!source || !output) return kJPEGLibraryError;
     if (width < kJPEGMinimumSide) width = kJPEGMinimumSide;
@@ -391,14 +401,15 @@ int CompressJPEGRows(long width, long height, JPEGRowSource source, void* contex
     job->quality = quality;
     job->linearQuality = linearQuality;
     job->metadata = &metadata;
-    const bool ok = RunCompress(job);
-    if (!ok) {
+    job->stop = stop;
+    const CompressOutcome outcome = RunCompress(job);
+    if (outcome == kCompressFailed) {
         jpeg_destroy_compress(&job->cinfo);  // already destroyed; harmless
         KeepMessage(job->err, message);
-        output->delivered = 0;
     }
+    if (outcome != kCompressed) output->delivered = 0;
     RobustDisposePtr(&job);
-    return ok ? kJPEGOK : kJPEGLibraryError;
+    return outcome == kCompressed ? kJPEGOK : outcome == kCompressStopped ? kJPEGStopped : kJPEGLibraryError;
 }
 
 // ------------------------------------------------------------ writing
@@ -412,7 +423,7 @@ constexpr size_t kFirstOutputCeiling = size_t(16) << 20;
 
 int WriteJPEGRowsToFile(long width, long height, JPEGRowSource source, void* context, int fd,
                         bool previewHeader, long quality, const JPEGMetadata& metadata,
-                        char* message) {
+                        char* message, bool (*stop)()) {
     if (message) message[0] = 0;
     if (metadata.iptc) build_IPTC_resource(metadata.iptc, true, false);
     if (metadata.exif) build_EXIF_resource(metadata.exif, true, false);
@@ -432,7 +443,7 @@ int WriteJPEGRowsToFile(long width, long height, JPEGRowSource source, void* con
         return kJPEGNoMemory;
     }
     const int result = CompressJPEGRows(w, h, source, context, &output, quality, false, metadata,
-                                        message);
+                                        message, stop);
     if (result != kJPEGOK || output.delivered > 0xFFFFFFFFu) {
         RobustDisposePtr(&output.bytes);
         if (previewHeader) wrSInt32(0, fd);  // a settings file's mark for "no preview"

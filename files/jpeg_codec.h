@@ -27,6 +27,7 @@ enum JPEGResult : int {
     kJPEGNoMemory = 5,      // the output buffer could not be allocated
     kJPEGWriteFailed = 6,   // the file descriptor refused the bytes
     kJPEGBadSize = 7,       // a picture larger than a pyramid can hold
+    kJPEGStopped = 8,       // the stop test asked the encoding to stop: nothing was delivered
 };
 
 constexpr int kJPEGMinimumSide = 16;           // smaller pictures are written padded to this
@@ -92,19 +93,21 @@ bool EncoderOptimisesHuffman(long width, long height, long quality);
 // source is then asked for the padding too). quality is clamped to 0..99.
 // Returns kJPEGOK with output->delivered bytes, or kJPEGLibraryError with
 // nothing delivered; message (JMSG_LENGTH_MAX bytes, may be null) gets
-// libjpeg's text.
+// libjpeg's text. stop, when given, is asked between strips of 16 rows: once
+// it answers true the encoding ends with kJPEGStopped, nothing delivered.
 int CompressJPEGRows(long width, long height, JPEGRowSource source, void* context,
                      JPEGOutput* output, long quality, bool linearQuality,
-                     const JPEGMetadata& metadata, char* message = nullptr);
+                     const JPEGMetadata& metadata, char* message = nullptr, bool (*stop)() = nullptr);
 
 // Encodes and writes to fd; with previewHeader first the big-endian 32-bit
 // words 1, width, height, length (sides as written, at least 16). On any
 // failure no picture is written; in preview form the single word 0 then
 // records that there is no preview. The IPTC and EXIF blocks are built in
-// their JPEG form when given.
+// their JPEG form when given. A stop (see CompressJPEGRows) writes nothing
+// (in preview form the single word 0) and answers kJPEGStopped.
 int WriteJPEGRowsToFile(long width, long height, JPEGRowSource source, void* context, int fd,
                         bool previewHeader, long quality, const JPEGMetadata& metadata,
-                        char* message = nullptr);
+                        char* message = nullptr, bool (*stop)() = nullptr);
 
 struct JPEGImageInfo {
     long width = 0;       // as decoded

@@ -56,11 +56,12 @@ int CheckPyramid(const PyramidDescriptor* pyr) {
 }  // namespace
 
 int WritePyrToJFIF(const PyramidDescriptor* pyr, int fd, bool previewHeader, long quality,
-                   size_t iccSize, const uint8_t* icc, TIPTCThing* iptc, TEXIFThing* exif) {
+                   size_t iccSize, const uint8_t* icc, TIPTCThing* iptc, TEXIFThing* exif,
+                   bool (*stop)()) {
     if (const int missing = CheckPyramid(pyr)) return missing;
     if (!pyr->bufferProcs) return kJPEGNoBufferProcs;
     PyramidRowSource source{pyr, 0, 0};
     const JPEGMetadata metadata{iccSize, icc, iptc, exif};
     return WriteJPEGRowsToFile(long(pyr->width[0]), long(pyr->height[0]), PyramidRows, &source, fd,
-                               previewHeader, quality, metadata);
+                               previewHeader, quality, metadata, nullptr, stop);
 }

@@ -17,6 +17,8 @@ struct TEXIFThing;
 // a pyramid, 2 without tiles, 3 without host buffer procedures, or another
 // JPEGResult when nothing could be written (in preview form a single 0 word
 // then says there is no preview). The IPTC and EXIF blocks are built in their
-// JPEG form; the caller frees them.
+// JPEG form; the caller frees them. stop, when given, is asked between
+// strips of rows (kJPEGStopped: nothing written).
 int WritePyrToJFIF(const PyramidDescriptor* pyr, int fd, bool previewHeader, long quality,
-                   size_t iccSize, const uint8_t* icc, TIPTCThing* iptc, TEXIFThing* exif);
+                   size_t iccSize, const uint8_t* icc, TIPTCThing* iptc, TEXIFThing* exif,
+                   bool (*stop)() = nullptr);

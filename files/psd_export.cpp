@@ -17,6 +17,8 @@
 #include "files/psd_layers.h"
 #include "files/poly_export.h"
 #include "files/psd_sections.h"
+#include "engine/task_engine_globals.h"
+#include "host_access/work_stop.h"
 #include "host_access/FilterBigDocument.h"
 #include "host_access/host_rects.h"
 #include "solids/cramming.h"
@@ -103,22 +105,39 @@ int FinishFile(int fd, int result) {
     return result;
 }
 
-// Zeroes every pixel of every level.
-void ClearPyramid(PyramidDescriptor* pyr) {
-    if (!pyr->tiles) return;
-    for (int64_t i = 0; i < pyr->tileCount; ++i)
-        if (pyr->tiles[i].pixels) std::memset(pyr->tiles[i].pixels, 0, size_t(BytesInTile(pyr, i)));
+// Bytes cleared between two looks at the stop: a large export's pyramid
+// takes a second or more to clear.
+constexpr size_t kClearedBetweenStopChecks = size_t(8) << 20;
+
+// Zeroes every pixel of every level; false when the work was asked to stop first.
+bool ClearPyramid(PyramidDescriptor* pyr) {
+    if (!pyr->tiles) return true;
+    for (int64_t i = 0; i < pyr->tileCount; ++i) {
+        auto* pixels = static_cast<uint8_t*>(pyr->tiles[i].pixels);
+        if (!pixels) continue;
+        const size_t bytes = size_t(BytesInTile(pyr, i));
+        for (size_t at = 0; at < bytes; at += kClearedBetweenStopChecks) {
+            if (WorkStopAsked()) return false;
+            std::memset(pixels + at, 0, std::min(kClearedBetweenStopChecks, bytes - at));
+        }
+    }
+    return true;
 }
 
-// The export pyramid afresh, cleared, in the kind of the document's depth.
-bool AllocateExportPyramid(PyramidDescriptor* pyr, const PSDdoc* doc, int64_t kind) {
+// The export pyramid afresh, cleared, in the kind of the document's depth:
+// kPSDExportOK, kPSDExportNoMemory, or kPSDExportCancelled when the work was
+// asked to stop meanwhile.
+int AllocateExportPyramid(PyramidDescriptor* pyr, const PSDdoc* doc, int64_t kind) {
     DisposePyramidData(pyr);
     InitPyramidProcs(pyr, GetBufferProcs());
     pyr->status = kPSDExportNoMemory;
-    if (TryToAllocatePyramid_2006(pyr, doc->width, doc->height, kind, 0, 0) != 1) return false;
-    ClearPyramid(pyr);
+    if (TryToAllocatePyramid_2006(pyr, doc->width, doc->height, kind, 0, 0) != 1) return kPSDExportNoMemory;
+    if (!ClearPyramid(pyr)) {
+        DisposePyramidData(pyr);
+        return kPSDExportCancelled;
+    }
     pyr->status = 0;
-    return true;
+    return kPSDExportOK;
 }
 
 // The layers, each rendered in turn, and the sections around them, into the sink.
@@ -129,25 +148,33 @@ int WriteDocument(Data* data, const Parameters& settings, const PyramidDescripto
     WrPSD_image_resources_section(pyr, doc, extras, sink);
     WrPSD_layer_and_mask_section_parts(pyr, doc, sink, cancel, 1);
     for (int64_t i = 0; i < doc->layerCount; ++i) {
-        if (cancel && *cancel) return kPSDExportCancelled;
+        if (PSDSinkStopped(sink)) return kPSDExportCancelled;
         // The layer's render is its share of the export's layers.
         const ProgressStep outer = EnterProgressStep(data, data->progressDone, data->progressTotal);
         const int r = GenerateOneLayer(data, settings, const_cast<PyramidDescriptor*>(pyr),
                                        i + doc->firstLayerNumber, cancel, doc);
         LeaveProgressStep(data, outer);
         if (r != noErr) return r;
-        if (cancel && *cancel) return kPSDExportCancelled;
+        if (PSDSinkStopped(sink)) return kPSDExportCancelled;
         WrPSD_layer_and_mask_section_parts(pyr, doc, sink, cancel, 2);
         ++data->progressDone;
         if (PSDSinkError(sink)) return kPSDExportWriteFailed;
     }
     WrPSD_layer_and_mask_section_parts(pyr, doc, sink, cancel, 3);
     WrPSD_image_data_section(pyr, doc, sink);
+    // A stop between rows leaves the file short: it is not finished.
+    if (sink->stopped) return kPSDExportCancelled;
     return PSDSinkFlush(sink) ? kPSDExportWriteFailed : kPSDExportOK;
 }
 
 int64_t ExtraResourceBytes(const PSDResourceExtras& e) {
     return 12 + e.iccSize + (e.iccSize & 1) + e.iptcLength + 12 + e.exifLength + (e.exifLength & 1);
+}
+
+// Between the tiles of an export's render: the render stops once the work
+// is asked to stop.
+void StopBetweenTiles(void*) {
+    if (WorkStopAsked()) gTaskEngine.hostResult = userCanceledErr;
 }
 
 // The shared frame of the layer generators: the layer's settings rendered
@@ -175,8 +202,13 @@ int RenderLayer(Data* data, PyramidDescriptor* pyr, const Parameters& layer, con
     own.progressPhase = 1;
     data->storage->targetPyramid = pyr;
 
+    // A caller's own work between the tiles (the dialog's progress) answers
+    // the stop itself.
+    const RenderTileHook hook = RenderBetweenCompletions();
+    if (!hook.work) SetRenderBetweenCompletions(StopBetweenTiles, nullptr);
     if (bands) render_roundup_in_bands(own, &saved, *bands);
     else render_roundup(own, nullptr, &saved, nullptr, nullptr);
+    SetRenderBetweenCompletions(hook.work, hook.context);
 
     data->storage->targetPyramid = savedTarget;
     SetProcessableRect(savedTotal);
@@ -318,12 +350,14 @@ int ReallyWritePSDFile_core_thingie(Data* data, const Parameters& settings, int 
 
     int result = PSDDocumentProblem(doc, kind, ExtraResourceBytes(extras));
     PyramidDescriptor* pyr = &data->storage->exportPyramid;
-    if (result == kPSDExportOK && !AllocateExportPyramid(pyr, doc, kind)) result = kPSDExportNoMemory;
+    if (result == kPSDExportOK) result = AllocateExportPyramid(pyr, doc, kind);
     if (result == kPSDExportOK) {
         PyramidDescriptor* const savedTarget = data->storage->targetPyramid;
         data->storage->targetPyramid = pyr;
         PSDSink sink;
         PSDSinkStart(&sink, fd, false);
+        sink.stopTest = WorkStopAsked;
+        sink.cancel = cancel;
         result = WriteDocument(data, settings, pyr, doc, extras, cancel, &sink);
         if (result != kPSDExportOK) PSDSinkFlush(&sink);
         data->storage->targetPyramid = savedTarget;
@@ -342,12 +376,13 @@ int TagAndWritePyr(const PyramidDescriptor* pyr, int fd, int64_t exportKind, boo
     if (result == kPSDExportOK) {
         HostProfile profile = LockHostProfile();
         const int r = WritePyrToJFIF(pyr, fd, false, quality, size_t(profile.size), profile.bytes, &tags.iptc,
-                                     &tags.exif);
+                                     &tags.exif, WorkStopAsked);
         UnlockHostProfile(&profile);
         result = r == kJPEGOK ? kPSDExportOK
                  : r == kJPEGWriteFailed ? kPSDExportWriteFailed
                  : r == kJPEGNoMemory ? kPSDExportNoMemory
                  : r == kJPEGBadSize ? kPSDExportTooLarge
+                 : r == kJPEGStopped ? kPSDExportCancelled
                                      : kPSDExportEncoderFailed;
     }
     return closeFile ? FinishFile(fd, result) : result;
@@ -364,13 +399,14 @@ int ReallyWriteJPEGFile_Thingie(const Parameters& settings, int fd, long quality
     if (doc.width < 1 || doc.height < 1) result = kPSDExportEmpty;
     PyramidDescriptor* pyr = &data->storage->exportPyramid;
     doc.bytesPerComponent = 1;
-    if (result == kPSDExportOK && !AllocateExportPyramid(pyr, &doc, kPyrColour8)) result = kPSDExportNoMemory;
+    if (result == kPSDExportOK) result = AllocateExportPyramid(pyr, &doc, kPyrColour8);
     if (result != kPSDExportOK) return FinishFile(fd, result);
     if (doc.exportKind == kExportGeometry) {
         Parameters texture = settings;
         texture.textureMapOption = 1;
         result = GenerateOneLayerOfBasicResult(data, texture, pyr);
-        if (result == kPSDExportOK) paint_pushpull_of_pyramid_above(pyr, kPushPullPasses);
+        if (result == kPSDExportOK && !paint_pushpull_of_pyramid_above(pyr, kPushPullPasses, WorkStopAsked))
+            result = kPSDExportCancelled;
     } else {
         result = GenerateOneLayer(data, settings, pyr, 1, nullptr, &doc);
     }
@@ -398,8 +434,7 @@ int paint_one_output_or_memdot_gallery_image_Thingie(const Parameters& settings,
     rect[2] = int16_t(std::min<int64_t>(doc.height, INT16_MAX));
     rect[3] = int16_t(std::min<int64_t>(doc.width, INT16_MAX));
     PyramidDescriptor* pyr = &data->storage->exportPyramid;
-    int result = kPSDExportOK;
-    if (!AllocateExportPyramid(pyr, &doc, kPyrColour8)) result = kPSDExportNoMemory;
+    int result = AllocateExportPyramid(pyr, &doc, kPyrColour8);
     if (result == kPSDExportOK) result = GenerateOneLayerOfBasicResult(data, thumbnail, pyr);
     if (result == kPSDExportOK) result = TagAndWritePyr(pyr, fd, -1, true, quality);
     else result = FinishFile(fd, result);

@@ -62,11 +62,12 @@ void PutFloat(PSDSink* sink, float v) {
 }
 
 // The planes of level 0, row by row; write(x, y, pixel address) emits one value.
+// A stopped sink ends the plane where it is.
 template <class Emit>
 void ForEachPixel(const PyramidDescriptor* pyr, const PSDdoc* doc, PSDSink* sink, Emit emit) {
     const bool readable = pyr_accessible(pyr, 0, pyr->bytesPerPixel) && pyr->width[0] >= doc->width &&
                           pyr->height[0] >= doc->height;
-    for (int64_t y = 0; y < doc->height; ++y)
+    for (int64_t y = 0; y < doc->height && !PSDSinkStopped(sink); ++y)
         for (int64_t x = 0; x < doc->width; ++x) {
             if (readable) emit(x, y, pyr_pixel_address(pyr, 0, x, y, pyr->bytesPerPixel));
             else PSDPutZeros(sink, doc->bytesPerComponent);
@@ -132,9 +133,18 @@ void PSDSinkStart(PSDSink* sink, int fd, bool measure) {
     sink->count = 0;
     TatStart(&sink->tatter, fd);
     sink->tatter.error = 0;
+    sink->stopTest = nullptr;
+    sink->cancel = nullptr;
+    sink->stopped = false;
 }
 
 int PSDSinkFlush(PSDSink* sink) { return sink->measure ? 0 : TatWrFlush(&sink->tatter); }
+
+bool PSDSinkStopped(PSDSink* sink) {
+    if (!sink->stopped && !sink->measure)
+        sink->stopped = (sink->cancel && *sink->cancel) || (sink->stopTest && sink->stopTest());
+    return sink->stopped;
+}
 
 void PSDPutByte(PSDSink* sink, uint32_t value) {
     ++sink->count;

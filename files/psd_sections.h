@@ -16,17 +16,26 @@ struct PSDdoc;
 
 // Where a section goes: counted only, or counted and written to fd through
 // a buffer. The first write failure is kept; later bytes are still counted.
+//
+// A written sink asks its stop test (and its cancel flag) before every row
+// of a plane; once either answers, it is stopped: the planes write no more
+// rows, and the file is not to be finished.
 struct PSDSink {
     int fd = -1;
     bool measure = true;
     int64_t count = 0;
     ByteTatter tatter{};
+    bool (*stopTest)() = nullptr;
+    const bool* cancel = nullptr;
+    bool stopped = false;
 };
 
 void PSDSinkStart(PSDSink* sink, int fd, bool measure);
 // Writes what is buffered; the first write failure since the start, or 0.
 int PSDSinkFlush(PSDSink* sink);
 inline int PSDSinkError(const PSDSink* sink) { return sink->measure ? 0 : sink->tatter.error; }
+// Whether the sink is stopped, asking its stop test and cancel flag once more.
+bool PSDSinkStopped(PSDSink* sink);
 
 void PSDPutByte(PSDSink* sink, uint32_t value);
 void PSDPutShort(PSDSink* sink, uint32_t value);

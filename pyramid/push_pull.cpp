@@ -29,9 +29,10 @@ void SetUnitAlpha(int64_t x, int64_t y, PyramidDescriptor* pyr, int64_t L, float
     }
 }
 
+// Row by row; a stop asked ends the level before its next row.
 template <class F>
-void ForEachPixel(const PyramidDescriptor* pyr, int64_t L, F f) {
-    for (int64_t y = 0; y < pyr->height[L]; ++y)
+void ForEachPixel(const PyramidDescriptor* pyr, int64_t L, bool (*stop)(), F f) {
+    for (int64_t y = 0; y < pyr->height[L] && !(stop && stop()); ++y)
         for (int64_t x = 0; x < pyr->width[L]; ++x) f(x, y);
 }
 
@@ -40,9 +41,9 @@ inline float FillAlpha(float a) { return a < kPushPullZeroAlpha ? 0.0f : a; }
 
 }  // namespace
 
-void CongealLevel(PyramidDescriptor* pyr, int64_t level, int64_t passes) {
+void CongealLevel(PyramidDescriptor* pyr, int64_t level, int64_t passes, bool (*stop)()) {
     if (passes < 1 || !LevelHasPixels(pyr, level) || pyr->width[level] < 1 || pyr->height[level] < 1) return;
-    ForEachPixel(pyr, level, [&](int64_t x, int64_t y) {
+    ForEachPixel(pyr, level, stop, [&](int64_t x, int64_t y) {
         float c[4];
         get_intcoord_unitary_color(x, y, pyr, level, c);
         if (c[3] < kPushPullZeroAlpha && c[3] != 0.0f) SetUnitAlpha(x, y, pyr, level, 0.0f);
@@ -50,7 +51,7 @@ void CongealLevel(PyramidDescriptor* pyr, int64_t level, int64_t passes) {
     static const int64_t kNeighbours[4][2] = {{0, -1}, {-1, 0}, {1, 0}, {0, 1}};
     for (int64_t pass = 0; pass < passes; ++pass)
         for (int64_t k = 0; k < 2; ++k)
-            for (int64_t y = 0; y < pyr->height[level]; ++y)
+            for (int64_t y = 0; y < pyr->height[level] && !(stop && stop()); ++y)
                 for (int64_t x = (y + k) & 1; x < pyr->width[level]; x += 2) {
                     float c[4];
                     get_intcoord_unitary_color(x, y, pyr, level, c);
@@ -66,7 +67,7 @@ void CongealLevel(PyramidDescriptor* pyr, int64_t level, int64_t passes) {
                     const float filled[4] = {sum[0] / W, sum[1] / W, sum[2] / W, 1.0f};
                     set_intcoord_unitary_color(x, y, pyr, level, filled);
                 }
-    ForEachPixel(pyr, level, [&](int64_t x, int64_t y) {
+    ForEachPixel(pyr, level, stop, [&](int64_t x, int64_t y) {
         float c[4];
         get_intcoord_unitary_color(x, y, pyr, level, c);
         const float a = c[3] == 0.0f ? 0.0f : 1.0f;
@@ -74,10 +75,10 @@ void CongealLevel(PyramidDescriptor* pyr, int64_t level, int64_t passes) {
     });
 }
 
-void PushPaintLevelAbove(PyramidDescriptor* pyr, int64_t level) {
+void PushPaintLevelAbove(PyramidDescriptor* pyr, int64_t level, bool (*stop)()) {
     if (!LevelHasPixels(pyr, level) || level + 1 > pyr->topLevel) return;
     const int64_t up = level + 1;
-    ForEachPixel(pyr, up, [&](int64_t x, int64_t y) {
+    ForEachPixel(pyr, up, stop, [&](int64_t x, int64_t y) {
         float sum[3] = {0.0f, 0.0f, 0.0f}, W = 0.0f;
         for (int64_t q = 0; q < 4; ++q) {
             float c[4];
@@ -92,13 +93,13 @@ void PushPaintLevelAbove(PyramidDescriptor* pyr, int64_t level) {
     });
 }
 
-void PullPaintLevel(PyramidDescriptor* pyr, int64_t level) {
+void PullPaintLevel(PyramidDescriptor* pyr, int64_t level, bool (*stop)()) {
     if (!LevelHasPixels(pyr, level) || level + 1 > pyr->topLevel) return;
     const int64_t up = level + 1;
     const bool unitKind = pyr->kind == kPyrGrey8 || pyr->kind == kPyrGrey16 || pyr->kind == kPyrColour8 ||
                           pyr->kind == kPyrColour16;
     const float colourMax = unitKind ? 1.0f : 65535.0f;
-    ForEachPixel(pyr, level, [&](int64_t x, int64_t y) {
+    ForEachPixel(pyr, level, stop, [&](int64_t x, int64_t y) {
         float c[4];
         get_intcoord_unitary_color(x, y, pyr, level, c);
         if (c[3] > kPushPullHoleAlpha) {
@@ -122,11 +123,12 @@ void PullPaintLevel(PyramidDescriptor* pyr, int64_t level) {
     });
 }
 
-void paint_pushpull_of_pyramid_above(PyramidDescriptor* pyr, int64_t passes) {
-    if (!pyr || !pyr->tiles || pyr->topLevel < 1) return;
+bool paint_pushpull_of_pyramid_above(PyramidDescriptor* pyr, int64_t passes, bool (*stop)()) {
+    if (!pyr || !pyr->tiles || pyr->topLevel < 1) return true;
     for (int64_t L = 0; L < pyr->topLevel; ++L) {
-        CongealLevel(pyr, L, passes);
-        PushPaintLevelAbove(pyr, L);
+        CongealLevel(pyr, L, passes, stop);
+        PushPaintLevelAbove(pyr, L, stop);
     }
-    for (int64_t L = pyr->topLevel - 1; L >= 0; --L) PullPaintLevel(pyr, L);
+    for (int64_t L = pyr->topLevel - 1; L >= 0; --L) PullPaintLevel(pyr, L, stop);
+    return !(stop && stop());
 }

@@ -133,10 +133,6 @@ void SetOutputSize(Data* data, const VRect& total) {
     data->outputLastColumn = Width(total) - 1;
 }
 
-struct RenderTileHook {
-    void (*work)(void*) = nullptr;
-    void* context = nullptr;
-};
 RenderTileHook& TileHook() {
     static RenderTileHook hook;
     return hook;
@@ -435,3 +431,5 @@ bool SurveyReplyRows(RenderJob* job, int64_t x, float* rows) {
 void SetRenderBetweenCompletions(void (*work)(void* context), void* context) {
     TileHook() = RenderTileHook{work, context};
 }
+
+RenderTileHook RenderBetweenCompletions() { return TileHook(); }

@@ -59,3 +59,10 @@ bool PrerollManipulation(Data* data, const Parameters& settings);
 // the dialog serves its window there while its preview renders, and stops
 // the render as the engine says (engine/task_runner.h: TileWork).
 void SetRenderBetweenCompletions(void (*work)(void* context), void* context);
+// The work set now (none: a null work), to be handed back once a caller
+// that sets its own for a while is done.
+struct RenderTileHook {
+    void (*work)(void* context) = nullptr;
+    void* context = nullptr;
+};
+RenderTileHook RenderBetweenCompletions();

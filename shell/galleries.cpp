@@ -294,15 +294,24 @@ int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::strin
     return result;
 }
 
-int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, int64_t lastMode) {
+int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, int64_t lastMode,
+                                ExportFailure* failure) {
     if (!gParams || !gData || !gData->storage) return kFileFailed;
     if (!FileZerp_createDirectoryAtPath(folder)) return kFileFailed;
     firstMode = std::max<int64_t>(firstMode, 1);
     lastMode = std::min(lastMode, kGalleryLastMode);
+    // The nets are one set: they replace the older ones together once all
+    // are written, or, stopped or refused by the system, none does.
+    FileSet set;
+    StartFileSet(&set, folder + "/" + GalleryPageName(kGalleryPolyhedra));
     int result = 0;
     for (int64_t m : ChoosableOutputModes()) {
         if (m < firstMode || m > lastMode) continue;
-        if (WorkStopAsked()) return kPSDExportCancelled;
+        if (set.result != 0 || set.cancelled) break;
+        if (WorkStopAsked()) {
+            set.cancelled = true;
+            break;
+        }
         UpdateProgress_qev(0, int32_t(m - firstMode), int32_t(lastMode - firstMode + 1));
         if (m == kModeGeodesicFirst + 16 || m == kModeGeodesicFirst + 17 || !IsExportablePolyhedron(m) ||
             !OutputModeIsRenderable(m))
@@ -311,23 +320,32 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
         net.outputMode = int32_t(m);
         net.exportPurpose = kExportFaces;
         net.export_pixels = kNetPixels;
-        // The pieces are counted first, so the file is written under its
-        // final name at once, replacing an older one of that name.
+        // The pieces are counted first, for the file's name.
         PSDdoc doc;
         GrabPSDMetrics(gData, net, &doc);
         if (doc.layerCount <= 0) continue;
         const std::string name = CleanedImageName(OutputModeCaption(m).substr(0, 255) + ".x") + ", " +
                                  std::to_string(doc.layerCount) + ".psd";
         bool cancel = false;
-        // A solid whose net fails to render fails its own file, which the
-        // answer reports; the next solids are still written.
+        // A solid whose net fails to render is left out, which the answer
+        // reports; the next solids are still written.
         const int16_t runResult = HostResult(), runDiagnostic = diagnosticResult;
         const ProgressStep outer = EnterProgressStep(gData, m - firstMode, lastMode - firstMode + 1);
+        ExportFailure failed;
         const int r = FileZerp_WriteImageFileWithGlobals(gData, net, folder + "/" + name, &cancel, kImageFormatPSD,
-                                                         CatalogueExportHooks());
+                                                         CatalogueExportHooks(), &failed, &set);
         LeaveProgressStep(gData, outer);
         if (HostResult() != runResult) SetHostResult(runResult, runDiagnostic);
-        if (r != 0 && result == 0) result = r;
+        if (r != 0 && result == 0) {
+            result = r;
+            if (failure) *failure = failed;
+        }
+    }
+    FinishFileSet(&set, WorkStopAsked);
+    if (set.cancelled || set.result != 0) {
+        result = set.cancelled ? kPSDExportCancelled : set.writeFailed ? int(kPSDExportWriteFailed) : set.result;
+        if (failure) *failure = ExportFailure{set.failedFile, set.cancelled ? "the export was cancelled" : set.reason,
+                                              set.writeFailed};
     }
     // The export kind and size are left as the nets' pages, as the dialog's
     // faces export leaves them.

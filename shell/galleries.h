@@ -47,7 +47,10 @@ int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::strin
 // (193 and 194 excepted) as a PSD of one 300-pixel page per piece, in
 // folder (made when missing), named by the mode, a comma,
 // a space and the number of pieces (an older file of that name is
-// replaced). The settings are left as they were but the export kind (2) and
-// the export size (300). 0, or the first failure.
+// replaced). The nets are one set (files/file_set.h): a stop or a write the
+// system refuses leaves every older net as it was; a net that cannot be
+// rendered is left out and reported. The settings are left as they were but
+// the export kind (2) and the export size (300). 0, or the first failure
+// (with the file and the reason in *failure).
 int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode = 1,
-                                int64_t lastMode = kGalleryLastMode);
+                                int64_t lastMode = kGalleryLastMode, ExportFailure* failure = nullptr);

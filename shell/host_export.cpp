@@ -153,8 +153,9 @@ bool RunGalleryExport(GalleryKind kind, const std::string& folder) {
 bool RunNetsExport(const std::string& folder) {
     MaybeAllocatePyramids(gData);
     if (HostResult() != noErr || !PrerollManipulation(gData, *gParams)) return false;
-    if (const int result = WriteAllExportablePolyhedra(folder); result != 0) {
-        RefuseExport(folder, result, ExportFailure{});
+    ExportFailure failure;
+    if (const int result = WriteAllExportablePolyhedra(folder, 1, kGalleryLastMode, &failure); result != 0) {
+        RefuseExport(folder, result, failure);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <csignal>
 #include <functional>
 
@@ -19,6 +20,7 @@
 #include "files/obj_export.h"
 #include "files/poly_export.h"
 #include "files/psd_export.h"
+#include "host_access/work_stop.h"
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
 #include "solids/origami.h"
@@ -380,6 +382,81 @@ TEST(ExportEntry, EachFileOfAnExportBrokenInTurnLeavesTheOldSet) {
             }
     }
     sigaction(SIGUSR1, &before, nullptr);
+}
+
+// The work asked to stop at the n-th look an export takes at the stop: the
+// export answers cancelled wherever that falls (the render, the pyramid's
+// clearing, the PSD's rows, the texture's fill and encoding, the renames),
+// every old file stays byte for byte and nothing is left beside them. The
+// writers look between rows: a PSD of h rows looks at least once a row of
+// each plane it writes, the texture's encoder once a strip of 16 rows.
+int gStopLooks = 0;
+int gStopAtLook = 0;
+bool StopAtTheNthLook(bool) { return ++gStopLooks >= gStopAtLook; }
+
+TEST(ExportEntry, AStopAnywhereCancelsTheExportAndLeavesTheOldFiles) {
+    struct Export {
+        const char* name;
+        std::vector<std::string> members;
+        int fewestLooks;  // of a whole export
+        std::function<int(EarthRig&, const std::string& folder)> run;
+    };
+    const Export exports[] = {
+        {"the PSD of the result", {"Globe.psd"}, 2 * 1024,
+         [](EarthRig& rig, const std::string& folder) {
+             rig.params->exportPurpose = kExportResult;
+             bool cancel = false;
+             return FileZerp_ReallyWritePSDFileWithGlobals(rig.data.get(), *rig.params, folder + "/Globe.psd",
+                                                           &cancel, ExportHooks{});
+         }},
+        {"the cube map",
+         {"Cube_d.psd", "Cube_u.psd", "Cube_l.psd", "Cube_b.psd", "Cube_r.psd", "Cube_f.psd"}, 6 * 2 * 64,
+         [](EarthRig& rig, const std::string& folder) {
+             rig.params->exportPurpose = kExportCubeMap;
+             rig.params->cubemap_pixels = 64;
+             bool cancel = false;
+             return FileZerp_ReallyWritePSDFileWithGlobals(rig.data.get(), *rig.params, folder + "/Cube.psd", &cancel,
+                                                           ExportHooks{});
+         }},
+        {"the OBJ export",
+         {"Globe.obj", "Globe.stl", "Globe.mtl", "Globe.txt", "Globe.dxf", "Globe.jpg"}, 256 / 16,
+         [](EarthRig& rig, const std::string& folder) {
+             rig.params->outputMode = 10;
+             rig.params->export_pixels = 256;
+             return FileZerp_WriteOBJFileAndItsHandmaidensAtPath(*rig.params, folder + "/Globe.obj", Hooks());
+         }},
+    };
+    for (const Export& e : exports) {
+        EarthRig rig;
+        SetWorkStopTest(StopAtTheNthLook);
+        // The looks of a whole export, never stopped.
+        int looks = 0;
+        {
+            const TempFolder folder;
+            gStopLooks = 0;
+            gStopAtLook = INT_MAX;
+            ASSERT_EQ(e.run(rig, folder.path), 0) << e.name;
+            looks = gStopLooks;
+            EXPECT_GE(looks, e.fewestLooks) << e.name;
+        }
+        for (const int n : {1, looks / 4, looks / 2, 3 * looks / 4}) {
+            SCOPED_TRACE(std::string(e.name) + ", stopped at look " + std::to_string(n) + " of " +
+                         std::to_string(looks));
+            const TempFolder folder;
+            for (size_t i = 0; i < e.members.size(); ++i) std::ofstream(folder / e.members[i]) << "old " << i;
+            ForgetWorkStop();
+            gStopLooks = 0;
+            gStopAtLook = std::max(n, 1);
+            EXPECT_EQ(e.run(rig, folder.path), kPSDExportCancelled);
+            std::set<std::string> names;
+            for (const auto& f : fs::directory_iterator(fs::path(folder.path))) names.insert(f.path().filename().string());
+            EXPECT_EQ(names, std::set<std::string>(e.members.begin(), e.members.end()));
+            for (size_t i = 0; i < e.members.size(); ++i)
+                EXPECT_EQ(ReadText(folder / e.members[i]), "old " + std::to_string(i)) << e.members[i];
+        }
+        SetWorkStopTest(nullptr);
+        ForgetWorkStop();
+    }
 }
 
 // The cube map's six files go beside the chosen one, which is only their

@@ -10,6 +10,7 @@
 #include "common/memory.h"
 #include "engine/task_engine_globals.h"
 #include "host_access/host_rects.h"
+#include "host_access/work_stop.h"
 #include "platform/host/filter_record.h"
 #include "polyhedra/poly_storage.h"
 #include "pyramid/pixels.h"
@@ -55,6 +56,9 @@ struct ExportRig {
         storage->exportedPage = -1;
         data->storage = storage.get();
         for (PyramidDescriptor& p : data->pyramids) InitPyramidProcs(&p);
+        // A stop asked of an earlier test's work is not this one's.
+        SetWorkStopTest(nullptr);
+        ForgetWorkStop();
     }
     ~ExportRig() {
         for (PyramidDescriptor& p : data->pyramids) DisposePyramidData(&p);
@@ -63,6 +67,8 @@ struct ExportRig {
         FreePolyhedron(&storage->polyStore);
         RobustDisposePtr(&data->rowBuffer);
         gTaskEngine = TaskEngineGlobals{};
+        SetWorkStopTest(nullptr);
+        ForgetWorkStop();
         gParams = nullptr;
         gData = nullptr;
         gResult = nullptr;

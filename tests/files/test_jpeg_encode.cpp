@@ -389,6 +389,55 @@ TEST(JPEGEncoder, PreviewFrameAndFailures) {
     close(fd);
 }
 
+// The encoder looks at its stop between strips of 16 rows: stopped at the
+// n-th look, it has asked the source for no more than 16 n rows and delivers
+// nothing (in preview form the single word 0); never stopped, it encodes
+// the picture as it would without a stop.
+int gEncoderLooks = 0;
+int gEncoderStopAt = 0;
+bool StopTheEncoder() { return ++gEncoderLooks >= gEncoderStopAt; }
+int gRowsAsked = 0;
+void CountedRows(void* context, long y, long width, uint8_t* rgb) {
+    ++gRowsAsked;
+    PictureRows(context, y, width, rgb);
+}
+
+TEST(JPEGEncoder, AStopBetweenStripsDeliversNothing) {
+    TempDir dir;
+    const RGBPicture picture = MakeTestPicture(40, 100);
+    auto* context = const_cast<RGBPicture*>(&picture);
+    for (const int n : {1, 3, 7}) {
+        SCOPED_TRACE("stopped at look " + std::to_string(n));
+        gEncoderLooks = gRowsAsked = 0;
+        gEncoderStopAt = n;
+        std::vector<uint8_t> bytes(1 << 16);
+        JPEGOutput output{bytes.data(), bytes.size(), 0, false};
+        EXPECT_EQ(CompressJPEGRows(40, 100, CountedRows, context, &output, 70, false, JPEGMetadata{}, nullptr,
+                                   StopTheEncoder),
+                  kJPEGStopped);
+        EXPECT_EQ(output.delivered, 0u);
+        EXPECT_EQ(gEncoderLooks, n);
+        EXPECT_LE(gRowsAsked, 16 * (n - 1));
+        const std::string path = dir.File("stopped.bin");
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        gEncoderLooks = 0;
+        EXPECT_EQ(WriteJPEGRowsToFile(40, 100, PictureRows, context, fd, true, 70, JPEGMetadata{}, nullptr,
+                                      StopTheEncoder),
+                  kJPEGStopped);
+        close(fd);
+        EXPECT_EQ(ReadFile(path), std::vector<uint8_t>(4, 0));
+    }
+    gEncoderLooks = 0;
+    gEncoderStopAt = INT32_MAX;
+    std::vector<uint8_t> bytes(1 << 16);
+    JPEGOutput output{bytes.data(), bytes.size(), 0, false};
+    ASSERT_EQ(CompressJPEGRows(40, 100, PictureRows, context, &output, 70, false, JPEGMetadata{}, nullptr,
+                               StopTheEncoder),
+              kJPEGOK);
+    EXPECT_EQ(gEncoderLooks, (100 + 15) / 16);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(output.delivered)), Encode(picture, 70));
+}
+
 }  // namespace
 
 namespace {

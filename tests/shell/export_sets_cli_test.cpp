@@ -2,9 +2,9 @@
 // disk: the OBJ with its companions and the cube map's six faces are one
 // set. A member the system refuses (write-protected, a folder in its place,
 // beyond the file-size quota) ends the run with exit 4 naming that file and
-// the system's reason; a SIGTERM ends it by the signal; either way every old
-// file stays byte for byte and no temporary is left. Runs exporting to one
-// name at once end with one run's whole set.
+// the system's reason, in one line; a SIGTERM ends it by the signal; either
+// way every old file stays byte for byte and no temporary is left. Runs
+// exporting to one name at once end with one run's whole set.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -101,13 +102,13 @@ TEST(ExportSetsCommandLine, AProtectedFileOrAFolderInPlaceOfAnyMemberFailsTheWho
                 EXPECT_EQ(r.status, 4) << r.err;
                 const std::string said = "vornesk: cannot write " + broken + ": " +
                                          (folderInPlace ? "it is a folder" : "the file is write-protected") + "\n";
-                EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+                EXPECT_EQ(r.err, said);
                 ExpectUnchanged(dir, before);
             }
 }
 
-// A file-size quota the export outgrows: the system's reason, exit 4, and
-// the old files as they were; for a single PSD too, named as the user named
+// A file-size quota the export outgrows: the system's reason in one line,
+// exit 4, and the old files as they were; for a single PSD too, named as the user named
 // it (not as the temporary it was written into).
 TEST(ExportSetsCommandLine, AQuotaTheExportOutgrowsFailsIt) {
     const TempDir logs, support;
@@ -138,9 +139,7 @@ TEST(ExportSetsCommandLine, AQuotaTheExportOutgrowsFailsIt) {
         const HostResult r = Vornesk(logs.path, support.path, WithOutput(q.args, dir / q.chosen));
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_EQ(r.status, 4) << r.err;
-        EXPECT_NE(r.err.find("vornesk: cannot write " + (dir / q.failed) + ": File too large\n"), std::string::npos)
-            << r.err;
-        EXPECT_EQ(r.err.find("failed at start"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "vornesk: cannot write " + (dir / q.failed) + ": File too large\n");
         ExpectUnchanged(dir, before);
     }
 }
@@ -156,6 +155,57 @@ TEST(ExportSetsCommandLine, TheCubeMapLeavesAFileNamedOutputAlone) {
     for (const std::string& face : kExports[1].members) EXPECT_EQ(ReadAll(dir / face).substr(0, 4), "8BPS") << face;
 }
 
+// Runs the host with args, sending it `signal` as the folder tells of the
+// at-th event that `counts` (an inotify event of the folder's mask); the
+// events seen, the exit status and what the host said.
+struct SignalledRun {
+    int seen = 0;
+    int status = 0;
+    std::string said;
+};
+
+SignalledRun RunSignalledAt(std::vector<std::string> args, const std::string& logs, const std::string& support,
+                            const std::string& folder, uint32_t mask,
+                            const std::function<bool(const inotify_event&)>& counts, int at, int signal) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string supportVariable = "VORNESK_SUPPORT_DIR=" + support;
+    SignalledRun run;
+    const int watch = inotify_init1(IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(inotify_add_watch(watch, folder.c_str(), mask), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        putenv(const_cast<char*>(supportVariable.c_str()));
+        const int err = open((logs + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    bool ended = false;
+    while (run.seen < at && !ended) {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            ended = waitpid(child, &run.status, WNOHANG) == child;
+            continue;
+        }
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t i = 0; i < n && run.seen < at;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + i);
+            if (event->len && counts(*event) && ++run.seen == at) kill(child, signal);
+            i += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    if (!ended) waitpid(child, &run.status, 0);
+    run.said = ReadAll(logs + "/err");
+    return run;
+}
+
+bool IsTemporary(const inotify_event& event) { return std::string(event.name).rfind(".vornesk-", 0) == 0; }
+
 // SIGTERM the moment the export makes its first temporary, and the moment
 // the renames keep the first old file under a second name, each seen as the
 // folder tells of it: the run ends by the signal, no temporary stays, and
@@ -167,46 +217,12 @@ TEST(ExportSetsCommandLine, SigtermWhileWritingLeavesOneWholeSet) {
         SCOPED_TRACE("SIGTERM at the temporary " + std::to_string(at));
         const TempDir logs, support, dir;
         for (const std::string& m : e.members) std::ofstream(dir / m) << "old " << m;
-        std::vector<std::string> args = HostArguments(
-            WithOutput({"-o", "OUT", "--output-mode", "icosahedron", "--export-pixels", "64"}, dir / e.chosen));
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string supportVariable = "VORNESK_SUPPORT_DIR=" + support.path;
-        const int watch = inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, dir.path.c_str(), IN_CREATE), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            putenv(const_cast<char*>(supportVariable.c_str()));
-            const int err = open((logs / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(err, 2);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0, seen = 0;
-        bool ended = false;
-        while (seen < at && !ended) {
-            pollfd ready{watch, POLLIN, 0};
-            if (poll(&ready, 1, 100) <= 0) {
-                ended = waitpid(child, &status, WNOHANG) == child;
-                continue;
-            }
-            alignas(inotify_event) char events[4096];
-            const ssize_t n = read(watch, events, sizeof events);
-            for (ssize_t i = 0; i < n && seen < at;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(events + i);
-                if (event->len && std::string(event->name).rfind(".vornesk-", 0) == 0 && ++seen == at)
-                    kill(child, SIGTERM);
-                i += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        close(watch);
-        if (!ended) waitpid(child, &status, 0);
-        const std::string said = ReadAll(logs / "err");
-        ASSERT_EQ(seen, at) << "the export ended first: " << said;
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status << ": " << said;
+        const SignalledRun run = RunSignalledAt(
+            HostArguments(WithOutput({"-o", "OUT", "--output-mode", "icosahedron", "--export-pixels", "64"},
+                                     dir / e.chosen)),
+            logs.path, support.path, dir.path, IN_CREATE, IsTemporary, at, SIGTERM);
+        ASSERT_EQ(run.seen, at) << "the export ended first: " << run.said;
+        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status << ": " << run.said;
         std::string left;
         for (const std::string& f : dir.Files()) left += " " + f;
         EXPECT_FALSE(dir.HasTemporaryFile()) << left;
@@ -215,6 +231,44 @@ TEST(ExportSetsCommandLine, SigtermWhileWritingLeavesOneWholeSet) {
         if (at == 7) EXPECT_EQ(old, 0u) << "the renames were left half done";
         else EXPECT_TRUE(old == 0 || old == e.members.size()) << old << " of the old files are left";
     }
+}
+
+// A Ctrl-C as the OBJ set is placed: the moment each member is renamed into
+// place, as the folder tells of it, a few rounds over so that the signal
+// lands before, among and after the renames. The run answers for what is on
+// disk: exit 0 with the whole new set, or 130 ("cancelled") with the whole
+// old set; never "cancelled" with the new files in place.
+TEST(ExportSetsCommandLine, ACtrlCAsTheSetIsPlacedAnswersForWhatIsOnDisk) {
+    const SetExport& e = kExports[0];
+    const std::set<std::string> members(e.members.begin(), e.members.end());
+    const auto placed = [&](const inotify_event& event) { return members.count(event.name) > 0; };
+    int done = 0, cancelled = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int at = 1; at <= int(e.members.size()); ++at) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", Ctrl-C at the member " + std::to_string(at) +
+                         " placed");
+            const TempDir logs, support, dir;
+            for (const std::string& m : e.members) std::ofstream(dir / m) << "old " << m;
+            const SignalledRun run = RunSignalledAt(HostArguments(WithOutput(e.args, dir / e.chosen)), logs.path,
+                                                    support.path, dir.path, IN_MOVED_TO, placed, at, SIGINT);
+            ASSERT_EQ(run.seen, at) << run.said;
+            ASSERT_TRUE(WIFEXITED(run.status)) << run.status << ": " << run.said;
+            size_t old = 0;
+            for (const std::string& m : e.members) old += ReadAll(dir / m) == "old " + m;
+            EXPECT_FALSE(dir.HasTemporaryFile());
+            if (WEXITSTATUS(run.status) == 0) {
+                ++done;
+                EXPECT_EQ(old, 0u) << run.said;
+                EXPECT_EQ(run.said, "");
+            } else {
+                ++cancelled;
+                EXPECT_EQ(WEXITSTATUS(run.status), 130) << run.said;
+                EXPECT_EQ(old, e.members.size()) << "cancelled with new files in place";
+                EXPECT_EQ(run.said, "vornesk: cancelled\n");
+            }
+        }
+    // The signal came once the renames had begun: they finish, and the run with them.
+    EXPECT_GT(done, 0) << cancelled << " runs cancelled";
 }
 
 // The width of a JPEG file (its first frame header).

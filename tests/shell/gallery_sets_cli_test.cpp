@@ -46,8 +46,8 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
 
 size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 
-// A quota the first thumbnail outgrows: the gallery stops there, in a few
-// lines, and takes away the folder it made; an older page stays as it was.
+// A quota the first thumbnail outgrows: the gallery stops there, in one
+// line, and takes away the folder it made; an older page stays as it was.
 TEST(GallerySetsCommandLine, AFullDiskStopsTheGalleryAtItsFirstFailedWrite) {
     for (const char* kind : {"modes", "polyhedra"}) {
         SCOPED_TRACE(kind);
@@ -66,7 +66,7 @@ TEST(GallerySetsCommandLine, AFullDiskStopsTheGalleryAtItsFirstFailedWrite) {
         const std::string said = "vornesk: cannot write " + dir.path + "/web_images/";
         EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(": File too large\n"), std::string::npos) << r.err;
-        EXPECT_LE(Lines(r.err), 3u) << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
         EXPECT_EQ(Tree(dir.path), before);
     }
 }
@@ -79,9 +79,7 @@ TEST(GallerySetsCommandLine, AFileWhereThePictureFolderGoesFailsTheGallery) {
     const auto before = Tree(dir.path);
     const HostResult r = Gallery(logs, "presets", dir.path);
     EXPECT_EQ(r.status, 4) << r.err;
-    EXPECT_NE(r.err.find("vornesk: cannot write " + (dir / "web_images") + ": it is not a folder\n"),
-              std::string::npos)
-        << r.err;
+    EXPECT_EQ(r.err, "vornesk: cannot write " + (dir / "web_images") + ": it is not a folder\n");
     EXPECT_EQ(Tree(dir.path), before);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "files/export_entry.h"
 #include "files/file_layer.h"
@@ -107,41 +108,51 @@ TEST(Gallery, MemoryDotsAndPresets) {
 
 
 // A host may answer its abort test true once for one press (as the command
-// line's host does while the dialog is up): the gallery stops at its next
-// cell, and the answer is kept for the rest of it, so that neither the page
-// nor any picture of it is left, and nothing is said of a failure. The
-// nets stop at the next solid. A host that keeps answering true stops them
-// the same way.
+// line's host does while the dialog is up): the gallery stops where the
+// work next looks (the loop between cells, a render between its tiles, a
+// writer between rows), and the answer is kept for the rest of it, so that
+// neither the page nor any picture of it is left, and nothing is said of a
+// failure. The nets are one set: a stop leaves none of them, also once some
+// were written. A host that keeps answering true stops them the same way.
+std::vector<double> gHeard;  // the progress heard
 int gAsks = 0;
-int gStopAtAsk = 0;     // the ask answered true (0: none)
+int gStopAtAsk = 0;      // the ask answered true; 0: the first ask once the progress passed gStopPast
+double gStopPast = 0;
+bool gAnswered = false;
 bool gKeepsAnswering = false;
 Boolean AbortOnce() {
     ++gAsks;
-    return gAsks == gStopAtAsk || (gKeepsAnswering && gAsks >= gStopAtAsk);
+    const bool due = gStopAtAsk > 0 ? gAsks >= gStopAtAsk : !gHeard.empty() && gHeard.back() > gStopPast;
+    if (!due || (gAnswered && !gKeepsAnswering)) return false;
+    gAnswered = true;
+    return true;
 }
 
 TEST(Gallery, AStopAnsweredOnceEndsTheGalleryAndLeavesNothing) {
     struct Case {
-        int ask;
+        bool inTheSecondCell;  // else at the first ask, before any cell
         bool keeps;
     };
-    for (const Case c : {Case{1, false}, Case{3, false}, Case{3, true}}) {
-        SCOPED_TRACE("stop at ask " + std::to_string(c.ask) + (c.keeps ? ", kept raised" : ", once"));
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.inTheSecondCell ? "stop in the second cell" : "stop at the first ask") +
+                     (c.keeps ? ", kept raised" : ", once"));
         const SupportFolder support;
         exporttest::ExportRig rig(8);
         rig.SetInput(64, 32);
         rig.record->abortProc = AbortOnce;
-        ForgetWorkStop();
+        int cells = 0;
+        for (int32_t m : ChoosableOutputModes()) cells += m >= 1 && m <= 12;
         gAsks = 0;
-        gStopAtAsk = c.ask;
+        gAnswered = false;
+        gStopAtAsk = c.inTheSecondCell ? 0 : 1;
+        gStopPast = 1.0 / cells + 1e-6;
         gKeepsAnswering = c.keeps;
         const std::string folder = support / "modes";
         fs::create_directories(folder);
         // The progress heard: each cell's render is its share of the gallery.
-        static std::vector<double> heard;
-        heard.clear();
+        gHeard.clear();
         Reporter listener;
-        listener.progress = [](double f) { heard.push_back(f); };
+        listener.progress = [](double f) { gHeard.push_back(f); };
         const Reporter* saved = InstalledReporter();
         InstallReporter(&listener);
         testing::internal::CaptureStderr();
@@ -150,40 +161,51 @@ TEST(Gallery, AStopAnsweredOnceEndsTheGalleryAndLeavesNothing) {
                   kPSDExportCancelled);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         InstallReporter(saved);
-        EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
-        // Two cells were made before the third ask: the second's render
-        // reported within the second share of the gallery.
-        int cells = 0;
-        for (int32_t m : ChoosableOutputModes()) cells += m >= 1 && m <= 12;
-        if (c.ask == 3) {
-            ASSERT_FALSE(heard.empty());
-            EXPECT_GE(heard.back(), 1.0 / cells);
-            EXPECT_LE(heard.back(), 2.0 / cells);
+        EXPECT_TRUE(std::is_sorted(gHeard.begin(), gHeard.end()));
+        // Stopped in the second cell: its render reported within the second
+        // share of the gallery, and no later cell began.
+        if (c.inTheSecondCell) {
+            ASSERT_FALSE(gHeard.empty());
+            EXPECT_GT(gHeard.back(), 1.0 / cells);
+            EXPECT_LE(gHeard.back(), 2.0 / cells);
         } else {
-            EXPECT_TRUE(heard.empty());
+            EXPECT_TRUE(gHeard.empty());
         }
+        EXPECT_TRUE(gAnswered);
         EXPECT_EQ(failure.reason, "the gallery was cancelled");
-        // The cells before the stop were made: it came after the first ask.
-        EXPECT_GE(gAsks, c.ask);
         EXPECT_TRUE(fs::is_empty(folder)) << fs::directory_iterator(folder)->path();
 
-        // The nets of the tetrahedron and the cube: each asks before its
-        // solid and before its file is placed, so the third ask comes
-        // before the cube. Each net is a file of its own: one written
-        // before the stop stays, whole.
+        // The nets of the tetrahedron and the cube, over older ones, stopped
+        // at the first ask or once the tetrahedron's is written: both stay
+        // as they were.
         ASSERT_TRUE(IsExportablePolyhedron(6) && IsExportablePolyhedron(7));
-        ForgetWorkStop();
-        gAsks = 0;
         const std::string nets = support / "nets";
         fs::create_directories(nets);
-        EXPECT_EQ(WriteAllExportablePolyhedra(nets, 6, 7), kPSDExportCancelled);
-        std::vector<std::string> written;
+        rig.record->abortProc = nullptr;
+        ForgetWorkStop();
+        ASSERT_EQ(WriteAllExportablePolyhedra(nets, 6, 7), 0);
+        std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(nets)) {
-            written.push_back(e.path().filename().string());
-            EXPECT_EQ(Slurp(e.path().string()).substr(0, 4), "8BPS") << e.path();
+            names.push_back(e.path().filename().string());
+            std::ofstream(e.path()) << "older net";
         }
-        EXPECT_EQ(written.size(), c.ask == 1 ? 0u : 1u);
-        if (written.size() == 1) EXPECT_EQ(written[0].rfind(VorneskOutputModeName(6), 0), 0u) << written[0];
+        ASSERT_EQ(names.size(), 2u);
+        rig.record->abortProc = AbortOnce;
+        ForgetWorkStop();
+        gAsks = 0;
+        gAnswered = false;
+        gHeard.clear();
+        gStopPast = 0.5;
+        InstallReporter(&listener);
+        EXPECT_EQ(WriteAllExportablePolyhedra(nets, 6, 7), kPSDExportCancelled);
+        InstallReporter(saved);
+        std::vector<std::string> after;
+        for (const auto& e : fs::directory_iterator(nets)) {
+            after.push_back(e.path().filename().string());
+            EXPECT_EQ(Slurp(e.path().string()), "older net") << e.path();
+        }
+        EXPECT_EQ(after.size(), 2u);
+        EXPECT_TRUE(gAnswered);
         ForgetWorkStop();
     }
 }

@@ -779,9 +779,18 @@ void Controller_Tarnwhistle_pano::zoom_100_pressed() {
 void Controller_Tarnwhistle_pano::fixZoomersHilitesEasy() {
     if (!gData || !gData->storage || !gParams) return;
     const int64_t* t = gData->storage->controlEnabling;
-    if (zoom_in) zoom_in->setEnabled(t[kItemZoomIn] != 0);
-    if (zoom_out) zoom_out->setEnabled(t[kItemZoomOut] != 0);
-    if (zoom_100) zoom_100->setEnabled(t[kItemZoom100] != 0);
+    // A greyed zoom button says why.
+    const bool zooms = ZoomingSupported();
+    const auto enable = [zooms](QPushButton* b, bool on, const char* what, const char* why) {
+        if (!b) return;
+        b->setEnabled(on);
+        b->setToolTip(QString::fromUtf8(on ? what : zooms ? why : "This host does not let the preview zoom."));
+    };
+    enable(zoom_in, t[kItemZoomIn] != 0, "Zoom in",
+           "The preview is at 100%, one picture pixel to a screen pixel: it zooms in no further.");
+    enable(zoom_out, t[kItemZoomOut] != 0, "Zoom out", "The preview shows the whole picture: it zooms out no further.");
+    enable(zoom_100, t[kItemZoom100] != 0, "Show the picture at 100%: one image pixel to a screen pixel",
+           "The whole picture is shown at 100% already.");
     // The button says what it does; the label beside it shows the zoom.
     if (zoom_percent) zoom_percent->setText(QString("%1%").arg(gParams->proxyScale ? 100 / gParams->proxyScale : 0));
 }

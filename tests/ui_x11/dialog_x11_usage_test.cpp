@@ -253,15 +253,17 @@ TEST_F(DialogX11Test, TheFilteredMenuShrinksToItsRows) {
 }
 
 // A control the output mode greys says why in its tooltip, naming the mode,
-// and the tooltip shows when the mouse rests on the greyed control; once a
-// mode uses the control it is enabled without that tooltip.
+// as the zoom button that can zoom out no further says why; the tooltip
+// shows when the mouse rests on the greyed control, and once a mode uses
+// the control it is enabled without that tooltip.
 TEST_F(DialogX11Test, GreyedControlsSayWhy) {
     HostDocument doc = Earth();
     XInput x;
     ASSERT_TRUE(x.ok());
     struct Control {
         const char* name;
-        const char* because;   // a word of the reason
+        const char* because;   // words of the reason
+        bool namesTheMode = true;
     };
     struct Seen {
         bool greyed = false;
@@ -271,7 +273,8 @@ TEST_F(DialogX11Test, GreyedControlsSayWhy) {
     };
     const std::vector<Control> controls = {{"export_faces", "no solid to export"}, {"faces", "not a solid"},
                                      {"FOV", "field of view"},               {"FOV_label", "field of view"},
-                                     {"tabs", "glue tabs"},                  {"tabs_label", "glue tabs"}};
+                                     {"tabs", "glue tabs"},                  {"tabs_label", "glue tabs"},
+                                     {"zoom_out", "shows the whole picture", false}};
     std::vector<Seen> seen(controls.size());
     TooltipReader reader(&x);
     for (const Control& c : controls) reader.targets.push_back([name = c.name] { return Child<QWidget>(name); });
@@ -312,7 +315,7 @@ TEST_F(DialogX11Test, GreyedControlsSayWhy) {
         SCOPED_TRACE(controls[i].name);
         const Seen& c = seen[i];
         EXPECT_TRUE(c.greyed);
-        EXPECT_TRUE(c.tooltip.contains("output mode 46 (Mollweide)")) << c.tooltip.toStdString();
+        EXPECT_EQ(c.tooltip.contains("output mode 46 (Mollweide)"), controls[i].namesTheMode) << c.tooltip.toStdString();
         EXPECT_TRUE(c.tooltip.contains(controls[i].because)) << c.tooltip.toStdString();
         EXPECT_EQ(reader.texts[i], c.tooltip);
         if (c.enabledLater) {

@@ -145,6 +145,25 @@ void MakeLegoViewCore(LegoGaze* view, float x, float y, float z, float zoom) {
     }
 }
 
+void MakeLegoViewFromTumble(LegoGaze* view, const tumbletype* tumble, float zoom) {
+    // The twirl turns (0, 0, 1) into its point (a, b, c) on the sphere; the
+    // model has sphere x as x, sphere y (north) as z and sphere z as -y.
+    const float a = tumble->combined[2][0], b = tumble->combined[2][1], c = tumble->combined[2][2];
+    MakeLegoViewCore(view, a, -c, b, zoom);
+    const float* d = view->direction;
+    if (std::hypot(d[0], d[1]) < 1e-6f) {
+        // Straight down (or up) the direction has no horizontal part to take
+        // the right from: it takes that of the views just short of there at
+        // the same longitude, so that latitude 90 shows what 89.99 does.
+        const float L = tumble->angles[1];
+        float* r = view->right;
+        r[0] = -std::cos(L) * zoom, r[1] = std::sin(L) * zoom, r[2] = 0.0f;
+        view->up[0] = -d[2] * r[1];
+        view->up[1] = d[2] * r[0];
+        view->up[2] = d[0] * r[1] - d[1] * r[0];
+    }
+}
+
 void MakeLegoView(LegoStructure* ball, int64_t index, float x, float y, float z) {
     if (!ball) return;
     MakeLegoViewCore(&ball->views[std::clamp<int64_t>(index, 0, kLegoViews - 1)], x, y, z, zoomoutForLego(ball));
@@ -187,9 +206,7 @@ void CreateLegoBall(LegoStructure* ball, int64_t size, bool plates, bool ditheri
 void CreateFakeLegoBall(LegoStructure* ball, int64_t size, const tumbletype* tumble) {
     if (!ball) return;
     ResetHeader(ball, size, size, size, false, false, 0xFFF);
-    // The tumble turns (0, 0, 1) into (a, b, c); the view looks along (a, c, -b).
-    const float a = tumble->combined[2][0], b = tumble->combined[2][1], c = tumble->combined[2][2];
-    MakeLegoView(ball, 0, a, c, -b);
+    MakeLegoViewFromTumble(&ball->views[0], tumble, zoomoutForLego(ball));
 }
 
 void DestroyLegoBall(LegoStructure* ball) {

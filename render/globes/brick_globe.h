@@ -90,6 +90,10 @@ int64_t LegoBallWidth(int64_t size, bool plates);
 float zoomoutForLego(const LegoStructure* ball);
 void MakeLegoViewCore(LegoGaze* view, float x, float y, float z, float zoom);
 void MakeLegoView(LegoStructure* ball, int64_t index, float x, float y, float z);
+// The view of a globe from the twirl's point on the sphere (the point the
+// other modes put at the centre), north up: the model frame has z up to the
+// north and the sphere's z (the picture's centre) along -y.
+void MakeLegoViewFromTumble(LegoGaze* view, const tumbletype* tumble, float zoom);
 
 // The header, the views and the cells (cleared). A null ball does nothing;
 // a failed allocation leaves cells null.

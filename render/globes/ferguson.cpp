@@ -35,8 +35,7 @@ void CreateFergusonModel(FergStructure* m, const tumbletype* tumble) {
     // whose sphere direction is (-sin t, ., cos t). So sphere z is model x,
     // sphere x is model -y and north is up: latitude 90 looks down on the
     // pole as every map shows it, and the view from longitude L stands over
-    // the dish's side where L lies. (The other globes take (a, c, -b), which
-    // turns north down and would look at the plate from beneath.)
+    // the dish's side where L lies.
     const float a = tumble->combined[2][0], b = tumble->combined[2][1], c = tumble->combined[2][2];
     MakeLegoViewCore(&m->view, c, -a, b, 1.0f);
     LegoGaze& v = m->view;

@@ -174,7 +174,12 @@ bool PrepareGlobeModel(Data* data, const Parameters* p, vort* c) {
                 s->brickMarker = -1;
                 return set.size > 0 && LegoBallWidth(set.size, set.plates) > 0 ? false : true;
             }
-            BuildLegoball(ball, &pic, &tumble, false);
+            // The voxel globe's view carries the twirl and its picture is
+            // read at each hit's own direction: its cells, whose colours
+            // part the faces, take the picture unturned as well.
+            tumbletype unturned;
+            InitTwirlTranformation_core(&unturned, 0.0f, 0.0f, 0.0f, 0);
+            BuildLegoball(ball, &pic, m == kModeBrickPreview ? &tumble : &unturned, false);
             // The tallies follow every full build.
             GenerateBrickStatistics(ball, s->brickCellsPerColour, s->brickSurfaceCellsPerColour);
             ball->buildKey = key;

@@ -61,8 +61,7 @@ void CreateMetaballModel(MetaballStructure* m, const tumbletype* tumble, double 
     // Ball surfaces reach at most 1 + r; the blend adds at most k / 4.
     m->boundingRadius = 1.0 + m->radius + m->blend;
     for (int i = 0; i < 3; ++i) m->light[i] = kLight[i];
-    const float a = tumble->combined[2][0], b = tumble->combined[2][1], c = tumble->combined[2][2];
-    MakeLegoViewCore(&m->view, a, c, -b, float(m->radius + 1.05));
+    MakeLegoViewFromTumble(&m->view, tumble, float(m->radius + 1.05));
     for (int i = 0; i < 3; ++i) m->viewDirection[i] = m->view.direction[i];
 }
 

@@ -283,4 +283,98 @@ TEST(GlobeRender, FergusonDishShowsThePictureOnlyFromAbove) {
     }
 }
 
+
+
+// The globes seen from the twirl's point. The picture around a point P
+// (latitude and longitude east, in degrees) is split into the four
+// quarters north or south and east or west of it, within 60 degrees of P;
+// the rest is grey. Sphere directions have y to the north, and the picture's
+// right (east) towards -x.
+struct Place {
+    double latitude, longitude;
+};
+
+void SphereOf(double latitude, double longitude, double d[3]) {
+    const double f = latitude * M_PI / 180.0, l = longitude * M_PI / 180.0;
+    d[0] = -std::cos(f) * std::sin(l), d[1] = std::sin(f), d[2] = std::cos(f) * std::cos(l);
+}
+
+PixelFunction QuartersAround(Place p) {
+    return [p](int64_t x, int64_t y, float* c) {
+        const int64_t w = 256, h = 128;
+        const double lat = 90.0 - 180.0 * (double(y) + 0.5) / h, lon = 360.0 * (double(x) + 0.5) / w - 180.0;
+        double d[3], t[3];
+        SphereOf(lat, lon, d);
+        SphereOf(p.latitude, p.longitude, t);
+        // East is t x north, the local north east x t.
+        double east[3] = {-t[2], 0.0, t[0]};
+        const double el = std::hypot(east[0], east[2]);
+        for (double& v : east) v /= el;
+        const double north[3] = {east[1] * t[2] - east[2] * t[1], east[2] * t[0] - east[0] * t[2],
+                                 east[0] * t[1] - east[1] * t[0]};
+        auto dot = [&d](const double* v) { return d[0] * v[0] + d[1] * v[1] + d[2] * v[2]; };
+        c[3] = 1.0f;
+        if (dot(t) < 0.5) {
+            c[0] = c[1] = c[2] = 0.5f;
+            return;
+        }
+        const Quarter q = QuarterOf(dot(north) > 0.0, dot(east) > 0.0);
+        for (int i = 0; i < 3; ++i) c[i] = kQuarterColours[q][i];
+    };
+}
+
+
+// Every globe looks at the sphere from the point the twirl names, as the
+// orthographic globe (mode 5) shows it: that point at the globe's centre,
+// north up and east to the right, the quarters around it in their places.
+// The voxel globe and the blob world once showed the opposite side, south
+// up.
+TEST(GlobeRender, GlobesLookAtTheTwirlsPointNorthUp) {
+    const Place places[] = {{30, 20}, {0, 0}, {-50, -120}, {70, 160}, {-10, 100}};
+    const int64_t side = 128;
+    for (long mode : {5L, 394L, 395L})
+        for (const Place& p : places) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " latitude " << p.latitude << " longitude "
+                                            << p.longitude);
+            GlobeRig rig;
+            rig.SetInput(256, 128, kPyrColour8, QuartersAround(p));
+            rig.params->outputMode = int32_t(mode);
+            rig.params->latitude = float(p.latitude);
+            rig.params->longitude = float(p.longitude);
+            rig.params->lego_layers = 40;
+            ASSERT_EQ(rig.Render(side, side, kPyrColour8), 0);
+            const std::vector<float> c = rig.OutputColours();
+            double sx = 0, sy = 0, n = 0, drawn = 0;
+            std::vector<Quarter> seen(size_t(side * side));
+            for (int64_t j = 0; j < side; ++j)
+                for (int64_t i = 0; i < side; ++i) {
+                    const float* px = &c[size_t(j * side + i) * 4];
+                    drawn += px[3] > 0.5f;
+                    seen[size_t(j * side + i)] = ClassifyQuarter(px);
+                    if (seen[size_t(j * side + i)] != kPlate) sx += i + 0.5, sy += j + 0.5, ++n;
+                }
+            // The quarters lie around the globe's centre, the frame's (the
+            // bricks' shading leaves some of them dark).
+            const double R = std::sqrt(drawn / M_PI);
+            if (n < drawn / 3) {
+                ADD_FAILURE() << "the place's side of the globe hardly shows";
+                continue;
+            }
+            EXPECT_NEAR(sx / n, side / 2.0, 0.1 * R);
+            EXPECT_NEAR(sy / n, side / 2.0, 0.1 * R);
+            int64_t checked = 0, wrong = 0;
+            for (int64_t j = 0; j < side; ++j)
+                for (int64_t i = 0; i < side; ++i) {
+                    const double dx = i + 0.5 - side / 2.0, dy = side / 2.0 - (j + 0.5);
+                    if (std::hypot(dx, dy) > 0.5 * R || std::fabs(dx) < 3.0 || std::fabs(dy) < 3.0) continue;
+                    const Quarter q = seen[size_t(j * side + i)];
+                    if (q == kPlate) continue;  // edges and shadows
+                    ++checked;
+                    wrong += q != QuarterOf(dy > 0.0, dx > 0.0);
+                }
+            EXPECT_GT(checked, R * R / 3);
+            EXPECT_LT(wrong, checked / 50) << "of " << checked;
+        }
+}
+
 }  // namespace

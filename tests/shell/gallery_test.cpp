@@ -167,7 +167,8 @@ TEST(Gallery, AStopAnsweredOnceEndsTheGalleryAndLeavesNothing) {
         if (c.inTheSecondCell) {
             ASSERT_FALSE(gHeard.empty());
             EXPECT_GT(gHeard.back(), 1.0 / cells);
-            EXPECT_LE(gHeard.back(), 2.0 / cells);
+            // The share's end is a sum of fractions: allow its last bit.
+            EXPECT_LE(gHeard.back(), 2.0 / cells + 1e-9);
         } else {
             EXPECT_TRUE(gHeard.empty());
         }

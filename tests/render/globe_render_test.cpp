@@ -326,9 +326,9 @@ PixelFunction QuartersAround(Place p) {
 
 // Every globe looks at the sphere from the point the twirl names, as the
 // orthographic globe (mode 5) shows it: that point at the globe's centre,
-// north up and east to the right, the quarters around it in their places.
-// The voxel globe and the blob world once showed the opposite side, south
-// up.
+// north up and east to the right, the quarters around it in their places
+// (a globe that showed the opposite side, south up, would find every
+// quarter across from where it belongs).
 TEST(GlobeRender, GlobesLookAtTheTwirlsPointNorthUp) {
     const Place places[] = {{30, 20}, {0, 0}, {-50, -120}, {70, 160}, {-10, 100}};
     const int64_t side = 128;

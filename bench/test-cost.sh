@@ -3,8 +3,9 @@
 # committed HEAD into a new folder (no build trees, no cache of ours), runs
 # tools/test.sh there under /usr/bin/time, and prints its wall time, its
 # processor time (user and system, every process) and its peak memory, the
-# processor time of each of its phases, then the ten slowest tests of the
-# sanitizer trees as ctest timed them.
+# processor time of each of its phases (and of the release tree's steps,
+# which run beside them), then the ten slowest tests of the three trees as
+# ctest timed them.
 #
 #   bench/test-cost.sh [CORES]
 #
@@ -45,9 +46,9 @@ awk -v w="$wall" -v u="$user" -v s="$sys" -v m="$peak" 'BEGIN {
   printf "wall %d min %02d s, processor %d s (%.1f min: user %d s, system %d s), peak %d MB\n",
          w / 60, w % 60, u + s, (u + s) / 60, u, s, m / 1024 }'
 echo "processor time by phase:"
-sed -n 's/^test.sh phase: /  /p' "$work/log"
+sed -n 's/^test.sh phase: /  /p; s/^test.sh \(release tree: \)/    \1/p' "$work/log"
 echo "ten slowest tests (seconds, tree):"
-for tree in build-tsan build-asan-fuzz; do
+for tree in build-tsan build-asan-fuzz build-release; do
   costs="$work/clone/$tree/Testing/Temporary/CTestCostData.txt"
   [ -f "$costs" ] || continue
   awk -v tree="$tree" 'NF == 3 { printf "%10.1f  %s  %s\n", $3, tree, $1 }' "$costs"

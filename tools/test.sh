@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the threaded engine tests under ThreadSanitizer,
 # the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer (its
-# longest test starting first, beside the rest), then each fuzz target
-# briefly on its corpus.
+# longest test starting first, beside the rest), each fuzz target briefly on
+# its corpus, and, beside all of these, the whole suite again in the release
+# tree, the optimised build users run (tools/release-tests.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -14,15 +15,8 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,t
 # Each phase ends with a line of the processor time its commands took (user
 # and system, of every process waited for since the last such line: the
 # gallery's test, run beside the others, counts where it is waited for).
-phase_done=0
-phase_times=$(mktemp)
-phase() {
-  local now
-  times >"$phase_times"  # in this shell: a command substitution would time its own subshell
-  now=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; ++i) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%d", t }' "$phase_times")
-  echo "test.sh phase: $1 took $((now - phase_done)) s of processor time"
-  phase_done=$now
-}
+source tools/processor-time.sh
+phase() { processor_time_line "test.sh phase: $1"; }
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
 # the fuzz targets, build in one clang tree (tools/asan-tree.sh): the product
@@ -30,6 +24,21 @@ phase() {
 # gcc, so both compilers build the code.
 tools/asan-tree.sh
 phase "install and configure the sanitizer tree"
+
+# The release tree builds and runs its tests in the background at a lower
+# priority from here on, filling the processors the sanitizer trees leave
+# idle (while they configure and link, and the gallery's test runs alone).
+# It runs in a session of its own, so that a failure here ends its builds
+# and tests too; its lines, the processor time of each of its steps, come
+# with its output at the end, in the phase that waits for it.
+release_log=$(mktemp)
+setsid nice -n 5 tools/release-tests.sh "$jobs" >"$release_log" 2>&1 &
+release_pid=$!
+stop_release() {
+  kill -- "-$release_pid" 2>/dev/null || true
+  rm -f "$release_log"
+}
+trap stop_release EXIT
 # The output modes gallery runs longest of all the tests (every mode's
 # thumbnail through the host, some five minutes under the sanitizers), one
 # process on one processor: it starts as soon as its programs are built and
@@ -58,7 +67,7 @@ export VORNESK_ACTIVE_PROCESSORS=2
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan-fuzz --output-on-failure -R "$gallery" >"$gallery_log" 2>&1 &
 gallery_pid=$!
-trap 'kill "$gallery_pid" 2>/dev/null || true' EXIT
+trap 'kill "$gallery_pid" 2>/dev/null || true; stop_release' EXIT
 
 # Test suites whose names start with "Engine" exercise threads: they also run
 # under ThreadSanitizer, parameterised ones too ("AllDocuments/EnginePluginRun.*"):
@@ -94,7 +103,7 @@ if ! wait "$gallery_pid"; then
   cat "$gallery_log"
   exit 1
 fi
-trap - EXIT
+trap stop_release EXIT
 cat "$gallery_log"
 phase "run the gallery's test"
 
@@ -103,4 +112,15 @@ phase "run the gallery's test"
 # seed is fixed, so the run tries the same inputs each time.
 FUZZ_JOBS=1 FUZZ_SEED=1 tools/fuzz.sh 5 "${fuzz_targets[@]}"
 phase "run the fuzz targets"
-rm -f "$phase_times"
+
+release_status=0
+wait "$release_pid" || release_status=$?
+trap - EXIT
+cat "$release_log"
+rm -f "$release_log"
+phase "build and run the release tree (beside the others)"
+rm -f "$processor_time_file"
+if ((release_status)); then
+  echo "tools/release-tests.sh failed (exit $release_status)"
+  exit 1
+fi

@@ -17,6 +17,7 @@
 #include "render/globes/brick_globe.h"
 #include "render/globes/globe_render.h"
 #include "shell/renderable.h"
+#include "tests/render/direction_pictures.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -288,41 +289,22 @@ TEST(GlobeRender, FergusonDishShowsThePictureOnlyFromAbove) {
 // The globes seen from the twirl's point. The picture around a point P
 // (latitude and longitude east, in degrees) is split into the four
 // quarters north or south and east or west of it, within 60 degrees of P;
-// the rest is grey. Sphere directions have y to the north, and the picture's
-// right (east) towards -x.
+// the rest is grey.
 struct Place {
     double latitude, longitude;
 };
 
-void SphereOf(double latitude, double longitude, double d[3]) {
-    const double f = latitude * M_PI / 180.0, l = longitude * M_PI / 180.0;
-    d[0] = -std::cos(f) * std::sin(l), d[1] = std::sin(f), d[2] = std::cos(f) * std::cos(l);
-}
-
 PixelFunction QuartersAround(Place p) {
     return [p](int64_t x, int64_t y, float* c) {
         const int64_t w = 256, h = 128;
-        const double lat = 90.0 - 180.0 * (double(y) + 0.5) / h, lon = 360.0 * (double(x) + 0.5) / w - 180.0;
         double d[3], t[3];
-        SphereOf(lat, lon, d);
-        SphereOf(p.latitude, p.longitude, t);
-        // East is t x north, the local north east x t.
-        double east[3] = {-t[2], 0.0, t[0]};
-        const double el = std::hypot(east[0], east[2]);
-        for (double& v : east) v /= el;
-        const double north[3] = {east[1] * t[2] - east[2] * t[1], east[2] * t[0] - east[0] * t[2],
-                                 east[0] * t[1] - east[1] * t[0]};
-        auto dot = [&d](const double* v) { return d[0] * v[0] + d[1] * v[1] + d[2] * v[2]; };
+        PlaceDirection(90.0 - 180.0 * (double(y) + 0.5) / h, 360.0 * (double(x) + 0.5) / w - 180.0, d);
+        PlaceDirection(p.latitude, p.longitude, t);
+        const int q = QuarterAroundPlace(t, d, 0.5);
+        for (int i = 0; i < 3; ++i) c[i] = q < 0 ? 0.5f : kQuarterColours[q][i];
         c[3] = 1.0f;
-        if (dot(t) < 0.5) {
-            c[0] = c[1] = c[2] = 0.5f;
-            return;
-        }
-        const Quarter q = QuarterOf(dot(north) > 0.0, dot(east) > 0.0);
-        for (int i = 0; i < 3; ++i) c[i] = kQuarterColours[q][i];
     };
 }
-
 
 // Every globe looks at the sphere from the point the twirl names, as the
 // orthographic globe (mode 5) shows it: that point at the globe's centre,

@@ -1,10 +1,12 @@
 // The LDRAW model through the command that users run: an OUTPUT ending in
 // .ldr gets the brick globe's model, replacing a longer file whole; other
-// output modes are refused in one line and leave nothing behind.
+// output modes are refused in one line and leave nothing behind; the ball
+// faces the way the twirl turns the globe.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/render/direction_pictures.h"
 #include "tests/render/ldraw_checker.h"
 #include "tests/cli/spawn_host.h"
 #include "cli/document.h"
@@ -93,6 +96,80 @@ TEST(BrickExportCommand, TheColourMaskPicksTheBricksColours) {
         }
         EXPECT_GT(parts, 50);
         EXPECT_EQ(seen, c.colours);
+    }
+}
+
+// The model is a globe as the orthographic view shows it: seen from its
+// front (+Z, LDRAW's -Y up and, the coordinates being right-handed, -X to
+// the right) the point the latitude and longitude name lies at the middle,
+// the ball turned as the twirl turns the globe (so at latitude 0 north is
+// straight up), with the land north-east of that point up and to the right.
+// The picture is split into four quarters around the point, in bricks'
+// own colours, and white elsewhere.
+TEST(BrickExportCommand, TheModelFacesTheTwirlsPointNorthUp) {
+    TempDir folder;
+    const struct {
+        double latitude, longitude;
+    } places[] = {{0, 0}, {0, 120}, {30, 20}, {-40, -130}};
+    // Red (4), green (2), blue (1) and yellow (14) bricks: north-east,
+    // north-west, south-east and south-west of the point.
+    const uint8_t quarters[4][3] = {{242, 0, 42}, {0, 143, 81}, {52, 77, 153}, {251, 225, 11}};
+    const int ldraw[4] = {4, 2, 1, 14};
+    for (const auto& p : places) {
+        SCOPED_TRACE(testing::Message() << "latitude " << p.latitude << " longitude " << p.longitude);
+        HostDocument doc;
+        std::string error;
+        const int32_t w = 512, h = 256;
+        ASSERT_TRUE(AllocateDocument(&doc, w, h, 3, false, 8, &error)) << error;
+        double t[3];
+        PlaceDirection(p.latitude, p.longitude, t);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                double d[3];
+                PlaceDirection(90.0 - 180.0 * (y + 0.5) / h, 360.0 * (x + 0.5) / w - 180.0, d);
+                const uint8_t white[3] = {255, 255, 255};
+                const int q = QuarterAroundPlace(t, d, 0.5);
+                const uint8_t* c = q < 0 ? white : quarters[q];
+                for (int i = 0; i < 3; ++i) doc.samples[size_t(y * w + x) * 3 + size_t(i)] = c[i];
+            }
+        const std::string in = folder / "quarters.png";
+        ASSERT_TRUE(WriteImageFile(in, ImageFormat::PNG, doc, &error)) << error;
+        const HostResult r =
+            Host(folder, {in, "-o", folder / "model.ldr", "--output-mode", "45", "--brick-layers", "24", "--latitude",
+                          std::to_string(p.latitude), "--longitude", std::to_string(p.longitude)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        struct Part {
+            int colour;
+            double x, y, z;
+        };
+        std::vector<Part> parts;
+        std::istringstream lines(ReadAll(folder / "model.ldr"));
+        std::string line;
+        double c[3] = {0, 0, 0};
+        while (std::getline(lines, line)) {
+            int kind = 0, colour = 0, x = 0, y = 0, z = 0;
+            if (std::sscanf(line.c_str(), "%d %d %d %d %d", &kind, &colour, &x, &y, &z) == 5 && kind == 1) {
+                parts.push_back({colour, double(x), double(y), double(z)});
+                c[0] += x, c[1] += y, c[2] += z;
+            }
+        }
+        ASSERT_GT(parts.size(), 500u);
+        for (double& v : c) v /= double(parts.size());
+        // 24 layers of bricks: a ball 24 x 24 units across.
+        const double radius = 12.0 * 24.0;
+        int64_t front = 0, quartered = 0, wrong = 0;
+        for (const Part& q : parts) {
+            const double x = q.x - c[0], up = c[1] - q.y, z = q.z - c[2];
+            if (z < 0.8 * radius) continue;
+            ++front;
+            if (q.colour == 15) continue;
+            ++quartered;
+            if (std::fabs(x) < 25.0 || std::fabs(up) < 25.0) continue;
+            wrong += q.colour != ldraw[(up > 0 ? 0 : 2) + (x < 0 ? 0 : 1)];
+        }
+        EXPECT_GT(front, 50);
+        EXPECT_GT(quartered, front * 95 / 100);
+        EXPECT_LT(wrong, quartered / 50 + 1) << "of " << quartered;
     }
 }
 

@@ -41,12 +41,13 @@ void EarthLike(int64_t x, int64_t y, float* c) {
     c[3] = 1.0f;
 }
 
-std::vector<float> RenderWith(int threads, long mode, float latitude) {
+std::vector<float> RenderWith(int threads, long mode, float latitude, float longitude = 0.0f) {
     setenv("VORNESK_ACTIVE_PROCESSORS", std::to_string(threads).c_str(), 1);
     GlobeRig rig;
     rig.SetInput(128, 64, kPyrColour8, EarthLike);
     rig.params->outputMode = int32_t(mode);
     rig.params->latitude = latitude;
+    rig.params->longitude = longitude;
     rig.params->lego_layers = 12;
     rig.params->tabs = 50.0f;
     EXPECT_EQ(rig.Render(128, 96, kPyrColour8), 0) << mode;
@@ -356,6 +357,25 @@ TEST(GlobeRender, GlobesLookAtTheTwirlsPointNorthUp) {
                 }
             EXPECT_GT(checked, R * R / 3);
             EXPECT_LT(wrong, checked / 50) << "of " << checked;
+        }
+}
+
+// Straight down on the pole (or up at it) a globe keeps the orientation it
+// has just short of there, at the same longitude: the pictures at latitude
+// 90 and 89.9 differ in few pixels.
+TEST(GlobeRender, GlobesAtThePoleLookAsJustShortOfIt) {
+    for (long mode : {394L, 395L})
+        for (float pole : {90.0f, -90.0f}) {
+            const std::vector<float> at = RenderWith(2, mode, pole, 40.0f), near = RenderWith(2, mode, pole * 0.999f, 40.0f);
+            int64_t drawn = 0, differ = 0;
+            for (size_t i = 0; i < at.size(); i += 4) {
+                drawn += at[i + 3] > 0.5f;
+                float d = 0.0f;
+                for (int k = 0; k < 4; ++k) d = std::max(d, std::fabs(at[i + k] - near[i + k]));
+                differ += d > 0.15f;
+            }
+            EXPECT_GT(drawn, int64_t(at.size() / 4 / 5)) << mode;
+            EXPECT_LT(differ, drawn / 20) << "mode " << mode << " at latitude " << pole;
         }
 }
 

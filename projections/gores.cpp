@@ -151,29 +151,76 @@ constexpr ThornCell kThornCells[16] = {
     {0, {0, 0, 1}, 0},  {2, {0, -1, 0}, 180}, {3, {0, -1, 0}, -90}, {0, {0, 0, 1}, 0},
 };
 
+// The thorn's move of the plane before its power: the twin's shift, then a
+// scaled turn with a reflection, (u, v) = k (a x + b y, b x - a y).
+constexpr double kThornScale = 1.365234375, kThornA = 0.929182231426239, kThornB = 0.30190959572792053;
+constexpr double kThornTurn = 0.7071067690849304;  // 45 degrees, after the power
+constexpr double kThornPower = 0.75;
+
+void ThornTwinShift(long variant, float* dx, float* dy) {
+    *dx = variant != 0 ? 0.195f : -0.24f;
+    *dy = variant != 0 ? 0.14f : -0.145f;
+}
+
+bool ThornCellUsed(const ThornCell& cell, long variant) {
+    return cell.cls == 1 || (cell.cls == 2 && variant != 0) || (cell.cls == 3 && variant == 0);
+}
+
 }  // namespace
 
 void GetThornView(long columns, long rows, float out[3], unsigned char* outside, PyramidDescriptor* sphereCubeCache,
                   long variant, int twin, float x, float y) {
     if (twin) {
-        if (variant != 0) {
-            x += 0.195f, y += 0.14f;
-        } else {
-            x -= 0.24f, y -= 0.145f;
-        }
+        float dx, dy;
+        ThornTwinShift(variant, &dx, &dy);
+        x += dx, y += dy;
     }
-    const double u = 1.365234375 * (x * 0.929182231426239 + y * 0.30190959572792053);
-    const double v = 1.365234375 * (x * 0.30190959572792053 - y * 0.929182231426239);
+    const double u = kThornScale * (x * kThornA + y * kThornB);
+    const double v = kThornScale * (x * kThornB - y * kThornA);
     double pu = 0.0, pv = 0.0;
     const double r2 = u * u + v * v;
     if (r2 > 0.0) {
         const double m = std::exp(0.375 * std::log(r2));  // r^0.75
-        const double a = 0.75 * std::atan2(v, u);
+        const double a = kThornPower * std::atan2(v, u);
         pu = m * std::cos(a), pv = m * std::sin(a);
     }
-    constexpr double c = 0.7071067690849304;  // 45 degrees
+    constexpr double c = kThornTurn;
     GetThornViewCore(columns, rows, out, outside, sphereCubeCache, variant, static_cast<float>(pu * c - pv * c),
                      static_cast<float>(pu * c + pv * c));
+}
+
+bool ThornFigureBox(long variant, double box[4]) {
+    constexpr long kGrid = 4;
+    float dx, dy;
+    ThornTwinShift(variant, &dx, &dy);
+    constexpr double det = kThornA * kThornA + kThornB * kThornB;
+    box[0] = box[2] = INFINITY, box[1] = box[3] = -INFINITY;
+    // The view is conformal away from the grid's centre, so the figure's
+    // extremes lie on the outline of its cells; each used cell's four edges
+    // are followed back through the turn, the power and the plane's move.
+    // The power's cut falls on the edges of unused cells only.
+    constexpr int kSteps = 512;
+    for (long k = 0; k < kGrid * kGrid; ++k) {
+        if (!ThornCellUsed(kThornCells[k], variant)) continue;
+        const double c0 = double(k % kGrid) - kGrid / 2.0, r0 = double(k / kGrid) - kGrid / 2.0;
+        for (int e = 0; e < 4; ++e)
+            for (int i = 0; i <= kSteps; ++i) {
+                const double t = double(i) / kSteps;
+                const double corner[4][2] = {{c0 + t, r0}, {c0 + 1, r0 + t}, {c0 + 1 - t, r0 + 1}, {c0, r0 + 1 - t}};
+                const double gx = corner[e][0], gy = corner[e][1];
+                // Undo the turn: g = c (1 + i) p.
+                const double pu = (gx + gy) / (2.0 * kThornTurn), pv = (gy - gx) / (2.0 * kThornTurn);
+                const double r = std::hypot(pu, pv), a = std::atan2(pv, pu);
+                if (std::fabs(a) > kThornPower * M_PI + 1e-9) continue;  // never reached by the power
+                const double m = std::pow(r, 1.0 / kThornPower), b = a / kThornPower;
+                const double u = m * std::cos(b), v = m * std::sin(b);
+                const double x = (kThornA * u + kThornB * v) / (kThornScale * det) - dx;
+                const double y = (kThornB * u - kThornA * v) / (kThornScale * det) - dy;
+                box[0] = std::min(box[0], x), box[1] = std::max(box[1], x);
+                box[2] = std::min(box[2], y), box[3] = std::max(box[3], y);
+            }
+    }
+    return box[0] < box[1] && box[2] < box[3];
 }
 
 void GetThornViewCore(long columns, long rows, float out[3], unsigned char* outside,
@@ -183,8 +230,7 @@ void GetThornViewCore(long columns, long rows, float out[3], unsigned char* outs
     if (!(X > 0.0 && X < static_cast<double>(columns) && Y > 0.0 && Y < static_cast<double>(rows))) return;
     const long c = static_cast<long>(std::floor(X)), r = static_cast<long>(std::floor(Y));
     const ThornCell& cell = kThornCells[((c + r * rows) % 16 + 16) % 16];
-    const bool used = cell.cls == 1 || (cell.cls == 2 && variant != 0) || (cell.cls == 3 && variant == 0);
-    if (!used) return;
+    if (!ThornCellUsed(cell, variant)) return;
     *outside = 0;
     float p[3];
     FetchFromCache_spherecube(p, sphereCubeCache, 2.0 * (X - c - 0.5), 2.0 * (Y - r - 0.5));
@@ -279,10 +325,12 @@ void DiscSphere(ProjectionSample& s, int which) {
 void DiscSphereA(ProjectionSample& s) { DiscSphere(s, 0); }
 void DiscSphereB(ProjectionSample& s) { DiscSphere(s, 1); }
 
+// Read in the box plane: the frame is the figure's own box, which its arms
+// make lie off the grid's centre.
 void Thorn(ProjectionSample& s, long variant) {
     if (PyramidDescriptor* c = CacheOrMiss(s, kCacheTagSphereCube))
         GetThornView(s.context->viewColumns, s.context->viewRows, s.point, &s.miss, c, variant, 1,
-                     RoundedToFloat(s.plane.X), RoundedToFloat(s.plane.Y));
+                     RoundedToFloat(s.plane.Xb), RoundedToFloat(s.plane.Yb));
 }
 void ThornDextro(ProjectionSample& s) { Thorn(s, 0); }
 void ThornLevo(ProjectionSample& s) { Thorn(s, 1); }

@@ -38,6 +38,9 @@ void GetThornView(long columns, long rows, float out[3], unsigned char* outside,
                   long variant, int twin, float x, float y);
 void GetThornViewCore(long columns, long rows, float out[3], unsigned char* outside,
                       PyramidDescriptor* sphereCubeCache, long variant, float x, float y);
+// The box of the plane (x min, x max, y min, y max) that the twin thorn view
+// of a variant draws in, on the grid of 4 x 4 cells its modes use.
+bool ThornFigureBox(long variant, double box[4]);
 
 // Profile curves of the ellipsoid and egg templates: kind 0 the ellipse
 // (cos θ·scale, sin θ), any other kind the egg.

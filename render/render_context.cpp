@@ -17,6 +17,7 @@
 #include "polyhedra/polyhedron_params.h"
 #include "projections/caches.h"
 #include "projections/florets.h"
+#include "projections/gores.h"
 #include "projections/twirl.h"
 #include "records/warpy_basis.h"
 #include "pyramid/pyramid.h"
@@ -64,8 +65,6 @@ constexpr BoxRow kBoxRows[] = {
     {kModeUnity6Frames, -3, 3, -0.5, 0.5},
     {kModeFacebook3x2Cube, -1.5, 1.5, -1, 1},
     {kModePano2VR3x2Cube, -1.5, 1.5, -1, 1},
-    {kModeThorn, -2, 2, -2, 2},
-    {kModeThornLevo, -2, 2, -2, 2},
     {kModeEquirectangular, -0.5, 0.5, -0.25, 0.25},
     {kModeHalfPolar, -0.5, 0.5, -0.25, 0.25},
     {kModeHammer, -0.5, 0.5, -0.25, 0.25},
@@ -317,6 +316,13 @@ void PrepBoundingBoxForNonPolyhedron(FramingBox* box, vort* c, float aspect, flo
     for (const BoxRow& r : kBoxRows)
         if (r.mode == m) SetFramingBox(box, r.xMin, r.xMax, r.yMin, r.yMax);
     SetViewGrid(c, m);
+    // A thorn's arms reach past the square of its grid: it is framed by its
+    // figure's own box, with a margin of half a percent.
+    double thorn[4];
+    if ((m == kModeThorn || m == kModeThornLevo) && ThornFigureBox(m == kModeThorn ? 0 : 1, thorn)) {
+        const double margin = 0.005 * std::max(thorn[1] - thorn[0], thorn[3] - thorn[2]);
+        SetFramingBox(box, thorn[0] - margin, thorn[1] + margin, thorn[2] - margin, thorn[3] + margin);
+    }
     if (m >= kMode4Views && m <= kMode72Views && c->viewColumns > 0)
         SetFramingBox(box, -0.5 * double(c->viewColumns), 0.5 * double(c->viewColumns), -0.5 * double(c->viewRows),
                       0.5 * double(c->viewRows));

@@ -227,4 +227,40 @@ TEST_F(ThornView, DirectionsAreUnitAndNeighbouringCellsMeet) {
         }
 }
 
+// The figure's box, worked back from the outline of the cells, against the
+// view itself: sampled finely over the box and a tenth beyond it, the view
+// draws nothing outside the box and reaches within half a percent of each
+// of its sides.
+TEST_F(ThornView, TheFigureBoxHoldsWhatTheViewDraws) {
+    for (long variant : {0L, 1L}) {
+        SCOPED_TRACE(variant);
+        double box[4];
+        ASSERT_TRUE(ThornFigureBox(variant, box));
+        const double w = box[1] - box[0], h = box[3] - box[2];
+        // Arms past the square of the grid: framed by the grid, one is cut.
+        EXPECT_GT(std::max({-box[0], box[1], -box[2], box[3]}), 2.1);
+        double drawn[4] = {INFINITY, -INFINITY, INFINITY, -INFINITY};
+        constexpr int n = 600;
+        float p[3];
+        unsigned char outside = 0;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double x = box[0] - 0.1 * w + 1.2 * w * i / n, y = box[2] - 0.1 * h + 1.2 * h * j / n;
+                GetThornView(4, 4, p, &outside, cube(), variant, 1, float(x), float(y));
+                if (outside) continue;
+                drawn[0] = std::min(drawn[0], x), drawn[1] = std::max(drawn[1], x);
+                drawn[2] = std::min(drawn[2], y), drawn[3] = std::max(drawn[3], y);
+            }
+        const double tolerance = 0.005 * std::max(w, h);
+        EXPECT_GE(drawn[0], box[0] - 1e-4);
+        EXPECT_LE(drawn[1], box[1] + 1e-4);
+        EXPECT_GE(drawn[2], box[2] - 1e-4);
+        EXPECT_LE(drawn[3], box[3] + 1e-4);
+        EXPECT_LT(drawn[0] - box[0], tolerance);
+        EXPECT_LT(box[1] - drawn[1], tolerance);
+        EXPECT_LT(drawn[2] - box[2], tolerance);
+        EXPECT_LT(box[3] - drawn[3], tolerance);
+    }
+}
+
 }  // namespace

@@ -58,8 +58,8 @@ TEST(WorldMapRows, EachRowPassesItsArguments) {
         {46, [&](const Plane& q, vort*) { return D([&](float* p, unsigned char* m) { TotalMollweide(p, m, nullptr, k4 * q.X, k4 * q.Y, -M_PI, M_PI, 0); }); }},
         {67, [&](const Plane& q, vort* c) { return D([&](float* p, unsigned char*) { DoMercAndHyper(p, 67, float(q.X), float(q.Y), c->lensWidth); }); }},
         {80, [&](const Plane& q, vort* c) { return D([&](float* p, unsigned char* m) { *m = 1; TotalRobinson(p, m, c->ellipsoidTable, q.X, q.Y, -M_PI, M_PI, 0); }); }},
-        {83, [&](const Plane& q, vort*) { return D([&](float* p, unsigned char* m) { GetThornView(4, 4, p, m, cube, 0, 1, float(q.X), float(q.Y)); }); }},
-        {87, [&](const Plane& q, vort*) { return D([&](float* p, unsigned char* m) { GetThornView(4, 4, p, m, cube, 1, 1, float(q.X), float(q.Y)); }); }},
+        {83, [&](const Plane& q, vort*) { return D([&](float* p, unsigned char* m) { GetThornView(4, 4, p, m, cube, 0, 1, float(q.Xb), float(q.Yb)); }); }},
+        {87, [&](const Plane& q, vort*) { return D([&](float* p, unsigned char* m) { GetThornView(4, 4, p, m, cube, 1, 1, float(q.Xb), float(q.Yb)); }); }},
         {91, [&](const Plane& q, vort*) { return D([&](float* p, unsigned char* m) { triplex t{}; TotalAdams(m, &t, peirce, 2, nullptr, q.X, q.Y); p[0] = float(t.x), p[1] = float(t.y), p[2] = float(t.z); }); }},
         {99, [&](const Plane& q, vort*) { return D([&](float* p, unsigned char* m) { long r; TotalGuyou(m, p, peirce, &r, nullptr, q.X, q.Y); }); }},
         {118, [&](const Plane& q, vort*) { return D([&](float* p, unsigned char* m) {

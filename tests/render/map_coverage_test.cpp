@@ -56,7 +56,7 @@ void ExpectWhole(const std::vector<int32_t>& modes, int64_t width = 2) {
 
 TEST(MapCoverage, WorldMapsShowTheWholeSphere) {
     ExpectWhole({1,   3,   11,  12,  13,  18,  19,  20,  22,  23,  24,  35,  36,  37,  38,  39,  40,  46,
-                 48,  49,  50,  67,  68,  69,  80,  81,  84,  89,  90,  91,  92,  93,  94,  95,  96,  99,
+                 48,  49,  50,  67,  68,  69,  80,  81,  83,  84,  87,  89,  90,  91,  92,  93,  94,  95,  96,  99,
                  118, 119, 120, 121, 134, 136, 138, 140, 141, 142, 159, 160, 340, 345, 346, 354, 355, 356, 357,
                  358, 359, 397, 398, 399, 410, 414, 415, 416, 417, 546, 547, 900});
 }
@@ -119,8 +119,8 @@ const LeftOut kLeftOut[] = {
     {43, 7646, kCut}, {44, 4283, kSqueezed}, {51, 464, kSqueezed}, {52, 16981, kCut}, {53, 20627, kCut},
     {56, 12424, kCut}, {57, 345, kCut}, {58, 468, kCut}, {59, 485, kSqueezed}, {60, 28179, kCut}, {61, 30940, kCut},
     {62, 3279, kCut}, {63, 10313, kCut}, {65, 8595, kCut}, {66, 387, kCut}, {67, 271, kSqueezed},
-    {68, 114, kSqueezed}, {75, 1245, kCut}, {79, 1782, kSqueezed}, {82, 13616, kCut}, {83, 343, kCut},
-    {85, 1944, kCut}, {87, 176, kCut}, {88, 19986, kCut}, {96, 284, kSqueezed}, {110, 326, kSqueezed},
+    {68, 114, kSqueezed}, {75, 1245, kCut}, {79, 1782, kSqueezed}, {82, 13616, kCut},
+    {85, 1944, kCut}, {88, 19986, kCut}, {96, 284, kSqueezed}, {110, 326, kSqueezed},
     {111, 1045, kSqueezed}, {112, 2011, kSqueezed}, {118, 2182, kSqueezed}, {134, 1120, kSqueezed},
     {135, 1252, kSqueezed}, {136, 2163, kSqueezed}, {139, 21060, kCut}, {141, 351, kSqueezed},
     {142, 3308, kSqueezed}, {143, 1120, kSqueezed}, {147, 405, kSqueezed}, {148, 1144, kSqueezed},

@@ -1,7 +1,7 @@
 // Where the command's pictures put what a mode draws: the folding sphere's
-// glue tab against its strip, and the florets within their frames. The
-// pictures are rendered by the command from a picture of one colour and
-// read back by ImageMagick.
+// glue tab against its strip, and the florets, thorns and rinds within
+// their frames. The pictures are rendered by the command from a picture of
+// one colour and read back by ImageMagick.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,31 +91,56 @@ TEST(ModeFrames, FoldingSphereTabLiesAlongItsStrip) {
     EXPECT_NEAR(widest, 14, 1);
 }
 
-// Each floret is centred in its frame and fills it in its tighter
-// direction: its margins on opposite sides agree to a pixel or two, and
-// the smaller pair is a few pixels.
-TEST(ModeFrames, FloretsAreCentredInTheirFrames) {
+// Each figure is centred in its picture: its margins on opposite sides
+// agree to a pixel or two. A figure framed by its own box (the florets, the
+// thorns) fills its frame in its tighter direction, its smaller pair of
+// margins a few pixels; a net keeps its border. The thorns and the rinds
+// lie whole inside, no margin empty (a floret may meet the canvas it is
+// framed by).
+TEST(ModeFrames, FiguresAreWholeAndCentredInTheirFrames) {
     TempDir folder;
-    // The florets framed by their own box, 163 the starburst first, then
-    // three whose canvases centre them.
-    for (const char* mode : {"163", "155", "156", "162", "302", "303", "391", "1040", "158", "145", "351"}) {
-        SCOPED_TRACE(mode);
-        const Picture p = Render(folder, mode, 400, 400);
-        ASSERT_EQ(p.w, 400);
+    struct Case {
+        const char* mode;
+        int w, h;
+        bool fills, clear;
+    } cases[] = {
+        // The florets framed by their own box, 163 the starburst first, then
+        // three whose canvases centre them.
+        {"163", 400, 400, true, false}, {"155", 400, 400, true, false}, {"156", 400, 400, true, false},
+        {"162", 400, 400, true, false}, {"302", 400, 400, true, false}, {"303", 400, 400, true, false},
+        {"391", 400, 400, true, false}, {"1040", 400, 400, true, false}, {"158", 400, 400, true, false},
+        {"145", 400, 400, true, false}, {"351", 400, 400, true, false},
+        // The thorns, whose arms reach past the square of their grid, in a
+        // picture their height binds and in a square one.
+        {"83", 1024, 512, true, true}, {"87", 1024, 512, true, true},
+        {"83", 400, 400, true, true}, {"87", 400, 400, true, true},
+        // The rinds and the spirals peeled like them: strips, their caps and
+        // the smallest pieces inside the net's border.
+        {"70", 1024, 512, false, true}, {"71", 1024, 512, false, true}, {"72", 1024, 512, false, true},
+        {"248", 1024, 512, false, true}, {"253", 1024, 512, false, true}, {"254", 1024, 512, false, true},
+        {"246", 1024, 512, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " at " + std::to_string(c.w) + " x " + std::to_string(c.h));
+        const Picture p = Render(folder, c.mode, c.w, c.h);
+        ASSERT_EQ(p.w, c.w);
         int left = p.w, right = -1, top = p.h, bottom = -1;
         for (int y = 0; y < p.h; ++y)
             for (int x = 0; x < p.w; ++x) {
-                const uint8_t* c = &p.rgb[(size_t(y) * p.w + x) * 3];
+                const uint8_t* rgb = &p.rgb[(size_t(y) * p.w + x) * 3];
                 // Drawn: darker than the white ground by more than an edge's blend.
-                if (c[0] + c[1] + c[2] > 3 * 255 - 60) continue;
+                if (rgb[0] + rgb[1] + rgb[2] > 3 * 255 - 60) continue;
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
         ASSERT_GE(right, 0);
         const int marginLeft = left, marginRight = p.w - 1 - right, marginTop = top, marginBottom = p.h - 1 - bottom;
+        if (c.clear)
+            EXPECT_GE(std::min({marginLeft, marginRight, marginTop, marginBottom}), 1)
+                << marginLeft << " " << marginRight << " " << marginTop << " " << marginBottom;
         EXPECT_LE(std::abs(marginLeft - marginRight), 2) << marginLeft << " " << marginRight;
         EXPECT_LE(std::abs(marginTop - marginBottom), 2) << marginTop << " " << marginBottom;
-        EXPECT_LE(std::min(marginLeft + marginRight, marginTop + marginBottom), 8);
+        if (c.fills) EXPECT_LE(std::min(marginLeft + marginRight, marginTop + marginBottom), 8);
     }
 }
 

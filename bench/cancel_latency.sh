@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # How long the host takes to end after a Ctrl-C (SIGINT) or a SIGTERM, for
 # the long jobs a user may give up on: a large render, a 20000 x 10000 PSD,
-# the cube map's faces at 8000, the OBJ set with a large texture, and the
-# output modes gallery. Each job is started, left to run for each of the
+# the cube map's faces at 8000, the OBJ set with a large texture, the output
+# modes gallery, and a large render written as JPEG (a long signal delay
+# lands in the encoding). Each job is started, left to run for each of the
 # DELAYS (so that the signal lands in different phases: the render, the
 # writer), then sent the signal; the time from the signal to the end of the
 # process is printed, with the exit status and whether anything was left
@@ -11,13 +12,13 @@
 # depend on the machine's load.
 # Usage: bench/cancel_latency.sh [BUILD_DIR]   (default: build)
 # Environment: DELAYS (seconds, default "1 4 8"), SIGNALS (default "INT TERM"),
-# JOBS (default "render psd cube obj gallery").
+# JOBS (default "render psd cube obj gallery jpeg").
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
 delays=${DELAYS:-1 4 8}
 signals=${SIGNALS:-INT TERM}
-jobs=${JOBS:-render psd cube obj gallery}
+jobs=${JOBS:-render psd cube obj gallery jpeg}
 [[ -x "$build/vornesk" ]] || { echo "no $build/vornesk: build the host first" >&2; exit 1; }
 earth="$here/samples/earth-2048x1024.jpg"
 work=$(mktemp -d /tmp/vornesk-cancel-XXXXXX)
@@ -32,6 +33,7 @@ job_args() {
         cube) echo "$earth -o $dir/Cube.psd --cube-faces 8000" ;;
         obj) echo "$earth -o $dir/globe.obj --output-mode icosahedron --export-pixels 12000" ;;
         gallery) echo "$earth --gallery modes $dir/gallery --size 512x256" ;;
+        jpeg) echo "$earth -o $dir/big.jpg --size 16000x8000" ;;
     esac
 }
 

@@ -259,7 +259,7 @@ bool WriteJpegCore(FILE* f, const HostDocument& doc, uint8_t* row, char (&messag
     cinfo.err = jpeg_std_error(&err.manager);
     err.manager.error_exit = JpegErrorExit;
     err.manager.emit_message = JpegWarning;
-    volatile bool ok = false;
+    volatile bool ok = false, stopped = false;
     if (setjmp(err.jump) == 0) {
         jpeg_create_compress(&cinfo);
         jpeg_stdio_dest(&cinfo, f);
@@ -271,6 +271,11 @@ bool WriteJpegCore(FILE* f, const HostDocument& doc, uint8_t* row, char (&messag
         jpeg_set_quality(&cinfo, 92, TRUE);
         jpeg_start_compress(&cinfo, TRUE);
         for (int32_t y = 0; y < doc.height; ++y) {
+            if (y % 16 == 0 && PictureWriteStopped()) {
+                std::snprintf(message, sizeof message, "%s", kPictureWriteStopped);
+                stopped = true;
+                break;
+            }
             for (int32_t x = 0; x < doc.width; ++x) {
                 const size_t pixel = (size_t(y) * doc.width + x) * planes;
                 // JPEG has no transparency.
@@ -282,8 +287,10 @@ bool WriteJpegCore(FILE* f, const HostDocument& doc, uint8_t* row, char (&messag
             }
             jpeg_write_scanlines(&cinfo, &row, 1);
         }
-        jpeg_finish_compress(&cinfo);
-        ok = true;
+        if (!stopped) {
+            jpeg_finish_compress(&cinfo);
+            ok = true;
+        }
     } else {
         std::snprintf(message, sizeof message, "%s", err.message);
     }

@@ -30,6 +30,7 @@
 #include "cli/memory_budget.h"
 #include "cli/mode_listing.h"
 #include "cli/options.h"
+#include "cli/picture_file_support.h"
 #include "cli/settings_options.h"
 #include "files/file_set.h"
 #include "shell/host_export.h"
@@ -529,6 +530,8 @@ int main(int argc, char** argv) {
     if (!entry) return Fail(kExitNoPlugin, pluginPath + " is not a filter plug-in (it has no PluginMain)");
 
     CatchFatalSignals();
+    // A Ctrl-C stops the writing of OUTPUT too, between its rows.
+    SetPictureWriteStop(HostAbortRequested);
 
     ExportOrder order;
     if (gallery) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/picture_file_support.h"
+
 // "PF" (colour) or "Pf" (grey), width, height, scale (negative: little
 // endian), one whitespace byte, then rows of floats from the bottom up.
 bool ReadPfm(FILE* f, const PictureReadLimits& limits, HostDocument* doc, std::string* error) {
@@ -59,6 +61,10 @@ bool WritePfm(FILE* f, const HostDocument& doc, std::string* error) {
     std::fprintf(f, "%s\n%d %d\n-1.0\n", colour == 3 ? "PF" : "Pf", int(doc.width), int(doc.height));
     std::vector<float> row(size_t(doc.width) * colour);
     for (int32_t y = doc.height - 1; y >= 0; --y) {
+        if (PictureWriteStopped()) {
+            *error = kPictureWriteStopped;
+            return false;
+        }
         for (int32_t x = 0; x < doc.width; ++x)
             for (int p = 0; p < colour; ++p)
                 row[size_t(x) * colour + p] = float(GetUnitSample(doc, (size_t(y) * doc.width + x) * planes + p));

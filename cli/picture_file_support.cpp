@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -50,4 +51,15 @@ uint64_t FileSize(FILE* f) {
         return true;
     std::snprintf(message, size, "%s", why.empty() ? "picture too large" : why.c_str());
     return false;
+}
+
+namespace {
+std::atomic<bool (*)()> gPictureWriteStop{nullptr};
+}  // namespace
+
+void SetPictureWriteStop(bool (*stop)()) { gPictureWriteStop.store(stop); }
+
+bool PictureWriteStopped() {
+    bool (*stop)() = gPictureWriteStop.load();
+    return stop && stop();
 }

@@ -53,3 +53,10 @@ inline uint32_t BigEndian32(const uint8_t* at) {
 inline void PutBigEndian32(uint8_t* at, uint32_t v) {
     at[0] = uint8_t(v >> 24), at[1] = uint8_t(v >> 16), at[2] = uint8_t(v >> 8), at[3] = uint8_t(v);
 }
+
+// Whether the picture being written is to be given up (the program sets the
+// test: a Ctrl-C). The writers ask between rows, and a writer asked to stop
+// fails with kPictureWriteStopped as its reason; the caller removes what it wrote.
+void SetPictureWriteStop(bool (*stop)());
+bool PictureWriteStopped();
+inline constexpr const char* kPictureWriteStopped = "stopped";

@@ -59,8 +59,10 @@ int SetResult(const FileSet& set, ExportFailure* failure) {
     return set.writeFailed ? int(kPSDExportWriteFailed) : set.result;
 }
 
-// One member of a set, a render's failure said in its words.
+// One member of a set, a render's failure said in its words; once the work
+// is asked to stop, no further member is written.
 int WriteMember(FileSet* set, const std::string& path, const std::function<int(int fd)>& writer) {
+    if (set->result == 0 && !set->cancelled && WorkStopAsked()) set->cancelled = true;
     return WriteFileSetMember(set, path, "the export", writer, RenderWords());
 }
 

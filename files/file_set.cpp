@@ -20,11 +20,13 @@
 #include "files/file_layer.h"
 #include "platform/signal_gate.h"
 
-// One temporary file of an open set, as the signal handler sees it: the
-// handler only reads the list and removes the files of the live entries.
+// One temporary file of an open set, or a folder the set made, as the
+// signal handler sees it: the handler only reads the list and removes the
+// files of the live entries, then the folders.
 struct FileSetTemporary {
     std::atomic<FileSetTemporary*> next{nullptr};
     std::atomic<bool> live{true};
+    bool folder = false;
     char path[PATH_MAX + 1] = {};
 };
 
@@ -56,7 +58,10 @@ void OnEndingSignal(int signal, siginfo_t* info, void* context) {
     }
     gHandlersRunning.fetch_add(1);
     for (FileSetTemporary* t = gTemporaries.load(); t; t = t->next.load())
-        if (t->live.load()) unlink(t->path);
+        if (t->live.load() && !t->folder) unlink(t->path);
+    // The newest first: a folder made inside another goes before it.
+    for (FileSetTemporary* t = gTemporaries.load(); t; t = t->next.load())
+        if (t->live.load() && t->folder) rmdir(t->path);
     gHandlersRunning.fetch_sub(1);
     const struct sigaction& before = gPrevious[signal];
     if (before.sa_flags & SA_SIGINFO) {
@@ -142,8 +147,9 @@ void CatchEndingSignals(FileSet* set) {
     set->catching = true;
 }
 
-FileSetTemporary* Register(FileSet* set, const std::string& path) {
+FileSetTemporary* Register(FileSet* set, const std::string& path, bool folder = false) {
     auto* t = new FileSetTemporary;
+    t->folder = folder;
     std::snprintf(t->path, sizeof t->path, "%s", path.c_str());
     std::lock_guard<std::mutex> lock(gRegistry);
     t->next.store(gTemporaries.load());
@@ -361,11 +367,22 @@ bool CheckFileSetTargets(FileSet* set, const std::vector<std::string>& targets) 
 
 bool MakeFileSetFolder(FileSet* set, const std::string& folder) {
     if (set->result != 0 || set->cancelled) return false;
-    if (mkdir(folder.c_str(), 0777) == 0) {
-        set->madeFolders.push_back(folder);
-        return true;
+    int error = 0;
+    {
+        // A signal that ends the program takes the folder away with the temporaries.
+        CatchEndingSignals(set);
+        TemporariesSection section;
+        if (!section.open) {
+            set->cancelled = true;
+            return false;
+        }
+        if (mkdir(folder.c_str(), 0777) == 0) {
+            set->madeFolders.push_back(folder);
+            Register(set, folder, true);
+            return true;
+        }
+        error = errno;
     }
-    const int error = errno;
     if (FileZerp_pathisDirectory(folder)) return true;
     Fail(set, folder, kFileFailed, true, error == EEXIST ? "it is not a folder" : std::strerror(error),
          error == EEXIST ? ENOTDIR : error);
@@ -424,6 +441,9 @@ int FinishFileSet(FileSet* set, const std::function<bool()>& cancelled) {
             }
         }
         const bool whole = set->result == 0 && !set->cancelled;
+        // The folders of a set in place are the user's now.
+        if (whole)
+            for (const std::string& f : set->madeFolders) Forget(set, f);
         for (size_t i = 0; i < set->members.size(); ++i) {
             if (!whole && i < placed) {
                 // Put back what this set replaced, and take away what it added.

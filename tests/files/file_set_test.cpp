@@ -330,7 +330,8 @@ TEST(FileSet, PartsJoinTheirSet) {
 }
 
 // A signal that ends the program while member k is written: the program
-// ends by that signal, and its temporaries go with it.
+// ends by that signal, and its temporaries go with it, and so do the
+// folders the set made (one inside the other, a member in the inner one).
 TEST(FileSet, ASignalEndsTheProgramAndTakesTheTemporaries) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT})
         for (int k = 0; k < int(std::size(kMembers)); ++k) {
@@ -343,6 +344,10 @@ TEST(FileSet, ASignalEndsTheProgramAndTakesTheTemporaries) {
                 std::signal(signal, SIG_DFL);
                 FileSet set;
                 StartFileSet(&set, folder / kMembers[0]);
+                MakeFileSetFolder(&set, folder / "made");
+                MakeFileSetFolder(&set, folder / "made/inner");
+                WriteFileSetMember(&set, folder / "made/inner/page.html", "the member",
+                                   [](int fd) { return WriteText(fd, "new"); });
                 for (int i = 0; i < int(std::size(kMembers)); ++i)
                     WriteFileSetMember(&set, folder / kMembers[i], "the member", [&, i](int fd) {
                         WriteText(fd, "new");

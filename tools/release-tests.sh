@@ -16,7 +16,7 @@ trap 'rm -f "$processor_time_file"' EXIT
 step() { processor_time_line "test.sh release tree: $1"; }
 
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNESK_BENCH=OFF \
-  -DVORNESK_ONE_TEST_PROGRAM=ON >/dev/null
+  -DVORNESK_ONE_TEST_PROGRAM=ON -DVORNESK_TEST_UNITY=ON >/dev/null
 # The build's warnings are the compilers' at link time: only a failed
 # build's end is shown.
 if ! cmake --build build-release -j "$jobs" --target vornesk_tests >build-release/build.log 2>&1; then

@@ -14,7 +14,8 @@ export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}pch_defines,t
 
 # Each phase ends with a line of the processor time its commands took (user
 # and system, of every process waited for since the last such line: the
-# gallery's test, run beside the others, counts where it is waited for).
+# gallery's test and the release tree, run beside the others, count in the
+# phase during which they end, when the shell takes their status).
 source tools/processor-time.sh
 phase() { processor_time_line "test.sh phase: $1"; }
 
@@ -29,8 +30,8 @@ phase "install and configure the sanitizer tree"
 # priority from here on, filling the processors the sanitizer trees leave
 # idle (while they configure and link, and the gallery's test runs alone).
 # It runs in a session of its own, so that a failure here ends its builds
-# and tests too; its lines, the processor time of each of its steps, come
-# with its output at the end, in the phase that waits for it.
+# and tests too; its output, with the processor time of each of its steps,
+# is shown at the end.
 release_log=$(mktemp)
 setsid nice -n 5 tools/release-tests.sh "$jobs" >"$release_log" 2>&1 &
 release_pid=$!
@@ -118,7 +119,7 @@ wait "$release_pid" || release_status=$?
 trap - EXIT
 cat "$release_log"
 rm -f "$release_log"
-phase "build and run the release tree (beside the others)"
+phase "wait for the release tree"
 rm -f "$processor_time_file"
 if ((release_status)); then
   echo "tools/release-tests.sh failed (exit $release_status)"

@@ -45,6 +45,7 @@
 #include "records/plugin_globals.h"
 #include "shell/mode_catalogue.h"
 #include "shell/renderable.h"
+#include "nets/net_packing.h"
 #include "pyramid/picture_reading.h"
 #include "solids/kept_solids.h"
 #include "tests/files/psd_test_support.h"
@@ -384,8 +385,9 @@ struct ClicksDuring {
                 while (!busyNow && !stop && Seconds() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (!busyNow) return;
                 // A short gap, so that all the clicks fall inside a build
-                // that takes a tenth of a second.
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                // that takes a few hundredths of a second (the solid's
+                // build on a fast machine in the optimised build).
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 own.MoveTo(at);
                 const int before = handledCount;
                 sent = Seconds();
@@ -413,8 +415,11 @@ struct ClicksDuring {
 // dialog's thread: clicks sent while it is being built are handled while
 // it is still being built, each stopping the pass that waits for it; once
 // built, the solid is kept, and a change that does not reshape it ("flip")
-// does not build it again.
+// does not build it again. The net's packing, kept for the process once
+// found, would make a build after an earlier test's quick: the test starts
+// without it, so that its build is the slow one wherever it runs.
 TEST_F(DialogX11Test, ClicksDuringASolidsBuildAreHandledWhileItIsBuilt) {
+    ForgetKeptPackings();
     HostDocument doc = Earth();
     ClicksDuring clicks;
     clicks.busy = [] { return SolidBuildUnderWay(); };

@@ -125,10 +125,16 @@ void PullPaintLevel(PyramidDescriptor* pyr, int64_t level, bool (*stop)()) {
 
 bool paint_pushpull_of_pyramid_above(PyramidDescriptor* pyr, int64_t passes, bool (*stop)()) {
     if (!pyr || !pyr->tiles || pyr->topLevel < 1) return true;
+    const auto stopped = [stop] { return stop && stop(); };
     for (int64_t L = 0; L < pyr->topLevel; ++L) {
         CongealLevel(pyr, L, passes, stop);
+        if (stopped()) return false;
         PushPaintLevelAbove(pyr, L, stop);
+        if (stopped()) return false;
     }
-    for (int64_t L = pyr->topLevel - 1; L >= 0; --L) PullPaintLevel(pyr, L, stop);
-    return !(stop && stop());
+    for (int64_t L = pyr->topLevel - 1; L >= 0; --L) {
+        PullPaintLevel(pyr, L, stop);
+        if (stopped()) return false;
+    }
+    return true;
 }

@@ -147,4 +147,41 @@ TEST(PushPull, OneOpaquePixelColoursEveryLevelBelowTheTop) {
             }
 }
 
+// The fill looks at its stop between rows: stopped at the n-th look it says
+// so and has looked no more; never stopped, it fills as it does without a
+// stop, looking at least once a row of level 0 for each of its steps there.
+int gLooks = 0;
+int gStopAtLook = 0;
+bool StopAtTheNthLook() { return ++gLooks >= gStopAtLook; }
+
+TEST(PushPull, AStopBetweenRowsEndsTheFill) {
+    const auto painted = [](TestPyramid* p) {
+        PaintLevelWords(p->get(), 0);
+        set_pyramid_sample_point4(6, 1, p->get(), 0, 240, 120, 60, 255);
+    };
+    TestPyramid plain(40, 30, kPyrColour8, 0), stopped(40, 30, kPyrColour8, 0);
+    ASSERT_TRUE(plain.ok && stopped.ok);
+    painted(&plain);
+    painted(&stopped);
+    ASSERT_TRUE(paint_pushpull_of_pyramid_above(plain.get(), 2));
+    gLooks = 0;
+    gStopAtLook = 1 << 30;
+    ASSERT_TRUE(paint_pushpull_of_pyramid_above(stopped.get(), 2, StopAtTheNthLook));
+    // Level 0's alpha pass, two passes of two checkerboards and its pull.
+    EXPECT_GE(gLooks, 6 * 30);
+    for (int64_t y = 0; y < 30; ++y)
+        for (int64_t x = 0; x < 40; ++x) ASSERT_EQ(Word(plain.get(), 0, x, y), Word(stopped.get(), 0, x, y));
+    const int whole = gLooks;
+    for (const int n : {1, whole / 2, whole}) {
+        TestPyramid p(40, 30, kPyrColour8, 0);
+        ASSERT_TRUE(p.ok);
+        painted(&p);
+        gLooks = 0;
+        gStopAtLook = n;
+        EXPECT_FALSE(paint_pushpull_of_pyramid_above(p.get(), 2, StopAtTheNthLook)) << n;
+        // The passes of the step under way look once more each as they end.
+        EXPECT_LE(gLooks, n + 8) << n;
+    }
+}
+
 }  // namespace

@@ -174,6 +174,14 @@ public:
         return true;
     }
 
+    // Whether output position (u, v) draws anything at all: a direction, a
+    // glue tab or an artificial region.
+    bool Draws(float u, float v) {
+        TransformationReply r = context_->replyTemplate;
+        CrazyDoSolarRect(u, v, context_.get(), &r, state_);
+        return r.place != kPlaceNoDirection;
+    }
+
 private:
     static const Parameters& PrepareParams(RenderRig& rig, int32_t mode) {
         rig.params->inputMode = 1;

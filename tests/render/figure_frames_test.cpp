@@ -1,0 +1,112 @@
+// Nothing a mode draws lies past its frame. The mode's own road (default
+// settings, as a render sets it up) is asked for positions in thin bands
+// just outside each edge of the picture: a figure on a background (a net,
+// a floret, a world map with an outline, a strip of gores with its tab)
+// draws nothing there, else part of it is cut off by the picture's edge.
+// The modes that fill their frame by design go on past it: views cut by
+// their field of view, maps cut because they never end, repeating tilings;
+// the lens strips and bands that run across the width only past the sides.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "shell/mode_catalogue.h"
+#include "shell/renderable.h"
+#include "tests/render/sphere_coverage.h"
+
+namespace {
+
+enum Fills { kNowhere, kAcross, kEverywhere };
+
+struct FillRow {
+    int32_t mode;
+    Fills fills;
+};
+
+// The modes whose picture goes on past its frame.
+constexpr FillRow kFillers[] = {
+    // Views: what the frame shows of a view as wide as its field of view.
+    {14, kEverywhere}, {15, kEverywhere}, {16, kEverywhere}, {24, kEverywhere}, {52, kEverywhere},
+    {56, kEverywhere}, {57, kEverywhere}, {58, kEverywhere}, {60, kEverywhere}, {82, kEverywhere},
+    {85, kEverywhere}, {135, kEverywhere}, {136, kEverywhere}, {255, kEverywhere}, {297, kEverywhere},
+    {298, kEverywhere}, {349, kEverywhere}, {350, kEverywhere},
+    // Maps that never end, cut by the frame: a cylinder's height, Mercator's
+    // poles at infinity, the plane squared or cubed, the tall and the plus
+    // layouts.
+    {17, kEverywhere}, {62, kEverywhere}, {65, kEverywhere}, {66, kEverywhere}, {67, kEverywhere},
+    {68, kEverywhere}, {81, kEverywhere}, {89, kEverywhere},
+    // Tilings and mirror images that repeat past the frame.
+    {64, kEverywhere}, {368, kEverywhere}, {369, kEverywhere}, {370, kEverywhere}, {899, kEverywhere},
+    // Strips across the width: the lens strips, the repeating cylinder, the
+    // hyperbolic bands.
+    {18, kAcross}, {88, kAcross}, {138, kAcross}, {374, kAcross}, {378, kAcross}, {382, kAcross},
+};
+
+// Modes drawn by a route of their own that the road here does not set up:
+// the solids laid out in pieces and the ray-marched globes. The command's
+// frame test renders those.
+constexpr int32_t kOwnRoute[] = {45,  256, 257, 258, 259, 260, 261,  262,  289,  290,  291,
+                                 294, 295, 296, 394, 395, 396, 1047, 1048, 1049, 1050};
+
+Fills FillsOf(int32_t mode) {
+    for (const FillRow& r : kFillers)
+        if (r.mode == mode) return r.fills;
+    return kNowhere;
+}
+
+// What the road draws in bands 0.3%, 1% and 3% of the picture past each
+// edge (top, bottom, left, right), at 400 places along it each.
+struct PastTheFrame {
+    int drawn[4] = {0, 0, 0, 0};
+};
+
+PastTheFrame Probe(sphere_coverage::Road& road, int aspect) {
+    PastTheFrame p;
+    constexpr int kAlong = 400;
+    for (int i = 0; i < kAlong; ++i) {
+        const float t = (i + 0.5f) / kAlong;
+        for (float k : {0.003f, 0.01f, 0.03f}) {
+            const float ku = k / float(aspect);
+            p.drawn[0] += road.Draws(t, -k);
+            p.drawn[1] += road.Draws(t, 1.0f + k);
+            p.drawn[2] += road.Draws(-ku, t);
+            p.drawn[3] += road.Draws(1.0f + ku, t);
+        }
+    }
+    return p;
+}
+
+TEST(FigureFrames, NothingIsDrawnPastTheFrame) {
+    int probed = 0;
+    for (int32_t mode = 1; mode <= 1050; ++mode) {
+        if (!IsValidOutputMode(mode) || !OutputModeIsRenderable(mode)) continue;
+        if (std::find(std::begin(kOwnRoute), std::end(kOwnRoute), mode) != std::end(kOwnRoute)) continue;
+        const Fills fills = FillsOf(mode);
+        for (int aspect : {2, 1}) {
+            SCOPED_TRACE("output mode " + std::to_string(mode) + " " + VorneskOutputModeName(mode) + ", " +
+                         std::to_string(aspect) + ":1");
+            RenderRig rig;
+            sphere_coverage::Road road(rig, mode, aspect, 1);
+            ASSERT_TRUE(road.Prepared());
+            ++probed;
+            const PastTheFrame p = Probe(road, aspect);
+            const int above = p.drawn[0] + p.drawn[1], beside = p.drawn[2] + p.drawn[3];
+            switch (fills) {
+                case kNowhere:
+                    EXPECT_EQ(above + beside, 0) << "past the top " << p.drawn[0] << ", the bottom " << p.drawn[1]
+                                                 << ", the left " << p.drawn[2] << ", the right " << p.drawn[3];
+                    break;
+                case kAcross:
+                    EXPECT_EQ(above, 0) << "past the top " << p.drawn[0] << ", the bottom " << p.drawn[1];
+                    EXPECT_GT(beside, 0) << "a strip across the width that stops short of the sides";
+                    break;
+                case kEverywhere: EXPECT_GT(above + beside, 0) << "a view or map that stops short of its frame"; break;
+            }
+        }
+    }
+    EXPECT_GT(probed, 900);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "pyramid/pyramid.h"
 #include "engine/task_engine_globals.h"
 #include "engine/task_runner.h"
+#include "tests/platform/scoped_environment.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Pyramid {
 };
 
 TEST(EngineStandardTasks, TiledReductionMatchesSerialOne) {
-    setenv("VORNESK_ACTIVE_PROCESSORS", "4", 1);
+    const ScopedEnvironment processors("VORNESK_ACTIVE_PROCESSORS", "4");
     const TaskEngineGlobals saved = gTaskEngine;
     gTaskEngine = TaskEngineGlobals{};
     for (int64_t purpose : {kPurposeReduceLevel, kPurposeReduceLevelHighQuality}) {
@@ -61,7 +62,6 @@ TEST(EngineStandardTasks, TiledReductionMatchesSerialOne) {
                     << purpose << " at " << x << ", " << y;
     }
     gTaskEngine = saved;
-    unsetenv("VORNESK_ACTIVE_PROCESSORS");
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "engine/task_engine_globals.h"
 #include "engine/task_runner.h"
 #include "records/vort.h"
+#include "tests/platform/scoped_environment.h"
 
 namespace {
 
@@ -163,9 +164,8 @@ protected:
     void TearDown() override {
         gTaskEngine = saved_;
         gProbe = nullptr;
-        unsetenv("VORNESK_ACTIVE_PROCESSORS");
     }
-    static void Processors(int n) { setenv("VORNESK_ACTIVE_PROCESSORS", std::to_string(n).c_str(), 1); }
+    void Processors(int n) { processors_.Set(std::to_string(n).c_str()); }
 
     void Run(int64_t purpose, int64_t kind, VRect total) {
         gTaskEngine.totalRect = total;
@@ -177,6 +177,8 @@ protected:
     }
 
     TaskEngineGlobals saved_;
+    // The count each test sets, back to the one the test command gave once it ends.
+    ScopedEnvironment processors_{"VORNESK_ACTIVE_PROCESSORS", std::getenv("VORNESK_ACTIVE_PROCESSORS")};
     FilterRecord record_;
     Probe probe_;
 };

@@ -18,6 +18,7 @@
 #include "nets/net_packing.h"
 #include "polyhedra/poly_store.h"
 #include "solids/poly_setup.h"
+#include "tests/platform/scoped_environment.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST(NetPacking, OneThreadAndSeveralPackTheSameNetAndABuildAgainSearchesNothing)
         std::vector<double> positions[2];
         int64_t fragments[2] = {0, 0};
         for (int threads : {1, 4}) {
-            setenv("VORNESK_ACTIVE_PROCESSORS", std::to_string(threads).c_str(), 1);
+            const ScopedEnvironment processors("VORNESK_ACTIVE_PROCESSORS", std::to_string(threads).c_str());
             ForgetKeptPackings();
             const int64_t searches = PackingSearches();
             PolyPtr p = PackedSolid(code);
@@ -180,7 +181,6 @@ TEST(NetPacking, OneThreadAndSeveralPackTheSameNetAndABuildAgainSearchesNothing)
             positions[k] = UsedPositions(p.get());
             fragments[k] = p->fragmentCount;
         }
-        unsetenv("VORNESK_ACTIVE_PROCESSORS");
         EXPECT_GT(fragments[0], 1);
         EXPECT_EQ(fragments[0], fragments[1]);
         EXPECT_TRUE(BitForBit(positions[0], positions[1]));

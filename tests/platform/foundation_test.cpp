@@ -7,35 +7,17 @@
 #include <vector>
 
 #include "platform/foundation_threads.h"
+#include "tests/platform/scoped_environment.h"
 
 namespace {
 
-class EnvironmentOverride {
-public:
-    EnvironmentOverride(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
-        setenv(name, value, 1);
-    }
-    ~EnvironmentOverride() {
-        if (hadOld_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool hadOld_ = false;
-};
-
 TEST(EngineFoundation, ProcessorCountOverride) {
     {
-        EnvironmentOverride one("VORNESK_ACTIVE_PROCESSORS", "2");
+        ScopedEnvironment one("VORNESK_ACTIVE_PROCESSORS", "2");
         EXPECT_EQ(NSProcessInfo_activeProcessorCount(), 2);
     }
     for (const char* bad : {"0", "-3", "x", ""}) {
-        EnvironmentOverride ignored("VORNESK_ACTIVE_PROCESSORS", bad);
+        ScopedEnvironment ignored("VORNESK_ACTIVE_PROCESSORS", bad);
         EXPECT_GE(NSProcessInfo_activeProcessorCount(), 1) << bad;
     }
 }

@@ -10,27 +10,11 @@
 #include <sstream>
 
 #include "platform/workspace.h"
+#include "tests/platform/scoped_environment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Environment {
-    std::string name;
-    std::string old;
-    bool had;
-    Environment(const std::string& n, const char* value) : name(n) {
-        const char* o = std::getenv(n.c_str());
-        had = o != nullptr;
-        if (o) old = o;
-        if (value) setenv(n.c_str(), value, 1);
-        else unsetenv(n.c_str());
-    }
-    ~Environment() {
-        if (had) setenv(name.c_str(), old.c_str(), 1);
-        else unsetenv(name.c_str());
-    }
-};
 
 fs::path Scratch(const char* what) {
     const fs::path p = fs::temp_directory_path() / ("vornesk-" + std::string(what) + "-" + std::to_string(getpid()));
@@ -41,8 +25,8 @@ fs::path Scratch(const char* what) {
 
 TEST(Workspace, DesktopFolderFromTheUserDirectories) {
     const fs::path home = Scratch("desk");
-    const Environment h("HOME", home.c_str());
-    const Environment c("XDG_CONFIG_HOME", (home / "cfg").c_str());
+    const ScopedEnvironment h("HOME", home.c_str());
+    const ScopedEnvironment c("XDG_CONFIG_HOME", (home / "cfg").c_str());
     fs::create_directories(home / "cfg");
     const struct {
         const char* file;  // user-dirs.dirs, or null for none
@@ -72,7 +56,7 @@ TEST(Workspace, XdgOpenGetsThePathAsOneArgument) {
                << "'\nprintf '%s\\n' \"$#\" > '" << (bin / "count").string() << "'\n";
     }
     chmod((bin / "xdg-open").c_str(), 0755);
-    const Environment path("PATH", (bin.string() + ":/usr/bin:/bin").c_str());
+    const ScopedEnvironment path("PATH", (bin.string() + ":/usr/bin:/bin").c_str());
     const std::string tricky = (bin / "a \"quoted\" 'name'; $(touch pwned) & x.html").string();
     ASSERT_TRUE(openWithPreviewThisFile(tricky));
     std::ifstream count(bin / "count");
@@ -92,7 +76,7 @@ TEST(Workspace, XdgOpenGetsThePathAsOneArgument) {
     }
     EXPECT_FALSE(openWithPreviewThisFile(tricky));
     fs::remove(bin / "xdg-open");
-    const Environment none("PATH", bin.c_str());
+    const ScopedEnvironment none("PATH", bin.c_str());
     EXPECT_FALSE(openWithPreviewThisFile(tricky));
     fs::remove_all(bin);
 }

@@ -7,6 +7,7 @@
 #include "pyramid/mipmap.h"
 #include "pyramid/sampling.h"
 #include "pyramid_fixture.h"
+#include "tests/platform/scoped_environment.h"
 
 namespace {
 
@@ -286,7 +287,7 @@ void* FailingAllocate(size_t size) { return gAllocationsLeft-- > 0 ? std::calloc
 // level 0 in use, and the engine's result says why: the one pass, and the
 // high-quality reduction's jobs level by level.
 TEST(MipmapOnePass, FailedJobLeavesOnlyLevelZeroInUse) {
-    setenv("VORNESK_ACTIVE_PROCESSORS", "4", 1);
+    const ScopedEnvironment processors("VORNESK_ACTIVE_PROCESSORS", "4");
     for (bool hq : {false, true}) {
         SCOPED_TRACE(hq ? "high quality" : "standard");
         const TaskEngineGlobals saved = gTaskEngine;
@@ -303,7 +304,6 @@ TEST(MipmapOnePass, FailedJobLeavesOnlyLevelZeroInUse) {
         EXPECT_EQ(p->mipmapState, 1);
         gTaskEngine = saved;
     }
-    unsetenv("VORNESK_ACTIVE_PROCESSORS");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "shell/renderable.h"
 #include "tests/render/direction_pictures.h"
 #include "tests/render/render_fixture.h"
+#include "tests/platform/scoped_environment.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ void EarthLike(int64_t x, int64_t y, float* c) {
 }
 
 std::vector<float> RenderWith(int threads, long mode, float latitude, float longitude = 0.0f) {
-    setenv("VORNESK_ACTIVE_PROCESSORS", std::to_string(threads).c_str(), 1);
+    const ScopedEnvironment processors("VORNESK_ACTIVE_PROCESSORS", std::to_string(threads).c_str());
     GlobeRig rig;
     rig.SetInput(128, 64, kPyrColour8, EarthLike);
     rig.params->outputMode = int32_t(mode);
@@ -51,7 +52,6 @@ std::vector<float> RenderWith(int threads, long mode, float latitude, float long
     rig.params->lego_layers = 12;
     rig.params->tabs = 50.0f;
     EXPECT_EQ(rig.Render(128, 96, kPyrColour8), 0) << mode;
-    unsetenv("VORNESK_ACTIVE_PROCESSORS");
     return rig.OutputColours();
 }
 

@@ -300,16 +300,21 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
     if (!FileZerp_createDirectoryAtPath(folder)) return kFileFailed;
     firstMode = std::max<int64_t>(firstMode, 1);
     lastMode = std::min(lastMode, kGalleryLastMode);
-    // The nets are one set: they replace the older ones together once all
-    // are written, or, stopped or refused by the system, none does.
-    FileSet set;
-    StartFileSet(&set, folder + "/" + GalleryPageName(kGalleryPolyhedra));
+    // Each net is a set of its own, placed as soon as it is whole: a stop
+    // or a write the system refuses leaves the net under way as it was, and
+    // the nets placed before it stay (hours of nets are not thrown away,
+    // nor held as temporaries until the last).
     int result = 0;
+    const auto fail = [&](int r, const ExportFailure& why) {
+        if (result != 0) return;
+        result = r;
+        if (failure) *failure = why;
+    };
     for (int64_t m : ChoosableOutputModes()) {
         if (m < firstMode || m > lastMode) continue;
-        if (set.result != 0 || set.cancelled) break;
         if (WorkStopAsked()) {
-            set.cancelled = true;
+            result = kPSDExportCancelled;
+            if (failure) *failure = ExportFailure{"", "the export was cancelled", false};
             break;
         }
         UpdateProgress_qev(0, int32_t(m - firstMode), int32_t(lastMode - firstMode + 1));
@@ -326,6 +331,8 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
         if (doc.layerCount <= 0) continue;
         const std::string name = CleanedImageName(OutputModeCaption(m).substr(0, 255) + ".x") + ", " +
                                  std::to_string(doc.layerCount) + ".psd";
+        FileSet set;
+        StartFileSet(&set, folder + "/" + name);
         bool cancel = false;
         // A solid whose net fails to render is left out, which the answer
         // reports; the next solids are still written.
@@ -336,16 +343,17 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
                                                          CatalogueExportHooks(), &failed, &set);
         LeaveProgressStep(gData, outer);
         if (HostResult() != runResult) SetHostResult(runResult, runDiagnostic);
-        if (r != 0 && result == 0) {
-            result = r;
-            if (failure) *failure = failed;
+        FinishFileSet(&set, WorkStopAsked);
+        if (set.cancelled) {
+            result = kPSDExportCancelled;
+            if (failure) *failure = ExportFailure{set.failedFile, "the export was cancelled", false};
+            break;
         }
-    }
-    FinishFileSet(&set, WorkStopAsked);
-    if (set.cancelled || set.result != 0) {
-        result = set.cancelled ? kPSDExportCancelled : set.writeFailed ? int(kPSDExportWriteFailed) : set.result;
-        if (failure) *failure = ExportFailure{set.failedFile, set.cancelled ? "the export was cancelled" : set.reason,
-                                              set.writeFailed};
+        if (set.result != 0)
+            fail(set.writeFailed ? int(kPSDExportWriteFailed) : set.result,
+                 ExportFailure{set.failedFile, set.reason, set.writeFailed});
+        else if (r != 0)
+            fail(r, failed);
     }
     // The export kind and size are left as the nets' pages, as the dialog's
     // faces export leaves them.

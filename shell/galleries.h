@@ -47,9 +47,10 @@ int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::strin
 // (193 and 194 excepted) as a PSD of one 300-pixel page per piece, in
 // folder (made when missing), named by the mode, a comma,
 // a space and the number of pieces (an older file of that name is
-// replaced). The nets are one set (files/file_set.h): a stop or a write the
-// system refuses leaves every older net as it was; a net that cannot be
-// rendered is left out and reported. The settings are left as they were but
+// replaced). Each net is a set of its own (files/file_set.h), placed once it
+// is whole: a stop leaves the net under way as it was and keeps those placed
+// before it; a net the system refuses to write, or that cannot be rendered,
+// is reported and the next ones are still written. The settings are left as they were but
 // the export kind (2) and the export size (300). 0, or the first failure
 // (with the file and the reason in *failure).
 int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode = 1,

@@ -251,6 +251,12 @@ void Controller_Tarnwhistle_pano::all_exportable_polyhedra_pressed() {
     const std::string folder = DesktopFolder() + "/exportable polyhedra";
     const QString why = WriteFromThePicture("Writing the polyhedron nets\u2026", [&] {
         const int r = WriteAllExportablePolyhedra(folder, galleryModes.first, galleryModes.second);
+        // Each net is placed once it is whole: those placed before a cancel stay.
+        if (r == kPSDExportCancelled) {
+            ExportReason(r);
+            return QString("The export was cancelled; the nets written before it are in %1.")
+                .arg(QString::fromStdString(folder));
+        }
         return r == 0 ? QString() : ExportReason(r);
     });
     if (!why.isEmpty()) Warn("The polyhedron nets were not all written", why);

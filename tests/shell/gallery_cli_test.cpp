@@ -144,14 +144,12 @@ TEST(GalleryCommandLine, PresetsPageAndBadWords) {
 }
 
 // "--gallery nets DIR" writes what the dialog's "polyhedron nets" writes: a
-// PSD of each exportable solid's net, a layer a piece of 300 pixels as
-// psd-tools reads it. The nets are one set, each written beside its name
-// and put in place only once all are: every solid takes minutes under the
-// sanitizers, so the run is paused once a second net is begun and the
-// first, whole by then, is read where it lies. A Ctrl-C then stops the run
-// as cancelled, and no net and no part of one is left. (The names, by the
-// mode and its number of pieces, are the writer's, and its tests and the
-// dialog's check them on whole sets.)
+// PSD of each exportable solid's net, named by the mode and its number of
+// pieces, a layer a piece of 300 pixels as psd-tools reads it. Each net is
+// put in place as soon as it is whole. Every solid takes minutes under the
+// sanitizers, so a Ctrl-C stops the run once the first net is in place: the
+// run ends as cancelled, the nets in place stay whole, and nothing of the
+// net under way is left.
 TEST(GalleryCommandLine, NetsWritesEachExportableSolidAsAPsd) {
     const TempFolder folder;
     const std::string out = folder / "nets";
@@ -165,40 +163,53 @@ TEST(GalleryCommandLine, NetsWritesEachExportableSolidAsAPsd) {
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
     unsetenv("VORNESK_SUPPORT_DIR");
-    // The files in the folder: the nets being written, by when each was last written.
+    // The files in the folder, and those of them that are nets in place.
     auto files = [&] {
-        std::vector<std::pair<fs::file_time_type, fs::path>> found;
+        std::vector<fs::path> found;
         std::error_code error;
         for (fs::directory_iterator e(out, error), end; !error && e != end; e.increment(error))
-            found.emplace_back(fs::last_write_time(e->path(), error), e->path());
+            found.push_back(e->path());
         std::sort(found.begin(), found.end());
         return found;
     };
+    auto placed = [&] {
+        std::vector<fs::path> nets;
+        for (const fs::path& p : files())
+            if (p.filename().string().rfind(".vornesk-", 0) != 0) nets.push_back(p);
+        return nets;
+    };
     int status = 0;
     bool ended = false;
-    while (files().size() < 2 && !(ended = waitpid(pid, &status, WNOHANG) == pid))
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_FALSE(ended) << "the run ended before a second net was begun";
-    kill(pid, SIGSTOP);
-    // The net written first is whole: its file was closed before the next begun.
-    const auto begun = files();
-    const std::string first = folder / "first.psd";
-    std::error_code copied;
-    fs::copy_file(begun.front().second, first, copied);
-    kill(pid, SIGCONT);
+    while (placed().empty() && !(ended = waitpid(pid, &status, WNOHANG) == pid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(ended) << "the run ended before a net was in place";
     kill(pid, SIGINT);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
-    EXPECT_TRUE(files().empty()) << files().front().second;
-    ASSERT_FALSE(copied) << copied.message();
-    for (const auto& [when, path] : begun) EXPECT_EQ(path.filename().string().rfind(".vornesk-", 0), 0u) << path;
-    const psdtest::ReadBack r = psdtest::ReadWithPsdTools(first, folder / "read");
-    EXPECT_TRUE(r.warnings.empty()) << r.text;
-    ASSERT_TRUE(r.facts.count("layers")) << r.text;
-    EXPECT_GE(std::stoi(r.facts.at("layers")), 1);
-    int w = 0, h = 0;
-    ASSERT_EQ(std::sscanf(r.facts.at("size").c_str(), "%d %d", &w, &h), 2);
-    EXPECT_EQ(std::max(w, h), 300);
+    // Only whole nets are left, the first solid's among them.
+    EXPECT_EQ(files(), placed());
+    std::string first;
+    for (int32_t m : ChoosableOutputModes())
+        if (m != 193 && m != 194 && IsExportablePolyhedron(m)) {
+            first = CleanedImageName(OutputModeCaption(m).substr(0, 255) + ".x") + ", ";
+            break;
+        }
+    bool sawFirst = false;
+    for (const fs::path& net : placed()) {
+        SCOPED_TRACE(net.string());
+        const psdtest::ReadBack r = psdtest::ReadWithPsdTools(net.string(), folder / "read");
+        EXPECT_TRUE(r.warnings.empty()) << r.text;
+        ASSERT_TRUE(r.facts.count("layers")) << r.text;
+        EXPECT_GE(std::stoi(r.facts.at("layers")), 1);
+        int w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(r.facts.at("size").c_str(), "%d %d", &w, &h), 2);
+        EXPECT_EQ(std::max(w, h), 300);
+        if (net.filename().string().rfind(first, 0) == 0) {
+            sawFirst = true;
+            EXPECT_EQ(net.filename().string(), first + r.facts.at("layers") + ".psd");
+        }
+    }
+    EXPECT_TRUE(sawFirst) << first;
 }
 
 }  // namespace

@@ -112,8 +112,9 @@ TEST(Gallery, MemoryDotsAndPresets) {
 // work next looks (the loop between cells, a render between its tiles, a
 // writer between rows), and the answer is kept for the rest of it, so that
 // neither the page nor any picture of it is left, and nothing is said of a
-// failure. The nets are one set: a stop leaves none of them, also once some
-// were written. A host that keeps answering true stops them the same way.
+// failure. The nets stop at the net under way, which is left as it was; a
+// net placed before the stop stays. A host that keeps answering true stops
+// them the same way.
 std::vector<double> gHeard;  // the progress heard
 int gAsks = 0;
 int gStopAtAsk = 0;      // the ask answered true; 0: the first ask once the progress passed gStopPast
@@ -177,8 +178,9 @@ TEST(Gallery, AStopAnsweredOnceEndsTheGalleryAndLeavesNothing) {
         EXPECT_TRUE(fs::is_empty(folder)) << fs::directory_iterator(folder)->path();
 
         // The nets of the tetrahedron and the cube, over older ones, stopped
-        // at the first ask or once the tetrahedron's is written: both stay
-        // as they were.
+        // at the first ask or once the tetrahedron's is written: each net is
+        // placed once it is whole, so the tetrahedron's is the new one when
+        // it was written before the stop, and the cube's stays as it was.
         ASSERT_TRUE(IsExportablePolyhedron(6) && IsExportablePolyhedron(7));
         const std::string nets = support / "nets";
         fs::create_directories(nets);
@@ -202,8 +204,12 @@ TEST(Gallery, AStopAnsweredOnceEndsTheGalleryAndLeavesNothing) {
         InstallReporter(saved);
         std::vector<std::string> after;
         for (const auto& e : fs::directory_iterator(nets)) {
-            after.push_back(e.path().filename().string());
-            EXPECT_EQ(Slurp(e.path().string()), "older net") << e.path();
+            const std::string name = e.path().filename().string();
+            after.push_back(name);
+            if (c.inTheSecondCell && name.rfind(VorneskOutputModeName(6), 0) == 0)
+                EXPECT_EQ(Slurp(e.path().string()).substr(0, 4), "8BPS") << e.path();
+            else
+                EXPECT_EQ(Slurp(e.path().string()), "older net") << e.path();
         }
         EXPECT_EQ(after.size(), 2u);
         EXPECT_TRUE(gAnswered);

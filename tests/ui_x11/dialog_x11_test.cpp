@@ -1275,7 +1275,8 @@ TEST_F(DialogX11Test, ThePolyhedronNetsButtonWritesEachSolidsNetAsAPsd) {
 // work runs the window answers (a timer fires in it, the bar under the
 // preview shows how far the work got, and the save panel that closed is
 // painted over at once), and a click on one of its controls is refused.
-// Afterwards no file is left (the nets are one set: none of them either),
+// Afterwards no file is left (the nets keep only those written whole before
+// the stop),
 // the click was not applied, and no cancel is left behind: an
 // export after them all runs to its end and writes its file without a word
 // of cancelling, and the dialog's OK ends the run with the picture rendered
@@ -1560,10 +1561,13 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
             }
             EXPECT_TRUE(alerts.back().informativeText.contains("cancelled")) << alerts.back().informativeText.toStdString();
             EXPECT_FALSE(HostAbortRequested());
-            // The nets are one set: the stop leaves none of them, not even
-            // those whose files were written before it.
+            // The nets written whole before the stop stay, as the alert says.
             if (c.work == Work::kNets && fs::exists(solids)) {
-                EXPECT_TRUE(fs::is_empty(solids)) << fs::directory_iterator(solids)->path();
+                for (const auto& net : fs::directory_iterator(solids)) {
+                    EXPECT_EQ(net.path().extension(), ".psd") << net.path();
+                    EXPECT_GE(psdtest::ReadWithPsdTools(net.path().string(), (dir / "read").string()).facts.count("layers"),
+                              1u) << net.path();
+                }
                 fs::remove_all(solids);
             }
             EXPECT_EQ(left(), std::vector<fs::path>{});

@@ -80,7 +80,11 @@ void DoGores(const vort* c, unsigned char* outside, float point[3], int32_t* pla
         gy *= grow;
     }
     const double phi = PolyconicLatitude(gx, gy);
-    const double top = mode == kModeUmbrella ? c->fieldOfView * kPiD / 180.0 - 0.5 * kPiD : 0.5 * kPiD;
+    // The umbrella's petals reach as far south as its field of view, and no
+    // farther than the pole: past it the gore's latitude names no place, and
+    // the petals would run on, showing their ground again, out of the frame.
+    const double top =
+        mode == kModeUmbrella ? std::min(c->fieldOfView * kPiD / 180.0 - 0.5 * kPiD, 0.5 * kPiD) : 0.5 * kPiD;
     if (!(phi > -0.5 * kPiD && phi < top)) return;  // NaN too
     const double sp = std::sin(phi);
     double lambda = sp != 0.0 ? std::asin(gx * std::tan(phi)) / sp : 0.0;

@@ -28,15 +28,15 @@ constexpr uint32_t kBackground = 0xffffff, kTab = 0xff00ff;
 
 // Mode rendered at w x h from a plain blue-grey picture, on white, with
 // magenta tabs.
-Picture Render(const TempDir& folder, const std::string& mode, int w, int h) {
+Picture Render(const TempDir& folder, const std::string& mode, int w, int h,
+              const std::vector<std::string>& more = {}) {
     const std::string in = folder / "plain.png", out = folder / (mode + ".png"), raw = folder / (mode + ".rgb");
     psdtest::Shell("convert -size 64x32 xc:'#406080' '" + in + "'");
-    const struct HostResult r =
-        SpawnHost(folder.path,
-                  {VORNESK_HOST_PROGRAM, "--plugin", VORNESK_PLUGIN_MODULE, "--quiet", in, "-o", out, "--size",
-                   std::to_string(w) + "x" + std::to_string(h), "--output-mode", mode, "--background-color",
-                   "#ffffff", "--tab-color", "#ff00ff"},
-                  {"VORNESK_SUPPORT_DIR=" + folder.path});
+    std::vector<std::string> args = {VORNESK_HOST_PROGRAM, "--plugin", VORNESK_PLUGIN_MODULE, "--quiet", in, "-o", out,
+                                     "--size", std::to_string(w) + "x" + std::to_string(h), "--output-mode", mode,
+                                     "--background-color", "#ffffff", "--tab-color", "#ff00ff"};
+    args.insert(args.end(), more.begin(), more.end());
+    const struct HostResult r = SpawnHost(folder.path, args, {"VORNESK_SUPPORT_DIR=" + folder.path});
     EXPECT_EQ(r.status, 0) << mode << ": " << r.err;
     psdtest::Shell("convert '" + out + "' -alpha off -depth 8 'rgb:" + raw + "'");
     const std::vector<uint8_t> bytes = psdtest::ReadAll(raw);
@@ -47,6 +47,25 @@ Picture Render(const TempDir& folder, const std::string& mode, int w, int h) {
     }
     p.w = w, p.h = h, p.rgb = bytes;
     return p;
+}
+
+// The empty rows and columns on each side of what a picture draws (left,
+// right, top, bottom); all -1 when it draws nothing. Drawn: darker than the
+// white ground by more than an edge's blend.
+struct Margins {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+Margins MarginsOf(const Picture& p) {
+    int left = p.w, right = -1, top = p.h, bottom = -1;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const uint8_t* rgb = &p.rgb[(size_t(y) * p.w + x) * 3];
+            if (rgb[0] + rgb[1] + rgb[2] > 3 * 255 - 60) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (right < 0) return {};
+    return {left, p.w - 1 - right, top, p.h - 1 - bottom};
 }
 
 // The folding sphere's tab closes its strip of gores into a ring: it lies
@@ -124,23 +143,35 @@ TEST(ModeFrames, FiguresAreWholeAndCentredInTheirFrames) {
         SCOPED_TRACE(std::string(c.mode) + " at " + std::to_string(c.w) + " x " + std::to_string(c.h));
         const Picture p = Render(folder, c.mode, c.w, c.h);
         ASSERT_EQ(p.w, c.w);
-        int left = p.w, right = -1, top = p.h, bottom = -1;
-        for (int y = 0; y < p.h; ++y)
-            for (int x = 0; x < p.w; ++x) {
-                const uint8_t* rgb = &p.rgb[(size_t(y) * p.w + x) * 3];
-                // Drawn: darker than the white ground by more than an edge's blend.
-                if (rgb[0] + rgb[1] + rgb[2] > 3 * 255 - 60) continue;
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-        ASSERT_GE(right, 0);
-        const int marginLeft = left, marginRight = p.w - 1 - right, marginTop = top, marginBottom = p.h - 1 - bottom;
+        const Margins m = MarginsOf(p);
+        ASSERT_GE(m.left, 0);
+        const int marginLeft = m.left, marginRight = m.right, marginTop = m.top, marginBottom = m.bottom;
         if (c.clear)
             EXPECT_GE(std::min({marginLeft, marginRight, marginTop, marginBottom}), 1)
                 << marginLeft << " " << marginRight << " " << marginTop << " " << marginBottom;
         EXPECT_LE(std::abs(marginLeft - marginRight), 2) << marginLeft << " " << marginRight;
         EXPECT_LE(std::abs(marginTop - marginBottom), 2) << marginTop << " " << marginBottom;
         if (c.fills) EXPECT_LE(std::min(marginLeft + marginRight, marginTop + marginBottom), 8);
+    }
+}
+
+// The umbrella's petals reach as far south as its field of view and end at
+// the pole: with a field of view past 180 degrees they stay whole in the
+// picture, with ground on every side, and centred, instead of running on
+// past the pole and off the picture's edges. (At 180 degrees the petals'
+// tips meet the frame's edges, as the frame is drawn about them.)
+TEST(ModeFrames, UmbrellaStaysInItsFrameAtEveryFieldOfView) {
+    TempDir folder;
+    for (const char* fov : {"120", "200", "250", "300", "360"}) {
+        SCOPED_TRACE(std::string("field of view ") + fov);
+        const Picture p = Render(folder, "63", 400, 400, {"--fov", fov});
+        ASSERT_EQ(p.w, 400);
+        const Margins m = MarginsOf(p);
+        ASSERT_GE(m.left, 0);
+        EXPECT_GE(std::min({m.left, m.right, m.top, m.bottom}), 1)
+            << m.left << " " << m.right << " " << m.top << " " << m.bottom;
+        EXPECT_LE(std::abs(m.left - m.right), 2) << m.left << " " << m.right;
+        EXPECT_LE(std::abs(m.top - m.bottom), 2) << m.top << " " << m.bottom;
     }
 }
 

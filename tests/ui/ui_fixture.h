@@ -10,6 +10,7 @@
 #include "pyramid/picture_reading.h"
 #include "pyramid/pyramid.h"
 #include "shell/defaults.h"
+#include "shell/settings_persistence.h"
 #include "records/data.h"
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
@@ -41,6 +42,9 @@ struct UiRecords {
         gData = data.get();
         gFilterRecord = record.get();
         gResult = &result;
+        // No memory dot is kept across runs until one is filled, as at an
+        // invocation's start: a dot an earlier test filled stays its own.
+        for (int32_t& flag : MemDotIsPersistent) flag = 0;
     }
     ~UiRecords() {
         // What the invocation's end frees: the first render's row buffer,

@@ -30,7 +30,7 @@ Data* SharedCross() {
             const int64_t n = BytesInTile(input, i);
             for (int64_t k = 0; k < n; ++k) bytes[k] = uint8_t(k * 31 + i);
         }
-        input->mipmapState = 1;
+        input->mipmapState = kMipmapLevel0;
     }
     return data.get();
 }

@@ -17,7 +17,6 @@
 #include "files/psd_layers.h"
 #include "files/poly_export.h"
 #include "files/psd_sections.h"
-#include "engine/task_engine_globals.h"
 #include "host_access/work_stop.h"
 #include "host_access/FilterBigDocument.h"
 #include "host_access/host_rects.h"
@@ -171,48 +170,11 @@ int64_t ExtraResourceBytes(const PSDResourceExtras& e) {
     return 12 + e.iccSize + (e.iccSize & 1) + e.iptcLength + 12 + e.exifLength + (e.exifLength & 1);
 }
 
-// Between the tiles of an export's render: the render stops once the work
-// is asked to stop.
-void StopBetweenTiles(void*) {
-    if (WorkStopAsked()) gTaskEngine.hostResult = userCanceledErr;
-}
-
 // The shared frame of the layer generators: the layer's settings rendered
-// into the export pyramid as the render's whole output, and the rectangles
-// and the render target as they were.
-int RenderLayer(Data* data, PyramidDescriptor* pyr, const Parameters& layer, const RenderBands* bands = nullptr) {
+// into the export pyramid as the render's whole output.
+int RenderLayer(Data* data, PyramidDescriptor* pyr, const Parameters& layer) {
     if (!pyr || !data || !data->storage) return kPSDExportNoData;
-    RectState saved{};
-    PushRectAndPreviewState(&saved, data);
-    const VRect savedTotal = GetProcessableRect();
-    PyramidDescriptor* const savedTarget = data->storage->targetPyramid;
-
-    const int64_t w = pyr->width[0], h = pyr->height[0];
-    SetProcessableRect(VRect{0, 0, int32_t(h), int32_t(w)});
-    data->outputWidth = w;
-    data->outputHeight = h;
-    data->outputFirstRow = 0;
-    data->outputLastRow = h - 1;
-    data->outputLastColumn = w - 1;
-    Parameters own = layer;
-    own.previewOffset = PreviewOffset{0, 0};
-    own.proxyScale = 1;
-    own.renderDestination = kRenderToOffscreen;
-    own.progressPhaseCount = 1;
-    own.progressPhase = 1;
-    data->storage->targetPyramid = pyr;
-
-    // A caller's own work between the tiles (the dialog's progress) answers
-    // the stop itself.
-    const RenderTileHook hook = RenderBetweenCompletions();
-    if (!hook.work) SetRenderBetweenCompletions(StopBetweenTiles, nullptr);
-    if (bands) render_roundup_in_bands(own, &saved, *bands);
-    else render_roundup(own, nullptr, &saved, nullptr, nullptr);
-    SetRenderBetweenCompletions(hook.work, hook.context);
-
-    data->storage->targetPyramid = savedTarget;
-    SetProcessableRect(savedTotal);
-    return HostResult();
+    return RenderIntoLayer(data, pyr, layer);
 }
 
 }  // namespace
@@ -475,13 +437,12 @@ int GenerateOneLayer(Data* data, const Parameters& settings, PyramidDescriptor* 
     return result;
 }
 
-int GenerateOneLayerOfBasicResult(Data* data, const Parameters& settings, PyramidDescriptor* pyr,
-                                  const RenderBands* bands) {
+int GenerateOneLayerOfBasicResult(Data* data, const Parameters& settings, PyramidDescriptor* pyr) {
     if (!pyr || !data) return kPSDExportNoData;
     // The result is glued over the untouched picture; a layer of another
     // size starts cleared.
     CopyPyrAToB(&data->pyramids[kMainInputPyramid], pyr);
-    return RenderLayer(data, pyr, settings, bands);
+    return RenderLayer(data, pyr, settings);
 }
 
 int GenerateOneLayerOfExportFaces(Data* data, const Parameters& settings, PyramidDescriptor* pyr, int64_t layer) {

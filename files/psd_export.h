@@ -13,7 +13,6 @@
 
 struct Data;
 struct Parameters;
-struct RenderBands;
 struct PSDdoc;
 struct PyramidDescriptor;
 
@@ -57,10 +56,7 @@ int ReallyWriteJPEGFile_Thingie(const Parameters& settings, int fd, long quality
 // its own copy of the settings: the caller's, and the host's, stay as they are.
 int GenerateOneLayer(Data* data, const Parameters& settings, PyramidDescriptor* pyr, int64_t layer,
                      const bool* cancel, const PSDdoc* doc);
-// With `bands`, the render goes down the layer in bands as they plan
-// (render/render_drivers.h: RenderBands).
-int GenerateOneLayerOfBasicResult(Data* data, const Parameters& settings, PyramidDescriptor* pyr,
-                                  const RenderBands* bands = nullptr);
+int GenerateOneLayerOfBasicResult(Data* data, const Parameters& settings, PyramidDescriptor* pyr);
 // The gallery thumbnail of the settings' result as JPEG into fd (closed on
 // every path). On entry rect (top, left, bottom, right) holds the longest
 // side as its width; on return 0, 0, the thumbnail's height and width. The

@@ -62,6 +62,9 @@ inline EquirectAngles EquirectAnglesOf(const float p[3]) {
     return {EquirectColatitude(p[1]), lam, EquirectLongitudeFraction(lam)};
 }
 
+// The equirectangular picture: its rows are latitudes, its columns longitudes.
+constexpr long kInputEquirectangular = 1;
+
 // The cube layouts of six faces side by side (27, 28, 33, 34, 35): the face
 // holding the direction and the unit position on it. Layout 28 turns its
 // -z face half a turn.

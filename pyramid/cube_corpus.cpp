@@ -251,12 +251,12 @@ void FillCubeFace(PyramidDescriptor* face, const PyramidDescriptor* input, long 
                         size_t(n * bpp));
             i += n;
         }
-    face->mipmapState = 1;
+    face->mipmapState = kMipmapLevel0;
     // A face of a corpus reads across its edges from its neighbours' levels:
     // the corpus builds the levels of all six together.
     if (face->edgeMode == -1 || face->cubeFaces) return;
     paint_mipmap_of_pyramid(face);
-    face->mipmapState = 2;
+    face->mipmapState = kMipmapAll;
 }
 
 int64_t FillCubeCorpus(Data* data, const CubeLayout& layout) {
@@ -282,7 +282,7 @@ int64_t FillCubeCorpus(Data* data, const CubeLayout& layout) {
     const bool levels = Face(data, 0)->edgeMode != -1 && Face(data, 0)->topLevel > 0;
     __atomic_store_n(&Face(data, 0)->cubeLevelsPending, int64_t(levels), __ATOMIC_RELEASE);
     for (int64_t f = 0; f < kCubeFaceCount; ++f) {
-        Face(data, f)->mipmapState = Face(data, f)->edgeMode == -1 ? 1 : 2;
+        Face(data, f)->mipmapState = Face(data, f)->edgeMode == -1 ? kMipmapLevel0 : kMipmapAll;
         Face(data, f)->contentTag = layout.tag;
     }
     return kCubeCutDone;

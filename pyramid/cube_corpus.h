@@ -73,8 +73,8 @@ int64_t AllocateCubeCorpus(Data* data, long width, long height, long tag);
 // Copies the face-sized block of the input's level 0 from (x0, y0) into the
 // face's level 0 (same pixel kind: bytes as they are), then builds its
 // smaller levels (task -1001 when the face is high quality, else -1000)
-// unless its edge mode is -1; mipmapState 2. A face linked into a corpus gets
-// level 0 only (mipmapState 1): its levels read its neighbours', so the
+// unless its edge mode is -1; kMipmapAll. A face linked into a corpus gets
+// level 0 only (kMipmapLevel0): its levels read its neighbours', so the
 // corpus builds them for all six faces at once.
 void FillCubeFace(PyramidDescriptor* face, const PyramidDescriptor* input, long x0, long y0);
 

@@ -176,7 +176,7 @@ bool ReadLevel0Band(PyramidDescriptor* pyr, Level0Reading* reading) {
     while (i <= pyr->lastTile[0] && i < pyr->tileCount && pyr->tiles[i].rows < 1) ++i;
     if (i > pyr->lastTile[0] || i >= pyr->tileCount) {
         reading->done = true;
-        pyr->mipmapState = 1;
+        pyr->mipmapState = kMipmapLevel0;
         return false;
     }
     if (i == pyr->firstTile[0]) PrefaultLevels(pyr, 0, 0);
@@ -234,7 +234,7 @@ void FillPyramids(Data* data) {
     NotePhaseEnd("level0");
     // A refused read leaves a partial picture: no smaller levels are made
     // from it and it is not marked complete.
-    if (HostResult() != noErr || main->mipmapState != 1) return;
+    if (HostResult() != noErr || main->mipmapState != kMipmapLevel0) return;
     HandBackInput(data);
     const int64_t mode = gParams ? gParams->inputMode : 0;
     main->edgeMode = WrapModeFromVorneskInputMode(mode);
@@ -253,7 +253,7 @@ void FillPyramids(Data* data) {
     NotePhaseEnd("mipmap");
     // A failed reduction job leaves only level 0 in use, and its result is
     // the plug-in's.
-    if (main->mipmapState != 2) {
+    if (main->mipmapState != kMipmapAll) {
         SetHostResult(gTaskEngine.hostResult != noErr ? gTaskEngine.hostResult : OSErr(memFullErr),
                       static_cast<int16_t>(gTaskEngine.diagnostic));
         return;

@@ -11,7 +11,7 @@
 
 struct Data;
 
-// Level 0 of pyr from the host's input; mipmapState 1 when complete.
+// Level 0 of pyr from the host's input; kMipmapLevel0 when complete.
 void Fill_1_Pyramid(PyramidDescriptor* pyr);
 // The same a band of tiles at a time, for a caller that serves a window
 // between the bands; with a rate above 1 the host hands over the picture
@@ -22,7 +22,7 @@ struct Level0Reading {
     // Tiles side by side in one exchange with the host: few exchanges, and a
     // band the host hands over that stays small whatever the picture's width.
     int64_t tilesPerBand = 8;
-    bool done = false;     // every band read: mipmapState 1
+    bool done = false;     // every band read: kMipmapLevel0
     bool failed = false;   // the host refused: its result is the plug-in's
 };
 // Reads the next band; false once none is left or the host refused.
@@ -36,9 +36,9 @@ bool ReadLevel0Band(PyramidDescriptor* pyr, Level0Reading* reading);
 // host refuses.
 bool ReadLevel0Rows(PyramidDescriptor* pyr, int64_t top, int64_t bottom, const VRect& out);
 // The main input pyramid of data: level 0, then its edge and overhang modes
-// from the input mode, then all smaller levels (mipmapState 2); for a cube
+// from the input mode, then all smaller levels (kMipmapAll); for a cube
 // layout, whose render reads only the faces cut from it, level 0 alone
-// (mipmapState 1).
+// (kMipmapLevel0).
 void FillPyramids(Data* data);
 
 // How the main input pyramid treats positions beyond its edges, by input mode:

@@ -51,7 +51,7 @@ void LevelOfDetail(const PyramidDescriptor* a, double ratio, float bias, int64_t
 // After a scale or copy into level 0: the smaller levels, unless B keeps none.
 void RebuildSmallerLevels(PyramidDescriptor* b) {
     if (b->edgeMode == -1) {
-        b->mipmapState = 1;
+        b->mipmapState = kMipmapLevel0;
         return;
     }
     paint_mipmap_of_pyramid(b);

@@ -546,7 +546,7 @@ void paint_mipmap_of_pyramid(PyramidDescriptor* pyr) {
         for (int64_t L = 0; L < pyr->topLevel && !failed(); ++L)
             ReduceRowsOfNextLevel(pyr, L, 0, pyr->height[L + 1], ReductionTask(pyr));
     }
-    pyr->mipmapState = failed() ? 1 : 2;
+    pyr->mipmapState = failed() ? kMipmapLevel0 : kMipmapAll;
 }
 
 int DoStandardTasks(PerTaskStuffType* task, int64_t purpose) {

@@ -44,7 +44,7 @@ void ReduceRowsOfNextLevel(PyramidDescriptor* pyr, int64_t L, int64_t top, int64
 // Drivers. A pyramid whose edgeMode is -1 keeps only level 0 here. On the
 // main thread the standard reduction of all levels is one job of blocks; if
 // that job fails (a task could not be made), only level 0 stays in use
-// (mipmapState 1) and the engine's result tells why.
+// (kMipmapLevel0) and the engine's result tells why.
 void paint_mipmap_of_pyramid(PyramidDescriptor* pyr);
 
 // Runs the reduction or the level-0 fill of a standard task over its

@@ -296,7 +296,7 @@ int64_t TryToAllocatePyramid_2006(PyramidDescriptor* pyr, int64_t width, int64_t
     pyr->edgeMode = edgeMode;
     pyr->overhangMode = 3;
     pyr->highQuality = 0;
-    pyr->mipmapState = 0;
+    pyr->mipmapState = kMipmapNone;
     pyr->fullScale = full_scale_from_kind(kind);
     pyr->invFullScale = 1.0f / pyr->fullScale;
     pyr->spareFloat = -1.0f;
@@ -375,7 +375,7 @@ void CopyPyrAToB(const PyramidDescriptor* a, PyramidDescriptor* b) {
     // block sizes; the tile counts must agree for the copy to be safe.
     if (a->tileCount != b->tileCount) return;
     // The smaller levels of an A that holds level 0 only are not copied.
-    const int64_t last = a->mipmapState == 1 ? a->lastTile[0] : a->lastTile[a->topLevel];
+    const int64_t last = a->mipmapState == kMipmapLevel0 ? a->lastTile[0] : a->lastTile[a->topLevel];
     for (int64_t i = a->firstTile[0]; i <= last; ++i) {
         const int64_t n = BytesInTile(a, i);
         if (n != BytesInTile(b, i)) return;

@@ -32,6 +32,11 @@ const OutputModeRow* FindOutputMode(int64_t code) {
     return it != std::end(kRows) && it->code == code ? it : nullptr;
 }
 
+bool OutputRowsAreLatitudes(int64_t code) {
+    const OutputModeRow* row = FindOutputMode(code);
+    return row && row->rows == ModeRows::kLatitudes;
+}
+
 const char* ModeFamilyName(ModeFamily family) {
     const auto i = static_cast<size_t>(family);
     return i < std::size(kFamilyNames) ? kFamilyNames[i] : "";

@@ -400,6 +400,12 @@ enum class ModeRoad : uint8_t {
     kNone,         // nothing draws it
 };
 
+// How the rows of a mode's result lie on the sphere.
+enum class ModeRows : uint8_t {
+    kOther,
+    kLatitudes,  // one latitude a row (before the twirl)
+};
+
 struct OutputModeRow {
     int32_t code;
     const char* name;     // the catalogue's name; "" for the codes it leaves unnamed
@@ -409,6 +415,9 @@ struct OutputModeRow {
     // Why this build does not render the mode, one line that follows
     // "... is not available in this build: "; null (left out) when it renders.
     const char* refusal = nullptr;
+    // Whether each row of the result shows one latitude, as on a map whose
+    // parallels are straight: such a map may read its picture in bands.
+    ModeRows rows = ModeRows::kOther;
 };
 
 // Every row, in code order.
@@ -417,6 +426,9 @@ std::span<const OutputModeRow> OutputModeRows();
 const OutputModeRow* FindOutputMode(int64_t code);
 // The family as the menus head it ("maps", "cube layouts").
 const char* ModeFamilyName(ModeFamily family);
+// Whether the mode's rows are latitudes (its row's `rows`); false for a code
+// outside the catalogue.
+bool OutputRowsAreLatitudes(int64_t code);
 
 // The grids of 4 to 72 views.
 constexpr bool IsViewGrid(int64_t m) { return m >= kMode4Views && m <= kMode72Views; }

@@ -1,7 +1,7 @@
 // The table of output modes. One row per code a user can choose, in code
 // order: the mode's constant (a number for the members of a numbered
-// series), its catalogue name, a generic synonym, its family, its road and,
-// for a mode this build refuses, why. A mode that comes to render loses its
+// series), its catalogue name, a generic synonym, its family, its road,
+// for a mode this build refuses, why, and whether its rows are latitudes. A mode that comes to render loses its
 // reason here, and nowhere else.
 //
 // A mode renders when its road is there and has been looked at: the nets
@@ -30,9 +30,12 @@ namespace output_mode_rows {
 
 using F = ModeFamily;
 using R = ModeRoad;
+// The columns after the road, for the rows that fill them.
+inline constexpr const char* kRenders = nullptr;
+inline constexpr ModeRows kLatitudeRows = ModeRows::kLatitudes;
 
 inline constexpr OutputModeRow kRows[] = {
-    {kModeEquirectangular, "equirectangular", "", F::kWorldMap, R::kProjection},
+    {kModeEquirectangular, "equirectangular", "", F::kWorldMap, R::kProjection, kRenders, kLatitudeRows},
     {kModeMirrorBall, "mirror ball", "", F::kView, R::kProjection},
     {kModePolar, "polar", "azimuthal", F::kWorldMap, R::kProjection},
     {kModeHalfPolar, "half-polar", "", F::kWorldMap, R::kProjection},
@@ -44,11 +47,11 @@ inline constexpr OutputModeRow kRows[] = {
     {kModeIcosahedron, "icosahedron", "", F::kPolyhedron, R::kNet},
     {kModeHammer, "Hammer", "", F::kWorldMap, R::kProjection},
     {kModeWerner, "Werner", "", F::kWorldMap, R::kProjection},
-    {kModeSinusoidal, "sinusoidal", "", F::kWorldMap, R::kProjection},
+    {kModeSinusoidal, "sinusoidal", "", F::kWorldMap, R::kProjection, kRenders, kLatitudeRows},
     {kModeRectilinear, "rectilinear", "", F::kView, R::kProjection},
     {kModeHyperbolic, "hyperbolic", "", F::kView, R::kProjection},
     {kModeStereographic, "stereographic", "", F::kView, R::kProjection},
-    {kModeCylindrical, "cylindrical", "", F::kView, R::kProjection},
+    {kModeCylindrical, "cylindrical", "", F::kView, R::kProjection, kRenders, kLatitudeRows},
     {kModeWetch, "Wetch", "", F::kView, R::kProjection},
     {kModePinwheel, "pinwheel", "", F::kView, R::kProjection},
     {kModeLozenge, "lozenge", "", F::kView, R::kProjection},
@@ -79,7 +82,7 @@ inline constexpr OutputModeRow kRows[] = {
     {kModeOmnimax, "Omnimax", "film", F::kView, R::kProjection},
     {kModeSpikeball, "spikeball", "tetrahedron 5-compound", F::kPolyhedron, R::kNet},
     {kModeBrickPreview, "brick preview", "Lego", F::kGlobe, R::kGlobe},
-    {kModeMollweide, "Mollweide", "", F::kWorldMap, R::kProjection},
+    {kModeMollweide, "Mollweide", "", F::kWorldMap, R::kProjection, kRenders, kLatitudeRows},
     {kModeIcomap, "icomap", "icosahedron", F::kPolyhedron, R::kNet},
     {kModeStar3, "star 3", "", F::kView, R::kProjection},
     {kModeStar5, "star 5", "", F::kView, R::kProjection},
@@ -95,7 +98,7 @@ inline constexpr OutputModeRow kRows[] = {
     {kModeAnnulus, "annulus", "ring", F::kView, R::kProjection},
     {kModeShiftLens, "shift lens", "", F::kView, R::kProjection},
     {kModeGores3Of12, "gores 3 of 12", "", F::kWorldMap, R::kProjection},
-    {kModeMercator, "Mercator", "loximuthal", F::kWorldMap, R::kProjection},
+    {kModeMercator, "Mercator", "loximuthal", F::kWorldMap, R::kProjection, kRenders, kLatitudeRows},
     {kModeUmbrella, "umbrella", "", F::kWorldMap, R::kProjection},
     {kModeTetraTile, "tetra tile", "tessellation", F::kTiling, R::kNet},
     {kModeHyperdouble, "hyperdouble", "", F::kWorldMap, R::kProjection},
@@ -113,7 +116,7 @@ inline constexpr OutputModeRow kRows[] = {
     {kMode24Views, "24 views", "", F::kCubeLayout, R::kProjection},
     {kMode60Views, "60 views", "", F::kCubeLayout, R::kProjection},
     {kMode72Views, "72 views", "", F::kCubeLayout, R::kProjection},
-    {kModeRobinson, "Robinson", "", F::kWorldMap, R::kProjection},
+    {kModeRobinson, "Robinson", "", F::kWorldMap, R::kProjection, kRenders, kLatitudeRows},
     {kModeEquiTall, "equi tall", "", F::kWorldMap, R::kProjection},
     {kModeSemistereo, "semistereo", "", F::kView, R::kProjection},
     {kModeThorn, "thorn", "", F::kWorldMap, R::kProjection},
@@ -392,7 +395,7 @@ inline constexpr OutputModeRow kRows[] = {
     {kModeCross5, "cross 5", "", F::kFloret, R::kFloretOnNet},
     {kModeTridactyl, "tridactyl", "", F::kFloret, R::kProjection},
     {kModeCanters, "Canters", "", F::kWorldMap, R::kProjection},
-    {kModeNaturalEarth, "natural earth", "", F::kWorldMap, R::kProjection},
+    {kModeNaturalEarth, "natural earth", "", F::kWorldMap, R::kProjection, kRenders, kLatitudeRows},
     {kModeSinusoidalInterrupted, "sinusoidal interrupted", "", F::kWorldMap, R::kProjection},
     {kModeSinuMollweide, "sinu-Mollweide", "", F::kWorldMap, R::kProjection},
     {kModeGinzburg8, "Ginzburg 8", "", F::kWorldMap, R::kProjection},
@@ -437,7 +440,7 @@ inline constexpr OutputModeRow kRows[] = {
     {kModeBlobWorld, "blob world", "", F::kGlobe, R::kGlobe},
     {kModeFerguson, "Ferguson", "", F::kGlobe, R::kGlobe},
     {kModeStrebe1995, "Strebe 1995", "", F::kWorldMap, R::kProjection},
-    {kModeEckertIV, "Eckert IV", "", F::kWorldMap, R::kProjection},
+    {kModeEckertIV, "Eckert IV", "", F::kWorldMap, R::kProjection, kRenders, kLatitudeRows},
     {kModeHillEucyclic, "Hill eucyclic", "", F::kWorldMap, R::kProjection},
     {kModeRetroazimuthalFront, "retroazimuthal front", "", F::kWorldMap, R::kProjection},
     {kModeRetroazimuthalBack, "retroazimuthal back", "", F::kWorldMap, R::kProjection},

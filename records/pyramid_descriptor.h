@@ -56,6 +56,14 @@ struct sincType {
     } paired2048[kKernelPhases];
 };
 
+// How much of its picture a pyramid holds.
+enum MipmapState : int64_t {
+    kMipmapNone = 0,    // nothing read
+    kMipmapLevel0 = 1,  // level 0 only
+    kMipmapAll = 2,     // every level
+    kMipmapRange = 3,   // levels rebuilt over a range
+};
+
 struct PyramidDescriptor {
     int64_t width[kPyramidLevels];
     int64_t height[kPyramidLevels];
@@ -104,7 +112,7 @@ struct PyramidDescriptor {
     double randomPhase;
     int32_t spareRect[4];
     int64_t spareWord;
-    int64_t mipmapState;   // 0 none, 1 level 0 only, 2 all levels, 3 rebuilt over a range
+    MipmapState mipmapState;
     float aspectX;
     float aspectY;
     float invFullScale;

@@ -30,7 +30,7 @@ inline bool Large(float d) { return !(std::fabs(d) <= 0.5f); }
 
 // The top level whose pixels exist: every level once the mipmaps are made.
 inline int64_t UsableTopLevel(const PyramidDescriptor* pyr) {
-    return pyr->mipmapState == 2 ? std::max<int64_t>(pyr->topLevel, 0) : 0;
+    return pyr->mipmapState == kMipmapAll ? std::max<int64_t>(pyr->topLevel, 0) : 0;
 }
 
 inline void Transparent(float out[4]) { out[0] = out[1] = out[2] = out[3] = 0.0f; }

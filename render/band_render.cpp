@@ -3,31 +3,41 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "host_access/FilterBigDocument.h"
 #include "host_access/host_rects.h"
 #include "host_access/host_result.h"
 #include "platform/host/result_codes.h"
 #include "projections/sphere_to_input.h"
+#include "pyramid/band_reading.h"
 #include "pyramid/cube_corpus.h"
+#include "pyramid/input_fill.h"
 #include "pyramid/picture_reading.h"
 #include "pyramid/render_storage.h"
 #include "records/data.h"
+#include "records/output_modes.h"
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
 #include "records/work_area.h"
 #include "render/host_handover.h"
+#include "render/render_drivers.h"
 
 namespace {
 
-// Maps whose rows are latitudes: equirectangular, sinusoidal, cylindrical,
-// Mollweide, Mercator, Robinson, natural earth, Eckert IV.
-bool RowsAreLatitudes(int64_t outputMode) {
-    switch (outputMode) {
-        case 1: case 13: case 17: case 46: case 62: case 80: case 355: case 398: return true;
-        default: return false;
-    }
-}
+// One render's reading: the main input pyramid (allocated, nothing read,
+// its edge and overhang modes set) and the layer whose rows go straight to
+// the host.
+struct BandedReading {
+    PyramidDescriptor* main = nullptr;
+    const PyramidDescriptor* layer = nullptr;
+    TStorage1* storage = nullptr;
+    PyramidRows rows{};
+    // Per band: the rows of each level it reads, from lowest[b][L] up to
+    // (not including) needed[b][L], and below which no later band reads.
+    std::vector<std::vector<int64_t>> needed, keep;
+    int64_t bandRows = 0;
+};
 
 // The columns surveyed, evenly across the result with both edges; the rows
 // they give must agree for the render to go in bands.
@@ -82,10 +92,17 @@ int64_t Plan(void* context, RenderJob* job) {
     const double rows0 = double(p->height[0]);
     std::vector<std::vector<int64_t>> lowest(size_t(bands), std::vector<int64_t>(kPyramidLevels, INT64_MAX));
     r->needed.assign(size_t(bands), std::vector<int64_t>(kPyramidLevels, 0));
+    // A result of the picture's size lays its pixels that are not opaque
+    // over the picture's own pixel at the same place.
+    const bool underneath = r->layer && r->layer->width[0] == p->width[0] && r->layer->height[0] == p->height[0];
     for (int64_t b = 0; b < bands; ++b) {
         // The replies a band's pixels read, with the apron its overlays colour.
         const int64_t first = std::max<int64_t>(b * kBandRows - 2, 0);
         const int64_t last = std::min<int64_t>((b + 1) * kBandRows + 3, height);
+        if (underneath) {
+            r->needed[size_t(b)][0] = std::min<int64_t>(last + 1, p->height[0]);
+            lowest[size_t(b)][0] = first;
+        }
         float a = nan, z = nan, step = 0.0f;
         for (int64_t y = first; y <= last; ++y) {
             if (std::isnan(lo[size_t(y)])) continue;
@@ -108,9 +125,10 @@ int64_t Plan(void* context, RenderJob* job) {
         for (int64_t L = 0; L <= levels && L < kPyramidLevels; ++L) {
             const double rowsL = double(p->height[L]);
             const double around = around0 * rowsL / rows0 + double(kLevelRowsAround);
-            r->needed[size_t(b)][size_t(L)] =
-                std::clamp<int64_t>(int64_t(std::ceil(high * rowsL + around)) + 1, 0, p->height[L]);
-            lowest[size_t(b)][size_t(L)] = std::clamp<int64_t>(int64_t(std::floor(low * rowsL - around)), 0, p->height[L]);
+            int64_t& need = r->needed[size_t(b)][size_t(L)];
+            int64_t& least = lowest[size_t(b)][size_t(L)];
+            need = std::max(need, std::clamp<int64_t>(int64_t(std::ceil(high * rowsL + around)) + 1, 0, p->height[L]));
+            least = std::min(least, std::clamp<int64_t>(int64_t(std::floor(low * rowsL - around)), 0, p->height[L]));
         }
     }
     // Rows no band from b on reads go back before band b.
@@ -146,8 +164,8 @@ bool Before(void* context, int64_t top, int64_t bottom) {
 
 bool BandedReadingSuits(const Data& data, const Parameters& settings) {
     if (settings.inputPyramidFilled || PictureBeingRead()) return false;
-    if (settings.inputMode != 1 || CubeLayoutTagOfInputMode(settings.inputMode) != 0 ||
-        InputModeCategory(settings.inputMode) || !RowsAreLatitudes(settings.outputMode))
+    if (settings.inputMode != kInputEquirectangular || CubeLayoutTagOfInputMode(settings.inputMode) != 0 ||
+        InputModeCategory(settings.inputMode) || !OutputRowsAreLatitudes(settings.outputMode))
         return false;
     if (InputPyramidKind() != kPyrColour8 || GetHaveMask()) return false;
     const VRect f = data.filterRect;
@@ -155,21 +173,30 @@ bool BandedReadingSuits(const Data& data, const Parameters& settings) {
     return w > 0 && h > 0 && w * h * 4 >= kLeastLevel0Bytes;
 }
 
-void StartBandedReading(BandedReading* reading, PyramidDescriptor* main, const PyramidDescriptor* layer,
-                        TStorage1* storage) {
-    reading->main = main;
-    reading->layer = layer;
-    reading->storage = storage;
-    StartPyramidRows(&reading->rows, main);
-    reading->needed.clear();
-    reading->keep.clear();
-    reading->bandRows = 0;
+bool AllocateBandedPyramid(Data* data, const Parameters& settings) {
+    PyramidDescriptor* main = &data->pyramids[kMainInputPyramid];
+    const VRect f = data->filterRect;
+    if (!AllocateMainInputPyramid(data, main, int64_t(f.right) - f.left, int64_t(f.bottom) - f.top)) return false;
+    main->edgeMode = WrapModeFromVorneskInputMode(settings.inputMode);
+    main->overhangMode = OverhangModeFromVorneskInputMode(settings.inputMode);
+    return true;
 }
 
-RenderBands BandsOf(BandedReading* reading) {
+int RenderResultInBands(Data* data, const Parameters& settings, PyramidDescriptor* layer) {
+    BandedReading reading;
+    reading.main = &data->pyramids[kMainInputPyramid];
+    reading.layer = layer;
+    reading.storage = data->storage;
+    StartPyramidRows(&reading.rows, reading.main);
+    // The levels are made as the rows come; the render must not make them
+    // again from a level 0 not read yet.
+    reading.main->mipmapState = kMipmapAll;
     RenderBands bands;
     bands.plan = Plan;
     bands.before = Before;
-    bands.context = reading;
-    return bands;
+    bands.context = &reading;
+    const int rendered = RenderIntoLayerInBands(data, layer, settings, bands);
+    DisposePyramidData(reading.main);
+    gParams->inputPyramidFilled = 0;
+    return rendered;
 }

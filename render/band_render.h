@@ -6,38 +6,27 @@
 // whole at full size. The pixels are those of the whole render.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
-#include "pyramid/band_reading.h"
-#include "render/render_drivers.h"
-
 struct Data;
 struct Parameters;
 struct PyramidDescriptor;
-struct TStorage1;
 
 // Whether the render of a result of its own size may read its picture in
 // bands: an 8-bit equirectangular picture of at least 32 MiB in its
-// pyramid's level 0, not read yet, drawn as a map whose rows are latitudes,
-// with nothing selected. The render still checks the rows as it plans them.
+// pyramid's level 0, not read yet, drawn as a map whose rows are latitudes
+// (the output mode's row says so), with nothing selected. The render still
+// checks the rows as it plans them.
 bool BandedReadingSuits(const Data& data, const Parameters& settings);
 
-// One render's reading: the main input pyramid (allocated, nothing read,
-// its edge and overhang modes set) and the layer whose rows go straight to
-// the host.
-struct BandedReading {
-    PyramidDescriptor* main = nullptr;
-    const PyramidDescriptor* layer = nullptr;
-    TStorage1* storage = nullptr;
-    PyramidRows rows{};
-    // Per band: the rows of each level it reads, from lowest[b][L] up to
-    // (not including) needed[b][L], and below which no later band reads.
-    std::vector<std::vector<int64_t>> needed, keep;
-    int64_t bandRows = 0;
-};
-// Prepares `reading` for the render; the bands handed to the render point
-// to it and must not outlive it.
-void StartBandedReading(BandedReading* reading, PyramidDescriptor* main, const PyramidDescriptor* layer,
-                        TStorage1* storage);
-RenderBands BandsOf(BandedReading* reading);
+// The main input pyramid for a banded reading: allocated, nothing read, its
+// edge and overhang modes those of the input mode. False, with the host
+// result set, when it cannot be had.
+bool AllocateBandedPyramid(Data* data, const Parameters& settings);
+
+// Renders `settings` into `layer`, an 8-bit layer whose rows go straight to
+// the host (render/host_pixels.h: ResultCanGoStraightToHost), reading the
+// main input pyramid, allocated by AllocateBandedPyramid, in bands as the
+// render goes down the result: each band of the result is handed to the
+// host with the picture's rows it reads. The pyramid, read in part and
+// partly given back, goes afterwards: a later render reads the picture
+// again. The render's host result.
+int RenderResultInBands(Data* data, const Parameters& settings, PyramidDescriptor* layer);

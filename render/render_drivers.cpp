@@ -35,6 +35,7 @@
 #include "records/plugin_globals.h"
 #include "engine/render_bridge.h"
 #include "host_access/reporter.h"
+#include "host_access/work_stop.h"
 #include "engine/task_engine_globals.h"
 #include "engine/task_records.h"
 #include "engine/task_runner.h"
@@ -305,9 +306,9 @@ bool PrerollManipulation(Data* data, const Parameters& settings) {
         // A result of its own (a layer, a thumbnail) may lie over the whole
         // picture at another size, read from the smaller levels, which are
         // not made for a cube layout otherwise.
-        if (settings.renderDestination == kRenderToOffscreen && main->tiles && main->mipmapState != 2) {
+        if (settings.renderDestination == kRenderToOffscreen && main->tiles && main->mipmapState != kMipmapAll) {
             paint_mipmap_of_pyramid(main);
-            if (main->mipmapState != 2) {
+            if (main->mipmapState != kMipmapAll) {
                 if (HostResult() == noErr && gTaskEngine.hostResult != noErr)
                     SetHostResult(gTaskEngine.hostResult, int16_t(gTaskEngine.diagnostic));
                 return false;
@@ -319,11 +320,11 @@ bool PrerollManipulation(Data* data, const Parameters& settings) {
         const int64_t wrap = EdgeModeForInputMode(inputMode);
         const int64_t overhang = OverhangModeForInputMode(inputMode);
         main->highQuality = 1;
-        if (main->tiles && (main->edgeMode != wrap || main->overhangMode != overhang || main->mipmapState != 2)) {
+        if (main->tiles && (main->edgeMode != wrap || main->overhangMode != overhang || main->mipmapState != kMipmapAll)) {
             main->edgeMode = wrap;
             main->overhangMode = overhang;
             paint_mipmap_of_pyramid(main);
-            if (main->mipmapState != 2) {  // the reduction job failed: its result is the plug-in's
+            if (main->mipmapState != kMipmapAll) {  // the reduction job failed: its result is the plug-in's
                 if (HostResult() == noErr && gTaskEngine.hostResult != noErr)
                     SetHostResult(gTaskEngine.hostResult, int16_t(gTaskEngine.diagnostic));
                 return false;
@@ -400,12 +401,65 @@ void render_roundup(const Parameters& settings, const RectState* savedRects, con
     gParams->progressPhase = -1;
 }
 
-void render_roundup_in_bands(const Parameters& settings, const RectState* savedState, const RenderBands& bands) {
-    if (!gParams || !gData) return;
-    RenderJob job(settings);
-    RenderBandByBand(gData, &job, bands);
-    if (savedState) PopRectAndPreviewState(savedState, gData);
-    gParams->progressPhase = -1;
+namespace {
+
+// Between the tiles of a render into a layer: the render stops once the
+// work is asked to stop.
+void StopBetweenTiles(void*) {
+    if (WorkStopAsked()) gTaskEngine.hostResult = userCanceledErr;
+}
+
+// The frame of a render into a layer: `draw` renders the layer's settings
+// with the rectangle state it is to restore.
+template <class Draw>
+int RenderLayerFrame(Data* data, PyramidDescriptor* layer, const Parameters& settings, Draw draw) {
+    if (!layer || !data || !data->storage) return filterBadParameters;
+    RectState saved{};
+    PushRectAndPreviewState(&saved, data);
+    const VRect savedTotal = GetProcessableRect();
+    PyramidDescriptor* const savedTarget = data->storage->targetPyramid;
+
+    const int64_t w = layer->width[0], h = layer->height[0];
+    const VRect total{0, 0, int32_t(h), int32_t(w)};
+    SetProcessableRect(total);
+    SetOutputSize(data, total);
+    Parameters own = settings;
+    own.previewOffset = PreviewOffset{0, 0};
+    own.proxyScale = 1;
+    own.renderDestination = kRenderToOffscreen;
+    own.progressPhaseCount = 1;
+    own.progressPhase = 1;
+    data->storage->targetPyramid = layer;
+
+    // The render stops between its tiles once the work is asked to stop; a
+    // caller's own work between the tiles (the dialog's progress) answers
+    // the stop itself.
+    const RenderTileHook hook = TileHook();
+    if (!hook.work) SetRenderBetweenCompletions(StopBetweenTiles, nullptr);
+    draw(own, &saved);
+    SetRenderBetweenCompletions(hook.work, hook.context);
+
+    data->storage->targetPyramid = savedTarget;
+    SetProcessableRect(savedTotal);
+    return HostResult();
+}
+
+}  // namespace
+
+int RenderIntoLayer(Data* data, PyramidDescriptor* layer, const Parameters& settings) {
+    return RenderLayerFrame(data, layer, settings, [](const Parameters& own, const RectState* saved) {
+        render_roundup(own, nullptr, saved, nullptr, nullptr);
+    });
+}
+
+int RenderIntoLayerInBands(Data* data, PyramidDescriptor* layer, const Parameters& settings, const RenderBands& bands) {
+    return RenderLayerFrame(data, layer, settings, [&](const Parameters& own, const RectState* saved) {
+        if (!gParams || !gData) return;
+        RenderJob job(own);
+        RenderBandByBand(gData, &job, bands);
+        if (saved) PopRectAndPreviewState(saved, gData);
+        gParams->progressPhase = -1;
+    });
 }
 
 bool SurveyReplyRows(RenderJob* job, int64_t x, float* rows) {

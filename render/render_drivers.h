@@ -13,6 +13,7 @@
 
 struct Data;
 struct ProgressivePreviewManager;
+struct PyramidDescriptor;
 struct proxyBufferRecord;
 struct RectState;
 struct RenderJob;
@@ -25,20 +26,25 @@ double PFFOWFR_by_anything(void* ignored, int64_t purpose, ProgressivePreviewMan
 void render_roundup(const Parameters& settings, const RectState* savedRects, const RectState* savedState,
                     ProgressivePreviewManager* ppm, proxyBufferRecord* proxy);
 
-// The export-layer render of `settings` a band of output rows at a time,
-// for a caller that readies what each band reads just before it: once the
-// render is prepared, `plan` (main thread) gives the bands' height in rows
-// (rounded up to whole tile rows; 0 renders the whole output as one band);
-// before each band, `before` gets its rows [top, bottom) and may stop the
-// render by returning false with the host result set. Every band's tiles
-// are the whole render's, so the pixels are the same. The saved state is
-// restored after it.
+// The render of `settings` into `layer` (the offscreen purpose) as the
+// render's whole output: the processable rectangle, the output size and the
+// render's target are the layer's for the render and as they were after it.
+// The render's host result.
+int RenderIntoLayer(Data* data, PyramidDescriptor* layer, const Parameters& settings);
+
+// The same render a band of output rows at a time, for a caller that
+// readies what each band reads just before it: once the render is
+// prepared, `plan` (main thread) gives the bands' height in rows (rounded up
+// to whole tile rows; 0 renders the whole output as one band); before each
+// band, `before` gets its rows [top, bottom) and may stop the render by
+// returning false with the host result set. Every band's tiles are the
+// whole render's, so the pixels are the same.
 struct RenderBands {
     int64_t (*plan)(void* context, RenderJob* job) = nullptr;
     bool (*before)(void* context, int64_t top, int64_t bottom) = nullptr;
     void* context = nullptr;
 };
-void render_roundup_in_bands(const Parameters& settings, const RectState* savedState, const RenderBands& bands);
+int RenderIntoLayerInBands(Data* data, PyramidDescriptor* layer, const Parameters& settings, const RenderBands& bands);
 // Inside `plan`: the input rows (unit, as TransformationReply::inputV) the
 // replies down output column x ask for, rows[y + 1] for the reply rows
 // y = -1 .. height - 1, and NaN where a reply reads no input. False when the

@@ -29,23 +29,18 @@ bool HostWantsResultAtItsOwnSize(const Parameters& params, const Data& data) {
     return params.resultWidth != int64_t(f.right) - f.left || params.resultHeight != int64_t(f.bottom) - f.top;
 }
 
+bool HostWantsResultOfItsOwn(const Parameters& params) { return params.resultWidth > 0 && params.resultHeight > 0; }
+
 bool RenderResultAtHostSize(Data* data) {
     if (!data || !data->storage || !gParams) {
         SetHostResult(filterBadParameters, kDiagHandleMissing);
         return false;
     }
     // A large picture drawn as a world map is read as the render goes down
-    // the result; any other picture whole before it.
-    bool banded = BandedReadingSuits(*data, *gParams);
-    PyramidDescriptor* main = &data->pyramids[kMainInputPyramid];
-    if (banded) {
-        const VRect f = data->filterRect;
-        if (!AllocateMainInputPyramid(data, main, int64_t(f.right) - f.left, int64_t(f.bottom) - f.top)) return false;
-        main->edgeMode = WrapModeFromVorneskInputMode(gParams->inputMode);
-        main->overhangMode = OverhangModeFromVorneskInputMode(gParams->inputMode);
-    } else {
-        MaybeAllocatePyramids(data);
-    }
+    // the result (render/band_render.h); any other picture whole before it.
+    const bool banded = BandedReadingSuits(*data, *gParams);
+    if (banded) AllocateBandedPyramid(data, *gParams);
+    else MaybeAllocatePyramids(data);
     if (HostResult() != noErr) return false;
     TStorage1* s = data->storage;
     // The export layer's place: no export runs beside the render.
@@ -62,44 +57,31 @@ bool RenderResultAtHostSize(Data* data) {
     if (!PictureBlockStartsZeroed(size_t(layer->tileBlockBytes)))
         for (int64_t i = 0; i < layer->tileCount; ++i)
             if (layer->tiles[i].pixels) std::memset(layer->tiles[i].pixels, 0, size_t(BytesInTile(layer, i)));
-    if (banded && !ResultCanGoStraightToHost(layer)) {
-        // Read whole after all.
-        banded = false;
-        FillPyramids(data);
-        if (HostResult() != noErr) {
-            DisposePyramidData(layer);
-            return false;
-        }
-    }
-    // An 8-bit result is written straight into the host's samples; any other
-    // is rendered into the layer and handed over. Read in bands, the picture
-    // comes with the result's rows, a band at a time (render/band_render.h).
-    BandedReading reading;
-    RenderBands bands;
-    StraightStart straight = StraightStart::Started;
-    if (banded) {
-        StartBandedReading(&reading, main, layer, s);
-        // The levels are made as the rows come; the render must not make
-        // them again from a level 0 not read yet.
-        main->mipmapState = 2;
-        bands = BandsOf(&reading);
+    int rendered = kPSDExportOK;
+    StraightStart straight = StraightStart::ThroughLayer;
+    if (banded && ResultCanGoStraightToHost(layer)) {
+        // Each band of the result goes straight to the host with the
+        // picture's rows it reads.
+        s->targetIsHostLayer = 1;
+        rendered = RenderResultInBands(data, *gParams, layer);
+        s->targetIsHostLayer = 0;
+        straight = StraightStart::Started;
     } else {
-        straight = StartResultStraightToHost(s, layer);
-        if (straight == StraightStart::Refused) {
+        // A banded reading whose result cannot go straight to the host
+        // reads the picture whole after all.
+        if (banded) FillPyramids(data);
+        if (HostResult() == noErr) straight = StartResultStraightToHost(s, layer);
+        if (HostResult() != noErr || straight == StraightStart::Refused) {
             DisposePyramidData(layer);
             return false;
         }
+        // An 8-bit result is written straight into the host's samples; any
+        // other is rendered into the layer and handed over.
+        s->targetIsHostLayer = 1;
+        rendered = GenerateOneLayerOfBasicResult(data, *gParams, layer);
+        s->targetIsHostLayer = 0;
     }
-    s->targetIsHostLayer = 1;
-    const int rendered = GenerateOneLayerOfBasicResult(data, *gParams, layer, banded ? &bands : nullptr);
-    s->targetIsHostLayer = 0;
     const bool finished = straight != StraightStart::Started || FinishResultStraightToHost(s);
-    if (banded) {
-        // Read in part and partly given back, the pyramid goes: a later
-        // render reads the picture again.
-        DisposePyramidData(main);
-        gParams->inputPyramidFilled = 0;
-    }
     bool ok = rendered == kPSDExportOK && HostResult() == noErr && finished;
     if (rendered != kPSDExportOK && HostResult() == noErr) SetHostResult(kResultOutOfMemory, kDiagResultHandOver);
     if (ok && straight == StraightStart::ThroughLayer) ok = HandLayerToHostOutput(layer);

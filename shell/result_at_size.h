@@ -14,6 +14,11 @@ struct Parameters;
 // rectangle's.
 bool HostWantsResultAtItsOwnSize(const Parameters& params, const Data& data);
 
+// Whether the host asked for a result of its own: at another size, or at
+// the filter rectangle's for a host that takes the result's rows as they
+// are finished, which do not start as the picture.
+bool HostWantsResultOfItsOwn(const Parameters& params);
+
 // Renders the result at that size and hands it to the host. False, with the
 // host result set, when it could not.
 bool RenderResultAtHostSize(Data* data);

@@ -64,7 +64,7 @@ void Copy_NSBitmapImageRep_to_pyr(const QImage& rep, PyramidDescriptor* pyr) {
             else if (pyr->kind == kPyrGrey8) set_pyramid_sample_point1(x, y, pyr, 0, Scaled(c[0], 255.0f));
             else set_intcoord_unitary_grey(x, y, pyr, 0, c[0]);
         }
-    pyr->mipmapState = 1;
+    pyr->mipmapState = kMipmapLevel0;
 }
 
 void BuildPreviewFromNSImage(const QImage& image) {

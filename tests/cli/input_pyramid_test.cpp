@@ -138,7 +138,7 @@ TEST_P(InputPyramid, HostPictureEntersLevelZeroUnchangedAndEveryLevelIsBuilt) {
         ASSERT_EQ(TryToAllocatePyramid_2006(main, s.w, s.h, KindFor(s.depth), 0, 0), 1);
         FillPyramids(gData);
         EXPECT_EQ(HostResult(), noErr);
-        EXPECT_EQ(main->mipmapState, 2);
+        EXPECT_EQ(main->mipmapState, kMipmapAll);
         EXPECT_EQ(gParams->inputPyramidFilled, 1);
         EXPECT_EQ(main->edgeMode, 2);
         EXPECT_EQ(main->overhangMode, 7);
@@ -197,7 +197,7 @@ TEST(InputPyramidHost, RefusedChunkIsReportedAndLeavesThePyramidUnfinished) {
         EXPECT_EQ(HostResult(), errPlugInHostInsufficient);
         EXPECT_EQ(diagnosticResult, kDiagInputRead);
         EXPECT_EQ(gData->flags[0], 0);
-        EXPECT_NE(main->mipmapState, 2);
+        EXPECT_NE(main->mipmapState, kMipmapAll);
         EXPECT_EQ(gParams->inputPyramidFilled, 0);
         DisposePyramidData(main);
     });
@@ -218,7 +218,7 @@ TEST(InputPyramidHost, CubeLayoutKeepsLevelZeroOnly) {
             ASSERT_EQ(TryToAllocatePyramid_2006(main, 60, 10, kPyrColour8, 0, 0), 1);
             FillPyramids(gData);
             EXPECT_EQ(HostResult(), noErr);
-            EXPECT_EQ(main->mipmapState, 1);
+            EXPECT_EQ(main->mipmapState, kMipmapLevel0);
             EXPECT_EQ(gParams->inputPyramidFilled, 1);
             int64_t wrong = 0;
             for (int32_t y = 0; y < 10; ++y)

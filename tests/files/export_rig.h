@@ -81,7 +81,7 @@ struct ExportRig {
         return storage->polyStore;
     }
     void Filled(int64_t w, int64_t h) {
-        input()->mipmapState = 1;
+        input()->mipmapState = kMipmapLevel0;
         data->filterRect = VRect{0, 0, int32_t(h), int32_t(w)};
         record->filterRect = Rect{0, 0, int16_t(h), int16_t(w)};
         params->inputPyramidFilled = 1;

@@ -50,7 +50,7 @@ struct CorpusRig {
             ASSERT_EQ(face(f)->width[0], n) << what;
             ASSERT_EQ(face(f)->height[0], m) << what;
             EXPECT_EQ(face(f)->contentTag, l.tag) << what;
-            EXPECT_EQ(face(f)->mipmapState, 2) << what;
+            EXPECT_EQ(face(f)->mipmapState, kMipmapAll) << what;
             EXPECT_EQ(face(f)->edgeMode, 0) << what;
             EXPECT_EQ(face(f)->overhangMode, 3) << what;
             const int64_t x0 = l.cell[f][0] * W / l.columns, y0 = l.cell[f][1] * H / l.rows;

@@ -37,7 +37,7 @@ TEST(LevelCopy, EqualSizesCopyLevelZeroExactlyAndRebuildTheRest) {
     CopyOrScalePyrToPyr(a.get(), b.get());
     for (int64_t y = 0; y < 45; ++y)
         for (int64_t x = 0; x < 70; ++x) ASSERT_EQ(Word(b.get(), 0, x, y), Word(a.get(), 0, x, y));
-    EXPECT_EQ(b->mipmapState, 2);
+    EXPECT_EQ(b->mipmapState, kMipmapAll);
     // The smaller levels are what the standard reduction makes of level 0.
     paint_mipmap_of_pyramid(a.get());
     for (int64_t L = 1; L <= a->topLevel; ++L)
@@ -53,7 +53,7 @@ TEST(LevelCopy, DestinationWithoutSmallerLevelsKeepsThemAfterAScale) {
     set_pyramid_sample_point4_raw(0, 0, b.get(), 1, 0x12345678u);
     CopyOrScalePyrToPyr(a.get(), b.get());
     EXPECT_EQ(Word(b.get(), 1, 0, 0), 0x12345678u);
-    EXPECT_EQ(b->mipmapState, 1);
+    EXPECT_EQ(b->mipmapState, kMipmapLevel0);
 }
 
 TEST(LevelCopy, SlowCopyConvertsBetweenKinds) {

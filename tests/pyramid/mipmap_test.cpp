@@ -26,7 +26,7 @@ TEST(Mipmap, ConstantPictureStaysConstantAtEveryLevel) {
                 float expect[4];
                 get_intcoord_unitary_color(0, 0, p.get(), 0, expect);
                 paint_mipmap_of_pyramid(p.get());
-                EXPECT_EQ(p->mipmapState, 2);
+                EXPECT_EQ(p->mipmapState, kMipmapAll);
                 for (int64_t L = 1; L <= p->topLevel; ++L)
                     for (int64_t y = 0; y < p->height[L]; y += 1 + p->height[L] / 7)
                         for (int64_t x = 0; x < p->width[L]; x += 1 + p->width[L] / 9) {
@@ -138,14 +138,14 @@ TEST(Mipmap, DriversBuildTheLevelsTheyName) {
     mark();
     paint_mipmap_of_pyramid(p.get());
     EXPECT_TRUE(built(p->topLevel));
-    EXPECT_EQ(p->mipmapState, 2);
+    EXPECT_EQ(p->mipmapState, kMipmapAll);
 
     mark();
     p->edgeMode = -1;
-    p->mipmapState = 1;
+    p->mipmapState = kMipmapLevel0;
     paint_mipmap_of_pyramid(p.get());
     EXPECT_FALSE(built(1));
-    EXPECT_EQ(p->mipmapState, 1);  // untouched
+    EXPECT_EQ(p->mipmapState, kMipmapLevel0);  // untouched
 
     TestPyramid one(1, 1, kPyrColour8, 0);
     set_pyramid_sample_point4(0, 0, one.get(), 0, 1, 2, 3, 4);
@@ -273,7 +273,7 @@ TEST_P(MipmapKind, EqualsLevelByLevel) {
             const int16_t before = gTaskEngine.hostResult;
             paint_mipmap_of_pyramid(engine.get());
             EXPECT_EQ(gTaskEngine.hostResult, before);
-            EXPECT_EQ(engine->mipmapState, 2);
+            EXPECT_EQ(engine->mipmapState, kMipmapAll);
             ExpectSameLevels(ref.get(), engine.get(), what + " engine");
         }
 }
@@ -298,10 +298,10 @@ TEST(MipmapOnePass, FailedJobLeavesOnlyLevelZeroInUse) {
         ASSERT_TRUE(p.ok);
         p->highQuality = hq;
         FillRandomly(p.get(), 5);
-        p->mipmapState = 1;
+        p->mipmapState = kMipmapLevel0;
         paint_mipmap_of_pyramid(p.get());
         EXPECT_EQ(gTaskEngine.hostResult, -108);
-        EXPECT_EQ(p->mipmapState, 1);
+        EXPECT_EQ(p->mipmapState, kMipmapLevel0);
         gTaskEngine = saved;
     }
 }

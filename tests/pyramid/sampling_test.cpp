@@ -151,7 +151,7 @@ TEST(Sampling, RampSamplesInPlaceAtRoundedUpLevels) {
     p->overhangMode = 3;
     for (int64_t L = 0; L <= p->topLevel; ++L)
         FillLevel(p.get(), L, [L](int64_t x, int64_t y, float* c) { c[0] = RampAt(x, L), c[1] = RampAt(y, L), c[2] = 0, c[3] = 1; });
-    p->mipmapState = 2;
+    p->mipmapState = kMipmapAll;
     std::mt19937 rng(17);
     for (int64_t L = 1; L <= 3; ++L) {
         const float scale = float(int64_t{1} << L);

@@ -87,7 +87,7 @@ TEST(PyramidStore, RecordFieldsAfterAllocation) {
     EXPECT_EQ(p->componentsPerPixel, 4);
     EXPECT_EQ(p->bytesPerComponent, 2);
     EXPECT_EQ(p->overhangMode, 3);
-    EXPECT_EQ(p->mipmapState, 0);
+    EXPECT_EQ(p->mipmapState, kMipmapNone);
     EXPECT_EQ(p->edgeMode, 1);
     EXPECT_FLOAT_EQ(p->fullScale, 32768.0f);
     EXPECT_FLOAT_EQ(p->spareFloat, -1.0f);
@@ -213,28 +213,28 @@ TEST(PyramidStore, Copy) {
     set_pyramid_sample_point4(3, 4, a.get(), 0, 1, 2, 3, 4);
     set_pyramid_sample_point4(1, 1, a.get(), 2, 5, 6, 7, 8);
     set_pyramid_sample_point4(3, 4, b.get(), 0, 9, 9, 9, 9);
-    a->mipmapState = 2;
+    a->mipmapState = kMipmapAll;
     CopyPyrAToB(a.get(), b.get());
     EXPECT_EQ(get_pyramid_sample_point4_raw(3, 4, b.get(), 0), 0x01020304u);
     EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, b.get(), 2), 0x05060708u);
-    EXPECT_EQ(b->mipmapState, 2);
+    EXPECT_EQ(b->mipmapState, kMipmapAll);
     // An A with level 0 only (its smaller levels never made) gives that.
     set_pyramid_sample_point4(3, 4, a.get(), 0, 4, 3, 2, 1);
     set_pyramid_sample_point4(1, 1, b.get(), 2, 9, 9, 9, 9);
-    a->mipmapState = 1;
+    a->mipmapState = kMipmapLevel0;
     CopyPyrAToB(a.get(), b.get());
     EXPECT_EQ(get_pyramid_sample_point4_raw(3, 4, b.get(), 0), 0x04030201u);
     EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, b.get(), 2), 0x09090909u);
-    EXPECT_EQ(b->mipmapState, 1);
+    EXPECT_EQ(b->mipmapState, kMipmapLevel0);
     set_pyramid_sample_point4(3, 4, a.get(), 0, 1, 2, 3, 4);
-    a->mipmapState = 2;
+    a->mipmapState = kMipmapAll;
 
     set_pyramid_sample_point64bit(0, 0, c.get(), 0, 11, 12, 13, 14);
     CopyPyrAToB(a.get(), c.get());  // different bytes per pixel: nothing
     int64_t r[4];
     StoredComponents(0, 0, c.get(), 0, r);
     EXPECT_EQ(r[0], 11);
-    EXPECT_EQ(c->mipmapState, 0);
+    EXPECT_EQ(c->mipmapState, kMipmapNone);
 
     EXPECT_TRUE(PyramidsAreSimilarSizeAndHeight(a.get(), c.get()));
     EXPECT_FALSE(PyramidsAreSimilar(a.get(), c.get()));

@@ -93,7 +93,7 @@ struct RenderRig {
                 f(x, y, c);
                 set_intcoord_unitary_color(x, y, input(), 0, c);
             }
-        input()->mipmapState = 1;
+        input()->mipmapState = kMipmapLevel0;
         data->filterRect = VRect{0, 0, int32_t(h), int32_t(w)};
         return true;
     }
@@ -110,7 +110,7 @@ struct RenderRig {
         if (!JPEGSize(bytes, &width, &height)) return false;
         if (TryToAllocatePyramid_2006(input(), width, height, kPyrColour8, 0, 0) != 1) return false;
         if (DecodeJPEGIntoPyramid(input(), bytes.data(), bytes.size()) != kJPEGOK) return false;
-        input()->mipmapState = 1;
+        input()->mipmapState = kMipmapLevel0;
         data->filterRect = VRect{0, 0, int32_t(height), int32_t(width)};
         return true;
     }

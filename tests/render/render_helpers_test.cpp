@@ -180,7 +180,7 @@ TEST(CheapSampler, LevelFromTheFootprintsExtent) {
     ASSERT_TRUE(rig.SetInput(32, 32, kPyrColour8, BusyPixel));
     rig.input()->overhangMode = 3;
     paint_mipmap_of_pyramid(rig.input());
-    rig.input()->mipmapState = 2;
+    rig.input()->mipmapState = kMipmapAll;
     const int64_t top = rig.input()->topLevel;
     ASSERT_GE(top, 3);
     auto vort_ = std::make_unique<vort>();

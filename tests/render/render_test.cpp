@@ -207,15 +207,15 @@ TEST(EngineInputPreparation, RowBufferAndEdgeModesFollowTheRender) {
     EXPECT_EQ(rig.data->rowIndex, -1);
     EXPECT_EQ(rig.input()->edgeMode, 2);
     EXPECT_EQ(rig.input()->overhangMode, 7);
-    EXPECT_EQ(rig.input()->mipmapState, 2);
+    EXPECT_EQ(rig.input()->mipmapState, kMipmapAll);
 
     // A flat input clamps its edges, and the levels are made again for it.
     rig.params->inputMode = 2;
-    rig.input()->mipmapState = 1;
+    rig.input()->mipmapState = kMipmapLevel0;
     ASSERT_TRUE(PrerollManipulation(rig.data.get(), *rig.params));
     EXPECT_EQ(rig.input()->edgeMode, 0);
     EXPECT_EQ(rig.input()->overhangMode, 3);
-    EXPECT_EQ(rig.input()->mipmapState, 2);
+    EXPECT_EQ(rig.input()->mipmapState, kMipmapAll);
 
     // A narrower render keeps the larger block.
     MirelYummy* block = rig.data->rowBuffer;
@@ -234,10 +234,10 @@ TEST(EngineInputPreparation, CubeLayoutLevelsAreMadeForAResultOfItsOwn) {
     rig.params->inputMode = 33;
     rig.params->renderDestination = kRenderToHost;
     ASSERT_TRUE(PrerollManipulation(rig.data.get(), *rig.params));
-    EXPECT_EQ(rig.input()->mipmapState, 1);
+    EXPECT_EQ(rig.input()->mipmapState, kMipmapLevel0);
     rig.params->renderDestination = kRenderToOffscreen;
     ASSERT_TRUE(PrerollManipulation(rig.data.get(), *rig.params));
-    EXPECT_EQ(rig.input()->mipmapState, 2);
+    EXPECT_EQ(rig.input()->mipmapState, kMipmapAll);
 }
 
 // A colour that is not a number reaches the host's 8-bit buffer as 0, not as

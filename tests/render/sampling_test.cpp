@@ -206,7 +206,7 @@ TEST(AnisotropicSampler, FootprintsClearOfAStepKeepTheirStepsWithinTheSlack) {
     StripedRig r;
     paint_mipmap_of_pyramid(r.rig.input());
     const PyramidDescriptor* pyr = r.rig.input();
-    ASSERT_EQ(pyr->mipmapState, 2);
+    ASSERT_EQ(pyr->mipmapState, kMipmapAll);
     const float top = float(pyr->topLevel);
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> along(0.3f, 9.0f), across(0.2f, 4.5f), turn(0.0f, 6.2831853f),

@@ -91,9 +91,7 @@ const std::set<std::string>& ModeConstants() {
 
 // Files whose mode numbers are being taken out in work of their own; each is
 // checked once it leaves this list.
-const std::set<std::string> kPending = {
-    "render/band_render.cpp",
-};
+const std::set<std::string> kPending = {};
 
 // The source with comments, string and character literals blanked to spaces
 // (newlines kept, so that offsets still give lines).

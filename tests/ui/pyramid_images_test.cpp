@@ -40,7 +40,7 @@ TEST(PyramidImages, RoundTripExactWhenOpaqueWithinAStepFromHalfAlpha) {
     ASSERT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(image.size(), QSize(37, 23));
     Copy_NSBitmapImageRep_to_pyr(image, b.get());
-    EXPECT_EQ(b->mipmapState, 1);
+    EXPECT_EQ(b->mipmapState, kMipmapLevel0);
     int opaque = 0, half = 0;
     for (int y = 0; y < 23; ++y)
         for (int x = 0; x < 37; ++x) {

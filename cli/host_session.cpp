@@ -62,6 +62,11 @@ struct HostSession {
     // source the first time an output request reaches it, so the copy is
     // spread over the run instead of made whole before it.
     std::vector<uint8_t> rowReady;
+    // A result of its own whose rows are taken as they are done: rows
+    // 0..rowsTaken-1 were taken, and the pages below givenBack went back.
+    std::function<bool(const HostDocument&, int32_t, int32_t, std::string*)> takeRows;
+    int32_t rowsTaken = 0;
+    size_t givenBack = 0;
     std::vector<uint8_t> inBuffer, outBuffer, maskBuffer;
     PendingOutput pending;
     HostRunReport* report = nullptr;
@@ -237,6 +242,31 @@ void EnsureRowsReady(HostSession& s, int32_t top, int32_t bottom) {
                     size_t(end - y) * rowBytes);
         y = end;
     }
+}
+
+// Hands the result's rows rowsTaken..bottom-1 to takeRows, and gives back
+// the whole pages they fill.
+OSErr TakeRowsAbove(HostSession& s, int32_t bottom) {
+    HostDocument& doc = *s.result;
+    bottom = std::min(bottom, doc.height);
+    if (!s.takeRows || bottom <= s.rowsTaken) return noErr;
+    if (!TakeResultSamples(s)) return memFullErr;
+    std::string error;
+    if (!s.takeRows(doc, s.rowsTaken, bottom, &error)) {
+        s.report->takeError = error.empty() ? "the result's rows could not be written" : error;
+        return writErr;
+    }
+    s.rowsTaken = bottom;
+    if (PictureBlockStartsZeroed(doc.samples.size())) {
+        const size_t rowBytes = size_t(doc.width) * doc.Planes() * doc.BytesPerSample();
+        const size_t page = PictureBlockPageBytes(doc.samples.size());
+        const size_t upTo = size_t(bottom) * rowBytes / page * page;
+        if (upTo > s.givenBack) {
+            GivePagesBack(doc.samples.data() + s.givenBack, upTo - s.givenBack);
+            s.givenBack = upTo;
+        }
+    }
+    return noErr;
 }
 
 // Stores the plug-in's last output into the picture. With autoMask the
@@ -426,6 +456,14 @@ OSErr ExchangePixels(HostSession& s) {
             return errBadRequest;
         }
         if (!TakeResultSamples(s)) return memFullErr;
+        // The rows above the request are done; none of them is written again.
+        if (s.takeRows) {
+            if (out.top < s.rowsTaken) {
+                s.report->hostMessage = "the plug-in wrote rows of its result again after they were done";
+                return errBadRequest;
+            }
+            if (const OSErr err = TakeRowsAbove(s, out.top)) return err;
+        }
     }
     EnsureRowsReady(s, out.top, out.bottom);
     // 8-bit output without a selection is written straight into the result,
@@ -626,7 +664,8 @@ bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& s
     HostDocument result;
     HostSession session;
     const bool ownSize = settings.resultWidth > 0 && settings.resultHeight > 0 &&
-                         (settings.resultWidth != doc->width || settings.resultHeight != doc->height);
+                         (settings.resultWidth != doc->width || settings.resultHeight != doc->height ||
+                          settings.resultOfItsOwn);
     try {
         result.width = ownSize ? settings.resultWidth : doc->width;
         result.height = ownSize ? settings.resultHeight : doc->height;
@@ -647,6 +686,7 @@ bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& s
     session.result = &result;
     session.under = ownSize ? settings.resultUnder : doc;
     session.resultOfItsOwnSize = ownSize;
+    if (ownSize) session.takeRows = settings.takeResultRows;
     if (ownSize && settings.readSourceAgain && doc->mask.empty()) {
         session.releasable = doc;
         session.readSourceAgain = settings.readSourceAgain;
@@ -679,6 +719,10 @@ bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& s
     EnsureRowsReady(session, 0, result.height);
     if (ownSize && !TakeResultSamples(session)) {
         report->result = memFullErr;
+        return false;
+    }
+    if (const OSErr err = TakeRowsAbove(session, result.height)) {
+        report->result = err;
         return false;
     }
     *doc = std::move(result);

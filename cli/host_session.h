@@ -43,6 +43,17 @@ struct HostRunSettings {
     // of that size of its own (the input ones still address the picture).
     int32_t resultWidth = 0;
     int32_t resultHeight = 0;
+    // The result is asked for as a picture of its own even at the picture's
+    // size: it does not start as the picture, and the plug-in writes it
+    // whole (at another size it always is).
+    bool resultOfItsOwn = false;
+    // With a result of its own: takes the result's rows top..bottom-1 as the
+    // plug-in is done with them, in order from the first, each once, before
+    // they go back to the system; false, with *error, stops the run. Such a
+    // result's rows are written once each, going down: an output request's
+    // top tells that the rows above it are done, and a request that reaches
+    // back above it fails the run. Unset: the result is held whole.
+    std::function<bool(const HostDocument& result, int32_t top, int32_t bottom, std::string* error)> takeResultRows;
     // With a result of another size and a selection: the picture and its
     // mask at the result's size, for the blend by the selection.
     const HostDocument* resultUnder = nullptr;
@@ -67,6 +78,7 @@ struct HostRunReport {
     std::string pluginMessage;   // the plug-in's own text with errReportString (or writErr)
     std::string hostMessage;     // why the host stopped the run, when it did
     std::string readError;       // why the picture's rows could not be decoded during the run
+    std::string takeError;       // why the result's rows could not be taken (takeResultRows)
     bool descriptorWritten = false;
     std::vector<DescriptorItem> descriptor;   // what the plug-in wrote at finish
     int64_t continueCalls = 0;
@@ -75,6 +87,7 @@ struct HostRunReport {
 
 // Runs the plug-in over *doc, which holds the result when the run succeeds
 // (and is left as it was otherwise): the picture's size, or the one asked for.
+// Rows taken by takeResultRows are not held: they read as zeros.
 bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& settings, HostRunReport* report);
 
 // Ctrl-C: asks the running plug-in to stop (its abort test turns true).

@@ -141,6 +141,42 @@ bool WriteImageFile(const std::string& path, ImageFormat format, const HostDocum
     return ok;
 }
 
+struct RowFile {
+    FilePtr file;
+    TiffRowWriterPtr tiff;
+};
+
+void RowFileFree::operator()(RowFile* file) const { delete file; }
+
+bool FormatWrittenByRows(ImageFormat format) { return format == ImageFormat::TIFF; }
+
+RowFilePtr OpenRowFile(const std::string& path, ImageFormat format, const HostDocument& shape, std::string* error) {
+    if (!FormatWrittenByRows(format)) {
+        *error = "this format is written whole";
+        return nullptr;
+    }
+    RowFilePtr rows(new RowFile);
+    rows->file = OpenFile(path, "wb", error);
+    if (!rows->file) return nullptr;
+    rows->tiff = OpenTiffRowWriter(fileno(rows->file.get()), shape, error);
+    if (!rows->tiff) return nullptr;
+    return rows;
+}
+
+bool WriteFileRows(RowFile* file, const HostDocument& doc, int32_t top, int32_t bottom, std::string* error) {
+    return WriteTiffRows(file->tiff.get(), doc, top, bottom, error);
+}
+
+bool FinishRowFile(RowFile* file, std::string* error) {
+    bool ok = FinishTiffRows(file->tiff.get(), error);
+    file->tiff.reset();
+    if (std::fclose(file->file.release()) != 0) {
+        if (ok) *error = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
 struct PictureRows {
     std::string path;
     PictureShapeCheck check;

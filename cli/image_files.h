@@ -33,6 +33,25 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
                    const PictureShapeCheck& check = nullptr);
 bool WriteImageFile(const std::string& path, ImageFormat format, const HostDocument& doc, std::string* error);
 
+// A picture file written as its rows come, in order from the first, each
+// once, where its format allows (TIFF, in strips): the rows handed over may
+// go as soon as WriteFileRows returns. The file is the one WriteImageFile
+// writes.
+struct RowFile;
+struct RowFileFree {
+    void operator()(RowFile* file) const;
+};
+using RowFilePtr = std::unique_ptr<RowFile, RowFileFree>;
+// Whether a picture of this format is written row by row.
+bool FormatWrittenByRows(ImageFormat format);
+// Opens path for a picture of shape's size and kind of samples; null, with
+// *error, when it cannot be written.
+RowFilePtr OpenRowFile(const std::string& path, ImageFormat format, const HostDocument& shape, std::string* error);
+// Rows top..bottom-1 of doc, top being the first not written yet.
+bool WriteFileRows(RowFile* file, const HostDocument& doc, int32_t top, int32_t bottom, std::string* error);
+// Ends and closes the file, once every row was written.
+bool FinishRowFile(RowFile* file, std::string* error);
+
 // The picture's width and height from its header, without decoding it;
 // false when the file cannot be opened or its header does not say (a read
 // then tells why).

@@ -20,6 +20,7 @@
 #include "platform/phase_clock.h"
 #include "platform/signal_gate.h"
 #include "pyramid/cube_corpus.h"
+#include "projections/sphere_to_input.h"
 #include "pyramid/input_fill.h"
 #include "records/output_modes.h"
 #include "records/parameters.h"
@@ -233,11 +234,12 @@ bool OutputWritable(const std::string& path, std::string* error) {
     return true;
 }
 
-// Writes through a temporary file in the output's folder and renames it,
-// so a failed write never leaves a partial OUTPUT behind. A symbolic link
-// is written through; the file it names keeps its permissions.
-bool WriteOutput(const std::string& name, const HostDocument& doc, std::string* error) {
-    const std::string path = PathWithLinksFollowed(name);
+// An OUTPUT is written through a temporary file in its folder, renamed once
+// whole, so a failed write never leaves a partial OUTPUT behind. A symbolic
+// link is written through; the file it names keeps its permissions. Makes
+// the temporary file (gTemporary) for `path`, the name with its links
+// followed.
+bool MakeTemporary(const std::string& path, std::string* error) {
     const std::string temp = Directory(path) + "/.vornesk-XXXXXX";
     if (temp.size() >= sizeof gTemporary) {
         *error = std::strerror(ENAMETOOLONG);
@@ -257,11 +259,6 @@ bool WriteOutput(const std::string& name, const HostDocument& doc, std::string* 
     }
     if (fd < 0) return false;
     close(fd);
-    auto discard = [] {
-        SignalsHeld held;
-        unlink(gTemporary);
-        gHaveTemporary = 0;
-    };
     struct stat st {};
     mode_t mode = 0;
     if (stat(path.c_str(), &st) == 0) {
@@ -272,11 +269,17 @@ bool WriteOutput(const std::string& name, const HostDocument& doc, std::string* 
         mode = 0666 & ~mask;
     }
     chmod(gTemporary, mode);
-    // Ctrl-C while writing: the old OUTPUT, if any, stays.
-    if (!WriteImageFile(gTemporary, ImageFormatFromName(name), doc, error) || HostAbortRequested()) {
-        discard();
-        return false;
-    }
+    return true;
+}
+
+void DiscardTemporary() {
+    SignalsHeld held;
+    unlink(gTemporary);
+    gHaveTemporary = 0;
+}
+
+// Puts the written temporary file in the place of `path`.
+bool PutTemporaryInPlace(const std::string& path, std::string* error) {
     SignalsHeld held;
     if (!held.open) {
         *error = "stopped by a signal";
@@ -292,6 +295,48 @@ bool WriteOutput(const std::string& name, const HostDocument& doc, std::string* 
     }
     gHaveTemporary = 0;
     return true;
+}
+
+bool WriteOutput(const std::string& name, const HostDocument& doc, std::string* error) {
+    const std::string path = PathWithLinksFollowed(name);
+    if (!MakeTemporary(path, error)) return false;
+    // Ctrl-C while writing: the old OUTPUT, if any, stays.
+    if (!WriteImageFile(gTemporary, ImageFormatFromName(name), doc, error) || HostAbortRequested()) {
+        DiscardTemporary();
+        return false;
+    }
+    return PutTemporaryInPlace(path, error);
+}
+
+// An OUTPUT written as the result's rows are done (a result of its own in a
+// format written by rows): its temporary file is open through the run.
+struct OutputByRows {
+    std::string path;
+    RowFilePtr file;
+};
+
+bool StartOutputByRows(const std::string& name, const HostDocument& shape, OutputByRows* out, std::string* error) {
+    out->path = PathWithLinksFollowed(name);
+    if (!MakeTemporary(out->path, error)) return false;
+    out->file = OpenRowFile(gTemporary, ImageFormatFromName(name), shape, error);
+    if (!out->file) {
+        DiscardTemporary();
+        return false;
+    }
+    return true;
+}
+
+// Ends the file and puts it in place; with `keep` false (the run failed),
+// or a Ctrl-C, the file goes and the old OUTPUT, if any, stays.
+bool FinishOutputByRows(OutputByRows* out, bool keep, std::string* error) {
+    std::string ignored;
+    const bool finished = FinishRowFile(out->file.get(), keep ? error : &ignored);
+    out->file.reset();
+    if (!keep || !finished || HostAbortRequested()) {
+        DiscardTemporary();
+        return false;
+    }
+    return PutTemporaryInPlace(out->path, error);
 }
 
 // The run's memory, estimated from the sizes the picture's header declares
@@ -418,13 +463,21 @@ int main(int argc, char** argv) {
     // requests reach them, and those above its requests go back: the whole
     // decoded picture is never held.
     const bool readOnce = !options.dialog && !gallery && !directExport && !ldrawExport;
+    // A map whose rows are latitudes, read from an equirectangular picture,
+    // is asked for as a result of its own at the picture's size too: the
+    // plug-in draws it alike either way, and this way it reads the picture
+    // in bands and writes the result's rows once each, in order.
+    const bool latitudeMap = readOnce && options.mask.empty() && !cube && inputMode == kInputEquirectangular &&
+                             OutputRowsAreLatitudes(OutputModeOfItems(options.settings)) &&
+                             (known || (!sized && ReadImageSize(options.input, &fileWidth, &fileHeight)));
+    const bool resultOfItsOwn =
+        latitudeMap || (known && (options.width != fileWidth || options.height != fileHeight));
     MemoryCheck memory;
     memory.givenLimit = options.maxMemory > 0;
     memory.limit = memory.givenLimit ? options.maxMemory : AvailableMemory();
     // The picture is read in one of three ways (below): rows decoded as the
     // plug-in reaches them, read and resized together, or read whole.
-    const bool streamed = known && !reduce && options.mask.empty() && !cube && readOnce &&
-                          (options.width != fileWidth || options.height != fileHeight);
+    const bool streamed = resultOfItsOwn && !reduce && options.mask.empty() && !cube && readOnce;
     memory.shape.streamed = streamed;
     memory.shape.resizedAsRead = reduce && options.mask.empty() && !cube;
     if (reduce) {
@@ -496,7 +549,7 @@ int main(int argc, char** argv) {
     // With a selection, the result of another size is blended by it with the
     // picture at the result's size.
     HostDocument resultUnder;
-    const bool ownSize = sized && (options.width != doc.width || options.height != doc.height);
+    const bool ownSize = (sized && (options.width != doc.width || options.height != doc.height)) || latitudeMap;
     if (ownSize && !doc.mask.empty()) {
         resultUnder = doc;
         if (!ResizeDocument(&resultUnder, options.width, options.height, &error))
@@ -566,8 +619,9 @@ int main(int argc, char** argv) {
     settings.showProgress = !options.quiet && isatty(STDERR_FILENO) && !options.dialog;
     settings.showDialog = options.dialog;
     if (ownSize) {
-        settings.resultWidth = options.width;
-        settings.resultHeight = options.height;
+        settings.resultWidth = sized ? options.width : doc.width;
+        settings.resultHeight = sized ? options.height : doc.height;
+        settings.resultOfItsOwn = true;
         settings.resultUnder = resultUnder.samples.empty() ? nullptr : &resultUnder;
         // The picture read again as above, for a plug-in that asks for it
         // after the host gave its samples back: only for a rendered picture,
@@ -595,11 +649,38 @@ int main(int argc, char** argv) {
             };
         }
     }
+    // A result of its own goes to a file written by rows as they are done,
+    // instead of being held whole.
+    OutputByRows byRows;
+    const bool writeByRows = ownSize && !gallery && !directExport && !ldrawExport &&
+                             FormatWrittenByRows(ImageFormatFromName(options.output));
+    if (writeByRows) {
+        HostDocument shape;
+        shape.width = settings.resultWidth;
+        shape.height = settings.resultHeight;
+        shape.colourPlanes = doc.colourPlanes;
+        shape.hasAlpha = doc.hasAlpha;
+        shape.depth = doc.depth;
+        if (!StartOutputByRows(options.output, shape, &byRows, &error))
+            return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + error);
+        settings.takeResultRows = [&](const HostDocument& result, int32_t top, int32_t bottom, std::string* why) {
+            return WriteFileRows(byRows.file.get(), result, top, bottom, why);
+        };
+    }
     HostRunReport report;
     NotePhaseEnd("load");
     const bool ran = RunFilter(entry, &doc, settings, &report);
     NotePhaseEnd("render");
+    if (writeByRows) {
+        const bool placed = FinishOutputByRows(&byRows, ran, &error);
+        if (ran && !placed) {
+            if (HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
+            return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + error);
+        }
+    }
     if (!ran) {
+        if (!report.takeError.empty())
+            return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + report.takeError);
         // The picture failed to decode part-way: as a whole read says it.
         if (!report.readError.empty())
             return Fail(kExitUnreadableInput, "cannot read " + options.input + ": " + report.readError);
@@ -618,13 +699,14 @@ int main(int argc, char** argv) {
         return Fail(kExitPluginFailed, what + ": " + words);
     }
 
-    // An export the plug-in wrote is in place once it answers: a Ctrl-C
-    // that came after its files were placed changes nothing on disk, and the
-    // run has done what it was asked. Before OUTPUT is written, a Ctrl-C the
-    // plug-in did not notice still cancels: nothing is written.
-    const bool exported = gallery || directExport || ldrawExport;
-    if (!exported && HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
-    if (!exported && !WriteOutput(options.output, doc, &error)) {
+    // An export the plug-in wrote, or a result written by rows, is in place
+    // once the run ends: a Ctrl-C that came after its files were placed
+    // changes nothing on disk, and the run has done what it was asked.
+    // Before OUTPUT is written, a Ctrl-C the plug-in did not notice still
+    // cancels: nothing is written.
+    const bool placed = gallery || directExport || ldrawExport || writeByRows;
+    if (!placed && HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
+    if (!placed && !WriteOutput(options.output, doc, &error)) {
         if (HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
         return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + error);
     }

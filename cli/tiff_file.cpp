@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -586,59 +587,57 @@ bool ReadTiffFileResized(int fd, const PictureReadLimits& limits, int32_t width,
     return false;
 }
 
-bool WriteTiffFile(int fd, const HostDocument& doc, std::string* error) {
+struct TiffRowWriter {
     std::string libraryError;
-    errno = 0;
-    TiffPtr tif = OpenTiff(fd, "w", &libraryError, 1e18);
-    auto fail = [&] {
-        *error = errno != 0 ? std::strerror(errno) : libraryError.empty() ? "libtiff cannot write" : libraryError;
-        return false;
-    };
-    if (!tif) return fail();
-    TIFF* t = tif.get();
-    const int planes = doc.Planes();
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(doc.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(doc.height));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(planes));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(doc.depth));
-    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, uint16_t(doc.depth == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT));
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(doc.colourPlanes == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
-    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
-    const size_t rowSamples = size_t(doc.width) * planes, rowBytes = rowSamples * doc.BytesPerSample();
-    const int32_t rowsPerStrip = int32_t(std::clamp<size_t>(kTiffStripBytes / std::max<size_t>(rowBytes, 1), 1,
-                                                            size_t(std::max(doc.height, 1))));
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(rowsPerStrip));
-    if (doc.hasAlpha) {
-        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
-    }
-    // Strips are deflated on all processors, at most a round of them ahead
-    // of the file, and written in order as raw strips (in this machine's
-    // byte order, which is the file's) while the next are deflated.
-    const int32_t strips = (doc.height + rowsPerStrip - 1) / rowsPerStrip;
+    TiffPtr tif;
+    HostDocument shape;  // the picture's size and kind of samples, no samples
+    size_t rowBytes = 0;
+    int32_t rowsPerStrip = 1, strips = 0;
+    int32_t stripsWritten = 0;
+    // The first rows of the next strip, taken before the rest of it came.
+    SampleBytes partial;
+    int32_t partialRows = 0;
+    std::vector<std::unique_ptr<libdeflate_compressor, CompressorFree>> compressors;
+};
+
+void TiffRowWriterFree::operator()(TiffRowWriter* w) const { delete w; }
+
+namespace {
+
+bool TiffWriteFailure(TiffRowWriter* w, std::string* error) {
+    *error = errno != 0 ? std::strerror(errno) : w->libraryError.empty() ? "libtiff cannot write" : w->libraryError;
+    return false;
+}
+
+// Writes the next `count` strips, strip i's rows at rowsOf(i) (i from 0):
+// deflated on all processors, at most a round of them ahead of the file,
+// and written in order as raw strips (in this machine's byte order, which
+// is the file's) while the next are deflated.
+bool WriteNextStrips(TiffRowWriter* w, int32_t count, const std::function<const uint8_t*(int32_t)>& rowsOf,
+                     std::string* error) {
+    const int32_t first = w->stripsWritten;
     // Left unset on resize: a strip's bound is mostly never written.
-    std::vector<SampleBytes> packed(static_cast<size_t>(strips));
-    std::vector<std::unique_ptr<libdeflate_compressor, CompressorFree>> compressors(static_cast<size_t>(ProcessorsForWork()));
+    std::vector<SampleBytes> packed(static_cast<size_t>(count));
+    if (w->compressors.empty()) w->compressors.resize(static_cast<size_t>(ProcessorsForWork()));
     std::atomic<bool> packingFailed{false};
-    auto pack = [&](int32_t strip, int32_t worker) {
-        SampleBytes& out = packed[size_t(strip)];
+    auto pack = [&](int32_t i, int32_t worker) {
+        SampleBytes& out = packed[size_t(i)];
         try {
-            auto& compressor = compressors[size_t(worker)];
+            auto& compressor = w->compressors[size_t(worker)];
             if (!compressor) compressor.reset(libdeflate_alloc_compressor(kTiffDeflateLevel));
             if (!compressor) throw std::bad_alloc();
-            const int32_t first = strip * rowsPerStrip, end = std::min(doc.height, first + rowsPerStrip);
-            const size_t bytes = rowBytes * size_t(end - first);
-            const uint8_t* from = &doc.samples[size_t(first) * rowBytes];
+            const int32_t top = (first + i) * w->rowsPerStrip;
+            const int32_t end = std::min(w->shape.height, top + w->rowsPerStrip);
+            const size_t bytes = w->rowBytes * size_t(end - top);
+            const uint8_t* from = rowsOf(i);
             SampleBytes converted;
-            if (doc.depth == 16) {
+            if (w->shape.depth == 16) {
                 converted.resize(bytes);
-                for (size_t i = 0; i < bytes / 2; ++i) {
+                for (size_t k = 0; k < bytes / 2; ++k) {
                     uint16_t v;
-                    std::memcpy(&v, from + i * 2, 2);
+                    std::memcpy(&v, from + k * 2, 2);
                     v = File16FromDocument(v);
-                    std::memcpy(&converted[i * 2], &v, 2);
+                    std::memcpy(&converted[k * 2], &v, 2);
                 }
                 from = converted.data();
             }
@@ -652,21 +651,133 @@ bool WriteTiffFile(int fd, const HostDocument& doc, std::string* error) {
         }
     };
     bool writeFailed = false;
-    RunInOrder(strips, kTiffStripsPerRound, pack, [&](int32_t strip) {
-        SampleBytes& out = packed[size_t(strip)];
+    RunInOrder(count, kTiffStripsPerRound, pack, [&](int32_t i) {
+        SampleBytes& out = packed[size_t(i)];
         if (packingFailed) return false;
-        if (TIFFWriteRawStrip(t, uint32_t(strip), out.data(), tmsize_t(out.size())) < 0) {
+        if (TIFFWriteRawStrip(w->tif.get(), uint32_t(first + i), out.data(), tmsize_t(out.size())) < 0) {
             writeFailed = true;
             return false;
         }
         SampleBytes().swap(out);
+        ++w->stripsWritten;
         return true;
     });
-    if (writeFailed) return fail();
+    if (writeFailed) return TiffWriteFailure(w, error);
     if (packingFailed) {
         *error = "out of memory";
         return false;
     }
-    if (!TIFFWriteDirectory(t) || !TIFFFlush(t)) return fail();
     return true;
+}
+
+}  // namespace
+
+TiffRowWriterPtr OpenTiffRowWriter(int fd, const HostDocument& shape, std::string* error) {
+    TiffRowWriterPtr w(new TiffRowWriter);
+    errno = 0;
+    w->tif = OpenTiff(fd, "w", &w->libraryError, 1e18);
+    if (!w->tif) {
+        TiffWriteFailure(w.get(), error);
+        return nullptr;
+    }
+    TIFF* t = w->tif.get();
+    w->shape.width = shape.width;
+    w->shape.height = shape.height;
+    w->shape.colourPlanes = shape.colourPlanes;
+    w->shape.hasAlpha = shape.hasAlpha;
+    w->shape.depth = shape.depth;
+    const int planes = shape.Planes();
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(shape.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(shape.height));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(planes));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(shape.depth));
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, uint16_t(shape.depth == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(shape.colourPlanes == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_ORIENTATION, uint16_t(ORIENTATION_TOPLEFT));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
+    w->rowBytes = size_t(shape.width) * planes * shape.BytesPerSample();
+    w->rowsPerStrip = int32_t(std::clamp<size_t>(kTiffStripBytes / std::max<size_t>(w->rowBytes, 1), 1,
+                                                 size_t(std::max(shape.height, 1))));
+    w->strips = (shape.height + w->rowsPerStrip - 1) / w->rowsPerStrip;
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(w->rowsPerStrip));
+    if (shape.hasAlpha) {
+        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
+    }
+    return w;
+}
+
+bool WriteTiffRows(TiffRowWriter* w, const HostDocument& doc, int32_t top, int32_t bottom, std::string* error) {
+    const int32_t next = w->stripsWritten * w->rowsPerStrip + w->partialRows;
+    if (top != next || bottom < top || bottom > w->shape.height) {
+        *error = "rows handed to the TIFF writer out of order";
+        return false;
+    }
+    const uint8_t* rows = doc.samples.data();
+    int32_t y = top;
+    // The rest of a strip begun earlier.
+    if (w->partialRows > 0 && y < bottom) {
+        const int32_t stripEnd = std::min(w->shape.height, (w->stripsWritten + 1) * w->rowsPerStrip);
+        const int32_t n = std::min(bottom, stripEnd) - y;
+        try {
+            w->partial.resize(w->rowBytes * size_t(w->partialRows + n));
+        } catch (const std::bad_alloc&) {
+            *error = "out of memory";
+            return false;
+        }
+        std::memcpy(&w->partial[w->rowBytes * size_t(w->partialRows)], rows + size_t(y) * w->rowBytes,
+                    w->rowBytes * size_t(n));
+        w->partialRows += n;
+        y += n;
+        if (y == stripEnd) {
+            if (!WriteNextStrips(w, 1, [&](int32_t) { return w->partial.data(); }, error)) return false;
+            w->partialRows = 0;
+            SampleBytes().swap(w->partial);
+        }
+    }
+    // Whole strips straight from the rows.
+    int32_t whole = 0;
+    while (w->stripsWritten + whole < w->strips &&
+           std::min(w->shape.height, (w->stripsWritten + whole + 1) * w->rowsPerStrip) <= bottom)
+        ++whole;
+    if (whole > 0) {
+        const int32_t first = w->stripsWritten;
+        if (!WriteNextStrips(w, whole,
+                             [&](int32_t i) { return rows + size_t(first + i) * w->rowsPerStrip * w->rowBytes; },
+                             error))
+            return false;
+        y = std::min(w->shape.height, w->stripsWritten * w->rowsPerStrip);
+    }
+    // The first rows of the next strip wait for the rest.
+    if (y < bottom) {
+        const int32_t n = bottom - y;
+        try {
+            w->partial.assign(rows + size_t(y) * w->rowBytes, rows + size_t(bottom) * w->rowBytes);
+        } catch (const std::bad_alloc&) {
+            *error = "out of memory";
+            return false;
+        }
+        w->partialRows = n;
+    }
+    return true;
+}
+
+bool FinishTiffRows(TiffRowWriter* w, std::string* error) {
+    if (w->stripsWritten != w->strips) {
+        *error = "the TIFF writer was given only part of the picture";
+        return false;
+    }
+    errno = 0;
+    if (!TIFFWriteDirectory(w->tif.get()) || !TIFFFlush(w->tif.get())) return TiffWriteFailure(w, error);
+    return true;
+}
+
+bool WriteTiffFile(int fd, const HostDocument& doc, std::string* error) {
+    TiffRowWriterPtr w = OpenTiffRowWriter(fd, doc, error);
+    if (!w) return false;
+    const uint8_t* rows = doc.samples.data();
+    const size_t stripBytes = size_t(w->rowsPerStrip) * w->rowBytes;
+    return WriteNextStrips(w.get(), w->strips, [&](int32_t i) { return rows + size_t(i) * stripBytes; }, error) &&
+           FinishTiffRows(w.get(), error);
 }

@@ -29,6 +29,23 @@ bool ReadTiffFileResized(int fd, const PictureReadLimits& limits, int32_t width,
                          std::string* error, bool* plain);
 bool WriteTiffFile(int fd, const HostDocument& doc, std::string* error);
 
+// The same file written as the picture's rows come, in order, each once:
+// each strip is deflated and written once its rows are there (rows that
+// begin a strip are kept until it is whole), so the rows handed over may go
+// as soon as WriteTiffRows returns. The file is the one WriteTiffFile writes.
+struct TiffRowWriter;
+struct TiffRowWriterFree {
+    void operator()(TiffRowWriter* w) const;
+};
+using TiffRowWriterPtr = std::unique_ptr<TiffRowWriter, TiffRowWriterFree>;
+// fd stays open; `shape` gives the size and kind of samples. Null, with
+// *error, when libtiff cannot write.
+TiffRowWriterPtr OpenTiffRowWriter(int fd, const HostDocument& shape, std::string* error);
+// Rows top..bottom-1 of doc, where top is the first row not written yet.
+bool WriteTiffRows(TiffRowWriter* w, const HostDocument& doc, int32_t top, int32_t bottom, std::string* error);
+// Ends the file once every row was written.
+bool FinishTiffRows(TiffRowWriter* w, std::string* error);
+
 // A file's rows decoded in order, a strip at a time (uncompressed rows as
 // far as asked), as ReadTiffFile decodes them: for strips of interleaved
 // 8, 16 or 32-bit samples, grey or RGB, with or without alpha, in any

@@ -257,7 +257,7 @@ void DoStart() {
         return;
     }
     if (ResultIsOK() && !cancelled) {
-        if (HostWantsResultAtItsOwnSize(*gParams, *gData))
+        if (HostWantsResultOfItsOwn(*gParams))
             RenderResultAtHostSize(gData);
         else
             PFFOWFR_by_anything(nullptr, kRenderToHost, nullptr, nullptr);

@@ -82,11 +82,13 @@ bool ReadPyramidRowsThrough(PyramidDescriptor* pyr, PyramidRows* rows, const int
     const int64_t to = std::max(from, want[0]);
     // Nothing new to read still asks again for the last row read, so that
     // the exchange can carry the result's rows and the host keeps the
-    // picture; once it is read whole, the exchange asks for no input, and
-    // the host may give the picture back.
+    // picture; once it is read whole, an exchange that asks for no input
+    // follows, and the host may give the picture back. Every exchange asks
+    // for the same rows of the result: a host that takes them as they are
+    // done sees its requests go down only.
     if (to > from) {
         PrefaultRows(pyr, 0, from, to);
-        if (!ReadLevel0Rows(pyr, from, to, to < height ? out : VRect{0, 0, 0, 0})) return false;
+        if (!ReadLevel0Rows(pyr, from, to, out)) return false;
         if (to == height && !ReadLevel0Rows(pyr, height, height, out)) return false;
     } else {
         const int64_t again = from < height ? std::max<int64_t>(from - 1, 0) : height;

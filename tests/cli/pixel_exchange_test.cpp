@@ -317,6 +317,75 @@ TEST(HostExchange, SamplesGoBackWhileNoInputIsAskedAndAreReadAgainWhenItIs) {
     }
 }
 
+// A result of its own whose rows are taken as they are done: each output
+// request's top hands over the rows above it, in order and once, with what
+// the plug-in wrote; the rest go at the end. At the picture's own size such
+// a result does not start as the picture. Cases: bands going down (at the
+// picture's size and at another), a plug-in that writes rows again after
+// they were taken (refused, the picture kept), and a writer that fails (the
+// run fails with its reason).
+TEST(HostExchange, ResultRowsAreTakenInOrderAsTheyAreDone) {
+    enum class Case { Down, DownOtherSize, Again, WriterFails };
+    for (const Case c : {Case::Down, Case::DownOtherSize, Case::Again, Case::WriterFails}) {
+        SCOPED_TRACE(int(c));
+        HostDocument doc = Numbered(4, 5, 3, false);
+        const HostDocument before = doc;
+        const int32_t width = c == Case::DownOtherSize ? 3 : 4;
+        HostRunSettings run;
+        run.resultWidth = width;
+        run.resultHeight = 5;
+        run.resultOfItsOwn = true;
+        std::vector<std::pair<int32_t, int32_t>> taken;
+        std::vector<uint8_t> rows;
+        run.takeResultRows = [&](const HostDocument& result, int32_t top, int32_t bottom, std::string* error) {
+            taken.emplace_back(top, bottom);
+            const size_t rowBytes = size_t(result.width) * 3;
+            rows.insert(rows.end(), result.samples.begin() + ptrdiff_t(top * rowBytes),
+                        result.samples.begin() + ptrdiff_t(bottom * rowBytes));
+            *error = "the disk is full";
+            return c != Case::WriterFails;
+        };
+        // Bands of rows 0-1 and 2-3, each filled with its band's number + 1;
+        // row 4 is never written.
+        gStart = [&](FilterRecord* r) -> OSErr {
+            const Rect bands[] = {{0, 0, 2, int16_t(width)}, {2, 0, 4, int16_t(width)}, {1, 0, 3, int16_t(width)}};
+            for (int b = 0; b < (c == Case::Again ? 3 : 2); ++b) {
+                r->inRect = Rect{0, 0, 0, 0};
+                r->outRect = bands[b];
+                if (const OSErr err = r->advanceState()) return err;
+                for (int y = 0; y < 2; ++y)
+                    std::memset(static_cast<uint8_t*>(r->outData) + y * r->outRowBytes, b + 1, size_t(width) * 3);
+            }
+            Stop(r);
+            return noErr;
+        };
+        HostRunReport report;
+        const bool ran = RunFilter(ScriptedEntry, &doc, run, &report);
+        gStart = nullptr;
+        if (c == Case::Again) {
+            EXPECT_FALSE(ran);
+            EXPECT_EQ(report.result, errBadRequest);
+            EXPECT_NE(report.hostMessage.find("again"), std::string::npos) << report.hostMessage;
+            EXPECT_EQ(doc.samples, before.samples);
+            continue;
+        }
+        if (c == Case::WriterFails) {
+            EXPECT_FALSE(ran);
+            EXPECT_EQ(report.result, writErr);
+            EXPECT_EQ(report.takeError, "the disk is full");
+            EXPECT_EQ(doc.samples, before.samples);
+            continue;
+        }
+        EXPECT_TRUE(ran) << report.hostMessage;
+        const std::vector<std::pair<int32_t, int32_t>> expected = {{0, 2}, {2, 5}};
+        EXPECT_EQ(taken, expected);
+        ASSERT_EQ(rows.size(), size_t(width) * 3 * 5);
+        for (int32_t y = 0; y < 5; ++y)
+            for (int32_t i = 0; i < width * 3; ++i)
+                EXPECT_EQ(rows[size_t(y * width * 3 + i)], y < 2 ? 1 : y < 4 ? 2 : 0) << y << "," << i;
+    }
+}
+
 // A picture decoded row by row as the requests reach it: a plug-in that
 // reads bands of rows down the picture sees every row as the file holds it,
 // the rows above its requests go back (they read as zeros in the source),

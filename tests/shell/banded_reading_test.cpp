@@ -5,7 +5,8 @@
 // the axis or not, and for a map turned off its axis, whose rows are not
 // latitudes and which is read whole after all. The whole reading is what a
 // run with everything selected gets: the host then blends the result by the
-// selection, which the bands do not do.
+// selection, which the bands do not do. At the picture's own size, a result
+// asked for as a picture of its own is the filtered picture.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -71,12 +72,23 @@ HostRunSettings Settings(const Case& c) {
     return run;
 }
 
-// The result of one run; `whole`: with everything selected.
-HostDocument Render(const Case& c, bool whole, HostRunReport* report) {
+// How a run asks for its result.
+enum class Ask { Banded, Whole, OwnSize, Filtered };
+
+// The result of one run: the result of another size read in bands, or
+// whole (with everything selected); at the picture's size as a result of
+// its own, or the picture filtered.
+HostDocument Render(const Case& c, Ask ask, HostRunReport* report) {
     PluginMainProc entry = LoadPlugin();
     EXPECT_NE(entry, nullptr) << dlerror();
     HostDocument doc = Picture();
     HostRunSettings run = Settings(c);
+    const bool whole = ask == Ask::Whole;
+    if (ask == Ask::OwnSize || ask == Ask::Filtered) {
+        run.resultWidth = ask == Ask::OwnSize ? kWidth : 0;
+        run.resultHeight = ask == Ask::OwnSize ? kHeight : 0;
+        run.resultOfItsOwn = ask == Ask::OwnSize;
+    }
     HostDocument under;
     if (whole) {
         doc.mask.assign(size_t(kWidth) * kHeight, 255);
@@ -90,31 +102,58 @@ HostDocument Render(const Case& c, bool whole, HostRunReport* report) {
     return doc;
 }
 
-class BandedReading : public testing::TestWithParam<Case> {};
-
-TEST_P(BandedReading, GivesTheWholeReadingsResult) {
+// Renders the case as asked and as the reference asks, and expects the
+// same bytes. In bands, the host hands over the picture's rows once for each
+// band of the result's (128 rows), the result's rows with them, and once
+// more when the picture is read whole before the last band.
+void ExpectTheSameResult(const Case& c, Ask ask, Ask reference, int32_t width, int32_t height) {
     SupportFolder support;
-    const Case& c = GetParam();
-    HostRunReport banded, whole;
-    const HostDocument a = Render(c, false, &banded);
-    const HostDocument b = Render(c, true, &whole);
-    ASSERT_EQ(a.width, kResultWidth);
-    ASSERT_EQ(b.width, kResultWidth);
+    HostRunReport asked, referred;
+    const HostDocument a = Render(c, ask, &asked);
+    const HostDocument b = Render(c, reference, &referred);
+    ASSERT_EQ(a.width, width);
+    ASSERT_EQ(b.width, width);
     ASSERT_EQ(a.samples.size(), b.samples.size());
     size_t differ = 0;
     for (size_t i = 0; i < a.samples.size(); ++i) differ += a.samples[i] != b.samples[i];
     EXPECT_EQ(differ, 0u) << Name(c);
-    // In bands, the host hands over the picture's rows once for each band
-    // of the result's (128 rows), the result's rows with them, and once
-    // more when the picture is read whole before the last band.
-    const int64_t bands = kResultHeight / 128;
+    const int64_t bands = height / 128;
     if (c.inBands) {
-        EXPECT_GE(banded.pixelRequests, bands) << Name(c);
-        EXPECT_LE(banded.pixelRequests, bands + 1) << Name(c);
+        EXPECT_GE(asked.pixelRequests, bands) << Name(c);
+        EXPECT_LE(asked.pixelRequests, bands + 1) << Name(c);
     } else {
-        EXPECT_LT(banded.pixelRequests, bands) << Name(c);
+        EXPECT_LT(asked.pixelRequests, bands) << Name(c);
     }
 }
+
+class BandedReading : public testing::TestWithParam<Case> {};
+
+TEST_P(BandedReading, GivesTheWholeReadingsResult) {
+    ExpectTheSameResult(GetParam(), Ask::Banded, Ask::Whole, kResultWidth, kResultHeight);
+}
+
+// At the picture's own size, the result asked for as a picture of its own
+// (read in bands where the rows are latitudes) is the filtered picture, byte
+// for byte: the pixels the map leaves out lie over the picture alike.
+class OwnSizeBandedReading : public testing::TestWithParam<Case> {};
+
+TEST_P(OwnSizeBandedReading, GivesTheFilteredPicture) {
+    ExpectTheSameResult(GetParam(), Ask::OwnSize, Ask::Filtered, kWidth, kHeight);
+}
+
+std::string TestName(const testing::TestParamInfo<Case>& info) {
+    std::string name = Name(info.param);
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, OwnSizeBandedReading,
+                         testing::Values(Case{"Mollweide", {}}, Case{"Mollweide", {"--longitude", "40"}},
+                                         Case{"Mollweide", {"--latitude", "30"}, false},
+                                         Case{"Mollweide", {"--glue-mode", "difference"}}, Case{"Mercator", {}},
+                                         Case{"equirectangular", {}}),
+                         TestName);
 
 INSTANTIATE_TEST_SUITE_P(
     Maps, BandedReading,
@@ -122,11 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Mollweide", {"--latitude", "30"}, false}, Case{"sinusoidal", {}}, Case{"cylindrical", {}},
                     Case{"Mercator", {}}, Case{"Robinson", {}}, Case{"natural earth", {}}, Case{"Eckert IV", {}},
                     Case{"equirectangular", {}}),
-    [](const testing::TestParamInfo<Case>& info) {
-        std::string name = Name(info.param);
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    TestName);
 
 }  // namespace

@@ -12,6 +12,11 @@
 
 namespace {
 
+// Level-0 rows asked for in one exchange: about this many bytes of them,
+// and at least this many rows.
+constexpr int64_t kBytesPerExchange = int64_t(8) << 20;
+constexpr int64_t kLeastRowsPerExchange = 64;
+
 // The tile rows of level L holding rows [top, bottom), made present from
 // this thread before the workers write them for the first time. Whole tile
 // rows: a level's memory is taken and given back in huge pages, whose
@@ -87,8 +92,14 @@ bool ReadPyramidRowsThrough(PyramidDescriptor* pyr, PyramidRows* rows, const int
     // for the same rows of the result: a host that takes them as they are
     // done sees its requests go down only.
     if (to > from) {
-        PrefaultRows(pyr, 0, from, to);
-        if (!ReadLevel0Rows(pyr, from, to, out)) return false;
+        // Many rows come in exchanges of a few MiB each, so that the host
+        // holds no more of the picture's rows at once.
+        const int64_t step = std::max<int64_t>(kLeastRowsPerExchange, kBytesPerExchange / std::max<int64_t>(pyr->width[0] * pyr->bytesPerPixel, 1));
+        for (int64_t at = from; at < to; at += step) {
+            const int64_t end = std::min(to, at + step);
+            PrefaultRows(pyr, 0, at, end);
+            if (!ReadLevel0Rows(pyr, at, end, out)) return false;
+        }
         if (to == height && !ReadLevel0Rows(pyr, height, height, out)) return false;
     } else {
         const int64_t again = from < height ? std::max<int64_t>(from - 1, 0) : height;

@@ -103,9 +103,10 @@ HostDocument Render(const Case& c, Ask ask, HostRunReport* report) {
 }
 
 // Renders the case as asked and as the reference asks, and expects the
-// same bytes. In bands, the host hands over the picture's rows once for each
-// band of the result's (128 rows), the result's rows with them, and once
-// more when the picture is read whole before the last band.
+// same bytes. In bands, the host hands over the picture's rows for each
+// band of the result's (128 rows), the result's rows with them, 8 MiB of
+// the picture's rows (512 rows here) at a time at the most, and once more
+// when the picture is read whole before the last band.
 void ExpectTheSameResult(const Case& c, Ask ask, Ask reference, int32_t width, int32_t height) {
     SupportFolder support;
     HostRunReport asked, referred;
@@ -120,9 +121,10 @@ void ExpectTheSameResult(const Case& c, Ask ask, Ask reference, int32_t width, i
     const int64_t bands = height / 128;
     if (c.inBands) {
         EXPECT_GE(asked.pixelRequests, bands) << Name(c);
-        EXPECT_LE(asked.pixelRequests, bands + 1) << Name(c);
+        EXPECT_LE(asked.pixelRequests, 2 * bands + 1 + kHeight / 512) << Name(c);
     } else {
-        EXPECT_LT(asked.pixelRequests, bands) << Name(c);
+        // Read whole, 8 MiB at a time, and once more.
+        EXPECT_LE(asked.pixelRequests, kHeight / 512 + 1) << Name(c);
     }
 }
 

@@ -16,14 +16,17 @@
 #              v360) to W/2 x H/2 equirectangular PNG
 # Usage: bench/phases.sh [BUILD_DIR]   (default: build)
 # Environment: RUNS (default 5), WIDTH (default 8192; the height is half),
-# JOBS (default "v360 mollweide cube strip fisheye").
+# RESULT_WIDTH (the W/2 above: default half of WIDTH; the result's height is
+# half of it, the strip's faces a quarter), JOBS (default "v360 mollweide
+# cube strip fisheye").
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 runs=${RUNS:-5}
 width=${WIDTH:-8192}
 height=$((width / 2))
-ow=$((width / 2)) oh=$((height / 2))
-face=$((width / 8))
+ow=${RESULT_WIDTH:-$((width / 2))}
+oh=$((ow / 2))
+face=$((width / 8)) side=$((ow / 4))
 here=$(cd "$(dirname "$0")/.." && pwd)
 [[ -x "$build/vornesk" ]] || { echo "no $build/vornesk: build the host first" >&2; exit 1; }
 command -v ffmpeg >/dev/null || { echo "phases.sh needs ffmpeg (the fisheye job's picture)" >&2; exit 1; }
@@ -41,10 +44,11 @@ v360=("$work/in.png" -o "$work/out.png" --input-mode equirectangular --output-mo
       --size "${ow}x${oh}")
 mollweide=("$work/in.tif" -o "$work/out.tif" --input-mode equirectangular --output-mode Mollweide --size "${ow}x${oh}")
 cube=("$work/cube.png" -o "$work/out.png" --input-mode 33 --output-mode equirectangular --size "${ow}x${oh}")
-strip=("$work/in.png" -o "$work/out.png" --input-mode equirectangular --output-mode 337 --size "$((6 * face))x${face}")
+strip=("$work/in.png" -o "$work/out.png" --input-mode equirectangular --output-mode 337 --size "$((6 * side))x${side}")
 fisheye=("$work/fisheye.png" -o "$work/out.png" --input-mode 8 --output-mode equirectangular --size "${ow}x${oh}")
 
-echo "CPU seconds (all threads) by phase, median of $runs runs, $(nproc) processors, load $(cut -d' ' -f1 /proc/loadavg)"
+echo "CPU seconds (all threads) by phase, ${width} x ${height} pictures to ${ow} x ${oh} results, median of $runs runs," \
+  "$(nproc) processors, load $(cut -d' ' -f1 /proc/loadavg)"
 for job in ${JOBS:-v360 mollweide cube strip fisheye}; do
   declare -n args=$job
   : >"$work/phases"

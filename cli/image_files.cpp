@@ -144,11 +144,12 @@ bool WriteImageFile(const std::string& path, ImageFormat format, const HostDocum
 struct RowFile {
     FilePtr file;
     TiffRowWriterPtr tiff;
+    JpegRowWriterPtr jpeg;
 };
 
 void RowFileFree::operator()(RowFile* file) const { delete file; }
 
-bool FormatWrittenByRows(ImageFormat format) { return format == ImageFormat::TIFF; }
+bool FormatWrittenByRows(ImageFormat format) { return format == ImageFormat::TIFF || format == ImageFormat::JPEG; }
 
 RowFilePtr OpenRowFile(const std::string& path, ImageFormat format, const HostDocument& shape, std::string* error) {
     if (!FormatWrittenByRows(format)) {
@@ -158,18 +159,53 @@ RowFilePtr OpenRowFile(const std::string& path, ImageFormat format, const HostDo
     RowFilePtr rows(new RowFile);
     rows->file = OpenFile(path, "wb", error);
     if (!rows->file) return nullptr;
-    rows->tiff = OpenTiffRowWriter(fileno(rows->file.get()), shape, error);
-    if (!rows->tiff) return nullptr;
+    if (format == ImageFormat::TIFF) {
+        rows->tiff = OpenTiffRowWriter(fileno(rows->file.get()), shape, error);
+        if (!rows->tiff) return nullptr;
+    } else {
+        char message[256] = {};
+        rows->jpeg = OpenJpegRowWriter(rows->file.get(), shape, message);
+        if (!rows->jpeg) {
+            *error = message;
+            return nullptr;
+        }
+    }
     return rows;
 }
 
 bool WriteFileRows(RowFile* file, const HostDocument& doc, int32_t top, int32_t bottom, std::string* error) {
-    return WriteTiffRows(file->tiff.get(), doc, top, bottom, error);
+    errno = 0;
+    bool ok = false;
+    if (file->tiff) {
+        ok = WriteTiffRows(file->tiff.get(), doc, top, bottom, error);
+    } else {
+        char message[256] = {};
+        ok = WriteJpegRows(file->jpeg.get(), doc, top, bottom, message);
+        if (!ok) *error = message;
+    }
+    // The system's reason beats the library's "write error".
+    if (!ok && std::ferror(file->file.get()) && errno != 0) *error = std::strerror(errno);
+    return ok;
 }
 
 bool FinishRowFile(RowFile* file, std::string* error) {
-    bool ok = FinishTiffRows(file->tiff.get(), error);
-    file->tiff.reset();
+    errno = 0;
+    bool ok = false;
+    if (file->tiff) {
+        ok = FinishTiffRows(file->tiff.get(), error);
+        file->tiff.reset();
+    } else {
+        char message[256] = {};
+        ok = FinishJpegRows(file->jpeg.get(), message);
+        if (!ok) *error = message;
+        file->jpeg.reset();
+    }
+    if (!ok && std::ferror(file->file.get()) && errno != 0) *error = std::strerror(errno);
+    // A full disk may only show when the buffers are flushed.
+    if (ok && (std::fflush(file->file.get()) != 0 || std::ferror(file->file.get()))) {
+        *error = std::strerror(errno);
+        ok = false;
+    }
     if (std::fclose(file->file.release()) != 0) {
         if (ok) *error = std::strerror(errno);
         ok = false;

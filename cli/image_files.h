@@ -34,9 +34,11 @@ bool ReadImageFile(const std::string& path, HostDocument* doc, std::string* erro
 bool WriteImageFile(const std::string& path, ImageFormat format, const HostDocument& doc, std::string* error);
 
 // A picture file written as its rows come, in order from the first, each
-// once, where its format allows (TIFF, in strips): the rows handed over may
-// go as soon as WriteFileRows returns. The file is the one WriteImageFile
-// writes.
+// once, where its format allows (TIFF, in strips, and JPEG): the rows handed
+// over may go as soon as WriteFileRows returns. The file is the one
+// WriteImageFile writes. (A PNG is deflated whole by libdeflate, in half the
+// processor time of a stream made in pieces; a PFM stores its rows from the
+// bottom up.)
 struct RowFile;
 struct RowFileFree {
     void operator()(RowFile* file) const;

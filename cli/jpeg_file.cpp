@@ -252,56 +252,102 @@ bool ReadJpegCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, c
     return DecodeJpegRows(rows.get(), doc, shape.height, message) == shape.height;
 }
 
-bool WriteJpegCore(FILE* f, const HostDocument& doc, uint8_t* row, char (&message)[256]) {
+namespace {
+
+// Row y of doc as the file stores it: 8-bit samples, transparent pixels
+// flattened onto white (JPEG has no transparency).
+void JpegFileRow(const HostDocument& doc, int32_t y, uint8_t* row) {
     const int colour = doc.colourPlanes, planes = doc.Planes();
+    for (int32_t x = 0; x < doc.width; ++x) {
+        const size_t pixel = (size_t(y) * doc.width + x) * planes;
+        const double alpha = doc.hasAlpha ? std::clamp(GetUnitSample(doc, pixel + colour), 0.0, 1.0) : 1.0;
+        for (int p = 0; p < colour; ++p) {
+            double u = FlattenedOnWhite(std::clamp(GetUnitSample(doc, pixel + p), 0.0, 1.0), alpha);
+            row[size_t(x) * colour + p] = uint8_t(std::lround(u * 255.0));
+        }
+    }
+}
+
+}  // namespace
+
+struct JpegRowWriter {
     jpeg_compress_struct cinfo{};
     JpegError err{};
-    cinfo.err = jpeg_std_error(&err.manager);
-    err.manager.error_exit = JpegErrorExit;
-    err.manager.emit_message = JpegWarning;
-    volatile bool ok = false, stopped = false;
-    if (setjmp(err.jump) == 0) {
-        jpeg_create_compress(&cinfo);
-        jpeg_stdio_dest(&cinfo, f);
-        cinfo.image_width = JDIMENSION(doc.width);
-        cinfo.image_height = JDIMENSION(doc.height);
-        cinfo.input_components = colour;
-        cinfo.in_color_space = colour == 1 ? JCS_GRAYSCALE : JCS_RGB;
-        jpeg_set_defaults(&cinfo);
-        jpeg_set_quality(&cinfo, 92, TRUE);
-        jpeg_start_compress(&cinfo, TRUE);
-        for (int32_t y = 0; y < doc.height; ++y) {
-            if (y % 16 == 0 && PictureWriteStopped()) {
-                std::snprintf(message, sizeof message, "%s", kPictureWriteStopped);
-                stopped = true;
-                break;
-            }
-            for (int32_t x = 0; x < doc.width; ++x) {
-                const size_t pixel = (size_t(y) * doc.width + x) * planes;
-                // JPEG has no transparency.
-                const double alpha = doc.hasAlpha ? std::clamp(GetUnitSample(doc, pixel + colour), 0.0, 1.0) : 1.0;
-                for (int p = 0; p < colour; ++p) {
-                    double u = FlattenedOnWhite(std::clamp(GetUnitSample(doc, pixel + p), 0.0, 1.0), alpha);
-                    row[size_t(x) * colour + p] = uint8_t(std::lround(u * 255.0));
-                }
-            }
-            jpeg_write_scanlines(&cinfo, &row, 1);
-        }
-        if (!stopped) {
-            jpeg_finish_compress(&cinfo);
-            ok = true;
-        }
-    } else {
-        std::snprintf(message, sizeof message, "%s", err.message);
+    std::vector<uint8_t> row;
+    bool created = false;
+    int32_t height = 0;
+    int32_t written = 0;
+};
+
+void JpegRowWriterFree::operator()(JpegRowWriter* w) const {
+    if (w && w->created) jpeg_destroy_compress(&w->cinfo);
+    delete w;
+}
+
+JpegRowWriterPtr OpenJpegRowWriter(FILE* f, const HostDocument& shape, char (&message)[256]) {
+    JpegRowWriterPtr w(new JpegRowWriter);
+    const int colour = shape.colourPlanes;
+    w->row.resize(size_t(shape.width) * colour);
+    w->height = shape.height;
+    w->cinfo.err = jpeg_std_error(&w->err.manager);
+    w->err.manager.error_exit = JpegErrorExit;
+    w->err.manager.emit_message = JpegWarning;
+    if (setjmp(w->err.jump) != 0) {
+        std::snprintf(message, sizeof message, "%s", w->err.message);
+        return nullptr;
     }
-    jpeg_destroy_compress(&cinfo);
-    return ok;
+    jpeg_create_compress(&w->cinfo);
+    w->created = true;
+    jpeg_stdio_dest(&w->cinfo, f);
+    w->cinfo.image_width = JDIMENSION(shape.width);
+    w->cinfo.image_height = JDIMENSION(shape.height);
+    w->cinfo.input_components = colour;
+    w->cinfo.in_color_space = colour == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&w->cinfo);
+    jpeg_set_quality(&w->cinfo, 92, TRUE);
+    jpeg_start_compress(&w->cinfo, TRUE);
+    return w;
+}
+
+bool WriteJpegRows(JpegRowWriter* w, const HostDocument& doc, int32_t top, int32_t bottom, char (&message)[256]) {
+    if (top != w->written || bottom < top || bottom > w->height) {
+        std::snprintf(message, sizeof message, "rows handed to the JPEG writer out of order");
+        return false;
+    }
+    if (setjmp(w->err.jump) != 0) {
+        std::snprintf(message, sizeof message, "%s", w->err.message);
+        return false;
+    }
+    uint8_t* row = w->row.data();
+    for (int32_t y = top; y < bottom; ++y) {
+        if (y % 16 == 0 && PictureWriteStopped()) {
+            std::snprintf(message, sizeof message, "%s", kPictureWriteStopped);
+            return false;
+        }
+        JpegFileRow(doc, y, row);
+        jpeg_write_scanlines(&w->cinfo, &row, 1);
+    }
+    w->written = bottom;
+    return true;
+}
+
+bool FinishJpegRows(JpegRowWriter* w, char (&message)[256]) {
+    if (w->written != w->height) {
+        std::snprintf(message, sizeof message, "the JPEG writer was given only part of the picture");
+        return false;
+    }
+    if (setjmp(w->err.jump) != 0) {
+        std::snprintf(message, sizeof message, "%s", w->err.message);
+        return false;
+    }
+    jpeg_finish_compress(&w->cinfo);
+    return true;
 }
 
 bool WriteJpeg(FILE* f, const HostDocument& doc, std::string* error) {
-    std::vector<uint8_t> row(size_t(doc.width) * doc.colourPlanes);
     char message[256] = {};
-    bool ok = WriteJpegCore(f, doc, row.data(), message);
+    JpegRowWriterPtr w = OpenJpegRowWriter(f, doc, message);
+    const bool ok = w && WriteJpegRows(w.get(), doc, 0, doc.height, message) && FinishJpegRows(w.get(), message);
     if (!ok) *error = message;
     return ok;
 }

@@ -18,6 +18,20 @@
 bool ReadJpegCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, char (&message)[256]);
 bool WriteJpeg(FILE* f, const HostDocument& doc, std::string* error);
 
+// The same file written as the picture's rows come, in order, each once
+// (WriteJpeg's, byte for byte): each row is compressed when handed over.
+struct JpegRowWriter;
+struct JpegRowWriterFree {
+    void operator()(JpegRowWriter* w) const;
+};
+using JpegRowWriterPtr = std::unique_ptr<JpegRowWriter, JpegRowWriterFree>;
+// Writes to f a picture of shape's size and planes; null, with `message`.
+JpegRowWriterPtr OpenJpegRowWriter(FILE* f, const HostDocument& shape, char (&message)[256]);
+// Rows top..bottom-1 of doc, top being the first not written yet.
+bool WriteJpegRows(JpegRowWriter* w, const HostDocument& doc, int32_t top, int32_t bottom, char (&message)[256]);
+// Ends the stream once every row was written.
+bool FinishJpegRows(JpegRowWriter* w, char (&message)[256]);
+
 // libjpeg's errors, kept for the reader that set the jump.
 struct JpegError {
     jpeg_error_mgr manager;

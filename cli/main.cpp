@@ -679,8 +679,11 @@ int main(int argc, char** argv) {
         }
     }
     if (!ran) {
-        if (!report.takeError.empty())
+        // A result written by rows that a Ctrl-C stopped is a cancelled run.
+        if (!report.takeError.empty()) {
+            if (HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
             return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + report.takeError);
+        }
         // The picture failed to decode part-way: as a whole read says it.
         if (!report.readError.empty())
             return Fail(kExitUnreadableInput, "cannot read " + options.input + ": " + report.readError);

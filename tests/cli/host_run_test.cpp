@@ -229,6 +229,53 @@ TEST(HostRoundTrip, TiffStripsDeflatedInRoundsReadBack) {
     EXPECT_TRUE(ReadBack(dir / "a.tif").samples == picture.samples);
 }
 
+// A file written by rows as they come is the whole writer's, byte for byte,
+// whatever bands the rows come in: bands cutting strips and spanning
+// several, of every depth and layout TIFF and JPEG write. Rows out of order
+// are refused, and so is a file given only part of its rows.
+TEST(HostRoundTrip, FilesWrittenByRowsAreTheWholeWritersBytes) {
+    TempDir dir;
+    struct Kind {
+        const char* name;
+        int32_t width, height;
+        int16_t colour;
+        bool alpha;
+        int32_t depth;
+    };
+    // The 16-bit one has 64 KiB rows: four to a strip, 67 strips.
+    for (const Kind& k : {Kind{"a.tif", 300, 200, 3, false, 8}, Kind{"b.tif", 8192, 266, 3, true, 16},
+                          Kind{"c.tif", 97, 61, 1, false, 32}, Kind{"d.jpg", 300, 200, 3, false, 8},
+                          Kind{"e.jpg", 77, 50, 1, true, 8}}) {
+        SCOPED_TRACE(k.name);
+        const HostDocument picture = MakePicture(k.width, k.height, k.colour, k.alpha, k.depth);
+        Write(dir / (std::string("whole-") + k.name), picture);
+        const std::string path = dir / (std::string("rows-") + k.name);
+        const ImageFormat format = ImageFormatFromName(path);
+        ASSERT_TRUE(FormatWrittenByRows(format));
+        std::string error;
+        RowFilePtr file = OpenRowFile(path, format, picture, &error);
+        ASSERT_TRUE(file) << error;
+        int32_t top = 0;
+        for (int32_t rows : {1, 3, 7, 20, 2}) {
+            ASSERT_TRUE(WriteFileRows(file.get(), picture, top, top + rows, &error)) << error;
+            top += rows;
+        }
+        EXPECT_FALSE(WriteFileRows(file.get(), picture, top + 1, top + 2, &error));
+        EXPECT_FALSE(WriteFileRows(file.get(), picture, top - 1, top + 2, &error));
+        ASSERT_TRUE(WriteFileRows(file.get(), picture, top, k.height, &error)) << error;
+        ASSERT_TRUE(FinishRowFile(file.get(), &error)) << error;
+        EXPECT_TRUE(ReadAll(path) == ReadAll(dir / (std::string("whole-") + k.name)));
+
+        RowFilePtr part = OpenRowFile(path, format, picture, &error);
+        ASSERT_TRUE(part) << error;
+        ASSERT_TRUE(WriteFileRows(part.get(), picture, 0, k.height / 2, &error)) << error;
+        EXPECT_FALSE(FinishRowFile(part.get(), &error));
+    }
+    std::string error;
+    EXPECT_FALSE(FormatWrittenByRows(ImageFormat::PNG));
+    EXPECT_FALSE(OpenRowFile(dir / "f.png", ImageFormat::PNG, MakePicture(4, 4, 3, false, 8), &error));
+}
+
 // The filter a row of the file gets: the one whose bytes, taken as signed,
 // sum to the least absolute value, the first of equals. `row` and `above`
 // hold the file's bytes (zeros above the first row).

@@ -1,8 +1,8 @@
 // The table of output modes. One row per code a user can choose, in code
-// order: the mode's constant (a number for the members of a numbered
-// series), its catalogue name, a generic synonym, its family, its road,
-// for a mode this build refuses, why, and whether its rows are latitudes. A mode that comes to render loses its
-// reason here, and nowhere else.
+// order: the mode's constant (a number for the members of a numbered series),
+// its catalogue name, a generic synonym, its family, its road, whether its
+// rows are latitudes and, for a mode this build refuses, why. A mode that
+// comes to render loses its reason here, and nowhere else.
 //
 // A mode renders when its road is there and has been looked at: the nets
 // drawn through the polyhedral transform, a floret whose basis net is one

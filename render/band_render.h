@@ -23,7 +23,7 @@ bool BandedReadingSuits(const Data& data, const Parameters& settings);
 bool AllocateBandedPyramid(Data* data, const Parameters& settings);
 
 // Renders `settings` into `layer`, an 8-bit layer whose rows go straight to
-// the host (render/host_pixels.h: ResultCanGoStraightToHost), reading the
+// the host (render/host_handover.h: ResultCanGoStraightToHost), reading the
 // main input pyramid, allocated by AllocateBandedPyramid, in bands as the
 // render goes down the result: each band of the result is handed to the
 // host with the picture's rows it reads. The pyramid, read in part and

@@ -50,8 +50,8 @@ int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::strin
 // replaced). Each net is a set of its own (files/file_set.h), placed once it
 // is whole: a stop leaves the net under way as it was and keeps those placed
 // before it; a net the system refuses to write, or that cannot be rendered,
-// is reported and the next ones are still written. The settings are left as they were but
-// the export kind (2) and the export size (300). 0, or the first failure
-// (with the file and the reason in *failure).
+// is reported and the next ones are still written. The settings are left as
+// they were but the export kind (2) and the export size (300). 0, or the
+// first failure (with the file and the reason in *failure).
 int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode = 1,
                                 int64_t lastMode = kGalleryLastMode, ExportFailure* failure = nullptr);

@@ -52,5 +52,5 @@ for tree in build-tsan build-asan-fuzz build-release; do
   costs="$work/clone/$tree/Testing/Temporary/CTestCostData.txt"
   [ -f "$costs" ] || continue
   awk -v tree="$tree" 'NF == 3 { printf "%10.1f  %s  %s\n", $3, tree, $1 }' "$costs"
-done | sort -rn | head -10
+done | sort -rn | sed -n 1,10p  # sed reads to the end: head would end sort with SIGPIPE under pipefail
 exit "$status"

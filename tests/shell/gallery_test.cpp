@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -168,8 +169,10 @@ TEST(Gallery, AStopAnsweredOnceEndsTheGalleryAndLeavesNothing) {
         if (c.inTheSecondCell) {
             ASSERT_FALSE(gHeard.empty());
             EXPECT_GT(gHeard.back(), 1.0 / cells);
-            // The share's end is a sum of fractions: allow its last bit.
-            EXPECT_LE(gHeard.back(), 2.0 / cells + 1e-9);
+            // The progress is a float: the end of the second share comes out
+            // as the nearest float, up to half its last bit above 2 / cells
+            // (some 5e-9; a third cell's first tile would be 1e-2 past it).
+            EXPECT_LE(gHeard.back(), 2.0 / cells * (1.0 + FLT_EPSILON));
         } else {
             EXPECT_TRUE(gHeard.empty());
         }

@@ -24,6 +24,7 @@
 #include "pyramid/input_fill.h"
 #include "records/output_modes.h"
 #include "records/parameters.h"
+#include "render/band_render.h"
 #include "cli/document.h"
 #include "cli/picture_resize.h"
 #include "cli/host_session.h"
@@ -351,6 +352,21 @@ struct MemoryCheck {
     int refusal = 0;             // the exit status of a refusal
     std::string message;
     std::string exportName;      // what the export is, for the message
+    int64_t inputMode = 0;
+    // The host asks for a result of its own with nothing that keeps the
+    // plug-in from reading the picture in bands (a selection, a cube
+    // layout, a dialog or an export): as asked, and at the picture's size.
+    bool bandable = false;
+    bool bandableAtOwnSize = false;
+
+    // Whether the plug-in will read a picture of this shape in bands and
+    // hand the result over band by band (an 8-bit result of three planes or
+    // more goes straight to the host).
+    bool Banded(const RunShape& s, bool asked) const {
+        return asked && s.bytesPerSample == 1 && s.planes >= 3 &&
+               BandedReadingSuitsPicture(inputMode, s.outputMode, true, false, s.width > 0 ? s.width : s.fileWidth,
+                                         s.height > 0 ? s.height : s.fileHeight);
+    }
 
     bool operator()(uint32_t width, uint32_t height, int planes, int depth, std::string* why) {
         // The run as asked, and the picture filtered at its own size with
@@ -364,6 +380,8 @@ struct MemoryCheck {
         own.width = own.height = own.resultWidth = own.resultHeight = own.exportSide = 0;
         own.streamed = own.resizedAsRead = false;
         own.exportKind = RunExport::None;
+        s.banded = Banded(s, bandable);
+        own.banded = Banded(own, bandableAtOwnSize);
         RunShape unexported = s;
         unexported.exportKind = RunExport::None;
         const double total = EstimateRun(s).Total(), alone = EstimateRun(own).Total();
@@ -489,6 +507,11 @@ int main(int argc, char** argv) {
         memory.shape.resultHeight = options.height;
     }
     memory.shape.outputMode = OutputModeOfItems(options.settings);
+    memory.inputMode = inputMode;
+    memory.bandable = resultOfItsOwn && readOnce && options.mask.empty() && !cube;
+    memory.bandableAtOwnSize = readOnce && options.mask.empty() && !cube;
+    memory.shape.resultByRows = !gallery && !directExport && !ldrawExport &&
+                                FormatWrittenByRows(ImageFormatFromName(options.output));
     if (!gallery && !directExport && !ldrawExport && ImageFormatFromName(options.output) == ImageFormat::PNG)
         memory.shape.resultFile = ResultFile::PNG;
     {

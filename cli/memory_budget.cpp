@@ -47,6 +47,14 @@ constexpr ModeStore kLargeModeStores[] = {{kModeDanseijiIV, 48 * kMegabyte}};
 constexpr double kPngWholeBytes = 1024.0 * kMegabyte;
 constexpr double kBandedStreamShare = 0.25;
 
+// A picture read in bands: each band of the result's rows reads the
+// picture's rows under it, with its kernels' margins, as many again for the
+// levels above and the rows the host has decoded in hand; beside them the
+// bands of the result in flight and the decoder's and writer's buffers.
+constexpr double kBandResultRows = 160;
+constexpr double kBandCopies = 2;
+constexpr double kBandedBytes = 48 * kMegabyte;
+
 double ReadNumber(const std::string& path) {
     std::ifstream in(path);
     double v = -1;
@@ -109,15 +117,27 @@ RunEstimate EstimateRun(const RunShape& s) {
     const int64_t rw = s.resultWidth > 0 ? s.resultWidth : w, rh = s.resultHeight > 0 ? s.resultHeight : h;
     const double resultPixels = double(rw) * double(rh);
     const bool ownSize = rw != w || rh != h;
-    // At the picture's size the result starts as a copy of it, which deeper
-    // samples reach through request buffers as large again as a component.
-    // At a size of its own the result is the host's, written only by a
-    // render (an export leaves it untaken), through the plug-in's layer at
-    // any depth but 8 bits.
-    if (!ownSize)
+    if (s.banded) {
+        // Nothing of the picture is held whole, and the result only by a
+        // host that does not write it by rows.
+        const double pictureRows = std::min(double(h), kBandResultRows * std::max(1.0, double(h) / double(rh)));
+        const double band =
+            kBandCopies * PyramidBytes(w, int64_t(std::ceil(pictureRows)), kPyramidComponents * bytes, false);
+        e.picture = kBandedBytes + std::min(band, e.pyramid);
+        e.pyramid = 0;
+        if (!s.resultByRows) e.output = resultPixels * perPixel;
+    } else if (!ownSize) {
+        // At the picture's size the result starts as a copy of it, which
+        // deeper samples reach through request buffers as large again as a
+        // component.
         e.output = resultPixels * (s.bytesPerSample > 1 ? std::max(s.planes, 4) : s.planes) * bytes;
-    else if (s.exportKind == RunExport::None)
-        e.output = resultPixels * perPixel + (s.bytesPerSample > 1 ? PyramidBytes(rw, rh, kPyramidComponents * bytes, false) : 0);
+    } else if (s.exportKind == RunExport::None) {
+        // At a size of its own the result is the host's, written only by a
+        // render (an export leaves it untaken), through the plug-in's layer
+        // at any depth but 8 bits.
+        e.output = resultPixels * perPixel +
+                   (s.bytesPerSample > 1 ? PyramidBytes(rw, rh, kPyramidComponents * bytes, false) : 0);
+    }
     if (s.resultFile == ResultFile::PNG && s.exportKind == RunExport::None) {
         const double filtered = resultPixels * s.planes * (s.bytesPerSample == 1 ? 1 : 2);
         e.writing = filtered <= kPngWholeBytes ? 2 * filtered : kBandedStreamShare * filtered;

@@ -39,6 +39,12 @@ struct RunShape {
     int64_t resultWidth = 0;
     int64_t resultHeight = 0;
     ResultFile resultFile = ResultFile::Plain;
+    // The result is written to its file a band of rows at a time, as the
+    // plug-in finishes them, rather than held whole.
+    bool resultByRows = false;
+    // The plug-in reads the picture in bands as its render goes down the
+    // result (render/band_render.h), which goes to the host band by band.
+    bool banded = false;
     int64_t outputMode = 0;
     // The export and the side of its square picture: the OBJ texture
     // (export pixels, 8-bit), a cube face (cube-map pixels, at the picture's

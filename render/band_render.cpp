@@ -162,15 +162,20 @@ bool Before(void* context, int64_t top, int64_t bottom) {
 
 }  // namespace
 
+bool BandedReadingSuitsPicture(int64_t inputMode, int64_t outputMode, bool colour8, bool masked, int64_t width,
+                               int64_t height) {
+    if (inputMode != kInputEquirectangular || CubeLayoutTagOfInputMode(inputMode) != 0 ||
+        InputModeCategory(long(inputMode)) || !OutputRowsAreLatitudes(outputMode))
+        return false;
+    if (!colour8 || masked) return false;
+    return width > 0 && height > 0 && width * height * 4 >= kLeastLevel0Bytes;
+}
+
 bool BandedReadingSuits(const Data& data, const Parameters& settings) {
     if (settings.inputPyramidFilled || PictureBeingRead()) return false;
-    if (settings.inputMode != kInputEquirectangular || CubeLayoutTagOfInputMode(settings.inputMode) != 0 ||
-        InputModeCategory(settings.inputMode) || !OutputRowsAreLatitudes(settings.outputMode))
-        return false;
-    if (InputPyramidKind() != kPyrColour8 || GetHaveMask()) return false;
     const VRect f = data.filterRect;
-    const int64_t w = int64_t(f.right) - f.left, h = int64_t(f.bottom) - f.top;
-    return w > 0 && h > 0 && w * h * 4 >= kLeastLevel0Bytes;
+    return BandedReadingSuitsPicture(settings.inputMode, settings.outputMode, InputPyramidKind() == kPyrColour8,
+                                     GetHaveMask(), int64_t(f.right) - f.left, int64_t(f.bottom) - f.top);
 }
 
 bool AllocateBandedPyramid(Data* data, const Parameters& settings) {

@@ -6,6 +6,8 @@
 // whole at full size. The pixels are those of the whole render.
 #pragma once
 
+#include <cstdint>
+
 struct Data;
 struct Parameters;
 struct PyramidDescriptor;
@@ -16,6 +18,12 @@ struct PyramidDescriptor;
 // (the output mode's row says so), with nothing selected. The render still
 // checks the rows as it plans them.
 bool BandedReadingSuits(const Data& data, const Parameters& settings);
+
+// The same test on the picture's terms alone (its modes, whether its pyramid
+// is 8-bit colour, a selection, its size), for a host that plans the run's
+// memory before the picture is read.
+bool BandedReadingSuitsPicture(int64_t inputMode, int64_t outputMode, bool colour8, bool masked, int64_t width,
+                               int64_t height);
 
 // The main input pyramid for a banded reading: allocated, nothing read, its
 // edge and overhang modes those of the input mode. False, with the host

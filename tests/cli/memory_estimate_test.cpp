@@ -112,7 +112,8 @@ TEST_F(MemoryEstimate, FollowsThePeakOfEachKindOfRun) {
     for (const std::vector<std::string>& make :
          {std::vector<std::string>{"EARTH", "-o", "large.jpg", "--output-mode", "equirectangular", "--size", "4096x2048"},
           {"EARTH", "-o", "float.pfm", "--output-mode", "equirectangular"},
-          {"float.pfm", "-o", "float.tif", "--output-mode", "equirectangular"}}) {
+          {"float.pfm", "-o", "float.tif", "--output-mode", "equirectangular"},
+          {"EARTH", "-o", "big.tif", "--output-mode", "equirectangular", "--size", "8192x4096"}}) {
         const struct HostResult r = Run(make);
         ASSERT_EQ(r.status, 0) << make[2] << ": " << r.err;
     }
@@ -128,6 +129,13 @@ TEST_F(MemoryEstimate, FollowsThePeakOfEachKindOfRun) {
         {{"EARTH", "-o", "out.psd", "--size", "3000x1500"}, "a PSD export"},
         {{"EARTH", "-o", "out.obj", "--output-mode", "6", "--export-pixels", "3000"}, "an OBJ export"},
         {{"tall.png", "-o", "out.png"}, "a picture one pixel wide"},
+        // A large picture drawn as a map whose rows are latitudes is read in
+        // bands, and a TIFF or JPEG result written as the bands are done; a
+        // PNG result is still held whole.
+        {{"big.tif", "-o", "out.tif", "--output-mode", "mollweide"}, "read in bands, own size"},
+        {{"big.tif", "-o", "out.tif", "--output-mode", "mollweide", "--size", "4096x2048"}, "read in bands, smaller"},
+        {{"big.tif", "-o", "out.jpg", "--output-mode", "mollweide", "--size", "1024x512"}, "read in bands, small"},
+        {{"big.tif", "-o", "out.png", "--output-mode", "mollweide"}, "read in bands, PNG"},
     };
     for (const Measured& m : runs) {
         std::vector<std::string> refused = m.args;

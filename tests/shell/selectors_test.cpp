@@ -24,14 +24,25 @@
 #include "shell/selectors.h"
 #include "shell/settings_persistence.h"
 #include "shell/settings_files.h"
+#include "tests/platform/scoped_environment.h"
 
 namespace {
 
 OSErr NoExchange() { return noErr; }
 
+// No window can show, whatever display the tests were started from: the
+// selectors' alerts then go to standard error, where the tests read them,
+// instead of waiting in a window for a click that never comes.
+struct NoDisplay {
+    ScopedEnvironment x{"DISPLAY", nullptr};
+    ScopedEnvironment wayland{"WAYLAND_DISPLAY", nullptr};
+    ScopedEnvironment platform{"QT_QPA_PLATFORM", nullptr};
+};
+
 // A filter record of a w x h document of the given mode, with the host's
 // handle and buffer procedures and nothing else exchanged.
 struct Record {
+    NoDisplay noDisplay;
     FilterRecord r{};
     BigDocumentStruct big{};
     PIDescriptorParameters descriptors{};
@@ -123,6 +134,7 @@ TEST(Selectors, EveryUnreadableImageModeIsRefused) {
 }
 
 TEST(Selectors, AboutTouchesNoHandleAndUnknownSelectorsOnlyUnlock) {
+    const NoDisplay noDisplay;
     AboutRecord about{};
     about.sSPBasic = HostServicesBasicSuite();
     intptr_t dataWord = 0;

@@ -12,7 +12,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -34,6 +36,23 @@
 #include "ui/proxy_view.h"
 
 namespace fs = std::filesystem;
+
+// How far the grey levels of a picture spread (their standard deviation),
+// and their mean.
+struct Greys {
+    double mean = 0, spread = 0;
+};
+inline Greys GreysOf(const QImage& image) {
+    double sum = 0, squares = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const double g = qGray(image.pixel(x, y));
+            sum += g;
+            squares += g * g;
+        }
+    const double n = std::max(1.0, double(image.width()) * image.height());
+    return Greys{sum / n, std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)))};
+}
 
 inline double Seconds() {
     using namespace std::chrono;

@@ -1770,15 +1770,7 @@ TEST_F(DialogX11Test, Screenshots) {
     // The thumbnail of the hovered dot shows a picture: not one flat colour.
     const QImage dots = shots["dots"].copy(thumbnail.adjusted(10, 10, -10, -10));
     ASSERT_FALSE(dots.isNull());
-    double sum = 0, squares = 0;
-    for (int y = 0; y < dots.height(); ++y)
-        for (int xx = 0; xx < dots.width(); ++xx) {
-            const double g = qGray(dots.pixel(xx, y));
-            sum += g;
-            squares += g * g;
-        }
-    const double n = double(dots.width()) * dots.height();
-    const double spread = std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)));
+    const double spread = GreysOf(dots).spread;
     std::printf("the hovered dot's thumbnail: grey levels spread by %.1f\n", spread);
     EXPECT_GT(spread, 20.0);
     EXPECT_NE(shots["start"], shots["zoomed"]);

@@ -42,23 +42,6 @@ QWidget* TooltipShown() {
 // A widget's rectangle on the screen.
 QRect OnScreenRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
 
-// How far the grey levels of a picture spread (their standard deviation),
-// and their mean.
-struct Greys {
-    double mean = 0, spread = 0;
-};
-Greys GreysOf(const QImage& image) {
-    double sum = 0, squares = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const double g = qGray(image.pixel(x, y));
-            sum += g;
-            squares += g * g;
-        }
-    const double n = std::max(1.0, double(image.width()) * image.height());
-    return Greys{sum / n, std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n)))};
-}
-
 // The picture the screen shows over a widget.
 QImage ScreenOver(const QWidget* w) {
     const QRect r = OnScreenRect(w);

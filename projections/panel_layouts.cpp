@@ -1,6 +1,9 @@
 #include "projections/panel_layouts.h"
 
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/matrices.h"
 #include "common/random.h"
@@ -71,7 +74,8 @@ void DoTetraptych(float point[3], float u, float v, float f, float a) {
 long ViewGridCell(long columns, long rows, double X, double Y, double* lx, double* ly) {
     const double gx = 0.5 * double(columns) + X, gy = 0.5 * double(rows) + Y;
     if (!(gx > 0.0 && gx < double(columns) && gy > 0.0 && gy < double(rows))) return -1;
-    const long i = long(std::floor(gx)), j = long(std::floor(gy));
+    // Both are above 0 here: truncation is their floor.
+    const long i = long(gx), j = long(gy);
     *lx = gx - double(i) - 0.5;
     *ly = gy - double(j) - 0.5;
     return j + rows * i;
@@ -160,6 +164,65 @@ void DoCubeViews_core(const vort* c, unsigned char* outside, float point[3], lon
     point[0] = float(r[0]);
     point[1] = float(r[1]);
     point[2] = float(r[2]);
+}
+
+void CubeViewsAlongRow(const vort* c, const double* X, double Y, int64_t n, const float faces[6][3], float* x,
+                       float* y, float* z, long* slot) {
+    const long columns = c->viewColumns, rows = c->viewRows;
+    // The row's part of ViewGridCell and of the view's direction.
+    const double gy = 0.5 * double(rows) + Y;
+    const bool rowInside = gy > 0.0 && gy < double(rows);
+    const long j = rowInside ? long(gy) : 0;
+    const double d1 = -2.0 * (gy - double(j) - 0.5);
+    double lx[kCubeViewsRun];
+    for (int64_t i = 0; i < n; ++i) {
+        const double gx = 0.5 * double(columns) + X[i];
+        const bool onGrid = rowInside && gx > 0.0 && gx < double(columns);
+        const long column = onGrid ? long(gx) : 0, k = j + rows * column;
+        const bool inside = onGrid && k >= 0 && k <= 5;
+        slot[i] = inside ? k : -1;
+        lx[i] = inside ? gx - double(column) - 0.5 : 0.0;
+    }
+    // The turns onto the six faces, for the cells the run reaches.
+    const double* turn[6];
+    double built[6][16];
+    for (int k = 0; k < 6; ++k) turn[k] = TurnOntoFace(faces[k], built[k]);
+    for (int64_t i = 0; i < n; i += 2) {
+        // The direction (-2 lx, -2 ly, 1) normalised, two at a time: each
+        // lane the steps of DoCubeViews_core.
+        double q[3][2];
+#if defined(__SSE2__)
+        const __m128d d0 = _mm_mul_pd(_mm_set1_pd(-2.0), _mm_set_pd(i + 1 < n ? lx[i + 1] : 0.0, lx[i]));
+        const __m128d dy = _mm_set1_pd(d1), one = _mm_set1_pd(1.0);
+        const __m128d m = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(d0, d0), _mm_mul_pd(dy, dy)), one));
+        _mm_storeu_pd(q[0], _mm_div_pd(d0, m));
+        _mm_storeu_pd(q[1], _mm_div_pd(dy, m));
+        _mm_storeu_pd(q[2], _mm_div_pd(one, m));
+#else
+        for (int l = 0; l < 2; ++l) {
+            const double d[3] = {-2.0 * (i + l < n ? lx[i + l] : 0.0), d1, 1.0};
+            const double m = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+            for (int e = 0; e < 3; ++e) q[e][l] = d[e] / m;
+        }
+#endif
+        for (int l = 0; l < 2 && i + l < n; ++l) {
+            const long k = slot[i + l];
+            float* p[3] = {x + i + l, y + i + l, z + i + l};
+            if (k < 0) {
+                *p[0] = 0.0f, *p[1] = 0.0f, *p[2] = 1.0f;
+                continue;
+            }
+            const float* F = faces[k];
+            if (F[0] == 0.0f && F[1] == 0.0f && F[2] == -1.0f) {
+                *p[0] = float(-q[0][l]);
+                *p[1] = float(q[1][l]);
+                *p[2] = float(-q[2][l]);
+                continue;
+            }
+            const double* M = turn[k];
+            for (int e = 0; e < 3; ++e) *p[e] = float(q[0][l] * M[e] + q[1][l] * M[4 + e] + q[2][l] * M[8 + e]);
+        }
+    }
 }
 
 const float (*CubeViewFaces(long mode))[3] {

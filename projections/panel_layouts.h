@@ -40,6 +40,12 @@ void DoMultiviews(const vort* context, const polyhedron* solid, unsigned char* o
 // cube maps that the cube-layout inputs cut again.
 void DoCubeViews_core(const vort* context, unsigned char* outside, float point[3], long* slot, double X, double Y,
                       const float faces[6][3]);
+// DoCubeViews_core for a run of at most kCubeViewsRun box positions X[i] on
+// one row Y: the directions into x, y and z (+z outside the cells) and the
+// cells into slot (-1 outside); each the core's answer to the bit.
+constexpr int64_t kCubeViewsRun = 64;
+void CubeViewsAlongRow(const vort* context, const double* X, double Y, int64_t n, const float faces[6][3], float* x,
+                       float* y, float* z, long* slot);
 // The faces of cube-view output mode `mode` (337 six frames in a row, 338
 // Facebook's and 339 Pano2VR's three by two) in cell order; null for any
 // other mode.

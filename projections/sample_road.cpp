@@ -103,15 +103,18 @@ inline void RepliesOfRun(const TransformationReply& base, int64_t n, char* out, 
 // dispatch's bookkeeping; the answer is the general road's, bit for bit. (The
 // lens looks forward, z > 0, where skipping the identity turn cannot change
 // the sign of a zero x and with it the side of the seam.)
-inline void LensAnswer(const float p[3], bool flip, TransformationReply* reply) {
-    const EquirectAngles a = EquirectAnglesOf(p);
-    const float x = 1.0f - a.f;
+inline void LensAnswerOfAngles(float t, float f, bool flip, TransformationReply* reply) {
+    const float x = 1.0f - f;
     reply->inputU = flip ? 1.0f - x : x;
-    reply->inputV = a.t;
+    reply->inputV = t;
     reply->inputFace = -1;
     reply->inputKind = 2;
     if (std::isnan(reply->inputU)) reply->inputU = 0.0f;
     if (std::isnan(reply->inputV)) reply->inputV = 0.0f;
+}
+inline void LensAnswer(const float p[3], bool flip, TransformationReply* reply) {
+    const EquirectAngles a = EquirectAnglesOf(p);
+    LensAnswerOfAngles(a.t, a.f, flip, reply);
 }
 void LensStraightToEquirect(float u, float v, const vort* c, TransformationReply* reply) {
     float p[3];
@@ -641,20 +644,61 @@ void EquirectRow(const vort* c, const RoadTaskState& task, const TransformationR
         else r->place = kPlaceNoDirection;
     });
 }
+// TurnPoint for each direction of a run.
+void TurnAlong(const tumbletype* t, float* x, float* y, float* z, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        const float a = x[i], b = y[i], d = z[i];
+        x[i] = a * t->combined[0][0] + b * t->combined[1][0] + d * t->combined[2][0];
+        y[i] = a * t->combined[0][1] + b * t->combined[1][1] + d * t->combined[2][1];
+        z[i] = a * t->combined[0][2] + b * t->combined[1][2] + d * t->combined[2][2];
+    }
+}
+// The input's angles of each direction of a run, then the replies of
+// LensAnswer from them.
+template <class Place>
+void EquirectRepliesOfRun(const vort* c, const TransformationReply& base, const float* x, const float* y,
+                          const float* z, int64_t n, char* out, size_t stride, Place place) {
+    float t[kRun], f[kRun];
+    EquirectAnglesAlong(x, y, z, n, t, f);
+    RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
+        if (!place(i, r)) return;
+        LensAnswerOfAngles(t[i], f[i], c->flipOn, r);
+    });
+}
 void CubeViewsRow(const vort* c, const RoadTaskState& task, const TransformationReply& base, float v,
                   const float* u, int64_t n, char* out, size_t stride) {
-    RepliesOfRun(base, n, out, stride,
-                 [&](int64_t i, TransformationReply* r) { CubeViewsStraight(u[i], v, c, task, r); });
+    static_assert(kRun <= kCubeViewsRun);
+    // OutputPlaneOf's box plane.
+    const double S = c->inverseScale;
+    double X[kRun];
+    for (int64_t i = 0; i < n; ++i) X[i] = (static_cast<double>(u[i]) - 0.5) * S + c->planeCentreX;
+    const double Y = (static_cast<double>(v) - 0.5) * c->boxHeight * S + c->planeCentreY;
+    float x[kRun], y[kRun], z[kRun];
+    long slot[kRun];
+    CubeViewsAlongRow(c, X, Y, n, CubeViewFaces(c->outputMode), x, y, z, slot);
+    auto place = [&](int64_t i, TransformationReply* r) {
+        r->place = slot[i] < 0 ? kPlaceNoDirection : static_cast<int32_t>(slot[i]);
+        return slot[i] >= 0;
+    };
+    if (c->inputMode != kInputEquirectangular) {
+        RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
+            if (!place(i, r)) return;
+            float p[3] = {x[i], y[i], z[i]};
+            TurnedInputAnswer(c, task, p, r);
+        });
+        return;
+    }
+    TurnAlong(&c->tumble, x, y, z, n);
+    EquirectRepliesOfRun(c, base, x, y, z, n, out, stride, place);
 }
 void LensRowToEquirect(const vort* c, const TransformationReply& base, float v, const float* u, int64_t n,
                        char* out, size_t stride) {
     const GnomonicRow row = GnomonicRowAt(v, c->lensWidth, c->shiftTangent, c->aspect);
     float x[kRun], y[kRun], z[kRun];
     GnomonicAlongRow(u, n, row, x, y, z);
-    RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
+    EquirectRepliesOfRun(c, base, x, y, z, n, out, stride, [](int64_t, TransformationReply* r) {
         r->place = kPlaceNoRegion;
-        const float p[3] = {x[i], y[i], z[i]};
-        LensAnswer(p, c->flipOn, r);
+        return true;
     });
 }
 

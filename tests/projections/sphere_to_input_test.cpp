@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <cmath>
 #include <iterator>
 #include <random>
@@ -694,3 +696,44 @@ TEST(InputModes, NoModeAnswersNaN) {
 }
 
 }  // namespace
+
+// The angles of a run of directions are worked out several at a time; each
+// must be the one-at-a-time answer to the bit, sign of zero included: on
+// the axes and diagonals, at the poles and the seam, with signed zeros,
+// components past one, infinities and NaN (which take the single road), in
+// runs of odd and even length.
+TEST(InputModes, AnglesAlongARunAreThoseOfEachDirection) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, 0.70710677f, 1.0000001f, -1.5f, 1e-30f,
+                             std::nextafter(0.5f, 1.0f), std::nextafter(-0.5f, -1.0f), 0.125f, 3.0f, inf, nan};
+    std::vector<float> x, y, z;
+    for (float a : special)
+        for (float b : special)
+            for (float c : special) x.push_back(a), y.push_back(b), z.push_back(c);
+    std::mt19937 rng(79);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int i = 0; i < 200000; ++i) {
+        const float a = unit(rng), b = unit(rng), c = unit(rng), n = 1.0f / std::sqrt(a * a + b * b + c * c);
+        x.push_back(a * n), y.push_back(b * n), z.push_back(c * n);
+    }
+    int64_t checked = 0;
+    for (int64_t length : {1, 2, 7, 64}) {
+        std::vector<float> t(static_cast<size_t>(length)), f(static_cast<size_t>(length));
+        for (size_t start = 0; start + size_t(length) <= x.size(); start += size_t(length)) {
+            EquirectAnglesAlong(&x[start], &y[start], &z[start], length, t.data(), f.data());
+            for (int64_t i = 0; i < length; ++i) {
+                const size_t k = start + size_t(i);
+                const float p[3] = {x[k], y[k], z[k]};
+                const EquirectAngles a = EquirectAnglesOf(p);
+                const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+                // Two NaN answers agree whatever their payloads.
+                if (!(std::isnan(a.t) && std::isnan(t[size_t(i)])))
+                    ASSERT_EQ(bits(a.t), bits(t[size_t(i)])) << p[0] << " " << p[1] << " " << p[2];
+                if (!(std::isnan(a.f) && std::isnan(f[size_t(i)])))
+                    ASSERT_EQ(bits(a.f), bits(f[size_t(i)])) << p[0] << " " << p[1] << " " << p[2];
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 800000);
+}

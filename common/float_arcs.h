@@ -64,72 +64,101 @@ inline float AcosFloat(float x) {
 }
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 
-// The two arcs for two arguments at once, each lane a float widened to
-// double: lane by lane the very steps of Atan2Float and AcosFloat, so the
-// answers are the same floats (in the low two lanes). The arctangent's
-// lanes must be finite; the caller answers the others with Atan2Float.
+// The two arcs for several arguments at once, each lane a float widened to
+// double, in GCC's vector types (two lanes, or four in a function built for
+// AVX): lane by lane the very steps of Atan2Float and AcosFloat, so the
+// answers are the same floats. The arctangent's lanes must be finite; the
+// caller answers the others with Atan2Float.
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef double Doubles4 __attribute__((vector_size(32)));
+
 namespace float_arcs_detail {
 
-inline __m128d SelectPair(__m128d mask, __m128d yes, __m128d no) {
-    return _mm_or_pd(_mm_and_pd(mask, yes), _mm_andnot_pd(mask, no));
+// The lanes' floats, ints and comparison masks beside their doubles.
+template <class D>
+struct Lanes;
+template <>
+struct Lanes<Doubles2> {
+    typedef float Floats __attribute__((vector_size(8)));
+    typedef int Ints __attribute__((vector_size(8)));
+    typedef long long Mask __attribute__((vector_size(16)));
+    static constexpr int kCount = 2;
+};
+template <>
+struct Lanes<Doubles4> {
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef int Ints __attribute__((vector_size(16)));
+    typedef long long Mask __attribute__((vector_size(32)));
+    static constexpr int kCount = 4;
+};
+constexpr long long kSignBit = static_cast<long long>(1ULL << 63);
+
+template <class D>
+[[gnu::always_inline]] inline void Magnitude(const D& v, D& out) {
+    out = reinterpret_cast<D>(reinterpret_cast<typename Lanes<D>::Mask>(v) & ~kSignBit);
+}
+[[gnu::always_inline]] inline void SquareRoot(const Doubles2& v, Doubles2& out) { out = _mm_sqrt_pd(v); }
+// In halves, so that no step asks for more than the build's own instructions.
+[[gnu::always_inline]] inline void SquareRoot(const Doubles4& v, Doubles4& out) {
+    const Doubles2 low = _mm_sqrt_pd(__builtin_shufflevector(v, v, 0, 1));
+    const Doubles2 high = _mm_sqrt_pd(__builtin_shufflevector(v, v, 2, 3));
+    out = __builtin_shufflevector(low, high, 0, 1, 2, 3);
+}
+
+template <class D>
+[[gnu::always_inline]] inline void AsinPolynomialLanes(const D& z, D& out) {
+    const D z2 = z * z, z4 = z2 * z2;
+    const D a = (0.16666666666666652 + 0.07500000000019877 * z) + (0.04464285710413024 + 0.030381947339250415 * z) * z2;
+    const D b = (0.022372048266018 + 0.01735525089334115 * z) + (0.013929737679537387 + 0.01187496679464554 * z) * z2;
+    const D d = (0.007805115151616822 + 0.016029880120186135 * z) + (-0.010740631259977818 + 0.028163713713486988 * z) * z2;
+    out = a + (b + d * z4) * z4;
 }
 
 }  // namespace float_arcs_detail
 
-inline __m128 Atan2FloatPair(__m128d y, __m128d x) {
+template <class D>
+[[gnu::always_inline]] inline void Atan2FloatLanes(const D& y, const D& x,
+                                                   typename float_arcs_detail::Lanes<D>::Floats& out) {
     using namespace float_arcs_detail;
-    const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
-    const __m128d ax = _mm_andnot_pd(sign, x), ay = _mm_andnot_pd(sign, y);
-    const __m128d xBigger = _mm_cmpgt_pd(ax, ay);
-    const __m128d big = SelectPair(xBigger, ax, ay), small = SelectPair(xBigger, ay, ax);
-    const __m128d some = _mm_cmpgt_pd(big, zero);
+    using Mask = typename Lanes<D>::Mask;
+    using Ints = typename Lanes<D>::Ints;
+    D ax, ay;
+    Magnitude(x, ax);
+    Magnitude(y, ay);
+    const D zero = {};
+    const D big = ax > ay ? ax : ay, small = ax > ay ? ay : ax;
     // AtanOfUnit, with 0 in the lanes of the origin (its quotient is 0 / 0).
-    const __m128d a = _mm_and_pd(some, _mm_div_pd(small, big));
-    const __m128i k = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(a, _mm_set1_pd(8.0)), _mm_set1_pd(0.5)));
-    const __m128d b = _mm_mul_pd(_mm_cvtepi32_pd(k), _mm_set1_pd(0.125));
-    const __m128d t = _mm_div_pd(_mm_sub_pd(a, b), _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(a, b)));
-    const __m128d t2 = _mm_mul_pd(t, t);
-    __m128d s = _mm_add_pd(_mm_set1_pd(-1.0 / 7.0), _mm_mul_pd(t2, _mm_set1_pd(1.0 / 9.0)));
-    s = _mm_add_pd(_mm_set1_pd(1.0 / 5.0), _mm_mul_pd(t2, s));
-    s = _mm_add_pd(_mm_set1_pd(-1.0 / 3.0), _mm_mul_pd(t2, s));
-    s = _mm_add_pd(_mm_set1_pd(1.0), _mm_mul_pd(t2, s));
-    const __m128d base = _mm_set_pd(kEighths.at[_mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1))],
-                                    kEighths.at[_mm_cvtsi128_si32(k)]);
-    __m128d r = _mm_and_pd(some, _mm_add_pd(base, _mm_mul_pd(t, s)));
-    r = SelectPair(_mm_cmpgt_pd(ay, ax), _mm_sub_pd(_mm_set1_pd(0.5 * kPiD), r), r);
-    // The sign bit of x over each whole lane.
-    const __m128d westward =
-        _mm_castsi128_pd(_mm_shuffle_epi32(_mm_srai_epi32(_mm_castpd_si128(x), 31), _MM_SHUFFLE(3, 3, 1, 1)));
-    r = SelectPair(westward, _mm_sub_pd(_mm_set1_pd(kPiD), r), r);
-    return _mm_cvtpd_ps(_mm_or_pd(_mm_andnot_pd(sign, r), _mm_and_pd(sign, y)));
+    const Mask some = big > zero;
+    const D a = some ? small / big : zero;
+    const Ints k = __builtin_convertvector(a * 8.0 + 0.5, Ints);
+    const D b = __builtin_convertvector(k, D) * 0.125;
+    const D t = (a - b) / (1.0 + a * b), t2 = t * t;
+    D base;
+    for (int l = 0; l < Lanes<D>::kCount; ++l) base[l] = kEighths.at[k[l]];
+    D r = base + t * (1.0 + t2 * (-1.0 / 3.0 + t2 * (1.0 / 5.0 + t2 * (-1.0 / 7.0 + t2 * (1.0 / 9.0)))));
+    r = some ? r : zero;
+    r = ay > ax ? 0.5 * kPiD - r : r;
+    r = reinterpret_cast<Mask>(x) < 0 ? kPiD - r : r;
+    const Mask signOfY = reinterpret_cast<Mask>(y) & kSignBit;
+    out = __builtin_convertvector(reinterpret_cast<D>(reinterpret_cast<Mask>(r) | signOfY), typename Lanes<D>::Floats);
 }
 
-inline __m128d AsinPolynomialPair(__m128d z) {
-    const auto c = [](double v) { return _mm_set1_pd(v); };
-    const auto linear = [&](double c0, double c1) { return _mm_add_pd(c(c0), _mm_mul_pd(c(c1), z)); };
-    const __m128d z2 = _mm_mul_pd(z, z), z4 = _mm_mul_pd(z2, z2);
-    const __m128d a = _mm_add_pd(linear(0.16666666666666652, 0.07500000000019877),
-                                 _mm_mul_pd(linear(0.04464285710413024, 0.030381947339250415), z2));
-    const __m128d b = _mm_add_pd(linear(0.022372048266018, 0.01735525089334115),
-                                 _mm_mul_pd(linear(0.013929737679537387, 0.01187496679464554), z2));
-    const __m128d d = _mm_add_pd(linear(0.007805115151616822, 0.016029880120186135),
-                                 _mm_mul_pd(linear(-0.010740631259977818, 0.028163713713486988), z2));
-    return _mm_add_pd(a, _mm_mul_pd(_mm_add_pd(b, _mm_mul_pd(d, z4)), z4));
-}
-
-inline __m128 AcosFloatPair(__m128d d) {
+template <class D>
+[[gnu::always_inline]] inline void AcosFloatLanes(const D& d, typename float_arcs_detail::Lanes<D>::Floats& out) {
     using namespace float_arcs_detail;
-    const __m128d ad = _mm_andnot_pd(_mm_set1_pd(-0.0), d), one = _mm_set1_pd(1.0);
-    const __m128d nearZero = _mm_cmple_pd(ad, _mm_set1_pd(0.5));
+    D ad;
+    Magnitude(d, ad);
+    const typename Lanes<D>::Mask nearZero = ad <= 0.5;
     // Each lane's own z, so that the polynomial is worked out once.
-    const __m128d z = SelectPair(nearZero, _mm_mul_pd(d, d), _mm_mul_pd(_mm_sub_pd(one, ad), _mm_set1_pd(0.5)));
-    const __m128d p = AsinPolynomialPair(z);
-    const __m128d middle = _mm_sub_pd(_mm_set1_pd(0.5 * kPiD), _mm_add_pd(d, _mm_mul_pd(_mm_mul_pd(d, z), p)));
-    const __m128d w = _mm_sqrt_pd(z);
-    const __m128d twice = _mm_mul_pd(_mm_set1_pd(2.0), _mm_add_pd(w, _mm_mul_pd(_mm_mul_pd(w, z), p)));
-    const __m128d pole = SelectPair(_mm_cmpgt_pd(d, _mm_setzero_pd()), twice, _mm_sub_pd(_mm_set1_pd(kPiD), twice));
-    return _mm_cvtpd_ps(SelectPair(nearZero, middle, pole));
+    const D z = nearZero ? d * d : (1.0 - ad) * 0.5;
+    D p, w;
+    AsinPolynomialLanes(z, p);
+    SquareRoot(z, w);
+    const D middle = 0.5 * kPiD - (d + d * z * p);
+    const D half = w + w * z * p;
+    const D pole = d > 0.0 ? 2.0 * half : kPiD - 2.0 * half;
+    out = __builtin_convertvector(nearZero ? middle : pole, typename Lanes<D>::Floats);
 }
 #endif

@@ -569,3 +569,62 @@ void TransformSphereToInput(long inputMode, long flip, const float point[3], flo
     *inputKind = r.region;
     if (r.hasWeight && sampleAux) *sampleAux = r.weight;
 }
+
+namespace {
+
+// EquirectAnglesAlong with D's lanes, while the arctangent's arguments are
+// finite; the rest one at a time.
+template <class D>
+[[gnu::always_inline]] inline void AnglesInLanes(const float* x, const float* y, const float* z, int64_t n, float* t,
+                                                 float* f) {
+    constexpr int kLanes = float_arcs_detail::Lanes<D>::kCount;
+    int64_t i = 0;
+#if defined(__SSE2__)
+    for (; i + kLanes <= n; i += kLanes) {
+        bool finite = true;
+        for (int l = 0; l < kLanes; ++l) finite = finite && std::isfinite(x[i + l]) && std::isfinite(z[i + l]);
+        if (!finite) break;
+        D px, py, pz;
+        for (int l = 0; l < kLanes; ++l) px[l] = x[i + l], py[l] = y[i + l], pz[l] = z[i + l];
+        // std::clamp: NaN stays NaN.
+        py = py < -1.0 ? -1.0 : py;
+        py = 1.0 < py ? 1.0 : py;
+        typename float_arcs_detail::Lanes<D>::Floats lam, colatitude;
+        Atan2FloatLanes(px, pz, lam);
+        AcosFloatLanes(py, colatitude);
+        for (int l = 0; l < kLanes; ++l) {
+            t[i + l] = colatitude[l] * 0.31830987f;
+            f[i + l] = EquirectLongitudeFraction(lam[l]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const float p[3] = {x[i], y[i], z[i]};
+        const EquirectAngles a = EquirectAnglesOf(p);
+        t[i] = a.t;
+        f[i] = a.f;
+    }
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+[[gnu::target("avx2")]] void AnglesInFourLanes(const float* x, const float* y, const float* z, int64_t n, float* t,
+                                               float* f) {
+    AnglesInLanes<Doubles4>(x, y, z, n, t, f);
+}
+#endif
+
+}  // namespace
+
+void EquirectAnglesAlong(const float* x, const float* y, const float* z, int64_t n, float* t, float* f, int lanes) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    static const bool kFour = __builtin_cpu_supports("avx2");
+    if ((lanes == 0 && kFour) || (lanes == 4 && kFour)) return AnglesInFourLanes(x, y, z, n, t, f);
+    if (lanes != 1) return AnglesInLanes<Doubles2>(x, y, z, n, t, f);
+#endif
+    for (int64_t i = 0; i < n; ++i) {
+        const float p[3] = {x[i], y[i], z[i]};
+        const EquirectAngles a = EquirectAnglesOf(p);
+        t[i] = a.t;
+        f[i] = a.f;
+    }
+}

@@ -62,37 +62,11 @@ inline EquirectAngles EquirectAnglesOf(const float p[3]) {
     return {EquirectColatitude(p[1]), lam, EquirectLongitudeFraction(lam)};
 }
 // EquirectAnglesOf for the directions (x[i], y[i], z[i]) of a run of n, into
-// the unit colatitudes t and unit longitudes f: two at a time where the
-// build has the instructions, each lane the same steps, so every answer is
-// EquirectAnglesOf's to the bit.
-inline void EquirectAnglesAlong(const float* x, const float* y, const float* z, int64_t n, float* t, float* f) {
-    int64_t i = 0;
-#if defined(__SSE2__)
-    const __m128d low = _mm_set1_pd(-1.0), high = _mm_set1_pd(1.0);
-    for (; i + 2 <= n; i += 2) {
-        if (!std::isfinite(x[i]) || !std::isfinite(z[i]) || !std::isfinite(x[i + 1]) || !std::isfinite(z[i + 1]))
-            break;
-        const __m128d px = _mm_set_pd(x[i + 1], x[i]), pz = _mm_set_pd(z[i + 1], z[i]);
-        __m128d py = _mm_set_pd(y[i + 1], y[i]);
-        // std::clamp: NaN stays NaN.
-        py = float_arcs_detail::SelectPair(_mm_cmplt_pd(py, low), low, py);
-        py = float_arcs_detail::SelectPair(_mm_cmplt_pd(high, py), high, py);
-        alignas(16) float lam[4], colatitude[4];
-        _mm_store_ps(lam, Atan2FloatPair(px, pz));
-        _mm_store_ps(colatitude, AcosFloatPair(py));
-        for (int k = 0; k < 2; ++k) {
-            t[i + k] = colatitude[k] * 0.31830987f;
-            f[i + k] = EquirectLongitudeFraction(lam[k]);
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        const float p[3] = {x[i], y[i], z[i]};
-        const EquirectAngles a = EquirectAnglesOf(p);
-        t[i] = a.t;
-        f[i] = a.f;
-    }
-}
+// the unit colatitudes t and unit longitudes f: several at a time, each lane
+// the same steps, so every answer is EquirectAnglesOf's to the bit. lanes
+// asks for 1, 2 or 4 at a time; 0 for as many as the processor has.
+void EquirectAnglesAlong(const float* x, const float* y, const float* z, int64_t n, float* t, float* f,
+                         int lanes = 0);
 
 // The equirectangular picture: its rows are latitudes, its columns longitudes.
 constexpr long kInputEquirectangular = 1;

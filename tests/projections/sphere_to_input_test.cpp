@@ -717,23 +717,27 @@ TEST(InputModes, AnglesAlongARunAreThoseOfEachDirection) {
         x.push_back(a * n), y.push_back(b * n), z.push_back(c * n);
     }
     int64_t checked = 0;
-    for (int64_t length : {1, 2, 7, 64}) {
-        std::vector<float> t(static_cast<size_t>(length)), f(static_cast<size_t>(length));
-        for (size_t start = 0; start + size_t(length) <= x.size(); start += size_t(length)) {
-            EquirectAnglesAlong(&x[start], &y[start], &z[start], length, t.data(), f.data());
-            for (int64_t i = 0; i < length; ++i) {
-                const size_t k = start + size_t(i);
-                const float p[3] = {x[k], y[k], z[k]};
-                const EquirectAngles a = EquirectAnglesOf(p);
-                const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
-                // Two NaN answers agree whatever their payloads.
-                if (!(std::isnan(a.t) && std::isnan(t[size_t(i)])))
-                    ASSERT_EQ(bits(a.t), bits(t[size_t(i)])) << p[0] << " " << p[1] << " " << p[2];
-                if (!(std::isnan(a.f) && std::isnan(f[size_t(i)])))
-                    ASSERT_EQ(bits(a.f), bits(f[size_t(i)])) << p[0] << " " << p[1] << " " << p[2];
-                ++checked;
+    // One, two and four lanes at a time (four where the processor has them),
+    // and as many as it has.
+    for (int lanes : {1, 2, 4, 0}) {
+        for (int64_t length : {1, 2, 7, 64}) {
+            std::vector<float> t(static_cast<size_t>(length)), f(static_cast<size_t>(length));
+            for (size_t start = 0; start + size_t(length) <= x.size(); start += size_t(length)) {
+                EquirectAnglesAlong(&x[start], &y[start], &z[start], length, t.data(), f.data(), lanes);
+                for (int64_t i = 0; i < length; ++i) {
+                    const size_t k = start + size_t(i);
+                    const float p[3] = {x[k], y[k], z[k]};
+                    const EquirectAngles a = EquirectAnglesOf(p);
+                    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+                    // Two NaN answers agree whatever their payloads.
+                    if (!(std::isnan(a.t) && std::isnan(t[size_t(i)])))
+                        ASSERT_EQ(bits(a.t), bits(t[size_t(i)])) << lanes << ": " << p[0] << " " << p[1] << " " << p[2];
+                    if (!(std::isnan(a.f) && std::isnan(f[size_t(i)])))
+                        ASSERT_EQ(bits(a.f), bits(f[size_t(i)])) << lanes << ": " << p[0] << " " << p[1] << " " << p[2];
+                    ++checked;
+                }
             }
         }
     }
-    EXPECT_GT(checked, 800000);
+    EXPECT_GT(checked, 3200000);
 }

@@ -59,6 +59,37 @@ void GivePagesBack(void* bytes, size_t size) {
 #endif
 }
 
+size_t PageMoveBytes() {
+#if defined(__linux__) && defined(MREMAP_DONTUNMAP)
+    return kHugePage;
+#else
+    return 0;
+#endif
+}
+
+size_t MovePages(void* from, void* to, size_t size) {
+#if defined(__linux__) && defined(MREMAP_DONTUNMAP)
+    const uintptr_t a = uintptr_t(from), b = uintptr_t(to);
+    if (size == 0 || ((a | b | size) & (kHugePage - 1)) != 0) return 0;
+    if (a < b ? b - a < size : a - b < size) return 0;
+    // The page tables move whole: huge pages stay huge, nothing is copied or
+    // cleared. `from` stays mapped, empty, so no other thread can be handed
+    // its addresses meanwhile.
+    constexpr int kFlags = MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP;
+    if (mremap(from, size, size, kFlags, to) != MAP_FAILED) return size;
+    // A range that earlier moves split into several mappings goes a huge
+    // page at a time, as each lies in one.
+    size_t moved = 0;
+    while (moved < size && mremap(reinterpret_cast<void*>(a + moved), kHugePage, kHugePage, kFlags,
+                                  reinterpret_cast<void*>(b + moved)) != MAP_FAILED)
+        moved += kHugePage;
+    return moved;
+#else
+    (void)from, (void)to, (void)size;
+    return 0;
+#endif
+}
+
 void* NewPictureBlock(size_t size) {
 #if defined(__linux__)
     if (size >= kMappedFrom && size <= SIZE_MAX - kHugePage) {

@@ -15,6 +15,23 @@ void PrefaultForWriting(void* bytes, size_t size);
 // again only when written. Where the system cannot, nothing happens.
 void GivePagesBack(void* bytes, size_t size);
 
+// Memory that went back and memory about to be written whole: moving the
+// pages of the first to the second spares the system clearing fresh pages
+// for it, which costs about as much as writing them. PageMoveBytes() is the
+// unit a move goes in (0: the system cannot move pages). MovePages moves the
+// pages of [from, from + size) to [to, to + size), both inside blocks from
+// NewPictureBlock, both starting on a whole unit and `size` whole units:
+// `to` then holds the bytes `from` held, and `from` reads as zeros and takes
+// memory only when written again, as after GivePagesBack. Returns the bytes
+// moved, from the start of both (fewer than `size`, or 0, where the system
+// refuses): the caller gives the rest of `from` back and lets the rest of
+// `to` take fresh pages. Each move may split the block into one more
+// of the system's mappings, of which a process has some tens of thousands:
+// a caller moves at most kMovesPerBlock times into one block.
+constexpr int kMovesPerBlock = 4096;
+size_t PageMoveBytes();
+size_t MovePages(void* from, void* to, size_t size);
+
 // A block of `size` bytes for a picture or its levels (its bytes unset),
 // or null. A large block is mapped on its own in huge pages where the
 // system offers them: touching a fresh small page the first time costs

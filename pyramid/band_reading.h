@@ -7,14 +7,28 @@
 // as the whole fill makes them, pixel for pixel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pyramid/pyramid.h"
+
+// Memory of rows given back, held until the next rows take its pages.
+struct SparePages {
+    uint8_t* bytes;
+    size_t size;
+};
+constexpr int kSparePieces = 64;
 
 struct PyramidRows {
     int64_t made[kPyramidLevels];  // rows 0 .. made[L] - 1 of level L are complete
     int64_t kept[kPyramidLevels];  // the rows above kept[L] went back
     int64_t reduceTask;            // the reduction the whole fill would run
+    // The pages of rows given back, whole units of page moves, which the
+    // next read moves to the rows it makes instead of having fresh pages
+    // cleared for them; what it does not take goes back then.
+    SparePages spare[kSparePieces];
+    int spareCount;
+    int moves;  // page moves into the pyramid's block so far
 };
 
 // Nothing read, nothing given back. The pyramid's edge and overhang modes
@@ -30,5 +44,7 @@ bool ReadPyramidRowsThrough(PyramidDescriptor* pyr, PyramidRows* rows, const int
                             const VRect& out);
 
 // Gives back the rows of each level L above keep[L] that no smaller level
-// still to be made reads, whole pages of each tile's rows at a time.
+// still to be made reads, whole pages of each tile's rows at a time. Their
+// pages are held for the next ReadPyramidRowsThrough, which moves them to
+// the rows it makes and gives back the rest.
 void GiveBackPyramidRows(PyramidDescriptor* pyr, PyramidRows* rows, const int64_t keep[kPyramidLevels]);

@@ -53,6 +53,8 @@ constexpr int64_t kBandRows = 128;
 constexpr double kStepsAround = 16.0;
 constexpr double kRowsAround = 16.0;
 constexpr int64_t kLevelRowsAround = 6;
+// Reply rows either way whose spacing counts as a row's step.
+constexpr int64_t kStepRowsAround = 2;
 // Levels read above the one of a footprint's row step: the blend's next,
 // and one for safety.
 constexpr int64_t kLevelsAbove = 2;
@@ -103,32 +105,36 @@ int64_t Plan(void* context, RenderJob* job) {
             r->needed[size_t(b)][0] = std::min<int64_t>(last + 1, p->height[0]);
             lowest[size_t(b)][0] = first;
         }
-        float a = nan, z = nan, step = 0.0f;
+        // Each reply row reads its rows and, around them, its footprint:
+        // a row near a pole, where the rows run far apart, reads far and
+        // from small levels; the rows beside it need not.
         for (int64_t y = first; y <= last; ++y) {
             if (std::isnan(lo[size_t(y)])) continue;
-            a = std::isnan(a) ? lo[size_t(y)] : std::min(a, lo[size_t(y)]);
-            z = std::isnan(z) ? hi[size_t(y)] : std::max(z, hi[size_t(y)]);
-            if (y < last && !std::isnan(lo[size_t(y + 1)]))
-                step = std::max({step, std::fabs(hi[size_t(y + 1)] - lo[size_t(y)]), std::fabs(lo[size_t(y + 1)] - hi[size_t(y)])});
-        }
-        if (std::isnan(a)) continue;  // nothing of the picture in the band
-        // Beyond a pole the picture is read from its own first or last rows.
-        double low = std::max(double(a), 0.0), high = std::min(double(z), 1.0);
-        if (a < 0.0f) high = std::max(high, std::min(-double(a), 1.0));
-        if (z > 1.0f) low = std::min(low, std::max(2.0 - double(z), 0.0));
-        const double around0 = kRowsAround + kStepsAround * double(step) * rows0;
-        // A sample's level is that of its footprint's minor axis, which on
-        // such a map is at most its row's step, and it blends in the next
-        // level: the levels above are not read.
-        const double footprint = std::max(double(step) * rows0, 1.0);
-        const int64_t levels = std::min<int64_t>(int64_t(std::floor(std::log2(footprint))) + kLevelsAbove, p->topLevel);
-        for (int64_t L = 0; L <= levels && L < kPyramidLevels; ++L) {
-            const double rowsL = double(p->height[L]);
-            const double around = around0 * rowsL / rows0 + double(kLevelRowsAround);
-            int64_t& need = r->needed[size_t(b)][size_t(L)];
-            int64_t& least = lowest[size_t(b)][size_t(L)];
-            need = std::max(need, std::clamp<int64_t>(int64_t(std::ceil(high * rowsL + around)) + 1, 0, p->height[L]));
-            least = std::min(least, std::clamp<int64_t>(int64_t(std::floor(low * rowsL - around)), 0, p->height[L]));
+            const double a = lo[size_t(y)], z = hi[size_t(y)];
+            // The row's step: to the rows beside it, two either way.
+            float step = 0.0f;
+            for (int64_t k = std::max(first, y - kStepRowsAround); k < std::min(last, y + kStepRowsAround); ++k)
+                if (!std::isnan(lo[size_t(k)]) && !std::isnan(lo[size_t(k + 1)]))
+                    step = std::max({step, std::fabs(hi[size_t(k + 1)] - lo[size_t(k)]),
+                                     std::fabs(lo[size_t(k + 1)] - hi[size_t(k)])});
+            // Beyond a pole the picture is read from its own first or last rows.
+            double low = std::max(a, 0.0), high = std::min(z, 1.0);
+            if (a < 0.0) high = std::max(high, std::min(-a, 1.0));
+            if (z > 1.0) low = std::min(low, std::max(2.0 - z, 0.0));
+            const double around0 = kRowsAround + kStepsAround * double(step) * rows0;
+            // A sample's level is that of its footprint's minor axis, which on
+            // such a map is at most its row's step, and it blends in the next
+            // level: the levels above are not read.
+            const double footprint = std::max(double(step) * rows0, 1.0);
+            const int64_t levels = std::min<int64_t>(int64_t(std::floor(std::log2(footprint))) + kLevelsAbove, p->topLevel);
+            for (int64_t L = 0; L <= levels && L < kPyramidLevels; ++L) {
+                const double rowsL = double(p->height[L]);
+                const double around = around0 * rowsL / rows0 + double(kLevelRowsAround);
+                int64_t& need = r->needed[size_t(b)][size_t(L)];
+                int64_t& least = lowest[size_t(b)][size_t(L)];
+                need = std::max(need, std::clamp<int64_t>(int64_t(std::ceil(high * rowsL + around)) + 1, 0, p->height[L]));
+                least = std::min(least, std::clamp<int64_t>(int64_t(std::floor(low * rowsL - around)), 0, p->height[L]));
+            }
         }
     }
     // Rows no band from b on reads go back before band b.

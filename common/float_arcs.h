@@ -65,6 +65,7 @@ inline float AcosFloat(float x) {
 
 #if defined(__SSE2__)
 #include <immintrin.h>
+#endif
 
 // The two arcs for several arguments at once, each lane a float widened to
 // double, in GCC's vector types (two lanes, or four in a function built for
@@ -99,11 +100,18 @@ template <class D>
 [[gnu::always_inline]] inline void Magnitude(const D& v, D& out) {
     out = reinterpret_cast<D>(reinterpret_cast<typename Lanes<D>::Mask>(v) & ~kSignBit);
 }
-[[gnu::always_inline]] inline void SquareRoot(const Doubles2& v, Doubles2& out) { out = _mm_sqrt_pd(v); }
+[[gnu::always_inline]] inline void SquareRoot(const Doubles2& v, Doubles2& out) {
+#if defined(__SSE2__)
+    out = _mm_sqrt_pd(v);
+#else
+    for (int l = 0; l < 2; ++l) out[l] = std::sqrt(v[l]);
+#endif
+}
 // In halves, so that no step asks for more than the build's own instructions.
 [[gnu::always_inline]] inline void SquareRoot(const Doubles4& v, Doubles4& out) {
-    const Doubles2 low = _mm_sqrt_pd(__builtin_shufflevector(v, v, 0, 1));
-    const Doubles2 high = _mm_sqrt_pd(__builtin_shufflevector(v, v, 2, 3));
+    Doubles2 low, high;
+    SquareRoot(__builtin_shufflevector(v, v, 0, 1), low);
+    SquareRoot(__builtin_shufflevector(v, v, 2, 3), high);
     out = __builtin_shufflevector(low, high, 0, 1, 2, 3);
 }
 
@@ -117,6 +125,14 @@ template <class D>
 }
 
 }  // namespace float_arcs_detail
+
+#if defined(__x86_64__)
+// Whether the processor has AVX2, for the functions built for four lanes.
+inline bool FourDoubleLanes() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
 
 template <class D>
 [[gnu::always_inline]] inline void Atan2FloatLanes(const D& y, const D& x,
@@ -161,4 +177,3 @@ template <class D>
     const D pole = d > 0.0 ? 2.0 * half : kPiD - 2.0 * half;
     out = __builtin_convertvector(nearZero ? middle : pole, typename Lanes<D>::Floats);
 }
-#endif

@@ -1,9 +1,9 @@
 #include "projections/panel_layouts.h"
 
 #include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
+
+#include "common/float_arcs.h"
 
 #include "common/matrices.h"
 #include "common/random.h"
@@ -166,8 +166,74 @@ void DoCubeViews_core(const vort* c, unsigned char* outside, float point[3], lon
     point[2] = float(r[2]);
 }
 
+namespace {
+
+// The second half of CubeViewsAlongRow: the direction (-2 lx, -2 ly, 1) of
+// each cell position normalised, then turned onto its face, D's lanes at a
+// time (a face's lanes side by side); each lane the steps of
+// DoCubeViews_core.
+template <class D>
+[[gnu::always_inline]] inline void CubeDirectionsInLanes(const double* lx, double d1, const long* slot, int64_t n,
+                                                         const float faces[6][3], const double* const turn[6],
+                                                         float* x, float* y, float* z) {
+    using Lanes = float_arcs_detail::Lanes<D>;
+    constexpr int kLanes = Lanes::kCount;
+    for (int64_t i = 0; i < n; i += kLanes) {
+        D d0, m;
+        for (int l = 0; l < kLanes; ++l) d0[l] = -2.0 * (i + l < n ? lx[i + l] : 0.0);
+        float_arcs_detail::SquareRoot(d0 * d0 + d1 * d1 + 1.0, m);
+        const D q[3] = {d0 / m, d1 / m, 1.0 / m};
+        const long k = slot[i];
+        bool oneFace = k >= 0 && i + kLanes <= n;
+        for (int l = 1; l < kLanes && oneFace; ++l) oneFace = slot[i + l] == k;
+        const float* F = k >= 0 ? faces[k] : nullptr;
+        const bool back = F && F[0] == 0.0f && F[1] == 0.0f && F[2] == -1.0f;
+        if (oneFace) {
+            // Looking back: a half turn about the vertical axis.
+            D r[3] = {-q[0], q[1], -q[2]};
+            if (!back) {
+                const double* M = turn[k];
+                for (int e = 0; e < 3; ++e) r[e] = q[0] * M[e] + q[1] * M[4 + e] + q[2] * M[8 + e];
+            }
+            float* out[3] = {x + i, y + i, z + i};
+            for (int e = 0; e < 3; ++e) {
+                const typename Lanes::Floats f = __builtin_convertvector(r[e], typename Lanes::Floats);
+                std::memcpy(out[e], &f, sizeof f);
+            }
+            continue;
+        }
+        for (int l = 0; l < kLanes && i + l < n; ++l) {
+            const long kl = slot[i + l];
+            float* p[3] = {x + i + l, y + i + l, z + i + l};
+            if (kl < 0) {
+                *p[0] = 0.0f, *p[1] = 0.0f, *p[2] = 1.0f;
+                continue;
+            }
+            const float* Fl = faces[kl];
+            if (Fl[0] == 0.0f && Fl[1] == 0.0f && Fl[2] == -1.0f) {
+                *p[0] = float(-q[0][l]);
+                *p[1] = float(q[1][l]);
+                *p[2] = float(-q[2][l]);
+                continue;
+            }
+            const double* M = turn[kl];
+            for (int e = 0; e < 3; ++e) *p[e] = float(q[0][l] * M[e] + q[1][l] * M[4 + e] + q[2][l] * M[8 + e]);
+        }
+    }
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void CubeDirectionsInFourLanes(const double* lx, double d1, const long* slot, int64_t n,
+                                                       const float faces[6][3], const double* const turn[6], float* x,
+                                                       float* y, float* z) {
+    CubeDirectionsInLanes<Doubles4>(lx, d1, slot, n, faces, turn, x, y, z);
+}
+#endif
+
+}  // namespace
+
 void CubeViewsAlongRow(const vort* c, const double* X, double Y, int64_t n, const float faces[6][3], float* x,
-                       float* y, float* z, long* slot) {
+                       float* y, float* z, long* slot, int lanes) {
     const long columns = c->viewColumns, rows = c->viewRows;
     // The row's part of ViewGridCell and of the view's direction.
     const double gy = 0.5 * double(rows) + Y;
@@ -183,46 +249,15 @@ void CubeViewsAlongRow(const vort* c, const double* X, double Y, int64_t n, cons
         slot[i] = inside ? k : -1;
         lx[i] = inside ? gx - double(column) - 0.5 : 0.0;
     }
-    // The turns onto the six faces, for the cells the run reaches.
-    const double* turn[6];
+    // The turns onto the faces the run reaches.
+    const double* turn[6] = {};
     double built[6][16];
-    for (int k = 0; k < 6; ++k) turn[k] = TurnOntoFace(faces[k], built[k]);
-    for (int64_t i = 0; i < n; i += 2) {
-        // The direction (-2 lx, -2 ly, 1) normalised, two at a time: each
-        // lane the steps of DoCubeViews_core.
-        double q[3][2];
-#if defined(__SSE2__)
-        const __m128d d0 = _mm_mul_pd(_mm_set1_pd(-2.0), _mm_set_pd(i + 1 < n ? lx[i + 1] : 0.0, lx[i]));
-        const __m128d dy = _mm_set1_pd(d1), one = _mm_set1_pd(1.0);
-        const __m128d m = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(d0, d0), _mm_mul_pd(dy, dy)), one));
-        _mm_storeu_pd(q[0], _mm_div_pd(d0, m));
-        _mm_storeu_pd(q[1], _mm_div_pd(dy, m));
-        _mm_storeu_pd(q[2], _mm_div_pd(one, m));
-#else
-        for (int l = 0; l < 2; ++l) {
-            const double d[3] = {-2.0 * (i + l < n ? lx[i + l] : 0.0), d1, 1.0};
-            const double m = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-            for (int e = 0; e < 3; ++e) q[e][l] = d[e] / m;
-        }
+    for (int64_t i = 0; i < n; ++i)
+        if (const long k = slot[i]; k >= 0 && !turn[k]) turn[k] = TurnOntoFace(faces[k], built[k]);
+#if defined(__x86_64__)
+    if (lanes != 2 && FourDoubleLanes()) return CubeDirectionsInFourLanes(lx, d1, slot, n, faces, turn, x, y, z);
 #endif
-        for (int l = 0; l < 2 && i + l < n; ++l) {
-            const long k = slot[i + l];
-            float* p[3] = {x + i + l, y + i + l, z + i + l};
-            if (k < 0) {
-                *p[0] = 0.0f, *p[1] = 0.0f, *p[2] = 1.0f;
-                continue;
-            }
-            const float* F = faces[k];
-            if (F[0] == 0.0f && F[1] == 0.0f && F[2] == -1.0f) {
-                *p[0] = float(-q[0][l]);
-                *p[1] = float(q[1][l]);
-                *p[2] = float(-q[2][l]);
-                continue;
-            }
-            const double* M = turn[k];
-            for (int e = 0; e < 3; ++e) *p[e] = float(q[0][l] * M[e] + q[1][l] * M[4 + e] + q[2][l] * M[8 + e]);
-        }
-    }
+    CubeDirectionsInLanes<Doubles2>(lx, d1, slot, n, faces, turn, x, y, z);
 }
 
 const float (*CubeViewFaces(long mode))[3] {

@@ -42,10 +42,11 @@ void DoCubeViews_core(const vort* context, unsigned char* outside, float point[3
                       const float faces[6][3]);
 // DoCubeViews_core for a run of at most kCubeViewsRun box positions X[i] on
 // one row Y: the directions into x, y and z (+z outside the cells) and the
-// cells into slot (-1 outside); each the core's answer to the bit.
+// cells into slot (-1 outside); each the core's answer to the bit. lanes 2
+// works two positions at a time; 0 as many as the processor can.
 constexpr int64_t kCubeViewsRun = 64;
 void CubeViewsAlongRow(const vort* context, const double* X, double Y, int64_t n, const float faces[6][3], float* x,
-                       float* y, float* z, long* slot);
+                       float* y, float* z, long* slot, int lanes = 0);
 // The faces of cube-view output mode `mode` (337 six frames in a row, 338
 // Facebook's and 339 Pano2VR's three by two) in cell order; null for any
 // other mode.

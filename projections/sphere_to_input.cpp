@@ -572,6 +572,16 @@ void TransformSphereToInput(long inputMode, long flip, const float point[3], flo
 
 namespace {
 
+// EquirectAnglesOf for the directions from i on.
+void AnglesOneByOne(const float* x, const float* y, const float* z, int64_t i, int64_t n, float* t, float* f) {
+    for (; i < n; ++i) {
+        const float p[3] = {x[i], y[i], z[i]};
+        const EquirectAngles a = EquirectAnglesOf(p);
+        t[i] = a.t;
+        f[i] = a.f;
+    }
+}
+
 // EquirectAnglesAlong with D's lanes, while the arctangent's arguments are
 // finite; the rest one at a time.
 template <class D>
@@ -579,7 +589,6 @@ template <class D>
                                                  float* f) {
     constexpr int kLanes = float_arcs_detail::Lanes<D>::kCount;
     int64_t i = 0;
-#if defined(__SSE2__)
     for (; i + kLanes <= n; i += kLanes) {
         bool finite = true;
         for (int l = 0; l < kLanes; ++l) finite = finite && std::isfinite(x[i + l]) && std::isfinite(z[i + l]);
@@ -597,16 +606,10 @@ template <class D>
             f[i + l] = EquirectLongitudeFraction(lam[l]);
         }
     }
-#endif
-    for (; i < n; ++i) {
-        const float p[3] = {x[i], y[i], z[i]};
-        const EquirectAngles a = EquirectAnglesOf(p);
-        t[i] = a.t;
-        f[i] = a.f;
-    }
+    AnglesOneByOne(x, y, z, i, n, t, f);
 }
 
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(__x86_64__)
 [[gnu::target("avx2")]] void AnglesInFourLanes(const float* x, const float* y, const float* z, int64_t n, float* t,
                                                float* f) {
     AnglesInLanes<Doubles4>(x, y, z, n, t, f);
@@ -616,15 +619,9 @@ template <class D>
 }  // namespace
 
 void EquirectAnglesAlong(const float* x, const float* y, const float* z, int64_t n, float* t, float* f, int lanes) {
-#if defined(__SSE2__) && defined(__x86_64__)
-    static const bool kFour = __builtin_cpu_supports("avx2");
-    if ((lanes == 0 && kFour) || (lanes == 4 && kFour)) return AnglesInFourLanes(x, y, z, n, t, f);
-    if (lanes != 1) return AnglesInLanes<Doubles2>(x, y, z, n, t, f);
+#if defined(__x86_64__)
+    if ((lanes == 0 || lanes == 4) && FourDoubleLanes()) return AnglesInFourLanes(x, y, z, n, t, f);
 #endif
-    for (int64_t i = 0; i < n; ++i) {
-        const float p[3] = {x[i], y[i], z[i]};
-        const EquirectAngles a = EquirectAnglesOf(p);
-        t[i] = a.t;
-        f[i] = a.f;
-    }
+    if (lanes != 1) return AnglesInLanes<Doubles2>(x, y, z, n, t, f);
+    AnglesOneByOne(x, y, z, 0, n, t, f);
 }

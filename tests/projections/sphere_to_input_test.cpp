@@ -730,10 +730,12 @@ TEST(InputModes, AnglesAlongARunAreThoseOfEachDirection) {
                     const EquirectAngles a = EquirectAnglesOf(p);
                     const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
                     // Two NaN answers agree whatever their payloads.
-                    if (!(std::isnan(a.t) && std::isnan(t[size_t(i)])))
+                    if (!(std::isnan(a.t) && std::isnan(t[size_t(i)]))) {
                         ASSERT_EQ(bits(a.t), bits(t[size_t(i)])) << lanes << ": " << p[0] << " " << p[1] << " " << p[2];
-                    if (!(std::isnan(a.f) && std::isnan(f[size_t(i)])))
+                    }
+                    if (!(std::isnan(a.f) && std::isnan(f[size_t(i)]))) {
                         ASSERT_EQ(bits(a.f), bits(f[size_t(i)])) << lanes << ": " << p[0] << " " << p[1] << " " << p[2];
+                    }
                     ++checked;
                 }
             }

@@ -6,6 +6,7 @@
 // directions are checked through colours that encode them.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -317,6 +318,50 @@ TEST(EngineCubeViews, GridCellsAndOutside) {
         EXPECT_EQ(slot, k.cell);
         EXPECT_EQ(outside, k.cell < 0 ? 1 : 0);
     }
+}
+
+// A run of positions along a row gives each position's direction and cell as
+// the core does, to the bit, two and four at a time: the three layouts (the
+// back face among them), runs that cross cells, the grid's edges, positions
+// beyond it and NaN.
+TEST(EngineCubeViews, ARunAlongARowIsTheCoreAtEachPosition) {
+    struct Grid {
+        long mode, columns, rows;
+    };
+    int inside = 0;
+    for (const Grid g : {Grid{337, 6, 1}, Grid{338, 3, 2}, Grid{339, 3, 2}}) {
+        vort c{};
+        c.viewColumns = g.columns, c.viewRows = g.rows;
+        const float(*faces)[3] = CubeViewFaces(g.mode);
+        ASSERT_NE(faces, nullptr);
+        for (double Y = -0.5 * double(g.rows) - 0.01; Y <= 0.5 * double(g.rows) + 0.01; Y += 0.0731) {
+            for (int64_t n : {int64_t(1), int64_t(3), int64_t(8), kCubeViewsRun}) {
+                std::vector<double> X(static_cast<size_t>(kCubeViewsRun));
+                const double step = (double(g.columns) + 0.2) / double(n);
+                for (int64_t i = 0; i < n; ++i) X[size_t(i)] = -0.5 * double(g.columns) - 0.1 + step * double(i);
+                if (n == 8) X[3] = std::nan(""), X[4] = 0.5 * double(g.columns), X[5] = double(g.columns);
+                for (int lanes : {2, 0}) {
+                    float x[kCubeViewsRun], y[kCubeViewsRun], z[kCubeViewsRun];
+                    long slot[kCubeViewsRun];
+                    CubeViewsAlongRow(&c, X.data(), Y, n, faces, x, y, z, slot, lanes);
+                    for (int64_t i = 0; i < n; ++i) {
+                        unsigned char outside = 9;
+                        float p[3];
+                        long one = 9;
+                        DoCubeViews_core(&c, &outside, p, &one, X[size_t(i)], Y, faces);
+                        ASSERT_EQ(slot[i], one) << g.mode << " lanes " << lanes << " at " << X[size_t(i)] << ", " << Y;
+                        if (one < 0) continue;
+                        ++inside;
+                        const float run[3] = {x[i], y[i], z[i]};
+                        for (int e = 0; e < 3; ++e)
+                            ASSERT_EQ(std::bit_cast<uint32_t>(run[e]), std::bit_cast<uint32_t>(p[e]))
+                                << g.mode << " lanes " << lanes << " at " << X[size_t(i)] << ", " << Y << " axis " << e;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(inside, 2000);
 }
 
 // Every layout built here from the face formulas reads back as the sphere,

@@ -57,6 +57,8 @@ struct HostSession {
     int32_t rowsDecoded = 0;
     int32_t lastTop = 0;
     bool rowsGivenBack = false;
+    size_t sourceGivenBack = 0;  // the bytes from the first that went back
+    int sourceMoves = 0;         // page moves within the source's samples
     bool keepRows = false;
     // Rows of the result that hold the picture yet: each is copied from the
     // source the first time an output request reaches it, so the copy is
@@ -346,6 +348,7 @@ OSErr RestoreSource(HostSession& s, bool evenPartly = false) {
     }
     source.samples.swap(again.samples);
     s.sourceReleased = false;
+    s.sourceGivenBack = 0;
     // Whole now: no row is decoded or given back any more.
     s.rows = SourceRowReading{};
     s.rowsGivenBack = false;
@@ -385,19 +388,46 @@ OSErr ReadSourceRows(HostSession& s, const VRect& in, Fixed rate) {
         }
     }
     // The rows above go back before those below are decoded: only a block
-    // mapped on its own gives its pages back, whole huge pages of it.
+    // mapped on its own gives its pages back, whole huge pages of it. Their
+    // pages move to the rows decoded next where they can, which spares the
+    // system clearing fresh ones for those.
+    const size_t rowBytes = size_t(source.width) * source.Planes() * source.BytesPerSample();
+    uint8_t* const samples = source.samples.data();
+    size_t movedFrom = 0, movedTo = 0;
     if (!s.keepRows && top > s.lastTop) {
         s.lastTop = top;
-        const size_t rowBytes = size_t(source.width) * source.Planes() * source.BytesPerSample();
         const size_t page = PictureBlockPageBytes(source.samples.size());
         const size_t above = size_t(top) * rowBytes / page * page;
         if (PictureBlockStartsZeroed(source.samples.size()) && above > 0) {
-            GivePagesBack(source.samples.data(), above);
+            const size_t from = std::min(s.sourceGivenBack, above);
+            const size_t unit = PageMoveBytes();
+            if (unit && s.sourceMoves < kMovesPerBlock && s.rowsDecoded < bottom && above > from) {
+                // Whole units of the rows about to be decoded, below those going back.
+                const size_t first = std::max((size_t(s.rowsDecoded) * rowBytes + unit - 1) / unit * unit, above);
+                const size_t end = size_t(bottom) * rowBytes / unit * unit;
+                const size_t spare = (above - from) / unit * unit;
+                if (end > first && spare > 0 && from % unit == 0) {
+                    const size_t moved = MovePages(samples + from, samples + first, std::min(spare, end - first));
+                    ++s.sourceMoves;
+                    movedFrom = first;
+                    movedTo = first + moved;
+                }
+            }
+            // From the first row: rows decoded again after going back go back again.
+            GivePagesBack(samples, above);
+            s.sourceGivenBack = std::max(s.sourceGivenBack, above);
             s.rowsGivenBack = true;
         }
     }
     if (s.rowsDecoded < bottom && (s.rowsDecoded = s.rows.decode(bottom, &error)) < 0)
         return SourceRowsFailed(s, error);
+    // Moved pages hold other rows' bytes: any the decoder did not reach read
+    // as zeros, as fresh ones would.
+    const size_t decodedEnd = size_t(s.rowsDecoded) * rowBytes;
+    if (movedTo > std::max(movedFrom, decodedEnd)) {
+        const size_t clearFrom = std::max(movedFrom, decodedEnd);
+        std::memset(samples + clearFrom, 0, movedTo - clearFrom);
+    }
     return noErr;
 }
 

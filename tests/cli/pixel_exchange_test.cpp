@@ -317,13 +317,40 @@ TEST(HostExchange, SamplesGoBackWhileNoInputIsAskedAndAreReadAgainWhenItIs) {
     }
 }
 
-// A result of its own whose rows are taken as they are done: each output
-// request's top hands over the rows above it, in order and once, with what
-// the plug-in wrote; the rest go at the end. At the picture's own size such
-// a result does not start as the picture. Cases: bands going down (at the
-// picture's size and at another), a plug-in that writes rows again after
-// they were taken (refused, the picture kept), and a writer that fails (the
-// run fails with its reason).
+// A picture written to `path` and opened to be decoded row by row as a run
+// of a small result asks for its rows (the picture read whole when asked
+// again), beside the picture as the file holds it; the restarts and whole
+// reads counted. Stays where it is made: the run points into it.
+struct RowsOnDemand {
+    HostDocument whole, doc;
+    PictureRowsPtr rows;
+    int restarts = 0, wholeReads = 0;
+    HostRunSettings run;
+
+    RowsOnDemand(const std::string& path, const HostDocument& picture) {
+        std::string error;
+        EXPECT_TRUE(WriteImageFile(path, ImageFormatFromName(path), picture, &error)) << error;
+        EXPECT_TRUE(ReadImageFile(path, &whole, &error)) << error;
+        rows = OpenPictureRows(path, &doc);
+        run.resultWidth = 16;
+        run.resultHeight = 8;
+        run.readSourceAgain = [this, path](HostDocument* again) {
+            ++wholeReads;
+            std::string why;
+            return ReadImageFile(path, again, &why);
+        };
+        run.sourceRows.decode = [this](int32_t bottom, std::string* why) {
+            return DecodePictureRows(rows.get(), &doc, bottom, why);
+        };
+        run.sourceRows.restart = [this](std::string* why) {
+            ++restarts;
+            return RestartPictureRows(rows.get(), doc, why);
+        };
+    }
+    RowsOnDemand(const RowsOnDemand&) = delete;
+    RowsOnDemand& operator=(const RowsOnDemand&) = delete;
+};
+
 TEST(HostExchange, ResultRowsAreTakenInOrderAsTheyAreDone) {
     enum class Case { Down, DownOtherSize, Again, WriterFails };
     for (const Case c : {Case::Down, Case::DownOtherSize, Case::Again, Case::WriterFails}) {
@@ -406,30 +433,15 @@ TEST(HostExchange, RowsDecodedOnDemandGoBackBehindTheRequestsAndComeBackWhenAske
     for (const char* name : {"rows.tif", "rows.jpg"})
         for (const bool back : {true, false}) {
             SCOPED_TRACE(std::string(name) + (back ? " back" : " forward"));
-            const std::string path = folder / name;
-            ASSERT_TRUE(WriteImageFile(path, ImageFormatFromName(path), picture, &error)) << error;
-            HostDocument whole;
-            ASSERT_TRUE(ReadImageFile(path, &whole, &error)) << error;
-            HostDocument doc;
-            PictureRowsPtr rows = OpenPictureRows(path, &doc);
-            ASSERT_TRUE(rows);
+            RowsOnDemand file(folder / name, picture);
+            ASSERT_TRUE(file.rows);
+            const HostDocument& whole = file.whole;
+            HostDocument& doc = file.doc;
             ASSERT_EQ(doc.samples.size(), whole.samples.size());
             const size_t rowBytes = size_t(kWidth) * 3;
-            int restarts = 0, wholeReads = 0;
-            HostRunSettings run;
-            run.resultWidth = 16;
-            run.resultHeight = 8;
-            run.readSourceAgain = [&](HostDocument* again) {
-                ++wholeReads;
-                return ReadImageFile(path, again, &error);
-            };
-            run.sourceRows.decode = [&](int32_t bottom, std::string* why) {
-                return DecodePictureRows(rows.get(), &doc, bottom, why);
-            };
-            run.sourceRows.restart = [&](std::string* why) {
-                ++restarts;
-                return RestartPictureRows(rows.get(), doc, why);
-            };
+            const int& restarts = file.restarts;
+            const int& wholeReads = file.wholeReads;
+            const HostRunSettings& run = file.run;
             // The rows top..bottom-1 of the request as the file holds them.
             auto readBand = [&](FilterRecord* r, int32_t top, int32_t bottom) {
                 Ask(r, Rect{int16_t(top), 0, int16_t(bottom), int16_t(kWidth)}, 0, 2);
@@ -463,6 +475,50 @@ TEST(HostExchange, RowsDecodedOnDemandGoBackBehindTheRequestsAndComeBackWhenAske
             EXPECT_EQ(restarts, back ? 1 : 0);
             EXPECT_EQ(wholeReads, 1);
         }
+}
+
+// Requests of some MiB of rows each, going down a large picture: the pages
+// of the rows that went back are reused for the rows decoded next, and
+// still every request sees its rows as the file holds them, and the rows
+// above the requests read as zeros, whole huge pages of them.
+TEST(HostExchange, RowsDecodedInLargeBandsReuseThePagesOfThoseThatWentBack) {
+    TempDir folder;
+    constexpr int32_t kWidth = 4096, kHeight = 1536, kBand = 256;  // 12 KiB rows, 3 MiB bands
+    HostDocument picture;
+    std::string error;
+    ASSERT_TRUE(AllocateDocument(&picture, kWidth, kHeight, 3, false, 8, &error)) << error;
+    for (size_t i = 0; i < picture.samples.size(); ++i) picture.samples[i] = uint8_t((i * 11 + i / 12288 * 5) & 255);
+    const size_t rowBytes = size_t(kWidth) * 3, huge = size_t{2} << 20;
+    for (const char* name : {"large.tif", "large.jpg"}) {
+        SCOPED_TRACE(name);
+        RowsOnDemand file(folder / name, picture);
+        ASSERT_TRUE(file.rows);
+        const HostDocument& whole = file.whole;
+        HostDocument& doc = file.doc;
+        gStart = [&](FilterRecord* r) -> OSErr {
+            for (int32_t top = 0; top < kHeight; top += kBand) {
+                Ask(r, Rect{int16_t(top), 0, int16_t(top + kBand), int16_t(kWidth)}, 0, 2);
+                r->outRect = Rect{0, 0, 1, 1};
+                EXPECT_EQ(r->advanceState(), noErr);
+                size_t wrong = 0;
+                for (int32_t y = top; y < top + kBand; ++y)
+                    wrong += std::memcmp(static_cast<const uint8_t*>(r->inData) + size_t(y - top) * r->inRowBytes,
+                                         &whole.samples[size_t(y) * rowBytes], rowBytes) != 0;
+                EXPECT_EQ(wrong, 0u) << "rows " << top << ".." << top + kBand;
+                const size_t above = size_t(top) * rowBytes / huge * huge;
+                size_t kept = 0;
+                for (size_t i = 0; i < above; ++i) kept += doc.samples[i] != 0;
+                EXPECT_EQ(kept, 0u) << "above row " << top;
+            }
+            Stop(r);
+            return noErr;
+        };
+        HostRunReport report;
+        EXPECT_TRUE(RunFilter(ScriptedEntry, &doc, file.run, &report)) << report.hostMessage;
+        gStart = nullptr;
+        EXPECT_EQ(file.restarts, 0);
+        EXPECT_EQ(file.wholeReads, 0);
+    }
 }
 
 // A picture that fails to decode part-way fails the request that reaches

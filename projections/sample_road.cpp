@@ -633,11 +633,46 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
         MollweideAnswer(c, column[i], height, radius, inputV, hints->longitudeThroughDirection, r);
     });
 }
+// The equirectangular map onto an input drawn about the view's axis: the
+// run's turned directions first, then their inputs several at a time.
+void EquirectRowOntoAxisInput(const vort* c, const RoadTaskState& task, const TransformationReply& base, float v,
+                              const float* u, int64_t n, char* out, size_t stride, bool row) {
+    static_assert(kRun <= kAxisInputRun);
+    float x[kRun], y[kRun], z[kRun];
+    bool on[kRun];
+    for (int64_t i = 0; i < n; ++i) {
+        const double uu = EquirectMapU(c, u[i]);
+        on[i] = row && OnEquirectMap(uu);
+        float p[3] = {0.0f, 0.0f, 1.0f};
+        if (on[i]) {
+            EquirectOnKeptRow(task.hints, uu, p);
+            TurnPoint(&c->tumble, p);
+        }
+        x[i] = p[0], y[i] = p[1], z[i] = p[2];
+    }
+    AxisInputAnswer answers[kRun];
+    AxisInputAlong(c->inputMode, c->flipOn, x, y, z, n, c->inputProportion, answers);
+    RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
+        if (!on[i]) {
+            r->place = kPlaceNoDirection;
+            return;
+        }
+        // EquirectAnswer's and TurnedInputAnswer's steps.
+        const AxisInputAnswer& a = answers[i];
+        r->sampleAux = v;
+        r->place = a.outside ? kPlaceOutsideInput : kPlaceNoRegion;
+        r->inputU = std::isnan(a.u) ? 0.0f : a.u;
+        r->inputV = std::isnan(a.v) ? 0.0f : a.v;
+        r->inputFace = a.face;
+        r->inputKind = a.kind;
+    });
+}
 void EquirectRow(const vort* c, const RoadTaskState& task, const TransformationReply& base, float v,
                  const float* u, int64_t n, char* out, size_t stride) {
     const double vv = EquirectMapV(c, v);
     const bool row = OnEquirectMap(vv);
     if (row) KeepEquirectRow(task.hints, vv);
+    if (InputTakesAxisAngle(c->inputMode)) return EquirectRowOntoAxisInput(c, task, base, v, u, n, out, stride, row);
     RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
         const double uu = EquirectMapU(c, u[i]);
         if (row && OnEquirectMap(uu)) EquirectAnswer(c, task, uu, v, r);

@@ -267,6 +267,38 @@ void EqualEarth(double L, double P, InputAnswer& r) {
     r.y = static_cast<float>(0.5 + 0.5 * Y / kEqualEarthExtentY);
 }
 
+// The modes drawn about the view's axis (+z) whose radius follows the angle
+// from it, given as a fraction of a half turn: the full-sphere disc (3), the
+// circular fisheye of 180 degrees (8) and the fisheye filling the frame (9).
+void AxisAngleMode(long mode, const float p[3], float angleOverPi, float aspect, InputAnswer& r) {
+    switch (mode) {
+        case 3: {
+            const Bearing b = BearingOf(p[0], p[1]);
+            r.x = 0.5f + 0.5f * b.sine * angleOverPi;
+            r.y = 0.5f + 0.5f * b.cosine * angleOverPi;
+            return;
+        }
+        case 8: {
+            const float rho = 2.0f * angleOverPi;
+            if (!(rho <= 1.0f)) {
+                r.SetOutside();
+                return;
+            }
+            const Bearing b = BearingOf(p[0], p[1]);
+            r.x = 0.5f + 0.5f * b.sine * rho;
+            r.y = 0.5f + 0.5f * b.cosine * rho;
+            return;
+        }
+        default: {
+            const float rr = 2.0f * std::sqrt(aspect * aspect + 1.0f) * angleOverPi;
+            const Bearing b = BearingOf(p[0], p[1]);
+            const float x = 0.5f + 0.5f * b.sine * rr;
+            r.Place(x, 0.5f * b.cosine * rr / aspect + 0.5f);
+            return;
+        }
+    }
+}
+
 void MapInputMode(long mode, const float p[3], float* table, float aspect, InputAnswer& r) {
     // The modes of faces side by side, and those read from the direction
     // alone, need no longitude or latitude: their arctangent and arccosine
@@ -307,13 +339,11 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
             r.y = 1.0f - (0.5f + 0.5f * qy);
             return;
         }
-        case 3: {
-            const float rr = AxisAngleOverPi(zc);
-            const Bearing b = BearingOf(p[0], p[1]);
-            r.x = 0.5f + 0.5f * b.sine * rr;
-            r.y = 0.5f + 0.5f * b.cosine * rr;
+        case 3:
+        case 8:
+        case 9:
+            AxisAngleMode(mode, p, AxisAngleOverPi(zc), aspect, r);
             return;
-        }
         case 4:
             if (!(p[2] >= 0.0f && 1.0f - p[1] * p[1] >= 0.0f)) {
                 r.SetOutside();
@@ -325,24 +355,6 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
         case 6:
             StretchedBall(p, 1.1490611f, r);
             return;
-        case 8: {
-            const float rho = 2.0f * AxisAngleOverPi(zc);
-            if (!(rho <= 1.0f)) {
-                r.SetOutside();
-                return;
-            }
-            const Bearing b = BearingOf(p[0], p[1]);
-            r.x = 0.5f + 0.5f * b.sine * rho;
-            r.y = 0.5f + 0.5f * b.cosine * rho;
-            return;
-        }
-        case 9: {
-            const float rr = 2.0f * std::sqrt(aspect * aspect + 1.0f) * AxisAngleOverPi(zc);
-            const Bearing b = BearingOf(p[0], p[1]);
-            const float x = 0.5f + 0.5f * b.sine * rr;
-            r.Place(x, 0.5f * b.cosine * rr / aspect + 0.5f);
-            return;
-        }
         case 10: {
             if (static_cast<double>(p[2]) < 0.3) {
                 r.outside = 1;
@@ -617,6 +629,54 @@ template <class D>
 #endif
 
 }  // namespace
+
+bool InputTakesAxisAngle(long inputMode) { return inputMode == 3 || inputMode == 8 || inputMode == 9; }
+
+namespace {
+
+// AcosFloat of each z clamped to [-1, 1], D's lanes at a time.
+template <class D>
+[[gnu::always_inline]] inline void ClampedArccosinesInLanes(const float* z, int64_t n, float* out) {
+    constexpr int kLanes = float_arcs_detail::Lanes<D>::kCount;
+    int64_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        D d;
+        for (int l = 0; l < kLanes; ++l) d[l] = z[i + l];
+        d = d < -1.0 ? -1.0 : d;
+        d = 1.0 < d ? 1.0 : d;
+        typename float_arcs_detail::Lanes<D>::Floats a;
+        AcosFloatLanes(d, a);
+        for (int l = 0; l < kLanes; ++l) out[i + l] = a[l];
+    }
+    for (; i < n; ++i) out[i] = AcosFloat(std::clamp(z[i], -1.0f, 1.0f));
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void ClampedArccosinesInFourLanes(const float* z, int64_t n, float* out) {
+    ClampedArccosinesInLanes<Doubles4>(z, n, out);
+}
+#endif
+
+}  // namespace
+
+void AxisInputAlong(long inputMode, long flip, const float* x, const float* y, const float* z, int64_t n,
+                    float aspect, AxisInputAnswer* out, int lanes) {
+    float angle[kAxisInputRun];
+#if defined(__x86_64__)
+    if (lanes != 2 && FourDoubleLanes())
+        ClampedArccosinesInFourLanes(z, n, angle);
+    else
+#endif
+        ClampedArccosinesInLanes<Doubles2>(z, n, angle);
+    for (int64_t i = 0; i < n; ++i) {
+        // TransformSphereToInput's steps, the arccosine known.
+        InputAnswer r;
+        const float p[3] = {x[i], y[i], z[i]};
+        AxisAngleMode(inputMode, p, angle[i] * kInvPiF, aspect, r);
+        if (flip) r.x = 1.0f - r.x;
+        out[i] = AxisInputAnswer{r.x, r.y, r.face, r.region, r.outside};
+    }
+}
 
 void EquirectAnglesAlong(const float* x, const float* y, const float* z, int64_t n, float* t, float* f, int lanes) {
 #if defined(__x86_64__)

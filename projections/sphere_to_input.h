@@ -61,6 +61,22 @@ inline EquirectAngles EquirectAnglesOf(const float p[3]) {
     const float lam = Atan2Float(p[0], p[2]);
     return {EquirectColatitude(p[1]), lam, EquirectLongitudeFraction(lam)};
 }
+// Whether TransformSphereToInput's answer for inputMode is drawn about the
+// view's axis from the angle to it (the full-sphere disc and the two
+// fisheyes), which AxisInputAlong works out for several directions at once.
+bool InputTakesAxisAngle(long inputMode);
+// TransformSphereToInput for the directions (x[i], y[i], z[i]) of a run of
+// at most kAxisInputRun, of an input mode that InputTakesAxisAngle: each
+// answer the same to the bit. lanes 2 takes two arccosines at a time; 0 as
+// many as the processor can.
+struct AxisInputAnswer {
+    float u, v;
+    int face, kind;
+    unsigned char outside;
+};
+constexpr int64_t kAxisInputRun = 64;
+void AxisInputAlong(long inputMode, long flip, const float* x, const float* y, const float* z, int64_t n,
+                    float aspect, AxisInputAnswer* out, int lanes = 0);
 // EquirectAnglesOf for the directions (x[i], y[i], z[i]) of a run of n, into
 // the unit colatitudes t and unit longitudes f: several at a time, each lane
 // the same steps, so every answer is EquirectAnglesOf's to the bit. lanes

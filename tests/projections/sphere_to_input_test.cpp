@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 #include <cmath>
@@ -742,4 +743,46 @@ TEST(InputModes, AnglesAlongARunAreThoseOfEachDirection) {
         }
     }
     EXPECT_GT(checked, 3200000);
+}
+
+// The inputs drawn about the view's axis answer a run of directions as one
+// direction at a time, to the bit, with either number of lanes: both flips,
+// the axis and its antipode, the rim of the fisheye's hemisphere, components
+// past one, NaN, and directions all over the sphere.
+TEST(InputModes, AxisInputsAlongARunAreThoseOfEachDirection) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::array<float, 3>> p = {{0, 0, 1},  {0, 0, -1},  {1, 0, 0},   {0, -1, 0},     {0.0f, 0.0f, 1.0000001f},
+                                           {0, 0, 0},  {nan, 0, 1}, {0, nan, 1}, {0.6f, 0.8f, nan}, {-0.0f, -0.0f, 1}};
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (int i = 0; i < 20000; ++i) {
+        const float a = unit(rng), b = unit(rng), c = unit(rng) * (i % 3 ? 1.0f : 0.001f);
+        const float n = 1.0f / std::sqrt(a * a + b * b + c * c);
+        p.push_back({a * n, b * n, c * n});
+    }
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    InputRig rig;
+    int inside = 0;
+    for (long mode : {3L, 8L, 9L})
+        for (long flip : {0L, 1L})
+            for (int lanes : {2, 0})
+                for (size_t start = 0; start < p.size(); start += size_t(kAxisInputRun)) {
+                    const int64_t n = std::min<int64_t>(kAxisInputRun - (start % 5), int64_t(p.size() - start));
+                    float x[kAxisInputRun], y[kAxisInputRun], z[kAxisInputRun];
+                    for (int64_t i = 0; i < n; ++i)
+                        x[i] = p[start + size_t(i)][0], y[i] = p[start + size_t(i)][1], z[i] = p[start + size_t(i)][2];
+                    AxisInputAnswer run[kAxisInputRun];
+                    AxisInputAlong(mode, flip, x, y, z, n, 0.75f, run, lanes);
+                    for (int64_t i = 0; i < n; ++i) {
+                        const Answer one = rig.Map(mode, p[start + size_t(i)].data(), 0.75f, flip);
+                        const AxisInputAnswer& a = run[i];
+                        ASSERT_TRUE((bits(a.u) == bits(one.u) || (std::isnan(a.u) && std::isnan(one.u))) &&
+                                    (bits(a.v) == bits(one.v) || (std::isnan(a.v) && std::isnan(one.v))) &&
+                                    a.outside == one.outside && a.face == one.face && a.kind == one.kind)
+                            << mode << " flip " << flip << " lanes " << lanes << " at " << x[i] << " " << y[i] << " "
+                            << z[i] << ": " << a.u << " " << one.u << ", " << a.v << " " << one.v;
+                        inside += !one.outside;
+                    }
+                }
+    EXPECT_GT(inside, 100000);
 }

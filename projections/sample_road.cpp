@@ -776,6 +776,23 @@ void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, co
     }
 }
 
+bool ExactColumnOfReply(long step, long originX, long originY, const float* proportions, const vort* c,
+                        RoadTaskState task, float fx, float fy, TransformationReply* reply) {
+    // A sample off the map has no column on either road.
+    if (reply->place == kPlaceNoDirection) return false;
+    const float s = static_cast<float>(step);
+    const float u = UnitPosition(fx, s, static_cast<float>(originX), proportions[0]);
+    const float v = UnitPosition(fy, s, static_cast<float>(originY), proportions[1]);
+    const renderhinttype::MapRow& row = KeepMollweideRow(task.hints, MollweidePlaneY(c, v));
+    float column;
+    MollweideColumn(MollweidePlaneX(c, u), row.scale, &column);
+    const float shortcutU = reply->inputU;
+    const int32_t shortcutOutside = reply->outsideInput;
+    MollweideAnswer(c, column, row.height, row.radius, row.inputV, true, reply);
+    MarkOutsideInput(reply);
+    return std::memcmp(&shortcutU, &reply->inputU, sizeof shortcutU) != 0 || shortcutOutside != reply->outsideInput;
+}
+
 bool RoadTakesRunsAlongRows(const vort* context) {
     const StraightRoad road = StraightRoadOf(context);
     return road != kStraightNone;

@@ -25,6 +25,16 @@ constexpr float kSingleSampleRatio = 1.25f;
 constexpr float kTwoSampleRatio = 1.5f;
 constexpr int kDefaultLargestSampleCount = 20;
 
+// std::nearbyint for x >= 0 (and NaN) in the default rounding, without the
+// library call it takes where the processor has no rounding instruction:
+// below 2^23, adding 2^23 leaves no room for a fraction, so the sum rounds x
+// to the nearest whole number, ties to even, and taking 2^23 away again is
+// exact; from 2^23 on every float is whole.
+inline float NearestWhole(float x) {
+    constexpr float kNoFraction = 8388608.0f;
+    return x < kNoFraction ? (x + kNoFraction) - kNoFraction : x;
+}
+
 inline float WrapHalf(float d) { return d > 0.5f ? d - 1.0f : (d < -0.5f ? d + 1.0f : d); }
 inline bool Large(float d) { return !(std::fabs(d) <= 0.5f); }
 
@@ -243,13 +253,13 @@ bool NearASampleStep(float major, float minor, float minorAxis, float R, float l
     if (R + ratioSlack >= kSingleSampleRatio) {
         if (!(std::fabs(major - 1.0f) > e)) return true;
         if (major > 1.0f && R + ratioSlack >= 2.5f && R - ratioSlack <= float(kDefaultLargestSampleCount) - 0.5f &&
-            !(std::fabs(R + 0.5f - std::nearbyint(R + 0.5f)) > ratioSlack))
+            !(std::fabs(R + 0.5f - NearestWhole(R + 0.5f)) > ratioSlack))
             return true;
     }
     if (!(std::fabs(minor - 1.0108893f) > e * 1.02f)) return true;  // 2^(1/64), the level snap
     if (minor > 1.5f) {
         const float levelSlack = 1.5f * e / minor;
-        if (level < float(UsableTopLevel(pyr)) + levelSlack && !(std::fabs(level - std::nearbyint(level)) > levelSlack))
+        if (level < float(UsableTopLevel(pyr)) + levelSlack && !(std::fabs(level - NearestWhole(level)) > levelSlack))
             return true;
     }
     return false;

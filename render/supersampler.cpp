@@ -32,6 +32,7 @@ constexpr int64_t kLastCubeFace = kCubeFaceCount - 1;
 enum Technique { kTechniqueLoop = 1, kTechniqueFootprint = 2, kTechniqueCheap = 3 };
 
 typedef float V4f __attribute__((vector_size(16)));
+typedef int32_t V4i __attribute__((vector_size(16)));
 
 
 // The pyramid a reply reads; null when it holds no picture. A reply on a
@@ -220,14 +221,15 @@ bool FootprintAroundCentre(const TransformationReply& C, TransformationReply* co
     // A size is the square of the footprint's Frobenius norm, which moves by
     // at most that of the change: two u components of four slacks (two
     // positions, doubled) at level 0, on both sides of the comparison.
+    // The four ways side by side, without a branch: each lane takes the
+    // scalar steps (std::fabs, std::max) of its way.
     const float e = 2.0f * 1.5f * 4.0f * uSlack * W, reach = std::sqrt(best) + e;
-    for (int l = 0; l < 4; ++l) {
-        if (l == pick || !(size[l] <= reach * reach)) continue;
-        const float apart = std::max(std::max(std::fabs(q0[l] - q0[pick]), std::fabs(q2[l] - q2[pick])),
-                                     std::max(std::fabs(q1[l] - q1[pick]), std::fabs(q3[l] - q3[pick])));
-        if (!(apart <= kWaysApart * uSlack)) return true;
-    }
-    return false;
+    auto fabs4 = [](V4f a) { return reinterpret_cast<V4f>(reinterpret_cast<V4i>(a) & 0x7fffffff); };
+    auto max4 = [](V4f a, V4f b) { return a < b ? b : a; };
+    const V4f apart = max4(max4(fabs4(q0 - q0[pick]), fabs4(q2 - q2[pick])), max4(fabs4(q1 - q1[pick]), fabs4(q3 - q3[pick])));
+    const V4i other = V4i{0, 1, 2, 3} != pick;
+    const V4i ambiguous = other & (size <= reach * reach) & ~(apart <= kWaysApart * uSlack);
+    return (ambiguous[0] | ambiguous[1] | ambiguous[2] | ambiguous[3]) != 0;
 }
 
 // Techniques 2 and 3: one sample for the whole pixel. With the centre reply
@@ -437,23 +439,54 @@ struct ExactRoad {
 };
 
 // The pixel's corner and centre replies from the exact road, in place of
-// the grid's, for as long as the pixel is sampled.
+// the grid's, for as long as the pixel is sampled: the grid's (the road's
+// shortcut answers at the same positions) with their input columns worked
+// out again. The right corners of a pixel so treated are the left ones of
+// the next on its row, and are taken over. `changed` tells whether any
+// reply came out other than the shortcut's: if none did, the pixel's sample
+// stands as it is.
 struct ExactCorners {
     ExactRoad road;
     SuperSamplerReply* rec;
     TransformationReply* kept[kCorners];
     TransformationReply exact[kCorners];
+    bool changed = false;
     ExactCorners(SamplerRig* rig, SuperSamplerReply* s, int64_t x, int64_t y) : road(rig), rec(s) {
+        SamplerRig::ExactRight& right = rig->exactRight;
+        const bool follows = right.y == y && right.x == x - 1;
         for (int k = 0; k < kCorners; ++k) {
             kept[k] = rec->corner[k];
-            ReplyAtPixelPosition(rig, float(x - 1 + (k & 1)), float(y - 1 + (k >> 1)), &exact[k]);
+            exact[k] = *kept[k];
+            if (follows && (k == TL || k == BL)) {
+                const int side = k == TL ? 0 : 1;
+                exact[k].inputU = right.inputU[side];
+                exact[k].outsideInput = right.outsideInput[side];
+                changed = changed || right.changed[side];
+            } else {
+                const bool c = ExactColumnAt(rig, float(x - 1 + (k & 1)), float(y - 1 + (k >> 1)), &exact[k]);
+                if (k == TR || k == BR) right.changed[k == TR ? 0 : 1] = c;
+                changed = changed || c;
+            }
             rec->corner[k] = &exact[k];
         }
-        ReplyAtPixelPosition(rig, float(x) - 0.5f, float(y) - 0.5f, &rec->centre);
+        for (int side = 0; side < 2; ++side) {
+            right.inputU[side] = exact[side == 0 ? TR : BR].inputU;
+            right.outsideInput[side] = exact[side == 0 ? TR : BR].outsideInput;
+        }
+        right.x = x;
+        right.y = y;
+        rec->centre = *rec->centreReply;
+        changed = ExactColumnAt(rig, float(x) - 0.5f, float(y) - 0.5f, &rec->centre) || changed;
         rec->centreReply = &rec->centre;
     }
     ~ExactCorners() {
         for (int k = 0; k < kCorners; ++k) rec->corner[k] = kept[k];
+    }
+    static bool ExactColumnAt(SamplerRig* rig, float fx, float fy, TransformationReply* reply) {
+        vort* c = rig->context;
+        const float shift = PixelPositionShift(c);
+        return ExactColumnOfReply(long(c->scale), long(c->previewOffsetX), long(c->previewOffsetY), rig->proportions,
+                                  c, rig->road, fx + shift, fy + shift, reply);
     }
 };
 
@@ -503,7 +536,8 @@ void GetAppropriateDeluxeColor2015(SamplerRig* rig, int64_t x, int64_t y, SuperS
                 c->stepSlack = 0.0f;
                 if (c->nearAStep) {
                     ExactCorners exact(rig, rec, x, y);
-                    GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueFootprint, 0, 0.5f, 0.5f, rec->colour);
+                    if (exact.changed)
+                        GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueFootprint, 0, 0.5f, 0.5f, rec->colour);
                 }
             }
             return;
@@ -547,6 +581,8 @@ void InitSamplerRig(SamplerRig* rig, vort* context, PerTaskStuffType* task, cons
     rig->centres.y = -1;
     rig->centres.x0 = 0;
     rig->centres.count = 0;
+    rig->exactRight.y = -1;
+    rig->exactRight.x = 0;
     rig->road = task ? RoadTaskState{&task->hints[0], &task->hints[1], &task->lastTissotSpot}
                      : RoadTaskState{nullptr, nullptr, nullptr};
     rig->columnSlack = task && RoadTakesLongitudeShortcut(context) ? kMollweideColumnBound : 0.0f;

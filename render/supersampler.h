@@ -95,6 +95,15 @@ struct SamplerRig {
         int64_t y, x0, count;
         TransformationReply replies[kLength];
     } centres;
+    // The exact road's input columns of the right corners of the last pixel
+    // (x, y) sampled again from it, and whether they differ from the
+    // grid's.
+    struct ExactRight {
+        int64_t y, x;
+        float inputU[2];  // top right, bottom right
+        int32_t outsideInput[2];
+        bool changed[2];
+    } exactRight;
 };
 void InitSamplerRig(SamplerRig* rig, vort* context, PerTaskStuffType* task, const LoopingParameters* loops,
                     float threshold);

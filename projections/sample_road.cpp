@@ -613,24 +613,54 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
     double x[kRun];
     float column[kRun];
     bool on[kRun];
+    for (int64_t i = 0; i < n; ++i) x[i] = MollweidePlaneX(c, u[i]);
+    // MollweideInBand, sample by sample; on a row whose y * y is at most
+    // 0.99 its test of sqrt(a) y always passes (a lies in [0, 1], so a y y
+    // rounds to at most y y), and what is left goes side by side.
+    using namespace mollweide;
+    if (!(std::fabs(y) <= kSqrt2)) {
+        for (int64_t i = 0; i < n; ++i) on[i] = false;
+    } else if (y * y <= 0.99) {
+        for (int64_t i = 0; i < n; ++i)
+            on[i] = std::fabs(x[i]) <= kTwoSqrt2 && 1.0 - (x[i] * x[i] / 4.0 + y * y) / 4.0 >= 0.0;
+    } else {
+        for (int64_t i = 0; i < n; ++i) on[i] = MollweideInBand(x[i], y);
+    }
     bool any = false;
-    renderhinttype::MapRow row{};
+    for (int64_t i = 0; i < n; ++i) any = any || on[i];
+    if (!any) {
+        RepliesOfRun(base, n, out, stride, [](int64_t, TransformationReply*) {});
+        return;
+    }
+    // Every sample's column, in or out of the band: the same divisions for
+    // all, side by side.
+    const renderhinttype::MapRow row = KeepMollweideRow(hints, y);
+    for (int64_t i = 0; i < n; ++i) on[i] = MollweideColumn(x[i], row.scale, &column[i]) && on[i];
+    if (hints->longitudeThroughDirection || row.radius == 0.0f) {
+        RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
+            if (!on[i]) return;
+            r->place = kPlaceNoRegion;
+            MollweideAnswer(c, column[i], row.height, row.radius, row.inputV, hints->longitudeThroughDirection, r);
+        });
+        return;
+    }
+    // MollweideAnswer from the longitude, its steps taken for the whole run
+    // side by side; the row's input row is the same for all.
+    float inputU[kRun];
     for (int64_t i = 0; i < n; ++i) {
-        x[i] = MollweidePlaneX(c, u[i]);
-        on[i] = MollweideInBand(x[i], y);
-        any = any || on[i];
+        const float west = 2.0f * kPiF * (column[i] - 0.5f);
+        const float ux = 1.0f - EquirectLongitudeFraction(west);
+        const float flipped = c->flipOn ? 1.0f - ux : ux;
+        inputU[i] = std::isnan(flipped) ? 0.0f : flipped;
     }
-    if (any) {
-        // Every sample's column, in or out of the band: the same divisions
-        // for all, side by side.
-        row = KeepMollweideRow(hints, y);
-        for (int64_t i = 0; i < n; ++i) on[i] = MollweideColumn(x[i], row.scale, &column[i]) && on[i];
-    }
-    const float height = row.height, radius = row.radius, inputV = row.inputV;
+    const float inputV = std::isnan(row.inputV) ? 0.0f : row.inputV;
     RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
         if (!on[i]) return;
         r->place = kPlaceNoRegion;
-        MollweideAnswer(c, column[i], height, radius, inputV, hints->longitudeThroughDirection, r);
+        r->inputU = inputU[i];
+        r->inputV = inputV;
+        r->inputFace = -1;
+        r->inputKind = 2;
     });
 }
 // The equirectangular map onto an input drawn about the view's axis: the

@@ -373,9 +373,9 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     // footprint and the overhang rule's half-picture limit are steps too.
     const float stepSlack = hints ? hints->stepSlack : 0.0f;
     if (stepSlack > 0.0f) {
-        hints->nearAStep = !(sumSquares >= 4.0f * kPointFootprint);
-        for (int k = 0; k < 4; ++k)
-            if (!(std::fabs(pd[k]) < 0.5f - stepSlack)) hints->nearAStep = 1;
+        bool near = !(sumSquares >= 4.0f * kPointFootprint);
+        for (int k = 0; k < 4; ++k) near = near || !(std::fabs(pd[k]) < 0.5f - stepSlack);
+        hints->nearAStep = near;
     }
     if (sumSquares < kPointFootprint) {
         PlainSample(pyr, 0.0f, u, v, out);

@@ -185,22 +185,19 @@ bool FootprintAroundCentre(const TransformationReply& C, TransformationReply* co
                            float pd[4], float uSlack = 0.0f) {
     const bool wrapX = pyr->edgeMode != 0, wrapY = pyr->edgeMode == 1;
     const float W = float(pyr->width[0]), H = float(pyr->height[0]);
-    auto twice = [&](const TransformationReply& a, const TransformationReply& b, float out[2]) {
-        float du = a.inputU - b.inputU, dv = a.inputV - b.inputV;
-        if (wrapX) du = FixWrappedDeltaX(du);
-        if (wrapY) dv = FixWrappedDeltaY(dv);
-        out[0] = 2.0f * du;
-        out[1] = 2.0f * dv;
-    };
-    float d1[2][2], d2[2][2];  // along (+1, +1) and (+1, -1), each from both sides
-    twice(*k[BR], C, d1[0]);
-    twice(C, *k[TL], d1[1]);
-    twice(*k[TR], C, d2[0]);
-    twice(C, *k[BL], d2[1]);
+    // The four half-diagonal differences side by side, each lane the scalar
+    // steps (the wrap of FixWrappedDeltaX, doubled): along (+1, +1) from
+    // both sides of the centre, then along (+1, -1).
+    const V4f du0 = {k[BR]->inputU - C.inputU, C.inputU - k[TL]->inputU, k[TR]->inputU - C.inputU,
+                     C.inputU - k[BL]->inputU};
+    const V4f dv0 = {k[BR]->inputV - C.inputV, C.inputV - k[TL]->inputV, k[TR]->inputV - C.inputV,
+                     C.inputV - k[BL]->inputV};
+    auto wrapped = [](V4f d) { return d > 0.5f ? d - 1.0f : (d < -0.5f ? d + 1.0f : d); };
+    const V4f du = 2.0f * (wrapX ? wrapped(du0) : du0), dv = 2.0f * (wrapY ? wrapped(dv0) : dv0);
     // The four combinations side by side, (i, j) in lane 2 i + j; each lane
     // takes the scalar steps, so the sizes are the same to the bit.
-    const V4f a0 = {d1[0][0], d1[0][0], d1[1][0], d1[1][0]}, b0 = {d2[0][0], d2[1][0], d2[0][0], d2[1][0]};
-    const V4f a1 = {d1[0][1], d1[0][1], d1[1][1], d1[1][1]}, b1 = {d2[0][1], d2[1][1], d2[0][1], d2[1][1]};
+    const V4f a0 = __builtin_shufflevector(du, du, 0, 0, 1, 1), b0 = __builtin_shufflevector(du, du, 2, 3, 2, 3);
+    const V4f a1 = __builtin_shufflevector(dv, dv, 0, 0, 1, 1), b1 = __builtin_shufflevector(dv, dv, 2, 3, 2, 3);
     const V4f q0 = 0.5f * (a0 + b0), q1 = 0.5f * (a1 + b1), q2 = 0.5f * (a0 - b0), q3 = 0.5f * (a1 - b1);
     // The sum of both axes squared ranks the combinations as the major axis
     // does wherever one of them is wild, without a root.
@@ -275,49 +272,29 @@ void SamplingTechniqueOwn(SamplerRig* rig, SuperSamplerReply* rec, int technique
                                                 up->inputV, own->inputU, own->inputV, u, v);
 }
 
-// A loop of samples centred at (cs, ct) of the pixel square, alpha-weighted.
-void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec, int technique,
-                                    int64_t loopNumber, float cs, float ct, float out[4]) {
-    const SubSampleLoop& loop = rig->loops->loops[loopNumber];
-    ClearPDCache(&rig->pdCache);
-    auto sample = [&](int64_t i, int64_t j, float colour[4]) {
-        TransformationReply fresh;
-        TransformationReply* used = &fresh;
-        if (technique == kTechniqueLoop)
-            SamplingTechnique1(rig, x, y, cs + float(i) * loop.xStep, ct + float(j) * loop.yStep, colour, &fresh);
-        else
-            SamplingTechniqueOwn(rig, rec, technique, technique == kTechniqueFootprint ? 0 : 1, colour, &used);
-        ApplyMelFX(x, y, colour, rig->context, used);
-    };
-    if (loop.xFrom == loop.xTo && loop.yFrom == loop.yTo) {
-        // One sample: its alpha-weighted mean is the sample itself (the
-        // product of two floats and its quotient are exact in double; the
-        // sum from 0 turns -0 into 0), for any alpha above 0 short of
-        // infinity.
-        float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        sample(loop.xFrom, loop.yFrom, colour);
-        rec->sampleCount = 1;
-        const float a = colour[3];
-        if (a > 0.0f && a <= std::numeric_limits<float>::max()) {
-            // One store of all four, which the colour pass reads back at once.
-            const V4f mean = {colour[0] + 0.0f, colour[1] + 0.0f, colour[2] + 0.0f, a};
-            std::memcpy(out, &mean, sizeof mean);
-            return;
-        }
-        if (!(a > 0.0f)) {
-            out[0] = out[1] = out[2] = out[3] = 0.0f;
-            return;
-        }
-        for (int k = 0; k < 3; ++k) out[k] = float(double(colour[k]) * a / double(a));
-        out[3] = a;
-        return;
-    }
+// One sample of pixel (x, y) by the technique, at (s, t) of the pixel
+// square for the loop's, with the effects laid over it.
+inline void SampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec, int technique, float s,
+                          float t, float colour[4]) {
+    TransformationReply fresh;
+    TransformationReply* used = &fresh;
+    if (technique == kTechniqueLoop)
+        SamplingTechnique1(rig, x, y, s, t, colour, &fresh);
+    else
+        SamplingTechniqueOwn(rig, rec, technique, technique == kTechniqueFootprint ? 0 : 1, colour, &used);
+    ApplyMelFX(x, y, colour, rig->context, used);
+}
+
+// The loop's samples of more than one, alpha-weighted; out of line, so that
+// the single sample most pixels take does not set up its frame.
+[[gnu::noinline]] void LoopOfSamples(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec, int technique,
+                                     const SubSampleLoop& loop, float cs, float ct, float out[4]) {
     double sum[4] = {0.0, 0.0, 0.0, 0.0};
     int64_t count = 0;
     for (int64_t j = loop.yFrom; j <= loop.yTo; ++j)
         for (int64_t i = loop.xFrom; i <= loop.xTo; ++i) {
             float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            sample(i, j, colour);
+            SampleOfPixel(rig, x, y, rec, technique, cs + float(i) * loop.xStep, ct + float(j) * loop.yStep, colour);
             for (int k = 0; k < 3; ++k) sum[k] += double(colour[k]) * colour[3];
             sum[3] += colour[3];
             ++count;
@@ -329,6 +306,38 @@ void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, Super
         out[0] = out[1] = out[2] = out[3] = 0.0f;
     }
     rec->sampleCount = count;
+}
+
+// A loop of samples centred at (cs, ct) of the pixel square, alpha-weighted.
+void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec, int technique,
+                                    int64_t loopNumber, float cs, float ct, float out[4]) {
+    const SubSampleLoop& loop = rig->loops->loops[loopNumber];
+    ClearPDCache(&rig->pdCache);
+    if (!(loop.xFrom == loop.xTo && loop.yFrom == loop.yTo)) {
+        LoopOfSamples(rig, x, y, rec, technique, loop, cs, ct, out);
+        return;
+    }
+    // One sample: its alpha-weighted mean is the sample itself (the
+    // product of two floats and its quotient are exact in double; the
+    // sum from 0 turns -0 into 0), for any alpha above 0 short of
+    // infinity.
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    SampleOfPixel(rig, x, y, rec, technique, cs + float(loop.xFrom) * loop.xStep, ct + float(loop.yFrom) * loop.yStep,
+                  colour);
+    rec->sampleCount = 1;
+    const float a = colour[3];
+    if (a > 0.0f && a <= std::numeric_limits<float>::max()) {
+        // One store of all four, which the colour pass reads back at once.
+        const V4f mean = {colour[0] + 0.0f, colour[1] + 0.0f, colour[2] + 0.0f, a};
+        std::memcpy(out, &mean, sizeof mean);
+        return;
+    }
+    if (!(a > 0.0f)) {
+        out[0] = out[1] = out[2] = out[3] = 0.0f;
+        return;
+    }
+    for (int k = 0; k < 3; ++k) out[k] = float(double(colour[k]) * a / double(a));
+    out[3] = a;
 }
 
 // The two-sample road. The pixel square is cut by one boundary into two

@@ -171,7 +171,7 @@ namespace {
 // The second half of CubeViewsAlongRow: the direction (-2 lx, -2 ly, 1) of
 // each cell position normalised, then turned onto its face, D's lanes at a
 // time (a face's lanes side by side); each lane the steps of
-// DoCubeViews_core.
+// DoCubeViews_core. lx holds a whole group of lanes past n.
 template <class D>
 [[gnu::always_inline]] inline void CubeDirectionsInLanes(const double* lx, double d1, const long* slot, int64_t n,
                                                          const float faces[6][3], const double* const turn[6],
@@ -180,7 +180,8 @@ template <class D>
     constexpr int kLanes = Lanes::kCount;
     for (int64_t i = 0; i < n; i += kLanes) {
         D d0, m;
-        for (int l = 0; l < kLanes; ++l) d0[l] = -2.0 * (i + l < n ? lx[i + l] : 0.0);
+        std::memcpy(&d0, lx + i, sizeof d0);
+        d0 = -2.0 * d0;
         float_arcs_detail::SquareRoot(d0 * d0 + d1 * d1 + 1.0, m);
         const D q[3] = {d0 / m, d1 / m, 1.0 / m};
         const long k = slot[i];
@@ -240,7 +241,8 @@ void CubeViewsAlongRow(const vort* c, const double* X, double Y, int64_t n, cons
     const bool rowInside = gy > 0.0 && gy < double(rows);
     const long j = rowInside ? long(gy) : 0;
     const double d1 = -2.0 * (gy - double(j) - 0.5);
-    double lx[kCubeViewsRun];
+    // Room for the last group of lanes, 0 past the run.
+    double lx[kCubeViewsRun + 4] = {};
     for (int64_t i = 0; i < n; ++i) {
         const double gx = 0.5 * double(columns) + X[i];
         const bool onGrid = rowInside && gx > 0.0 && gx < double(columns);

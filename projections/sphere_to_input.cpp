@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "records/TransformationReply.h"
 #include "projections/forward_maps.h"
@@ -599,24 +601,32 @@ void AnglesOneByOne(const float* x, const float* y, const float* z, int64_t i, i
 template <class D>
 [[gnu::always_inline]] inline void AnglesInLanes(const float* x, const float* y, const float* z, int64_t n, float* t,
                                                  float* f) {
+    using Floats = typename float_arcs_detail::Lanes<D>::Floats;
     constexpr int kLanes = float_arcs_detail::Lanes<D>::kCount;
+    constexpr float kLargest = std::numeric_limits<float>::max();
     int64_t i = 0;
     for (; i + kLanes <= n; i += kLanes) {
-        bool finite = true;
-        for (int l = 0; l < kLanes; ++l) finite = finite && std::isfinite(x[i + l]) && std::isfinite(z[i + l]);
-        if (!finite) break;
-        D px, py, pz;
-        for (int l = 0; l < kLanes; ++l) px[l] = x[i + l], py[l] = y[i + l], pz[l] = z[i + l];
+        Floats fx, fy, fz;
+        std::memcpy(&fx, x + i, sizeof fx);
+        std::memcpy(&fy, y + i, sizeof fy);
+        std::memcpy(&fz, z + i, sizeof fz);
+        // Finite: neither NaN nor beyond the largest float.
+        const auto finite = (fx >= -kLargest) & (fx <= kLargest) & (fz >= -kLargest) & (fz <= kLargest);
+        bool all = true;
+        for (int l = 0; l < kLanes; ++l) all = all && finite[l];
+        if (!all) break;
+        const D px = __builtin_convertvector(fx, D), pz = __builtin_convertvector(fz, D);
+        D py = __builtin_convertvector(fy, D);
         // std::clamp: NaN stays NaN.
         py = py < -1.0 ? -1.0 : py;
         py = 1.0 < py ? 1.0 : py;
-        typename float_arcs_detail::Lanes<D>::Floats lam, colatitude;
+        Floats lam, colatitude;
         Atan2FloatLanes(px, pz, lam);
         AcosFloatLanes(py, colatitude);
-        for (int l = 0; l < kLanes; ++l) {
-            t[i + l] = colatitude[l] * 0.31830987f;
-            f[i + l] = EquirectLongitudeFraction(lam[l]);
-        }
+        // EquirectColatitude's and EquirectLongitudeFraction's float steps.
+        const Floats ti = colatitude * 0.31830987f, fi = (lam + kPiF) * 0.15915494f;
+        std::memcpy(t + i, &ti, sizeof ti);
+        std::memcpy(f + i, &fi, sizeof fi);
     }
     AnglesOneByOne(x, y, z, i, n, t, f);
 }
@@ -639,14 +649,15 @@ template <class D>
 [[gnu::always_inline]] inline void ClampedArccosinesInLanes(const float* z, int64_t n, float* out) {
     constexpr int kLanes = float_arcs_detail::Lanes<D>::kCount;
     int64_t i = 0;
+    using Floats = typename float_arcs_detail::Lanes<D>::Floats;
     for (; i + kLanes <= n; i += kLanes) {
-        D d;
-        for (int l = 0; l < kLanes; ++l) d[l] = z[i + l];
+        Floats fz, a;
+        std::memcpy(&fz, z + i, sizeof fz);
+        D d = __builtin_convertvector(fz, D);
         d = d < -1.0 ? -1.0 : d;
         d = 1.0 < d ? 1.0 : d;
-        typename float_arcs_detail::Lanes<D>::Floats a;
         AcosFloatLanes(d, a);
-        for (int l = 0; l < kLanes; ++l) out[i + l] = a[l];
+        std::memcpy(out + i, &a, sizeof a);
     }
     for (; i < n; ++i) out[i] = AcosFloat(std::clamp(z[i], -1.0f, 1.0f));
 }

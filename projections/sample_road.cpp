@@ -86,11 +86,17 @@ inline void MarkOutsideInput(TransformationReply* r) {
     r->outsideInput = (InUnit(r->inputU) && InUnit(r->inputV)) ? 0 : 1;
 }
 // Each reply of a run along a row: the template, answered by answer(i,
-// reply), then marked if it fell outside the input.
+// reply), then marked if it fell outside the input. The replies a few
+// places on are asked of memory for writing early: a tile's grid of
+// replies is larger than the caches, and its lines would otherwise be
+// fetched one store at a time.
+constexpr int64_t kRepliesAhead = 6;
 template <class Answer>
 inline void RepliesOfRun(const TransformationReply& base, int64_t n, char* out, size_t stride, Answer answer) {
     for (int64_t i = 0; i < n; ++i) {
         auto* r = reinterpret_cast<TransformationReply*>(out + i * stride);
+        for (size_t b = 0; b < sizeof(TransformationReply); b += 64)
+            __builtin_prefetch(out + (i + kRepliesAhead) * int64_t(stride) + int64_t(b), 1);
         *r = base;
         answer(i, r);
         MarkOutsideInput(r);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "common/complex.h"
@@ -95,8 +96,10 @@ template <class Answer>
 inline void RepliesOfRun(const TransformationReply& base, int64_t n, char* out, size_t stride, Answer answer) {
     for (int64_t i = 0; i < n; ++i) {
         auto* r = reinterpret_cast<TransformationReply*>(out + i * stride);
+        // An address past the run's end is only a hint: no pointer is formed to it.
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(out) + uintptr_t(i + kRepliesAhead) * stride;
         for (size_t b = 0; b < sizeof(TransformationReply); b += 64)
-            __builtin_prefetch(out + (i + kRepliesAhead) * int64_t(stride) + int64_t(b), 1);
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead + b), 1);
         *r = base;
         answer(i, r);
         MarkOutsideInput(r);

@@ -734,9 +734,20 @@ void EquirectRepliesOfRun(const vort* c, const TransformationReply& base, const 
                           const float* z, int64_t n, char* out, size_t stride, Place place) {
     float t[kRun], f[kRun];
     EquirectAnglesAlong(x, y, z, n, t, f);
+    // LensAnswerOfAngles's input positions, side by side: the unit longitude
+    // becomes the column.
+    const bool flip = c->flipOn;
+    for (int64_t i = 0; i < n; ++i) {
+        const float column = 1.0f - f[i], u = flip ? 1.0f - column : column;
+        f[i] = std::isnan(u) ? 0.0f : u;
+        t[i] = std::isnan(t[i]) ? 0.0f : t[i];
+    }
     RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
         if (!place(i, r)) return;
-        LensAnswerOfAngles(t[i], f[i], c->flipOn, r);
+        r->inputU = f[i];
+        r->inputV = t[i];
+        r->inputFace = -1;
+        r->inputKind = 2;
     });
 }
 void CubeViewsRow(const vort* c, const RoadTaskState& task, const TransformationReply& base, float v,

@@ -128,33 +128,31 @@ void ReduceColour8(PyramidDescriptor* pyr, int64_t L, const VRect& r) {
         auto sumRow = [&](int64_t j) {
             uint64_t* row = spread[((j % 6) + 6) % 6];
             const int64_t first = 2 * left - 2;
-            const uint8_t* at = nullptr;
             const int64_t count = 2 * n + 4;
-            for (int64_t t = 0; t < count; ++t) {
+            for (int64_t t = 0; t < count;) {
                 const int64_t i = first + t;
-                uint32_t p;
                 if (i < 0 || i > maxX || j < 0 || j > maxY) {
-                    p = pyr_read_with_edge_rule<uint32_t>(i, j, pyr, L);
-                    at = nullptr;
-                } else {
-                    if (!at || (i & (kTileSide - 1)) == 0) at = pyr_pixel_address(pyr, L, i, j, 4);
-#if defined(__SSE2__)
-                    // Four pixels of one tile row at once: their bytes
-                    // widened to 16 bits are the spread words.
-                    if (t + 4 <= count && i + 3 <= maxX && (i & (kTileSide - 1)) <= kTileSide - 4) {
-                        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-                        const __m128i zero = _mm_setzero_si128();
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + t), _mm_unpacklo_epi8(four, zero));
-                        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + t + 2), _mm_unpackhi_epi8(four, zero));
-                        at += 16;
-                        t += 3;
-                        continue;
-                    }
-#endif
-                    std::memcpy(&p, at, 4);
-                    at += 4;
+                    row[t++] = SpreadComponents(pyr_read_with_edge_rule<uint32_t>(i, j, pyr, L));
+                    continue;
                 }
-                row[t] = SpreadComponents(p);
+                // The pixels from i on in one tile row, read straight from it.
+                const int64_t end = std::min(count, t + std::min(maxX - i, (kTileSide - 1) - (i & (kTileSide - 1))) + 1);
+                const uint8_t* at = pyr_pixel_address(pyr, L, i, j, 4);
+#if defined(__SSE2__)
+                // Four pixels at once: their bytes widened to 16 bits are the
+                // spread words.
+                const __m128i zero = _mm_setzero_si128();
+                for (; t + 4 <= end; t += 4, at += 16) {
+                    const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + t), _mm_unpacklo_epi8(four, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + t + 2), _mm_unpackhi_epi8(four, zero));
+                }
+#endif
+                for (; t < end; ++t, at += 4) {
+                    uint32_t p;
+                    std::memcpy(&p, at, 4);
+                    row[t] = SpreadComponents(p);
+                }
             }
             uint64_t* sums = across[((j % 6) + 6) % 6];
             int64_t x = 0;

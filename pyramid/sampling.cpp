@@ -264,50 +264,51 @@ inline void Bilinear(const float c[4][4], float fx, float fy, float out[4]) {
 namespace {
 
 #if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// Two pixels widened to 16 bits, [a0 a1 a2 a3 b0 b1 b2 b3]: lane k of the
-// answer is a's byte k times the first weight plus b's times the second.
-inline __m128i PairSums(__m128i wide, __m128i weights) {
-    return _mm_madd_epi16(_mm_unpacklo_epi16(wide, _mm_unpackhi_epi64(wide, wide)), weights);
-}
-
 // gauss_pyramid_sample4's colour for a window of packed 8-bit pixels inside
-// one tile, read straight from the tile: each row's sums in 32-bit integers
-// (at most 255 times the absolute weights, far below 2^31), combined in
-// double. The top byte is taken less 128 and the 128 times the weights'
-// full total (2048 x 2048) added at the end, as the general path does; every
-// sum is a whole number far below 2^53, so the colour is that path's to the
-// bit. False when a horizontal weight does not fit 16 bits.
+// one tile, read straight from the tile: down the columns first, two rows at
+// a time, their bytes side by side in 16-bit lanes against the two rows'
+// weights (each column's sum at most 255 times the absolute weights, far
+// below 2^31), then across the five columns in double. Every sum is a whole
+// number far below 2^53, so the colour is the general path's to the bit.
+// False when a vertical weight does not fit 16 bits.
 inline bool Colour8InTile(const PyramidDescriptor* pyr, int64_t L, const Window5& w, float out[4]) {
-    const sincType::PairedTaps& wx = pyr->kernel.paired2048[w.px];
-    const double* wy = pyr->kernel.paired2048[w.py].taps;
-    if (wx.wide) return false;
-    const __m128i w01 = _mm_set1_epi32(wx.pairs[0]), w23 = _mm_set1_epi32(wx.pairs[1]),
-                  w4 = _mm_set1_epi32(wx.pairs[2]);
+    const sincType::PairedTaps& wy = pyr->kernel.paired2048[w.py];
+    const double* wx = pyr->kernel.paired2048[w.px].taps;
+    if (wy.wide) return false;
     const __m128i zero = _mm_setzero_si128();
-    // The top byte's bias: of both pixels widened to 16 bits, and of the
-    // fifth's widened to 32.
-    const __m128i bias2 = _mm_setr_epi16(0, 0, 0, 128, 0, 0, 0, 128), bias1 = _mm_setr_epi16(0, 0, 0, 0, 0, 0, 128, 0);
     const uint8_t* row = pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4);
+    constexpr int64_t kRowBytes = kTileSide * 4;
+    // Column c's four components (in byte order) summed down the window.
+    __m128i columns[5] = {zero, zero, zero, zero, zero};
+    for (int pair = 0; pair < 3; ++pair, row += 2 * kRowBytes) {
+        // Rows 2 pair and 2 pair + 1 (none past the fifth).
+        const bool second = pair < 2;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i b = second ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + kRowBytes)) : zero;
+        int32_t fifthA, fifthB = 0;
+        std::memcpy(&fifthA, row + 16, 4);
+        if (second) std::memcpy(&fifthB, row + kRowBytes + 16, 4);
+        const __m128i weights = _mm_set1_epi32(wy.pairs[pair]);
+        const __m128i first2 = _mm_unpacklo_epi8(a, b), next2 = _mm_unpackhi_epi8(a, b);
+        const __m128i fifth = _mm_unpacklo_epi8(_mm_cvtsi32_si128(fifthA), _mm_cvtsi32_si128(fifthB));
+        auto add = [&](int c, __m128i bytePairs) {
+            columns[c] = _mm_add_epi32(columns[c], _mm_madd_epi16(_mm_unpacklo_epi8(bytePairs, zero), weights));
+        };
+        add(0, first2);
+        add(1, _mm_unpackhi_epi64(first2, first2));
+        add(2, next2);
+        add(3, _mm_unpackhi_epi64(next2, next2));
+        add(4, fifth);
+    }
     __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
-    for (int r = 0; r < 5; ++r, row += kTileSide * 4) {
-        const __m128i first4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        int32_t fifth;
-        std::memcpy(&fifth, row + 16, 4);
-        const __m128i last =
-            _mm_sub_epi16(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(fifth), zero), zero), bias1);
-        const __m128i sums =
-            _mm_add_epi32(_mm_add_epi32(PairSums(_mm_sub_epi16(_mm_unpacklo_epi8(first4, zero), bias2), w01),
-                                        PairSums(_mm_sub_epi16(_mm_unpackhi_epi8(first4, zero), bias2), w23)),
-                          _mm_madd_epi16(last, w4));
-        const __m128d y = _mm_set1_pd(wy[r]);
-        low = _mm_add_pd(low, _mm_mul_pd(y, _mm_cvtepi32_pd(sums)));
-        high = _mm_add_pd(high, _mm_mul_pd(y, _mm_cvtepi32_pd(_mm_unpackhi_epi64(sums, sums))));
+    for (int c = 0; c < 5; ++c) {
+        const __m128d x = _mm_set1_pd(wx[c]);
+        low = _mm_add_pd(low, _mm_mul_pd(x, _mm_cvtepi32_pd(columns[c])));
+        high = _mm_add_pd(high, _mm_mul_pd(x, _mm_cvtepi32_pd(_mm_unpackhi_epi64(columns[c], columns[c]))));
     }
     const __m128d scale = _mm_set1_pd(1.0 / 4194304.0);
-    high = _mm_mul_pd(_mm_add_pd(high, _mm_setr_pd(0.0, 128.0 * 4194304.0)), scale);
-    low = _mm_mul_pd(low, scale);
     // Lanes in byte order (alpha, blue, green, red) to components in order.
-    const __m128 lanes = _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+    const __m128 lanes = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(low, scale)), _mm_cvtpd_ps(_mm_mul_pd(high, scale)));
     _mm_storeu_ps(out, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3)));
     return true;
 }

@@ -17,6 +17,9 @@
 
 namespace {
 
+// The most memory of a result's rows taken that is held for its next rows.
+constexpr size_t kResultSpareBytes = size_t(16) << 20;
+
 // Set from a signal handler: lock-free, as an atomic of that size is here.
 std::atomic<int> gAbortRequested{0};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -69,6 +72,11 @@ struct HostSession {
     std::function<bool(const HostDocument&, int32_t, int32_t, std::string*)> takeRows;
     int32_t rowsTaken = 0;
     size_t givenBack = 0;
+    // Pages of rows taken, held to be moved to the rows handed out next
+    // (bytes [spareFrom, givenBack) of the result), and how far rows were
+    // handed out: the pages beyond were never written.
+    size_t spareFrom = 0;
+    size_t handedOut = 0;
     std::vector<uint8_t> inBuffer, outBuffer, maskBuffer;
     PendingOutput pending;
     HostRunReport* report = nullptr;
@@ -264,11 +272,40 @@ OSErr TakeRowsAbove(HostSession& s, int32_t bottom) {
         const size_t page = PictureBlockPageBytes(doc.samples.size());
         const size_t upTo = size_t(bottom) * rowBytes / page * page;
         if (upTo > s.givenBack) {
-            GivePagesBack(doc.samples.data() + s.givenBack, upTo - s.givenBack);
+            // Their pages are held for the rows handed out next, a few MiB
+            // of them at the most; the rest go back.
             s.givenBack = upTo;
+            if (!PageMoveBytes() || bottom >= doc.height) s.spareFrom = s.givenBack;
+            const size_t held = std::max(s.spareFrom, s.givenBack - std::min(s.givenBack, kResultSpareBytes / page * page));
+            GivePagesBack(doc.samples.data(), held);
+            s.spareFrom = held;
         }
     }
     return noErr;
+}
+
+// The result's rows out.top..out.bottom-1, about to be handed out, in the
+// pages of rows taken where there are any, cleared, where no row was handed
+// out before: such pages cost the system far less than fresh ones.
+void ReuseResultPages(HostSession& s, const VRect& out) {
+    HostDocument& doc = *s.result;
+    const size_t rowBytes = size_t(doc.width) * doc.Planes() * doc.BytesPerSample();
+    const size_t page = PictureBlockPageBytes(doc.samples.size());
+    const size_t end = size_t(std::clamp(out.bottom, 0, doc.height)) * rowBytes;
+    if (s.spareFrom < s.givenBack && PictureBlockStartsZeroed(doc.samples.size())) {
+        // Whole pages no row handed out so far lies in, up to the one the
+        // last row ends in (its rows below come later, and read as zeros).
+        const size_t first = std::max(size_t(std::max(out.top, 0)) * rowBytes, s.handedOut);
+        const size_t from = (first + page - 1) / page * page;
+        const size_t to = std::min((end + page - 1) / page * page, doc.samples.size() / page * page);
+        if (to > from) {
+            uint8_t* const samples = doc.samples.data();
+            const size_t moved = MovePages(samples + s.spareFrom, samples + from, std::min(to - from, s.givenBack - s.spareFrom));
+            std::memset(samples + from, 0, moved);
+            s.spareFrom += moved;
+        }
+    }
+    s.handedOut = std::max(s.handedOut, end);
 }
 
 // Stores the plug-in's last output into the picture. With autoMask the
@@ -400,7 +437,7 @@ OSErr ReadSourceRows(HostSession& s, const VRect& in, Fixed rate) {
         const size_t above = size_t(top) * rowBytes / page * page;
         if (PictureBlockStartsZeroed(source.samples.size()) && above > 0) {
             const size_t from = std::min(s.sourceGivenBack, above);
-            const size_t unit = PageMoveBytes();
+            const size_t unit = PageMoveBytes() ? page : 0;  // whole huge pages
             if (unit && s.sourceMoves < kMovesPerBlock && s.rowsDecoded < bottom && above > from) {
                 // Whole units of the rows about to be decoded, below those going back.
                 const size_t first = std::max((size_t(s.rowsDecoded) * rowBytes + unit - 1) / unit * unit, above);
@@ -493,6 +530,7 @@ OSErr ExchangePixels(HostSession& s) {
                 return errBadRequest;
             }
             if (const OSErr err = TakeRowsAbove(s, out.top)) return err;
+            ReuseResultPages(s, out);
         }
     }
     EnsureRowsReady(s, out.top, out.bottom);

@@ -53,7 +53,7 @@ constexpr double kBandedStreamShare = 0.25;
 // bands of the result in flight and the decoder's and writer's buffers.
 constexpr double kBandResultRows = 160;
 constexpr double kBandCopies = 2;
-constexpr double kBandedBytes = 48 * kMegabyte;
+constexpr double kBandedBytes = 20 * kMegabyte;
 
 double ReadNumber(const std::string& path) {
     std::ifstream in(path);

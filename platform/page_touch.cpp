@@ -1,5 +1,6 @@
 #include "platform/page_touch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -61,32 +62,49 @@ void GivePagesBack(void* bytes, size_t size) {
 
 size_t PageMoveBytes() {
 #if defined(__linux__) && defined(MREMAP_DONTUNMAP)
-    return kHugePage;
+    return size_t(sysconf(_SC_PAGESIZE));
 #else
     return 0;
 #endif
 }
 
+#if defined(__linux__) && defined(MREMAP_DONTUNMAP)
+namespace {
+// The page tables move whole: huge pages stay huge, nothing is copied or
+// cleared. `from` stays mapped, empty, so no other thread can be handed its
+// addresses meanwhile. A range that earlier moves split into several
+// mappings is moved in halves, on huge pages where it lies on them.
+size_t MoveRange(uintptr_t from, uintptr_t to, size_t size, size_t page) {
+    constexpr int kFlags = MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP;
+    if (mremap(reinterpret_cast<void*>(from), size, size, kFlags, reinterpret_cast<void*>(to)) != MAP_FAILED)
+        return size;
+    const size_t unit = ((from | to | size) & (kHugePage - 1)) == 0 ? kHugePage : page;
+    if (size <= unit) return 0;
+    const size_t half = std::max(size / 2 / unit * unit, unit);
+    const size_t moved = MoveRange(from, to, half, page);
+    return moved < half ? moved : half + MoveRange(from + half, to + half, size - half, page);
+}
+}  // namespace
+#endif
+
 size_t MovePages(void* from, void* to, size_t size) {
 #if defined(__linux__) && defined(MREMAP_DONTUNMAP)
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const uintptr_t a = uintptr_t(from), b = uintptr_t(to);
-    if (size == 0 || ((a | b | size) & (kHugePage - 1)) != 0) return 0;
+    if (size == 0 || page == 0 || ((a | b | size) & (page - 1)) != 0) return 0;
     if (a < b ? b - a < size : a - b < size) return 0;
-    // The page tables move whole: huge pages stay huge, nothing is copied or
-    // cleared. `from` stays mapped, empty, so no other thread can be handed
-    // its addresses meanwhile.
-    constexpr int kFlags = MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP;
-    if (mremap(from, size, size, kFlags, to) != MAP_FAILED) return size;
-    // A range that earlier moves split into several mappings goes a huge
-    // page at a time, as each lies in one.
-    size_t moved = 0;
-    while (moved < size && mremap(reinterpret_cast<void*>(a + moved), kHugePage, kHugePage, kFlags,
-                                  reinterpret_cast<void*>(b + moved)) != MAP_FAILED)
-        moved += kHugePage;
-    return moved;
+    return MoveRange(a, b, size, page);
 #else
     (void)from, (void)to, (void)size;
     return 0;
+#endif
+}
+
+void UseSmallPages(void* block, size_t size) {
+#if defined(__linux__) && defined(MADV_NOHUGEPAGE)
+    AdviseWholePages(block, size, MADV_NOHUGEPAGE);
+#else
+    (void)block, (void)size;
 #endif
 }
 

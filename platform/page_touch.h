@@ -17,20 +17,28 @@ void GivePagesBack(void* bytes, size_t size);
 
 // Memory that went back and memory about to be written whole: moving the
 // pages of the first to the second spares the system clearing fresh pages
-// for it, which costs about as much as writing them. PageMoveBytes() is the
-// unit a move goes in (0: the system cannot move pages). MovePages moves the
+// for it, which costs about as much as writing them. MovePages moves the
 // pages of [from, from + size) to [to, to + size), both inside blocks from
-// NewPictureBlock, both starting on a whole unit and `size` whole units:
-// `to` then holds the bytes `from` held, and `from` reads as zeros and takes
-// memory only when written again, as after GivePagesBack. Returns the bytes
-// moved, from the start of both (fewer than `size`, or 0, where the system
-// refuses): the caller gives the rest of `from` back and lets the rest of
-// `to` take fresh pages. Each move may split the block into one more
-// of the system's mappings, of which a process has some tens of thousands:
-// a caller moves at most kMovesPerBlock times into one block.
+// NewPictureBlock, both starting on a whole page of the system and `size`
+// whole pages (PageMoveBytes(); 0: the system cannot move pages). Moving
+// part of a huge page splits it: a block in huge pages moves whole ones
+// (PictureBlockPageBytes). `to` then holds the bytes `from` held, and
+// `from` reads as zeros and takes memory only when written again, as after
+// GivePagesBack. Returns the bytes moved, from the start of both (fewer
+// than `size`, or 0, where the system refuses): the caller gives the rest
+// of `from` back and lets the rest of `to` take fresh pages. Each move may
+// split the block into more of the system's mappings, of which a process
+// has some tens of thousands: a caller moves at most kMovesPerBlock times
+// into one block.
 constexpr int kMovesPerBlock = 4096;
 size_t PageMoveBytes();
 size_t MovePages(void* from, void* to, size_t size);
+
+// A block from NewPictureBlock whose pages are given back and taken a few
+// rows at a time: in the system's small pages, so that what it holds
+// follows the rows, where a huge page holds hundreds of rows of several
+// tiles. Before its first write.
+void UseSmallPages(void* block, size_t size);
 
 // A block of `size` bytes for a picture or its levels (its bytes unset),
 // or null. A large block is mapped on its own in huge pages where the

@@ -20,29 +20,33 @@ constexpr int64_t kLeastRowsPerExchange = 64;
 
 // Tile i's bytes: a level's tiles lie row after row, most of them together.
 uint8_t* Start(const PyramidDescriptor* pyr, int64_t i) { return static_cast<uint8_t*>(pyr->tiles[i].pixels); }
-uint8_t* End(const PyramidDescriptor* pyr, int64_t i) { return Start(pyr, i) + BytesInTile(pyr, i); }
-
-// Tiles a..b lie one after another in memory.
-bool Contiguous(const PyramidDescriptor* pyr, int64_t a, int64_t b) {
-    for (int64_t i = a; i < b; ++i)
-        if (End(pyr, i) != Start(pyr, i + 1)) return false;
-    return true;
-}
 
 uint8_t* RoundUp(uint8_t* p, size_t unit) { return reinterpret_cast<uint8_t*>((uintptr_t(p) + unit - 1) & ~(unit - 1)); }
 uint8_t* RoundDown(uint8_t* p, size_t unit) { return reinterpret_cast<uint8_t*>(uintptr_t(p) & ~(unit - 1)); }
 
-// The columns of the tiles of a..b past the level's right edge, which the
+// The rows [top, bottom) of tile i's level that lie in the tile, as tile
+// rows (0 at its first) and as bytes: a tile's rows lie one after another.
+struct TileRows {
+    int64_t first, end;
+    uint8_t* begin;
+    uint8_t* stop;
+};
+TileRows RowsInTile(const PyramidDescriptor* pyr, int64_t i, int64_t top, int64_t bottom) {
+    const MemTile& t = pyr->tiles[i];
+    const int64_t first = std::max(top, t.originY) - t.originY;
+    const int64_t end = std::max(std::min(bottom, t.originY + t.rows) - t.originY, first);
+    const size_t row = size_t(kTileSide * pyr->bytesPerPixel);
+    return TileRows{first, end, Start(pyr, i) + size_t(first) * row, Start(pyr, i) + size_t(end) * row};
+}
+
+// The columns of tile i's rows past the level's right edge, which the
 // reading and the reductions never write, cleared: pages moved in hold
 // another row's bytes there, where fresh pages hold zeros.
-void ClearColumnsPastEdge(PyramidDescriptor* pyr, int64_t L, int64_t a, int64_t b) {
-    for (int64_t i = a; i <= b; ++i) {
-        const MemTile& t = pyr->tiles[i];
-        const int64_t inside = pyr->width[L] - t.originX;
-        if (inside >= kTileSide || inside < 0) continue;
-        const size_t row = size_t(kTileSide * pyr->bytesPerPixel), used = size_t(inside * pyr->bytesPerPixel);
-        for (int64_t y = 0; y < t.rows; ++y) std::memset(Start(pyr, i) + size_t(y) * row + used, 0, row - used);
-    }
+void ClearColumnsPastEdge(PyramidDescriptor* pyr, int64_t L, int64_t i, const TileRows& r) {
+    const int64_t inside = pyr->width[L] - pyr->tiles[i].originX;
+    if (inside >= kTileSide || inside < 0) return;
+    const size_t row = size_t(kTileSide * pyr->bytesPerPixel), used = size_t(inside * pyr->bytesPerPixel);
+    for (int64_t y = r.first; y < r.end; ++y) std::memset(Start(pyr, i) + size_t(y) * row + used, 0, row - used);
 }
 
 // The spare pages moved into [begin, end), whole units of it from its first
@@ -66,41 +70,53 @@ uint8_t* MoveSparePagesInto(PyramidRows* rows, uint8_t* begin, uint8_t* end, siz
     return at;
 }
 
-// The tile rows of level L starting in rows [top, bottom), made present
-// from this thread before the workers write them for the first time: the
-// pages of rows given back moved in where there are any, else fresh ones.
-// Whole tile rows: a level's memory is taken and given back in huge pages,
-// whose first touch costs far less than that of as many small ones.
-void PrepareRows(PyramidDescriptor* pyr, PyramidRows* rows, int64_t L, int64_t top, int64_t bottom) {
-    if (bottom <= top) return;
-    const size_t unit = PageMoveBytes();
-    int64_t i = pyr->firstTile[L];
+// Bytes [begin, end) of level L's tiles first..last, rows about to be
+// written for the first time, made present from this thread before the
+// workers write them: the pages of rows given back moved in where there
+// are any, else fresh ones.
+void PrepareBytes(PyramidDescriptor* pyr, PyramidRows* rows, int64_t L, int64_t first, int64_t last, int64_t top,
+                  int64_t bottom, uint8_t* begin, uint8_t* end) {
+    const size_t unit = rows->unit;
+    uint8_t* const from = RoundUp(begin, unit ? unit : 1);
+    uint8_t* const to = unit && rows->spareCount > 0 ? MoveSparePagesInto(rows, begin, end, unit) : from;
+    if (to > from) {
+        for (int64_t i = first; i <= last; ++i) ClearColumnsPastEdge(pyr, L, i, RowsInTile(pyr, i, top, bottom));
+        PrefaultForWriting(begin, size_t(from - begin));
+        PrefaultForWriting(to, size_t(end - to));
+    } else {
+        PrefaultForWriting(begin, size_t(end - begin));
+    }
+}
+
+// Rows [top, bottom) of level L, whole steps of rows->rowStep of them (the
+// rows a step holds lie in whole pages), made present before their first
+// write; false when none were to be. The rows of tiles that lie together
+// are taken at once.
+bool PrepareRows(PyramidDescriptor* pyr, PyramidRows* rows, int64_t L, int64_t top, int64_t bottom) {
+    const int64_t step = std::max<int64_t>(rows->rowStep, 1);
+    top = (top + step - 1) / step * step;
+    bottom = std::min((bottom + step - 1) / step * step, pyr->height[L]);
+    if (bottom <= top) return false;
     const int64_t lastTile = std::min(pyr->lastTile[L], pyr->tileCount - 1);
-    while (i <= lastTile) {
+    int64_t first = -1, last = -1;
+    uint8_t *begin = nullptr, *end = nullptr;
+    for (int64_t i = pyr->firstTile[L]; i <= lastTile; ++i) {
         const MemTile& t = pyr->tiles[i];
-        // A tile that starts above `top` was made present with its first rows.
-        if (!t.pixels || t.rows <= 0 || t.originY < top || t.originY >= bottom) {
-            ++i;
+        if (!t.pixels || t.rows <= 0 || t.originY >= bottom || t.originY + t.rows <= top) continue;
+        const TileRows r = RowsInTile(pyr, i, top, bottom);
+        if (r.end <= r.first) continue;
+        if (first >= 0 && r.begin == end) {
+            end = r.stop;
+            last = i;
             continue;
         }
-        // The run of such tiles that lie together from i on.
-        int64_t j = i;
-        while (j < lastTile && pyr->tiles[j + 1].pixels && pyr->tiles[j + 1].originY >= top &&
-               pyr->tiles[j + 1].originY < bottom && Contiguous(pyr, j, j + 1))
-            ++j;
-        uint8_t* const begin = Start(pyr, i);
-        uint8_t* const end = End(pyr, j);
-        uint8_t* const from = RoundUp(begin, unit ? unit : 1);
-        uint8_t* const to = unit && rows->spareCount > 0 ? MoveSparePagesInto(rows, begin, end, unit) : from;
-        if (to > from) {
-            ClearColumnsPastEdge(pyr, L, i, j);
-            PrefaultForWriting(begin, size_t(from - begin));
-            PrefaultForWriting(to, size_t(end - to));
-        } else {
-            PrefaultForWriting(begin, size_t(end - begin));
-        }
-        i = j + 1;
+        if (first >= 0) PrepareBytes(pyr, rows, L, first, last, top, bottom, begin, end);
+        first = last = i;
+        begin = r.begin;
+        end = r.stop;
     }
+    if (first >= 0) PrepareBytes(pyr, rows, L, first, last, top, bottom, begin, end);
+    return first >= 0;
 }
 
 // The spare pages no read took, given back.
@@ -112,7 +128,7 @@ void GiveBackSparePages(PyramidRows* rows) {
 // [begin, end), rows given back: its whole units of page moves kept as
 // spares while there is room, the rest given back.
 void KeepOrGiveBack(PyramidRows* rows, uint8_t* begin, uint8_t* end) {
-    const size_t unit = PageMoveBytes();
+    const size_t unit = rows->unit;
     uint8_t* const from = unit ? RoundUp(begin, unit) : end;
     uint8_t* const to = unit ? RoundDown(end, unit) : end;
     if (unit && to > from && rows->spareCount < kSparePieces && rows->moves < kMovesPerBlock) {
@@ -161,6 +177,18 @@ void StartPyramidRows(PyramidRows* rows, const PyramidDescriptor* pyr) {
     rows->reduceTask = pyr ? ReductionTask(pyr) : kPurposeReduceLevel;
     rows->spareCount = 0;
     rows->moves = 0;
+    // Whole tile rows in huge pages, as the pyramid's block is mapped.
+    rows->rowStep = kTileSide;
+    rows->unit = pyr && pyr->tiles && PageMoveBytes() && PictureBlockStartsZeroed(size_t(pyr->tileBlockBytes))
+                     ? PictureBlockPageBytes(size_t(pyr->tileBlockBytes))
+                     : 0;
+}
+
+void TakePyramidRowsInSmallPages(PyramidDescriptor* pyr, PyramidRows* rows) {
+    if (!pyr || !pyr->tiles || pyr->tileCount < 1 || !PictureBlockStartsZeroed(size_t(pyr->tileBlockBytes))) return;
+    UseSmallPages(pyr->tiles[0].pixels, size_t(pyr->tileBlockBytes));
+    rows->rowStep = 1;
+    rows->unit = PageMoveBytes();
 }
 
 bool ReadPyramidRowsThrough(PyramidDescriptor* pyr, PyramidRows* rows, const int64_t need[kPyramidLevels],
@@ -182,16 +210,17 @@ bool ReadPyramidRowsThrough(PyramidDescriptor* pyr, PyramidRows* rows, const int
     const int64_t to = std::max(from, want[0]);
     // Every row this read makes is made present first, the pages of rows
     // given back taking their place, and the pages left over go back before
-    // the host reads more of the picture.
+    // the host reads more of the picture. A read that makes no new pages
+    // keeps them for the next: they are no more than the rows held before.
     {
-        PrepareRows(pyr, rows, 0, from, to);
+        bool prepared = PrepareRows(pyr, rows, 0, from, to);
         int64_t made = to;
         for (int64_t L = 0; L < top; ++L) {
             const int64_t next = RowsReducibleFrom(pyr, L, made);
-            PrepareRows(pyr, rows, L + 1, rows->made[L + 1], next);
+            prepared = PrepareRows(pyr, rows, L + 1, rows->made[L + 1], next) || prepared;
             made = std::max(next, rows->made[L + 1]);
         }
-        GiveBackSparePages(rows);
+        if (prepared) GiveBackSparePages(rows);
     }
     // Nothing new to read still asks again for the last row read, so that
     // the exchange can carry the result's rows and the host keeps the
@@ -231,22 +260,26 @@ void GiveBackPyramidRows(PyramidDescriptor* pyr, PyramidRows* rows, const int64_
         // The rows the next reduction still reads stay.
         if (L < pyr->topLevel && rows->made[L + 1] < pyr->height[L + 1])
             upTo = std::min(upTo, std::max<int64_t>(2 * rows->made[L + 1] - 2, 0));
-        // Whole tiles go back: their rows lie together, and whole huge pages
-        // hold whole tiles.
-        upTo -= upTo % kTileSide;
+        upTo -= upTo % std::max<int64_t>(rows->rowStep, 1);
         if (upTo <= rows->kept[L]) continue;
-        // Runs of such tiles that lie together go back at once.
         const int64_t lastTile = std::min(pyr->lastTile[L], pyr->tileCount - 1);
+        uint8_t *begin = nullptr, *end = nullptr;
         for (int64_t i = pyr->firstTile[L]; i <= lastTile; ++i) {
             const MemTile& t = pyr->tiles[i];
-            if (!t.pixels || t.originY < rows->kept[L] || t.originY + t.rows > upTo) continue;
-            int64_t j = i;
-            while (j < lastTile && pyr->tiles[j + 1].pixels && pyr->tiles[j + 1].originY + pyr->tiles[j + 1].rows <= upTo &&
-                   Contiguous(pyr, j, j + 1))
-                ++j;
-            KeepOrGiveBack(rows, Start(pyr, i), End(pyr, j));
-            i = j;
+            if (!t.pixels || t.originY >= upTo || t.originY + t.rows <= rows->kept[L]) continue;
+            const TileRows r = RowsInTile(pyr, i, rows->kept[L], upTo);
+            if (r.end <= r.first) continue;
+            // From the page the rows start in: its rows above went back before.
+            uint8_t* const from = rows->unit ? std::max(RoundDown(r.begin, rows->unit), Start(pyr, i)) : r.begin;
+            if (begin && from == end) {
+                end = r.stop;
+                continue;
+            }
+            if (begin) KeepOrGiveBack(rows, begin, end);
+            begin = from;
+            end = r.stop;
         }
+        if (begin) KeepOrGiveBack(rows, begin, end);
         rows->kept[L] = upTo;
     }
 }

@@ -24,16 +24,25 @@ struct PyramidRows {
     int64_t kept[kPyramidLevels];  // the rows above kept[L] went back
     int64_t reduceTask;            // the reduction the whole fill would run
     // The pages of rows given back, whole units of page moves, which the
-    // next read moves to the rows it makes instead of having fresh pages
+    // next read that makes rows moves to them instead of having fresh pages
     // cleared for them; what it does not take goes back then.
     SparePages spare[kSparePieces];
     int spareCount;
-    int moves;  // page moves into the pyramid's block so far
+    int moves;        // page moves into the pyramid's block so far
+    int64_t rowStep;  // rows are taken and given back in whole steps of this many
+    size_t unit;      // the pages they move in (0: none move)
 };
 
 // Nothing read, nothing given back. The pyramid's edge and overhang modes
-// are already those of its input mode.
+// are already those of its input mode. Its rows are taken and given back
+// whole tile rows at a time, in huge pages, whose first touch costs least.
 void StartPyramidRows(PyramidRows* rows, const PyramidDescriptor* pyr);
+
+// Its rows taken and given back as few at a time as the system's small
+// pages allow instead, so that it holds little more than the rows in use,
+// where a huge page holds hundreds of rows of two tiles: for a render that
+// reads a narrow band of the picture at a time. Before its first read.
+void TakePyramidRowsInSmallPages(PyramidDescriptor* pyr, PyramidRows* rows);
 
 // Reads level 0 in one exchange, so that level L holds rows 0 .. need[L] - 1
 // for every L (clamped to the level), and makes every smaller level as far
@@ -44,7 +53,7 @@ bool ReadPyramidRowsThrough(PyramidDescriptor* pyr, PyramidRows* rows, const int
                             const VRect& out);
 
 // Gives back the rows of each level L above keep[L] that no smaller level
-// still to be made reads, whole pages of each tile's rows at a time. Their
-// pages are held for the next ReadPyramidRowsThrough, which moves them to
-// the rows it makes and gives back the rest.
+// still to be made reads, in whole steps of rows (whole pages of each
+// tile's rows). Their pages are held for the next ReadPyramidRowsThrough
+// that makes rows, which moves them to those rows and gives back the rest.
 void GiveBackPyramidRows(PyramidDescriptor* pyr, PyramidRows* rows, const int64_t keep[kPyramidLevels]);

@@ -48,6 +48,10 @@ constexpr float kSameRow = 1e-5f;
 constexpr int64_t kLeastLevel0Bytes = int64_t(32) << 20;
 // One tile row of the render a band.
 constexpr int64_t kBandRows = 128;
+// A result with this many picture rows to a row or more holds the pyramid in
+// small pages: what they cost in faults beside huge pages is small beside
+// the memory they save there.
+constexpr int64_t kPictureRowsPerRowInSmallPages = 4;
 // What a pixel's sample may read beyond its replies' rows: its footprint,
 // up to some times a row's step, and the kernels of the levels it reads.
 constexpr double kStepsAround = 16.0;
@@ -147,6 +151,9 @@ int64_t Plan(void* context, RenderJob* job) {
         }
     }
     r->bandRows = kBandRows;
+    // A band of a result much shorter than the picture reads a narrow band of
+    // it, which whole tile rows in huge pages would hold several times over.
+    if (height * kPictureRowsPerRowInSmallPages <= p->height[0]) TakePyramidRowsInSmallPages(r->main, &r->rows);
     return kBandRows;
 }
 

@@ -413,6 +413,54 @@ TEST(HostExchange, ResultRowsAreTakenInOrderAsTheyAreDone) {
     }
 }
 
+// A large result of its own taken as its bands are done: the pages of rows
+// taken are reused for the rows handed out next, and still every row taken
+// holds what the plug-in wrote, and zeros where it wrote nothing, though
+// each band is handed out twice and written only the first time.
+TEST(HostExchange, ALargeResultTakenByRowsReadsAsWrittenAndZerosElsewhere) {
+    constexpr int32_t kWidth = 4096, kHeight = 2048, kBand = 128;  // 1.5 MiB bands
+    HostDocument doc = Numbered(4, 5, 3, false);
+    HostRunSettings run;
+    run.resultWidth = kWidth;
+    run.resultHeight = kHeight;
+    run.resultOfItsOwn = true;
+    const size_t rowBytes = size_t(kWidth) * 3;
+    size_t wrong = 0;
+    int32_t next = 0;
+    auto expected = [&](int32_t y, size_t i) -> uint8_t {
+        const int32_t band = y / kBand;
+        return band % 3 == 2 && i >= rowBytes / 2 ? 0 : uint8_t(1 + (band * 7 + y + int32_t(i % 97)) % 250);
+    };
+    run.takeResultRows = [&](const HostDocument& result, int32_t top, int32_t bottom, std::string*) {
+        EXPECT_EQ(top, next);
+        next = bottom;
+        for (int32_t y = top; y < bottom; ++y)
+            for (size_t i = 0; i < rowBytes; ++i) wrong += result.samples[size_t(y) * rowBytes + i] != expected(y, i);
+        return true;
+    };
+    gStart = [&](FilterRecord* r) -> OSErr {
+        for (int32_t top = 0; top < kHeight; top += kBand)
+            for (int pass = 0; pass < 2; ++pass) {
+                r->inRect = Rect{0, 0, 0, 0};
+                r->outRect = Rect{int16_t(top), 0, int16_t(top + kBand), int16_t(kWidth)};
+                if (const OSErr err = r->advanceState()) return err;
+                if (pass == 1) continue;
+                for (int32_t y = top; y < top + kBand; ++y) {
+                    auto* row = static_cast<uint8_t*>(r->outData) + size_t(y - top) * r->outRowBytes;
+                    const size_t written = (y / kBand) % 3 == 2 ? rowBytes / 2 : rowBytes;
+                    for (size_t i = 0; i < written; ++i) row[i] = expected(y, i);
+                }
+            }
+        Stop(r);
+        return noErr;
+    };
+    HostRunReport report;
+    EXPECT_TRUE(RunFilter(ScriptedEntry, &doc, run, &report)) << report.hostMessage;
+    gStart = nullptr;
+    EXPECT_EQ(next, kHeight);
+    EXPECT_EQ(wrong, 0u);
+}
+
 // A picture decoded row by row as the requests reach it: a plug-in that
 // reads bands of rows down the picture sees every row as the file holds it,
 // the rows above its requests go back (they read as zeros in the source),

@@ -111,42 +111,48 @@ TEST(PictureBlock, GivesBackTheWholePagesInsideARange) {
 // Pages moved from rows given back to rows about to be written: the target
 // holds the moved bytes, the source reads as zeros, all else keeps its
 // bytes, even for a range that earlier moves split; ranges not on whole
-// units, or overlapping, move nothing; the block still goes back whole.
+// pages, or overlapping, move nothing; the block still goes back whole.
+// Whole huge pages of a block in huge pages, and small pages of one in
+// small pages.
 TEST(PictureBlock, MovesWholePagesAndLeavesZerosBehind) {
-    const size_t unit = PageMoveBytes();
-    if (unit == 0) GTEST_SKIP() << "the system cannot move pages";
-    const size_t size = 16 * unit;
-    auto* block = static_cast<uint8_t*>(NewPictureBlock(size));
-    ASSERT_NE(block, nullptr);
-    auto expected = std::vector<uint8_t>(size);
-    for (size_t i = 0; i < size; ++i) expected[i] = uint8_t(1 + (i / unit) * 7 + i % 251);
-    std::memcpy(block, expected.data(), size);
-    auto move = [&](size_t from, size_t to, size_t n) {
-        const size_t moved = MovePages(block + from, block + to, n);
-        if (moved == n) {
-            std::memmove(&expected[to], &expected[from], n);
-            std::memset(&expected[from], 0, n);
-        }
-        return moved;
-    };
-    EXPECT_EQ(move(0, 8 * unit, 3 * unit), 3 * unit);
-    // Across the mappings the first move left: the source's end and the
-    // target's start lie in different ones.
-    EXPECT_EQ(move(9 * unit, 13 * unit, 3 * unit), 3 * unit);
-    EXPECT_EQ(move(12 * unit, 4 * unit, 2 * unit), 2 * unit);
-    EXPECT_EQ(MovePages(block + 1, block + 4 * unit, unit), 0u);
-    EXPECT_EQ(MovePages(block, block + 5 * unit, unit + 4096), 0u);
-    EXPECT_EQ(MovePages(block + 2 * unit, block + 3 * unit, 2 * unit), 0u);  // overlapping
-    size_t wrong = 0;
-    for (size_t i = 0; i < size; ++i) wrong += block[i] != expected[i];
-    EXPECT_EQ(wrong, 0u);
-    // A source left behind takes pages again when written.
-    std::memset(block, 3, unit);
-    EXPECT_EQ(block[unit - 1], 3);
-    DisposePictureBlock(block, size);
+    if (PageMoveBytes() == 0) GTEST_SKIP() << "the system cannot move pages";
+    const size_t size = 16 * PictureBlockPageBytes(size_t{64} << 20);
+    for (const bool small : {false, true}) {
+        SCOPED_TRACE(small ? "small pages" : "huge pages");
+        const size_t unit = small ? PageMoveBytes() : PictureBlockPageBytes(size);
+        auto* block = static_cast<uint8_t*>(NewPictureBlock(size));
+        ASSERT_NE(block, nullptr);
+        if (small) UseSmallPages(block, size);
+        auto expected = std::vector<uint8_t>(size);
+        for (size_t i = 0; i < size; ++i) expected[i] = uint8_t(1 + (i / unit) * 7 + i % 251);
+        std::memcpy(block, expected.data(), size);
+        auto move = [&](size_t from, size_t to, size_t n) {
+            const size_t moved = MovePages(block + from, block + to, n);
+            if (moved == n) {
+                std::memmove(&expected[to], &expected[from], n);
+                std::memset(&expected[from], 0, n);
+            }
+            return moved;
+        };
+        EXPECT_EQ(move(0, 8 * unit, 3 * unit), 3 * unit);
+        // Across the mappings the first move left: the source's end and the
+        // target's start lie in different ones.
+        EXPECT_EQ(move(9 * unit, 13 * unit, 3 * unit), 3 * unit);
+        EXPECT_EQ(move(12 * unit, 4 * unit, 2 * unit), 2 * unit);
+        EXPECT_EQ(MovePages(block + 1, block + 4 * unit, unit), 0u);
+        EXPECT_EQ(MovePages(block, block + 5 * unit, unit + 100), 0u);
+        EXPECT_EQ(MovePages(block + 2 * unit, block + 3 * unit, 2 * unit), 0u);  // overlapping
+        size_t wrong = 0;
+        for (size_t i = 0; i < size; ++i) wrong += block[i] != expected[i];
+        EXPECT_EQ(wrong, 0u);
+        // A source left behind takes pages again when written.
+        std::memset(block, 3, unit);
+        EXPECT_EQ(block[unit - 1], 3);
+        DisposePictureBlock(block, size);
 #if defined(__linux__)
-    EXPECT_FALSE(AnyPageMapped(block, size)) << "part of a block whose pages moved stays mapped";
+        EXPECT_FALSE(AnyPageMapped(block, size)) << "part of a block whose pages moved stays mapped";
 #endif
+    }
 }
 
 // A block mapped on its own is taken in huge pages, from the start of one:

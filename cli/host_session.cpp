@@ -305,7 +305,6 @@ void ReuseResultPages(HostSession& s, const VRect& out) {
             s.spareFrom += moved;
         }
     }
-    s.handedOut = std::max(s.handedOut, end);
 }
 
 // Stores the plug-in's last output into the picture. With autoMask the
@@ -468,6 +467,29 @@ OSErr ReadSourceRows(HostSession& s, const VRect& in, Fixed rate) {
     return noErr;
 }
 
+// The source's samples about to go back while a result of its own size,
+// held whole, is still to be written: its pages become the result's,
+// cleared, instead of going back for the result to take fresh ones, which
+// cost the system far more than clearing. The result is held whole by the
+// end of the run anyway; one whose rows are taken as they are done is not,
+// and takes its pages as its rows come.
+void LendSourcePagesToResult(HostSession& s) {
+    HostDocument& source = *s.releasable;
+    HostDocument& doc = *s.result;
+    if (!s.resultOfItsOwnSize || s.takeRows || !PageMoveBytes()) return;
+    const size_t bytes = doc.SampleCount() * size_t(doc.BytesPerSample());
+    if (!PictureBlockStartsZeroed(source.samples.size()) || !PictureBlockStartsZeroed(bytes) ||
+        !TakeResultSamples(s))
+        return;
+    // The whole pages of each past those the result's rows handed out so far lie in.
+    const size_t page = std::max(PictureBlockPageBytes(bytes), PictureBlockPageBytes(source.samples.size()));
+    const size_t first = (s.handedOut + page - 1) / page * page;
+    if (first >= doc.samples.size()) return;
+    const size_t lent = std::min(source.samples.size(), doc.samples.size() - first) / page * page;
+    const size_t moved = MovePages(source.samples.data(), doc.samples.data() + first, lent);
+    std::memset(doc.samples.data() + first, 0, moved);
+}
+
 // The exchange: store the previous output, then hand over the pixels of
 // the rectangles the plug-in now asks for.
 OSErr ExchangePixels(HostSession& s) {
@@ -484,6 +506,7 @@ OSErr ExchangePixels(HostSession& s) {
             if (const OSErr err = ReadSourceRows(s, RequestedIn(s), s.record.inputRate)) return err;
         } else if (s.releasable && !s.sourceReleased && !IsEmpty(RequestedOut(s)) &&
                    (!s.rows.decode || s.rowsDecoded >= s.releasable->height)) {
+            LendSourcePagesToResult(s);
             SampleBytes().swap(s.releasable->samples);
             s.sourceReleased = true;
         }
@@ -532,6 +555,7 @@ OSErr ExchangePixels(HostSession& s) {
             if (const OSErr err = TakeRowsAbove(s, out.top)) return err;
             ReuseResultPages(s, out);
         }
+        s.handedOut = std::max(s.handedOut, size_t(out.bottom) * doc.width * doc.Planes() * doc.BytesPerSample());
     }
     EnsureRowsReady(s, out.top, out.bottom);
     // 8-bit output without a selection is written straight into the result,

@@ -461,6 +461,51 @@ TEST(HostExchange, ALargeResultTakenByRowsReadsAsWrittenAndZerosElsewhere) {
     EXPECT_EQ(wrong, 0u);
 }
 
+// A large picture's samples go back once the plug-in holds its own copy,
+// and a result of its own held whole takes their pages: it still reads as
+// what the plug-in wrote, and zeros where it wrote nothing.
+TEST(HostExchange, AResultThatTakesTheSourcesPagesReadsAsWrittenAndZerosElsewhere) {
+    constexpr int32_t kWidth = 4096, kHeight = 2048, kResultHeight = 1024;  // 24 MiB, 12 MiB
+    HostDocument doc;
+    std::string error;
+    ASSERT_TRUE(AllocateDocument(&doc, kWidth, kHeight, 3, false, 8, &error)) << error;
+    std::memset(doc.samples.data(), 0xA5, doc.samples.size());
+    HostRunSettings run;
+    run.resultWidth = kWidth;
+    run.resultHeight = kResultHeight;
+    run.resultOfItsOwn = true;
+    run.readSourceAgain = [&](HostDocument*) { return false; };
+    const size_t rowBytes = size_t(kWidth) * 3, half = rowBytes / 2;
+    gStart = [&](FilterRecord* r) -> OSErr {
+        Ask(r, Rect{0, 0, 16, int16_t(kWidth)}, 0, 2);
+        r->outRect = Rect{0, 0, 1, 1};
+        EXPECT_EQ(r->advanceState(), noErr);
+        // Two bands, the first written on its left half, the second on its right.
+        for (int32_t band = 0; band < 2; ++band) {
+            const int32_t top = band * kResultHeight / 2;
+            r->inRect = Rect{0, 0, 0, 0};
+            r->outRect = Rect{int16_t(top), 0, int16_t(top + kResultHeight / 2), int16_t(kWidth)};
+            EXPECT_EQ(r->advanceState(), noErr);
+            for (int32_t y = 0; y < kResultHeight / 2; ++y)
+                std::memset(static_cast<uint8_t*>(r->outData) + size_t(y) * r->outRowBytes + band * half, 7 + band,
+                            half);
+        }
+        Stop(r);
+        return noErr;
+    };
+    HostRunReport report;
+    EXPECT_TRUE(RunFilter(ScriptedEntry, &doc, run, &report)) << report.hostMessage;
+    gStart = nullptr;
+    ASSERT_EQ(doc.samples.size(), rowBytes * kResultHeight);
+    size_t wrong = 0;
+    for (int32_t y = 0; y < kResultHeight; ++y)
+        for (size_t i = 0; i < rowBytes; ++i) {
+            const int32_t band = y < kResultHeight / 2 ? 0 : 1;
+            wrong += doc.samples[size_t(y) * rowBytes + i] != ((i >= half) == (band == 1) ? 7 + band : 0);
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
 // A picture decoded row by row as the requests reach it: a plug-in that
 // reads bands of rows down the picture sees every row as the file holds it,
 // the rows above its requests go back (they read as zeros in the source),

@@ -3,6 +3,8 @@
 // output modes out.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "projections/sample_road.h"
 #include "tests/projections/road_fixture.h"
 
@@ -39,6 +41,28 @@ void BM_Road_Mollweide_to_Equirect(benchmark::State& s) { RunRoad(s, 1, 7, true,
 void BM_Road_Equirect_to_Mollweide(benchmark::State& s) { RunRoad(s, 46, 1, false, false); }
 void BM_Road_Equirect_to_Mollweide_Twirled(benchmark::State& s) { RunRoad(s, 46, 1, true, false); }
 
+// Replies per second of the road along rows, in the runs the tile passes
+// ask it for: a map whose rows keep one latitude, onto an equirectangular
+// input.
+void RunRows(benchmark::State& state, long outputMode) {
+    RoadRig rig(outputMode, 1, 0.5f);
+    constexpr int kSide = 256;
+    const float prop[2] = {0.5f / kSide, 0.5f / (kSide / 2)};
+    std::vector<TransformationReply> row(kSide);
+    int64_t replies = 0;
+    for (auto _ : state) {
+        for (int y = 0; y < kSide / 2; ++y) {
+            Float_Pixels_to_Replies_Along_Row(1, 0, 0, prop, rig.context.get(), rig.task(), 0, kSide, 0.0f, 0.0f,
+                                              static_cast<float>(y), row.data(), sizeof(TransformationReply));
+            benchmark::DoNotOptimize(row.data());
+        }
+        replies += kSide * (kSide / 2);
+    }
+    state.counters["replies/s"] = benchmark::Counter(static_cast<double>(replies), benchmark::Counter::kIsRate);
+}
+void BM_Rows_Equirect_to_Mollweide(benchmark::State& s) { RunRows(s, 46); }
+void BM_Rows_Equirect_to_Equirect(benchmark::State& s) { RunRows(s, 1); }
+
 BENCHMARK(BM_Road_Equirect_to_Equirect);
 BENCHMARK(BM_Road_Equirect_to_Equirect_Twirled);
 BENCHMARK(BM_Road_Equirect_to_Orthographic);
@@ -47,5 +71,7 @@ BENCHMARK(BM_Road_Equirect_to_EquiTall);
 BENCHMARK(BM_Road_Mollweide_to_Equirect);
 BENCHMARK(BM_Road_Equirect_to_Mollweide);
 BENCHMARK(BM_Road_Equirect_to_Mollweide_Twirled);
+BENCHMARK(BM_Rows_Equirect_to_Mollweide);
+BENCHMARK(BM_Rows_Equirect_to_Equirect);
 
 }  // namespace

@@ -73,6 +73,9 @@ void BilinearLevel0(const PyramidDescriptor* pyr, float u, float v, float out[4]
         get_unit_ramped_wrapped_pyramid_sample_point(pyr, 0, u, v, out);
         return;
     }
+    // An 8-bit block inside one tile, straight from it: the same blends, a
+    // fraction of 0 leaving its pixel's value as it is.
+    if (bilinear_colour8_block(pyr, 0, i, j, fx, fy, out)) return;
     float c[4][4];
     get_intcoord_unitary_color(i, j, pyr, 0, c[0]);
     if (fx == 0.0f && fy == 0.0f) {

@@ -306,7 +306,8 @@ TEST(MollweideShortcut, StaysWithinOneLevelOfTheExactRoad) {
 }
 
 // The sampler reads the taps of an 8-bit colour picture at level 0 straight
-// from its tiles, several taps side by side; any other picture, and every tap
+// from its tiles, several taps side by side (and a tap by a pixel's centre
+// too, its blend by a fraction of 0); any other picture, and every tap
 // whose pixels leave the picture or a tile, goes through the general
 // sampler. The same picture held in floats takes the general road
 // everywhere: both give the same colours to the bit, for footprints of one
@@ -356,6 +357,27 @@ TEST(AnisotropicSampler, EightBitTapsMatchTheGeneralSamplerBitForBit) {
         }
     }
     EXPECT_GT(multi, 15000);
+    // One sample within 1/256 pixel of a pixel's centre on either axis or
+    // both, which takes that pixel's value on the axis: over the picture, by
+    // the tiles' seams, at its last column and row.
+    std::uniform_int_distribution<int64_t> column(0, W - 1), row(0, H - 1);
+    std::uniform_real_distribution<float> off(-0.003f, 0.003f), free(0.0f, 1.0f);
+    const int64_t edgeColumns[] = {0, 510, 511, 512, 1023, 1024, W - 2, W - 1};
+    const int64_t edgeRows[] = {0, 510, 511, 512, H - 2, H - 1};
+    eight.input()->overhangMode = floats.input()->overhangMode = kOverhangWrapSides;
+    for (int trial = 0; trial < 30000; ++trial) {
+        const int64_t i = trial % 4 == 0 ? edgeColumns[trial / 4 % 8] : column(rng);
+        const int64_t j = trial % 4 == 1 ? edgeRows[trial / 4 % 6] : row(rng);
+        const int axes = trial % 3;  // the column's centre, the row's, both
+        const float X = float(i) + (axes != 1 ? off(rng) : free(rng));
+        const float Y = float(j) + (axes != 0 ? off(rng) : free(rng));
+        const float u = (X + 0.5f) / float(W), v = (Y + 0.5f) / float(H);
+        float p8[4] = {0.9f / W, 0.0f, 0.0f, 0.8f / H}, pf[4], c8[4], cf[4];
+        std::memcpy(pf, p8, sizeof p8);
+        ASSERT_EQ(SampleAnisotropicallyColorCore_unitary(p8, 0, eight.input(), c8, &hints, u, v, 0.0f), 1);
+        ASSERT_EQ(SampleAnisotropicallyColorCore_unitary(pf, 0, floats.input(), cf, &hints, u, v, 0.0f), 1);
+        ASSERT_EQ(std::memcmp(c8, cf, sizeof c8), 0) << "near the centre of " << i << "," << j << " at " << X << "," << Y;
+    }
 }
 
 TEST(Hilbert, WalkVisitsEveryCellOnceInNeighbourSteps) {

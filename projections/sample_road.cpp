@@ -672,6 +672,15 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
         r->inputKind = 2;
     });
 }
+// TurnPoint for each direction of a run.
+void TurnAlong(const tumbletype* t, float* x, float* y, float* z, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) {
+        const float a = x[i], b = y[i], d = z[i];
+        x[i] = a * t->combined[0][0] + b * t->combined[1][0] + d * t->combined[2][0];
+        y[i] = a * t->combined[0][1] + b * t->combined[1][1] + d * t->combined[2][1];
+        z[i] = a * t->combined[0][2] + b * t->combined[1][2] + d * t->combined[2][2];
+    }
+}
 // The equirectangular map onto an input drawn about the view's axis: the
 // run's turned directions first, then their inputs several at a time.
 void EquirectRowOntoAxisInput(const vort* c, const RoadTaskState& task, const TransformationReply& base, float v,
@@ -683,12 +692,10 @@ void EquirectRowOntoAxisInput(const vort* c, const RoadTaskState& task, const Tr
         const double uu = EquirectMapU(c, u[i]);
         on[i] = row && OnEquirectMap(uu);
         float p[3] = {0.0f, 0.0f, 1.0f};
-        if (on[i]) {
-            EquirectOnKeptRow(task.hints, uu, p);
-            TurnPoint(&c->tumble, p);
-        }
+        if (on[i]) EquirectOnKeptRow(task.hints, uu, p);
         x[i] = p[0], y[i] = p[1], z[i] = p[2];
     }
+    TurnAlong(&c->tumble, x, y, z, n);
     AxisInputAnswer answers[kRun];
     AxisInputAlong(c->inputMode, c->flipOn, x, y, z, n, c->inputProportion, answers);
     RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
@@ -717,15 +724,6 @@ void EquirectRow(const vort* c, const RoadTaskState& task, const TransformationR
         if (row && OnEquirectMap(uu)) EquirectAnswer(c, task, uu, v, r);
         else r->place = kPlaceNoDirection;
     });
-}
-// TurnPoint for each direction of a run.
-void TurnAlong(const tumbletype* t, float* x, float* y, float* z, int64_t n) {
-    for (int64_t i = 0; i < n; ++i) {
-        const float a = x[i], b = y[i], d = z[i];
-        x[i] = a * t->combined[0][0] + b * t->combined[1][0] + d * t->combined[2][0];
-        y[i] = a * t->combined[0][1] + b * t->combined[1][1] + d * t->combined[2][1];
-        z[i] = a * t->combined[0][2] + b * t->combined[1][2] + d * t->combined[2][2];
-    }
 }
 // The input's angles of each direction of a run, then the replies of
 // LensAnswer from them.

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "common/float_rounding.h"
 #include "nets/edge_order.h"
 #include "nets/net_packing.h"
 #include "nets/net_queries.h"
@@ -276,7 +277,8 @@ void AlignFragments(polyhedron* poly, int64_t p1, int64_t p2, int64_t p3, int64_
     // Bearings run clockwise from +y: their difference is the counter-clockwise turn.
     const double r = double(BearingOf2DVector(at(p3, 0) - at(p4, 0), at(p3, 1) - at(p4, 1))) -
                      double(BearingOf2DVector(at(p1, 0) - at(p2, 0), at(p1, 1) - at(p2, 1)));
-    const double ax = float(at(p1, 0)), ay = float(at(p1, 1)), bx = float(at(p3, 0)), by = float(at(p3, 1));
+    const double ax = RoundedToFloat(at(p1, 0)), ay = RoundedToFloat(at(p1, 1));
+    const double bx = RoundedToFloat(at(p3, 0)), by = RoundedToFloat(at(p3, 1));
     const double c = std::cos(r), s = std::sin(r);
     for (int64_t v = 0; v < kMax2DVertices; ++v) {
         if (!InFragment(poly, v, fragment)) continue;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/float_rounding.h"
 #include "polyhedra/barycentrics.h"
 #include "polyhedra/polyhedron.h"
 #include "projections/caches.h"
@@ -107,8 +108,10 @@ void FloatStep(Disc w, double p[3]) {
     p[0] = f[0], p[1] = f[1], p[2] = f[2];
 }
 
+// Callers read the stored floats back as doubles: each is rounded where the
+// compiler cannot skip it (common/float_rounding.h says why).
 void Store(float out[3], double x, double y, double z) {
-    out[0] = static_cast<float>(x), out[1] = static_cast<float>(y), out[2] = static_cast<float>(z);
+    out[0] = RoundedToFloat(x), out[1] = RoundedToFloat(y), out[2] = RoundedToFloat(z);
 }
 
 // The chain maps whose tags from `half` on are the mirror images of the

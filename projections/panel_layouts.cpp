@@ -5,6 +5,7 @@
 
 #include "common/float_arcs.h"
 
+#include "common/float_rounding.h"
 #include "common/matrices.h"
 #include "common/random.h"
 #include "polyhedra/polyhedron.h"
@@ -39,9 +40,9 @@ inline void StoreNormalisedD(float point[3], double x, double y, double z) {
         point[0] = 0.0f, point[1] = 0.0f, point[2] = 1.0f;
         return;
     }
-    point[0] = float(x / m);
-    point[1] = float(y / m);
-    point[2] = float(z / m);
+    point[0] = RoundedToFloat(x / m);
+    point[1] = RoundedToFloat(y / m);
+    point[2] = RoundedToFloat(z / m);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/angles.h"
+#include "common/float_rounding.h"
 #include "common/memory.h"
 #include "common/vectors.h"
 #include "polyhedra/barycentrics.h"
@@ -27,10 +28,12 @@ enum : int32_t { kSpanStart = 1, kSpanEnd = -1, kSpanNothing = 0 };
 
 PyramidDescriptor* Cache(void* caches, int64_t tag) { return caches ? BuiltProjectionCache(caches, tag) : nullptr; }
 
+// The warps read the stored floats back as doubles: each is rounded where
+// the compiler cannot skip it (common/float_rounding.h says why).
 void Store(float out[3], double x, double y, double z) {
-    out[0] = float(x);
-    out[1] = float(y);
-    out[2] = float(z);
+    out[0] = RoundedToFloat(x);
+    out[1] = RoundedToFloat(y);
+    out[2] = RoundedToFloat(z);
 }
 
 double Cross2(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
@@ -387,8 +390,8 @@ void DoPolyhedralTransforms(float out[3], const polyhedron* poly, void* caches, 
             break;
         default: break;
     }
-    x = float(fx);
-    y = float(fy);
+    x = RoundedToFloat(fx);
+    y = RoundedToFloat(fy);
     h->lastQuery[0] = x;
     h->lastQuery[1] = y;
     h->netPosition[0] = x;

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "common/complex.h"
+#include "common/float_rounding.h"
 #include "common/vectors.h"
 #include "records/vort.h"
 
@@ -57,24 +58,6 @@ struct ProjectionEntry {
     ProjectionFunction project;
 };
 using ProjectionTable = std::span<const ProjectionEntry>;
-
-// A double rounded to the float a projection takes. GCC keeps C++ floats in
-// excess precision at its own choice, and where a projection is inlined
-// into its row's function it may carry a double through a float argument
-// unrounded, so that a picture would depend on what the compiler inlined.
-// The empty asm makes the rounded float a value the compiler must produce.
-inline float RoundedToFloat(double x) {
-    float f = static_cast<float>(x);
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-    asm("" : "+x"(f));
-#elif defined(__GNUC__) && defined(__aarch64__)
-    asm("" : "+w"(f));
-#else
-    volatile float v = f;
-    f = v;
-#endif
-    return f;
-}
 
 // The projection cache with this tag, built before the tiles ran; null when
 // it was not, and the sample then misses with the direction (0, 0, 1) rather

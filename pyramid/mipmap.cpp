@@ -103,6 +103,7 @@ void ReduceFourIntegers(PyramidDescriptor* pyr, int64_t L, const VRect& r, int64
 // words of 32-bit lanes. Each level-L row is read and summed across once for
 // the three rows of L + 1 that use it.
 constexpr int64_t kReduceChunk = 128;               // pixels of L + 1 at a time
+constexpr int64_t kReduceAhead = 4;                // rows of L fetched ahead of the reading
 constexpr uint64_t kLanes16 = 0x00FF00FF00FF00FFull;
 constexpr uint64_t kLanes32 = 0x0000FFFF0000FFFFull;
 constexpr uint64_t kTaps6[6] = {1, 16, 64, 64, 16, 1};
@@ -139,6 +140,13 @@ void ReduceColour8(PyramidDescriptor* pyr, int64_t L, const VRect& r) {
                 const int64_t end = std::min(count, t + std::min(maxX - i, (kTileSide - 1) - (i & (kTileSide - 1))) + 1);
                 const uint8_t* at = pyr_pixel_address(pyr, L, i, j, 4);
 #if defined(__SSE2__)
+                // The same pixels a few rows down are asked of memory now,
+                // while this row is summed: a chunk walks down its tiles in
+                // short rows, which the processor's own prefetching misses.
+                if (j + kReduceAhead <= maxY && (j & (kTileSide - 1)) < kTileSide - kReduceAhead) {
+                    const char* ahead = reinterpret_cast<const char*>(at) + kReduceAhead * kTileSide * 4;
+                    for (int64_t b = 0; b < (end - t) * 4; b += 64) _mm_prefetch(ahead + b, _MM_HINT_T0);
+                }
                 // Four pixels at once: their bytes widened to 16 bits are the
                 // spread words.
                 const __m128i zero = _mm_setzero_si128();

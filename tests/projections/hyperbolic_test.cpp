@@ -227,6 +227,33 @@ TEST(Hyperbolic, TheCellIsTheClosedFormCellAndTheFoldCommutesWithTheGenerators) 
     }
 }
 
+// The {3,9} circles are plain arithmetic on the stored vertices, so every
+// build must reach these bits: a point on the band's rim (|y| = 1 lands on
+// the unit circle) never settles in the fold, and its pixel follows the last
+// bit of each radius. A build that fuses a multiply and an add (clang does
+// while folding constants unless told not to) moved the third radius by one
+// unit in the last place and some 400 rim pixels of a 256 x 128 band.
+TEST(Hyperbolic, TheTriangleCellIsTheSameToTheBitInEveryBuild) {
+    // 0.1 * 10 rounds to 1; fused with the add it leaves 2^-54. The optimiser
+    // inlines the call and folds it, as it folds the cells' set-up.
+    const auto multiplyAdd = [](double a, double b, double c) { return a * b + c; };
+    EXPECT_EQ(multiplyAdd(0.1, 10.0, -1.0), 0.0) << "a multiply and an add were fused";
+    const hypertype h = Cell(374);
+    struct Circle {
+        double x, y, r;
+    };
+    constexpr Circle kCircles[3] = {
+        {-0x1.1d9aa134579f9p+1, 0x1.49c98095a9d3cp+0, 0x1.2feef6b9f1e21p+1},
+        {-0x1.3038b6040f8e7p-50, -0x1.49c98095a9d3dp+1, 0x1.2feef6b9f1e23p+1},
+        {0x1.1d9aa134579fep+1, 0x1.49c98095a9d3dp+0, 0x1.2feef6b9f1e27p+1},
+    };
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(h.circleCentres[k].re, kCircles[k].x) << "circle " << k;
+        EXPECT_EQ(h.circleCentres[k].im, kCircles[k].y) << "circle " << k;
+        EXPECT_EQ(h.circleRadii[k], kCircles[k].r) << "circle " << k;
+    }
+}
+
 TEST(Hyperbolic, FoldEdgeCases) {
     const hypertype h = Cell(379);
     fcomplex f{9, 9};

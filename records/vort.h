@@ -121,6 +121,9 @@ struct vort {
     uint8_t polyhedronTissotFlag;
     uint8_t graticuleDifferencing;
     int64_t gridSetting;  // graticule kind 2..7 (1 none)
+    // Set once a render when its mode and settings give the shading step no
+    // work but clearing the cleared region (0: decided pixel by pixel).
+    uint8_t plainShading;
 
     // Framing: S = inverseScale, Cx, Cy = planeCentreX, planeCentreY,
     // H = boxHeight, A = aspect (output height over width).

@@ -441,9 +441,12 @@ void SetNovelOutputTile(TileTracker* tracker, proxyBufferRecord* proxy, const fl
                                   tile.bottom <= layer->maxY[0] + 1;
     const int64_t columns = std::min(int64_t(tile.right) - tile.left, int64_t(px.GetOutRect.right) - px.GetOutRect.left);
     const int64_t rows = std::min(int64_t(tile.bottom) - tile.top, int64_t(px.GetOutRect.bottom) - px.GetOutRect.top);
+    // Four bytes red, green, blue, alpha a pixel take one store.
+    const bool straightWords = o.straight.stride == 4 && o.straight.alphaAt == 3;
     for (int64_t y = tile.top; y < tile.bottom; y++) {
         const int64_t dy = y - tile.top;
         uint8_t* row = toHost ? static_cast<uint8_t*>(px.GetOutData) + dy * int64_t(px.GetOutRowBytes) : nullptr;
+        uint8_t* straightRow = wholeTileInLayer ? StraightResultPixel(o.straight, 0, y) : nullptr;
         for (int64_t x = tile.left; x < tile.right; x++, colours += 4) {
             // The colours come from the worker's caches: asked for early.
             __builtin_prefetch(colours + kColoursAhead);
@@ -463,13 +466,23 @@ void SetNovelOutputTile(TileTracker* tracker, proxyBufferRecord* proxy, const fl
                 v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
                 v = _mm_andnot_ps(_mm_cmplt_ps(v, _mm_setzero_ps()), v);
                 if ((_mm_movemask_ps(_mm_cmpgt_ps(v, _mm_set1_ps(1.0f))) & 7) == 0) {
-                    alignas(16) int32_t b[4];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(b), _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f))));
-                    if (uint8_t* pixel = StraightResultPixel(o.straight, x, y))
-                        StoreStraight(o.straight, pixel, b[0], b[1], b[2], 255);
-                    else
-                        pyr_store<uint32_t>(pyr_pixel_address(layer, 0, x, y, 4),
-                                            pack_pyramid_word4(b[0], b[1], b[2], 255));
+                    // The channels are 0..255 here: packed to bytes unchanged,
+                    // red in the low byte; the alpha lane's byte is replaced.
+                    __m128i b = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+                    b = _mm_packs_epi32(b, b);
+                    const uint32_t rgb = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(b, b))) & 0xffffffu;
+                    if (straightRow) {
+                        uint8_t* pixel = straightRow + x * o.straight.stride;
+                        if (straightWords) {
+                            pyr_store<uint32_t>(pixel, rgb | 0xff000000u);
+                        } else {
+                            pixel[0] = uint8_t(rgb), pixel[1] = uint8_t(rgb >> 8), pixel[2] = uint8_t(rgb >> 16);
+                            if (o.straight.alphaAt >= 0) pixel[o.straight.alphaAt] = 255;
+                        }
+                    } else {
+                        // The layer's word: red in the high byte, alpha in the low.
+                        pyr_store<uint32_t>(pyr_pixel_address(layer, 0, x, y, 4), __builtin_bswap32(rgb | 0xff000000u));
+                    }
                     continue;
                 }
             }

@@ -254,8 +254,26 @@ void ApplyLinework(int64_t x, int64_t y, float colour[4], const vort* c, const T
         for (int i = 0; i < 3; ++i) colour[i] += w * (c->overlayColour[i] - colour[i]);
 }
 
-void ApplyMelFX(int64_t x, int64_t y, float colour[4], const vort* c, const TransformationReply* reply) {
-    if (!c || !reply) return;
+bool ShadingIsPlain(const vort* c) {
+    if (!c || (c->gridSetting >= 2 && c->gridSetting <= 7) || lighting_setup_for_output_mode(c->outputMode)) return false;
+    switch (c->outputMode) {
+        case kModeDiscSphereA:
+        case kModeDiscSphereB:
+        case kModeFoldingSphere:
+        case kModeCosineFalloff:
+        case kModeBrickPreview:
+        case kModeVoxelGlobe:
+        case kModeBlobWorld:
+        case kModeFerguson: return false;
+        default: return true;
+    }
+}
+
+namespace {
+
+// The shading step of a render whose effects are decided pixel by pixel.
+[[gnu::noinline]] void ShadeInFull(int64_t x, int64_t y, float colour[4], const vort* c,
+                                   const TransformationReply* reply) {
     const long m = c->outputMode;
     const int32_t region = reply->place;
     const int kind = lighting_setup_for_output_mode(m);
@@ -296,6 +314,14 @@ void ApplyMelFX(int64_t x, int64_t y, float colour[4], const vort* c, const Tran
         MellifyFerguson(c, colour, x, y, reply);
     }
     ApplyLinework(x, y, colour, c, reply);
+}
+
+}  // namespace
+
+void ApplyMelFX(int64_t x, int64_t y, float colour[4], const vort* c, const TransformationReply* reply) {
+    if (!c || !reply) return;
+    if (!c->plainShading) return ShadeInFull(x, y, colour, c, reply);
+    if (reply->place == kRegionCleared) colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
 }
 
 void GetArtificialRegionColors(const TransformationReply* reply, const vort* c, float colour[4]) {

@@ -11,6 +11,10 @@ struct vort;
 
 // The whole shading step of the sample `reply` at pixel (x, y).
 void ApplyMelFX(int64_t x, int64_t y, float colour[4], const vort* context, const TransformationReply* reply);
+// Whether the shading step of a render in context has nothing to do but
+// clear the cleared region: decided once, when the render is prepared, and
+// kept in the context's plainShading.
+bool ShadingIsPlain(const vort* context);
 // Only its last step: the graticule's line work.
 void ApplyLinework(int64_t x, int64_t y, float colour[4], const vort* context, const TransformationReply* reply);
 // The colour of a region that takes no input sample (tabs, faces, blank and

@@ -26,6 +26,7 @@
 #include "render/overlays.h"
 #include "render/render_context.h"
 #include "render/render_job.h"
+#include "render/shading.h"
 #include "render/reply_grid.h"
 #include "render/supersampler.h"
 #include "records/data.h"
@@ -131,35 +132,59 @@ float* TileColourOf(PerTaskStuffType* task, int64_t x, int64_t y) {
     return task->tileColours + 4 * ((y - t.top) * (int64_t(t.right) - t.left) + (x - t.left));
 }
 
-// The colour of one pixel as the colour pass leaves it among the task's
-// colours. The four channels travel together: each lane takes the scalar steps.
-void ColourOnePixel(SamplerRig* rig, SuperSamplerReply* rec, int64_t x, int64_t y) {
+// What the colour pass lays over each sample, fixed for a tile: read once.
+struct PixelFinish {
+    bool tissot;    // the Tissot or scissor overlay
+    bool overlays;  // that or the edges overlay
+    bool opaqueBackdrop;
+    V4f backdrop;
+};
+
+PixelFinish PixelFinishOf(const vort* c) {
+    const bool tissot = c->mainTissotFlag || c->polyhedronTissotFlag || c->scissorOn;
+    return {tissot, tissot || c->edgesOn, !c->backdropTransparent,
+            V4f{c->backdropColour[0], c->backdropColour[1], c->backdropColour[2], 1.0f}};
+}
+
+// The colour of one pixel as the colour pass leaves it at out (the pixel's
+// place among the task's colours; null for the row and column past the tile
+// that an edge overlay colours for their dots only). The four channels
+// travel together: each lane takes the scalar steps.
+// The edge dots of pixel (x, y) and the Tissot and scissor outlines over its
+// colour: out of the way of the pixels without overlays.
+[[gnu::noinline]] void OverlaysOfPixel(SamplerRig* rig, SuperSamplerReply* rec, int64_t x, int64_t y,
+                                       const PixelFinish& finish, V4f* colour) {
     vort* c = rig->context;
-    GetAdaptivelySampledColorChunky(rig, x, y, c->samplingLevel, rec);
-    V4f colour;
-    std::memcpy(&colour, rec->colour, sizeof(colour));
     if (c->edgesOn) {
         FindSideCrossings(rig, rec, x, y);
         draw_edge_dot(rec, x, y, c->outputMode == kModeEquiPolyMap, c, 1);
         if (const MirelYummy* cell = CellOf(x, y, c)) notice_concave_edges_new(&cell->reply, c, x, y);
     }
-    if (c->mainTissotFlag || c->polyhedronTissotFlag || c->scissorOn) {
+    if (finish.tissot) {
         float t = GetReplyTissot(x, y, c);
         if (t > 0.0f) {
             t = std::min(t, 1.0f);
-            for (int k = 0; k < 3; ++k) colour[k] += t * (c->overlayColour[k] - colour[k]);
+            for (int k = 0; k < 3; ++k) (*colour)[k] += t * (c->overlayColour[k] - (*colour)[k]);
         }
     }
-    if (!c->backdropTransparent) {
+}
+
+// Inlined into the pass's loops, which keep their state in registers from
+// one pixel to the next.
+[[gnu::always_inline]] inline void ColourOnePixel(SamplerRig* rig, SuperSamplerReply* rec, int64_t x, int64_t y,
+                                                  const PixelFinish& finish, float* out) {
+    GetAdaptivelySampledColorChunky(rig, x, y, rig->context->samplingLevel, rec);
+    V4f colour;
+    std::memcpy(&colour, rec->colour, sizeof(colour));
+    if (finish.overlays) OverlaysOfPixel(rig, rec, x, y, finish, &colour);
+    if (finish.opaqueBackdrop) {
         const float a = colour[3];
-        const V4f backdrop = {c->backdropColour[0], c->backdropColour[1], c->backdropColour[2], 1.0f};
-        colour = a > 0.0f ? backdrop + a * (colour - backdrop) : backdrop;
+        colour = a > 0.0f ? finish.backdrop + a * (colour - finish.backdrop) : finish.backdrop;
         colour[3] = 1.0f;
     }
     // The colour goes to the task's colours, where the edge lines are laid
-    // over it after the pass; the row and column past the tile that an edge
-    // overlay colours are there for their dots only, their colours unread.
-    if (float* out = TileColourOf(rig->task, x, y)) std::memcpy(out, &colour, sizeof(colour));
+    // over it after the pass.
+    if (out) std::memcpy(out, &colour, sizeof(colour));
 }
 
 // The edge lines over the finished colours: each pixel's coverage, divided
@@ -332,6 +357,7 @@ bool PrepareRenderContext(RenderJob* job, Data* data, int16_t* diagnostic) {
                                                                       : kSamplingAdaptive;
     c->samplerThreshold = params->sharpen * 0.01f;
     PrefillLazyTables(c, job->tables);
+    c->plainShading = ShadingIsPlain(c) ? 1 : 0;
     // The globe's model, built before any tile (or kept while nothing it
     // depends on changed).
     if (!PrepareGlobeModel(data, params, c)) return fail(kDiagRenderContext);
@@ -491,21 +517,31 @@ void FillTileWithColors(PerTaskStuffType* task) {
     // replies covers them.
     const int64_t e = c->edgesOn ? 1 : 0;
     const int64_t right = int64_t(t.right) + e, bottom = int64_t(t.bottom) + e;
+    const PixelFinish finish = PixelFinishOf(c);
     if (scanning_style(c))
         HilbertWalk(
-            &rig, t.left, t.top, right, bottom, [&](int64_t x, int64_t y) { ColourOnePixel(&rig, &rec, x, y); },
+            &rig, t.left, t.top, right, bottom,
+            [&](int64_t x, int64_t y) { ColourOnePixel(&rig, &rec, x, y, finish, TileColourOf(task, x, y)); },
             [&](int64_t y0, int64_t y1) { DoOncePerHilbertRowSetup(&rig, t.left - 1, right, y0 - 2, y1); });
-    else
-        for (int64_t y = t.top; y < bottom && !TileStopAsked(task); ++y)
+    else {
+        const int64_t width = int64_t(t.right) - t.left;
+        for (int64_t y = t.top; y < bottom && !TileStopAsked(task); ++y) {
+            // The row's cells (the apron's column before the tile first) and
+            // colours; the row past the tile has no colours.
+            const MirelYummy* cells = CellOf(t.left, y, c);
+            float* out = task->tileColours && y < t.bottom ? task->tileColours + 4 * (y - t.top) * width : nullptr;
             for (int64_t x = t.left; x < right; ++x) {
                 // The pixel's new corner a few pixels on, asked of memory early:
                 // the first pass left the grid beyond the caches.
-                if (const MirelYummy* ahead = CellOf(std::min<int64_t>(x + kPrefetchDistance, right), y, c)) {
+                if (cells) {
+                    const MirelYummy* ahead = cells + (std::min<int64_t>(x + kPrefetchDistance, t.right) - t.left);
                     __builtin_prefetch(&ahead->reply.inputU);
                     __builtin_prefetch(&ahead->reply.place);
                 }
-                ColourOnePixel(&rig, &rec, x, y);
+                ColourOnePixel(&rig, &rec, x, y, finish, out && x < t.right ? out + 4 * (x - t.left) : nullptr);
             }
+        }
+    }
     // A tile the job's stop cut short is thrown away.
     if (TileStopAsked(task)) return;
     if (c->edgesOn) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "projections/sample_road.h"
+#include "records/output_modes.h"
 #include "records/vort.h"
 #include "render/marble_ramps.h"
 #include "render/render_context.h"
@@ -149,6 +151,53 @@ TEST(Shading, ClearedRegionsAndNoLinework) {
     EXPECT_EQ(lighting_setup_for_output_mode(139), 1);
     EXPECT_EQ(lighting_setup_for_output_mode(344), 2);
     EXPECT_EQ(lighting_setup_for_output_mode(46), 0);
+}
+
+// A render whose shading is decided plain once takes, on every reply, the
+// colour the full step gives: every mode and line-work setting the decision
+// calls plain, over every kind of region, flap and shade.
+TEST(Shading, PlainShadingMatchesTheFullStep) {
+    const int32_t regions[] = {-21, -10001, -10000, -499, -500, -9, -7, kPlaceNoDirection, 0, 1, 3, 7, 15,
+                               kPlaceGlueTabBase, kPlaceGlueTabBase + 4};
+    const float shades[] = {0.0f, 0.3f, 0.8f, 1.0f};
+    int plain = 0;
+    for (long mode = 0; mode <= kLastOutputMode; ++mode)
+        for (int64_t grid : {0, 1, 2, 5, 7, 8}) {
+            vort c{};
+            c.outputMode = mode;
+            c.gridSetting = grid;
+            c.scale = 1;
+            c.overlayColour[0] = 1.0f;
+            c.backdropColour[1] = 0.5f;
+            if (!ShadingIsPlain(&c)) continue;
+            ++plain;
+            for (int32_t region : regions)
+                for (int32_t kind = 0; kind < 4; ++kind)
+                    for (float shade : shades) {
+                        TransformationReply r = MakeTemplateReply();
+                        r.place = region;
+                        r.regionKind = kind;
+                        r.shade = shade;
+                        r.sampleAux = 0.7f;
+                        float full[4] = {0.25f, 1.5f, -0.125f, 0.75f}, fast[4];
+                        std::memcpy(fast, full, sizeof(full));
+                        c.plainShading = 0;
+                        ApplyMelFX(3, 4, full, &c, &r);
+                        c.plainShading = 1;
+                        ApplyMelFX(3, 4, fast, &c, &r);
+                        ASSERT_EQ(std::memcmp(full, fast, sizeof(full)), 0)
+                            << "mode " << mode << " grid " << grid << " region " << region << " kind " << kind;
+                    }
+        }
+    // The flat maps without line work are plain; a lit globe or line work is not.
+    EXPECT_GT(plain, 300);
+    vort c{};
+    c.outputMode = 139;
+    EXPECT_FALSE(ShadingIsPlain(&c));
+    c.outputMode = 46;
+    EXPECT_TRUE(ShadingIsPlain(&c));
+    c.gridSetting = 3;
+    EXPECT_FALSE(ShadingIsPlain(&c));
 }
 
 // The lit globes: every pixel of the surface faces the eye (c = −n·v > 0),

@@ -435,7 +435,9 @@ TEST_F(EngineTaskRunner, HandedHookAndReporterRunOnTheMainThread) {
 // cancel, asked then, ends the job with no further tile started.
 std::atomic<bool> gHookServed{false};
 std::atomic<int> gTilesThatSawTheHook{0};
+std::atomic<bool> gATileStarted{false};
 void TileAwaitingTheHook(PerTaskStuffType*) {
+    gATileStarted = true;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!gHookServed.load() && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -448,6 +450,7 @@ TEST_F(EngineTaskRunner, HookIsServedWhileASlowTileRuns) {
         Processors(1);
         gHookServed = false;
         gTilesThatSawTheHook = 0;
+        gATileStarted = false;
         probe_.tasksRun = 0;
         gTaskEngine.hostResult = 0;
         TileWork work;
@@ -458,8 +461,11 @@ TEST_F(EngineTaskRunner, HookIsServedWhileASlowTileRuns) {
         // Cancelling, the first serving asks the cancel and a later one lets
         // the running tile end: a tile let go at the first serving could
         // end, and its worker start the next queued tile, before the main
-        // thread has withdrawn the tiles not yet started.
+        // thread has withdrawn the tiles not yet started. The cancel waits
+        // for the first tile to be under way: a serving that comes before
+        // the worker has taken it would withdraw every tile.
         work.betweenCompletions = [](void*) {
+            if (cancels && !gATileStarted.load()) return;
             if (cancels && gTaskEngine.hostResult != -128) {
                 gTaskEngine.hostResult = -128;
                 return;

@@ -309,21 +309,14 @@ inline void SampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerRep
 }
 
 // A loop of samples centred at (cs, ct) of the pixel square, alpha-weighted.
-void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec, int technique,
-                                    int64_t loopNumber, float cs, float ct, float out[4]) {
-    const SubSampleLoop& loop = rig->loops->loops[loopNumber];
-    ClearPDCache(&rig->pdCache);
-    if (!(loop.xFrom == loop.xTo && loop.yFrom == loop.yTo)) {
-        LoopOfSamples(rig, x, y, rec, technique, loop, cs, ct, out);
-        return;
-    }
-    // One sample: its alpha-weighted mean is the sample itself (the
-    // product of two floats and its quotient are exact in double; the
-    // sum from 0 turns -0 into 0), for any alpha above 0 short of
-    // infinity.
+// One sample of pixel (x, y) at (s, t) of the pixel square into out: its
+// alpha-weighted mean is the sample itself (the product of two floats and
+// its quotient are exact in double; the sum from 0 turns -0 into 0), for
+// any alpha above 0 short of infinity.
+[[gnu::always_inline]] inline void OneSampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec,
+                                                    int technique, float s, float t, float out[4]) {
     float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    SampleOfPixel(rig, x, y, rec, technique, cs + float(loop.xFrom) * loop.xStep, ct + float(loop.yFrom) * loop.yStep,
-                  colour);
+    SampleOfPixel(rig, x, y, rec, technique, s, t, colour);
     rec->sampleCount = 1;
     const float a = colour[3];
     if (a > 0.0f && a <= std::numeric_limits<float>::max()) {
@@ -338,6 +331,25 @@ void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, Super
     }
     for (int k = 0; k < 3; ++k) out[k] = float(double(colour[k]) * a / double(a));
     out[3] = a;
+}
+
+void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec, int technique,
+                                    int64_t loopNumber, float cs, float ct, float out[4]) {
+    const SubSampleLoop& loop = rig->loops->loops[loopNumber];
+    ClearPDCache(&rig->pdCache);
+    if (!(loop.xFrom == loop.xTo && loop.yFrom == loop.yTo)) {
+        LoopOfSamples(rig, x, y, rec, technique, loop, cs, ct, out);
+        return;
+    }
+    OneSampleOfPixel(rig, x, y, rec, technique, cs + float(loop.xFrom) * loop.xStep, ct + float(loop.yFrom) * loop.yStep,
+                     out);
+}
+
+// The footprint sample about the pixel's centre that most pixels take: the
+// first loop's single sample, without the loop's look-up.
+[[gnu::always_inline]] inline void CentreFootprintSample(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
+    ClearPDCache(&rig->pdCache);
+    OneSampleOfPixel(rig, x, y, rec, kTechniqueFootprint, 0.5f, 0.5f, rec->colour);
 }
 
 // The two-sample road. The pixel square is cut by one boundary into two
@@ -540,13 +552,12 @@ void GetAppropriateDeluxeColor2015(SamplerRig* rig, int64_t x, int64_t y, SuperS
             vort* c = rig->context;
             c->stepSlack = 4.0f * rig->columnSlack;
             c->nearAStep = 0;
-            GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueFootprint, 0, 0.5f, 0.5f, rec->colour);
+            CentreFootprintSample(rig, x, y, rec);
             if (c->stepSlack > 0.0f) {
                 c->stepSlack = 0.0f;
                 if (c->nearAStep) {
                     ExactCorners exact(rig, rec, x, y);
-                    if (exact.changed)
-                        GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueFootprint, 0, 0.5f, 0.5f, rec->colour);
+                    if (exact.changed) CentreFootprintSample(rig, x, y, rec);
                 }
             }
             return;

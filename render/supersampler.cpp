@@ -540,7 +540,26 @@ TransformationReply* CentreReply(SamplerRig* rig, int64_t x, int64_t y, Transfor
 // pixel a boundary crosses tries two samples either side of the boundary,
 // found by bisection, and otherwise takes the loop of samples its crossing
 // asks for.
-void GetAppropriateDeluxeColor2015(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
+// The centre's footprint sample again, from the exact road's corners where
+// they differ from the grid's.
+[[gnu::noinline]] void CentreSampleFromTheExactRoad(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
+    ExactCorners exact(rig, rec, x, y);
+    if (exact.changed) CentreFootprintSample(rig, x, y, rec);
+}
+
+// A pixel across a boundary takes its samples and their footprints afresh:
+// all of them from the exact road.
+[[gnu::noinline]] void SamplesAcrossABoundary(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
+    const ExactRoad exactRoad(rig);
+    rec->configuration = RegionConfiguration(rec->hash);
+    if (rec->configuration >= 1 && rec->configuration <= 6 && GetDeluxeSamplingViaBinarySearch(rig, x, y, rec)) return;
+    rec->loopNumber = rec->crossingCode;
+    GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueLoop, rec->loopNumber, 0.5f, 0.5f, rec->colour);
+}
+
+// Inlined into its one caller: the pixels inside one region take only this.
+[[gnu::always_inline]] inline void GetAppropriateDeluxeColor2015(SamplerRig* rig, int64_t x, int64_t y,
+                                                                 SuperSamplerReply* rec) {
     if (rec->crossingCode == kCrossingNone) {
         rec->centreReply = CentreReply(rig, x, y, &rec->centre);
         if (SameRegion(*rec->centreReply, *rec->corner[BR])) {
@@ -555,22 +574,13 @@ void GetAppropriateDeluxeColor2015(SamplerRig* rig, int64_t x, int64_t y, SuperS
             CentreFootprintSample(rig, x, y, rec);
             if (c->stepSlack > 0.0f) {
                 c->stepSlack = 0.0f;
-                if (c->nearAStep) {
-                    ExactCorners exact(rig, rec, x, y);
-                    if (exact.changed) CentreFootprintSample(rig, x, y, rec);
-                }
+                if (c->nearAStep) CentreSampleFromTheExactRoad(rig, x, y, rec);
             }
             return;
         }
         rec->crossingCode = kCrossingBoth;
     }
-    // A pixel across a boundary takes its samples and their footprints
-    // afresh: all of them from the exact road.
-    const ExactRoad exactRoad(rig);
-    rec->configuration = RegionConfiguration(rec->hash);
-    if (rec->configuration >= 1 && rec->configuration <= 6 && GetDeluxeSamplingViaBinarySearch(rig, x, y, rec)) return;
-    rec->loopNumber = rec->crossingCode;
-    GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueLoop, rec->loopNumber, 0.5f, 0.5f, rec->colour);
+    SamplesAcrossABoundary(rig, x, y, rec);
 }
 
 }  // namespace

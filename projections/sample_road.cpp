@@ -86,6 +86,13 @@ inline float UnitPosition(float f, float step, float origin, float proportion) {
 inline void MarkOutsideInput(TransformationReply* r) {
     r->outsideInput = (InUnit(r->inputU) && InUnit(r->inputV)) ? 0 : 1;
 }
+// The equirectangular input's column of the unit longitude fraction f,
+// turned round for a flipped picture; 0 where it is not a number.
+inline float EquirectColumnOf(float f, bool flip) {
+    const float x = 1.0f - f;
+    const float u = flip ? 1.0f - x : x;
+    return std::isnan(u) ? 0.0f : u;
+}
 // Each reply of a run along a row: the template, answered by answer(i,
 // reply), then marked if it fell outside the input. The replies a few
 // places on are asked of memory for writing early: a tile's grid of
@@ -113,12 +120,10 @@ inline void RepliesOfRun(const TransformationReply& base, int64_t n, char* out, 
 // lens looks forward, z > 0, where skipping the identity turn cannot change
 // the sign of a zero x and with it the side of the seam.)
 inline void LensAnswerOfAngles(float t, float f, bool flip, TransformationReply* reply) {
-    const float x = 1.0f - f;
-    reply->inputU = flip ? 1.0f - x : x;
+    reply->inputU = EquirectColumnOf(f, flip);
     reply->inputV = t;
     reply->inputFace = -1;
     reply->inputKind = 2;
-    if (std::isnan(reply->inputU)) reply->inputU = 0.0f;
     if (std::isnan(reply->inputV)) reply->inputV = 0.0f;
 }
 inline void LensAnswer(const float p[3], bool flip, TransformationReply* reply) {
@@ -197,12 +202,10 @@ inline void MollweideAnswer(const vort* c, float column, float height, float rad
         TwirlTransform(&c->tumble, kModeMollweide, p);
         west = Atan2Float(p[0], p[2]);
     }
-    const float ux = 1.0f - EquirectLongitudeFraction(west);
-    reply->inputU = c->flipOn ? 1.0f - ux : ux;
+    reply->inputU = EquirectColumnOf(EquirectLongitudeFraction(west), c->flipOn);
     reply->inputV = inputV;
     reply->inputFace = -1;
     reply->inputKind = 2;
-    if (std::isnan(reply->inputU)) reply->inputU = 0.0f;
     if (std::isnan(reply->inputV)) reply->inputV = 0.0f;
 }
 void MollweideStraightToEquirect(float u, float v, const vort* c, renderhinttype* hints, TransformationReply* reply) {
@@ -658,9 +661,7 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
     float inputU[kRun];
     for (int64_t i = 0; i < n; ++i) {
         const float west = 2.0f * kPiF * (column[i] - 0.5f);
-        const float ux = 1.0f - EquirectLongitudeFraction(west);
-        const float flipped = c->flipOn ? 1.0f - ux : ux;
-        inputU[i] = std::isnan(flipped) ? 0.0f : flipped;
+        inputU[i] = EquirectColumnOf(EquirectLongitudeFraction(west), c->flipOn);
     }
     const float inputV = std::isnan(row.inputV) ? 0.0f : row.inputV;
     RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
@@ -736,8 +737,7 @@ void EquirectRepliesOfRun(const vort* c, const TransformationReply& base, const 
     // becomes the column.
     const bool flip = c->flipOn;
     for (int64_t i = 0; i < n; ++i) {
-        const float column = 1.0f - f[i], u = flip ? 1.0f - column : column;
-        f[i] = std::isnan(u) ? 0.0f : u;
+        f[i] = EquirectColumnOf(f[i], flip);
         t[i] = std::isnan(t[i]) ? 0.0f : t[i];
     }
     RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {

@@ -308,7 +308,6 @@ inline void SampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerRep
     rec->sampleCount = count;
 }
 
-// A loop of samples centred at (cs, ct) of the pixel square, alpha-weighted.
 // One sample of pixel (x, y) at (s, t) of the pixel square into out: its
 // alpha-weighted mean is the sample itself (the product of two floats and
 // its quotient are exact in double; the sum from 0 turns -0 into 0), for
@@ -333,6 +332,7 @@ inline void SampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerRep
     out[3] = a;
 }
 
+// A loop of samples centred at (cs, ct) of the pixel square, alpha-weighted.
 void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec, int technique,
                                     int64_t loopNumber, float cs, float ct, float out[4]) {
     const SubSampleLoop& loop = rig->loops->loops[loopNumber];
@@ -535,11 +535,6 @@ TransformationReply* CentreReply(SamplerRig* rig, int64_t x, int64_t y, Transfor
     return &run.replies[0];
 }
 
-// The adaptive road's colour of one pixel: a pixel whose corners and centre
-// lie in one region takes one sample with the footprint about its centre; a
-// pixel a boundary crosses tries two samples either side of the boundary,
-// found by bisection, and otherwise takes the loop of samples its crossing
-// asks for.
 // The centre's footprint sample again, from the exact road's corners where
 // they differ from the grid's.
 [[gnu::noinline]] void CentreSampleFromTheExactRoad(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
@@ -557,6 +552,11 @@ TransformationReply* CentreReply(SamplerRig* rig, int64_t x, int64_t y, Transfor
     GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueLoop, rec->loopNumber, 0.5f, 0.5f, rec->colour);
 }
 
+// The adaptive road's colour of one pixel: a pixel whose corners and centre
+// lie in one region takes one sample with the footprint about its centre; a
+// pixel a boundary crosses tries two samples either side of the boundary,
+// found by bisection, and otherwise takes the loop of samples its crossing
+// asks for.
 // Inlined into its one caller: the pixels inside one region take only this.
 [[gnu::always_inline]] inline void GetAppropriateDeluxeColor2015(SamplerRig* rig, int64_t x, int64_t y,
                                                                  SuperSamplerReply* rec) {

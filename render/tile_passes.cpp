@@ -146,10 +146,6 @@ PixelFinish PixelFinishOf(const vort* c) {
             V4f{c->backdropColour[0], c->backdropColour[1], c->backdropColour[2], 1.0f}};
 }
 
-// The colour of one pixel as the colour pass leaves it at out (the pixel's
-// place among the task's colours; null for the row and column past the tile
-// that an edge overlay colours for their dots only). The four channels
-// travel together: each lane takes the scalar steps.
 // The edge dots of pixel (x, y) and the Tissot and scissor outlines over its
 // colour: out of the way of the pixels without overlays.
 [[gnu::noinline]] void OverlaysOfPixel(SamplerRig* rig, SuperSamplerReply* rec, int64_t x, int64_t y,
@@ -169,6 +165,10 @@ PixelFinish PixelFinishOf(const vort* c) {
     }
 }
 
+// The colour of one pixel as the colour pass leaves it at out (the pixel's
+// place among the task's colours; null for the row and column past the tile
+// that an edge overlay colours for their dots only). The four channels
+// travel together: each lane takes the scalar steps.
 // Inlined into the pass's loops, which keep their state in registers from
 // one pixel to the next.
 [[gnu::always_inline]] inline void ColourOnePixel(SamplerRig* rig, SuperSamplerReply* rec, int64_t x, int64_t y,

@@ -146,12 +146,13 @@ void LensStraightToEquirect(float u, float v, const vort* c, TransformationReply
 // arctangent, which without a turn gives the same longitude up to a few
 // units in the last place (rounding only; at the seam, the other side of
 // it; on a row at the pole itself it keeps the road's answer), for about a
-// quarter of the whole render's time. Those units can tip one of the
-// sampler's steps (its sample count, its level snap), so the sampler checks
-// each footprint for a step that near and asks again with
-// longitudeThroughDirection set, which answers as the general road does:
-// each step is its own float arithmetic, the identity turn included (it
-// decides the sign of a zero x, and so the side of the seam).
+// quarter of the whole render's time. Those units can tip the rare
+// footprint that sits on one of the sampler's steps (its sample count, its
+// level snap) to the next; the colours stay within a level of the general
+// road's elsewhere. With longitudeThroughDirection set the road answers as
+// the general road does: each step is its own float arithmetic, the
+// identity turn included (it decides the sign of a zero x, and so the side
+// of the seam).
 // OutputPlaneOf's centred plane, inline.
 inline double MollweidePlaneX(const vort* c, float u) {
     return kFourSqrt2 * (c->inverseScale * ((static_cast<double>(u) - 0.5) - c->planeCentreX));
@@ -822,23 +823,6 @@ void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, co
         else
             LensRowToEquirect(context, base, v, u, n, out + start * stride, stride);
     }
-}
-
-bool ExactColumnOfReply(long step, long originX, long originY, const float* proportions, const vort* c,
-                        RoadTaskState task, float fx, float fy, TransformationReply* reply) {
-    // A sample off the map has no column on either road.
-    if (reply->place == kPlaceNoDirection) return false;
-    const float s = static_cast<float>(step);
-    const float u = UnitPosition(fx, s, static_cast<float>(originX), proportions[0]);
-    const float v = UnitPosition(fy, s, static_cast<float>(originY), proportions[1]);
-    const renderhinttype::MapRow& row = KeepMollweideRow(task.hints, MollweidePlaneY(c, v));
-    float column;
-    MollweideColumn(MollweidePlaneX(c, u), row.scale, &column);
-    const float shortcutU = reply->inputU;
-    const int32_t shortcutOutside = reply->outsideInput;
-    MollweideAnswer(c, column, row.height, row.radius, row.inputV, true, reply);
-    MarkOutsideInput(reply);
-    return std::memcmp(&shortcutU, &reply->inputU, sizeof shortcutU) != 0 || shortcutOutside != reply->outsideInput;
 }
 
 bool RoadTakesRunsAlongRows(const vort* context) {

@@ -19,8 +19,7 @@ struct TransformationReply;
 // road onto an equirectangular input may lie from the one the direction's
 // turn gives, away from the seam: three units in the last place of a
 // column next to 1 (the road's sine, cosine and arctangent each round once;
-// the most seen over millions of positions is two). The sampler sizes its
-// check of the footprint's steps by it.
+// the most seen over millions of positions is two).
 inline constexpr float kMollweideColumnBound = 1.8e-7f;
 
 // Whether the road of this context takes the unturned Mollweide map's
@@ -49,14 +48,6 @@ void Float_Pixels_to_Reply(long step, long originX, long originY, const float* p
 void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, const float* proportions,
                                        vort* context, RoadTaskState task, int64_t x0, int64_t count, float dx,
                                        float shift, float fy, TransformationReply* first, size_t stride);
-// Where the road takes the longitude shortcut: turns `reply`, the road's
-// answer at pixel (fx, fy) (as Float_Pixels_to_Reply finds it), into the
-// exact road's answer there, working out only its input column again (and
-// with it whether it lies outside the input). True when that changed the
-// reply. Cheaper than asking the exact road afresh: no template, no lookup
-// of the road.
-bool ExactColumnOfReply(long step, long originX, long originY, const float* proportions, const vort* context,
-                        RoadTaskState task, float fx, float fy, TransformationReply* reply);
 // Whether the context's road answers a run along a row for less than its
 // samples one by one (and without effects beyond its replies and hints).
 bool RoadTakesRunsAlongRows(const vort* context);

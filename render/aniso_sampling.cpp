@@ -25,16 +25,6 @@ constexpr float kSingleSampleRatio = 1.25f;
 constexpr float kTwoSampleRatio = 1.5f;
 constexpr int kDefaultLargestSampleCount = 20;
 
-// std::nearbyint for x >= 0 (and NaN) in the default rounding, without the
-// library call it takes where the processor has no rounding instruction:
-// below 2^23, adding 2^23 leaves no room for a fraction, so the sum rounds x
-// to the nearest whole number, ties to even, and taking 2^23 away again is
-// exact; from 2^23 on every float is whole.
-inline float NearestWhole(float x) {
-    constexpr float kNoFraction = 8388608.0f;
-    return x < kNoFraction ? (x + kNoFraction) - kNoFraction : x;
-}
-
 inline float WrapHalf(float d) { return d > 0.5f ? d - 1.0f : (d < -0.5f ? d + 1.0f : d); }
 inline bool Large(float d) { return !(std::fabs(d) <= 0.5f); }
 
@@ -243,31 +233,6 @@ void PlainSample(const PyramidDescriptor* pyr, float level, float u, float v, fl
     FilteredSample(pyr, L, f, u, v, out);
 }
 
-// Whether the steps the sampler takes for a footprint with axes major and
-// minor (floored from minorAxis, at level 0) and ratio R could change within
-// e pixels of either axis: the one-pixel limit of both axes, the sample count's steps
-// at ratios 2.5, 3.5, ... (at 1.25 a pair lies on one point and at 1.5 the
-// two kinds of pair join: the sample moves on there), the level snap and
-// the whole levels. `level` is log2(minor) wherever minor is above 1.5.
-bool NearASampleStep(float major, float minor, float minorAxis, float R, float level, float e,
-                     const PyramidDescriptor* pyr) {
-    // A minor axis held at its floor stays there.
-    const float ratioSlack = (minorAxis < kMinorFloor - e ? e : e * (1.0f + R)) / minor + 1e-5f * R;
-    if (R + ratioSlack >= kSingleSampleRatio) {
-        if (!(std::fabs(major - 1.0f) > e)) return true;
-        if (major > 1.0f && R + ratioSlack >= 2.5f && R - ratioSlack <= float(kDefaultLargestSampleCount) - 0.5f &&
-            !(std::fabs(R + 0.5f - NearestWhole(R + 0.5f)) > ratioSlack))
-            return true;
-    }
-    if (!(std::fabs(minor - 1.0108893f) > e * 1.02f)) return true;  // 2^(1/64), the level snap
-    if (minor > 1.5f) {
-        const float levelSlack = 1.5f * e / minor;
-        if (level < float(UsableTopLevel(pyr)) + levelSlack && !(std::fabs(level - NearestWhole(level)) > levelSlack))
-            return true;
-    }
-    return false;
-}
-
 // OverhangizePDs, inline in the sampler that asks it of every footprint.
 inline bool FitFootprint(float pd[4], const PyramidDescriptor* pyr) {
     bool tooLarge = false;
@@ -372,14 +337,6 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     if (code == kFootprintNoUpper) pd[2] = pd[0], pd[3] = pd[1];
 
     const float sumSquares = pd[0] * pd[0] + pd[1] * pd[1] + pd[2] * pd[2] + pd[3] * pd[3];
-    // Where the footprint's u components may be off by stepSlack: the point
-    // footprint and the overhang rule's half-picture limit are steps too.
-    const float stepSlack = hints ? hints->stepSlack : 0.0f;
-    if (stepSlack > 0.0f) {
-        bool near = !(sumSquares >= 4.0f * kPointFootprint);
-        for (int k = 0; k < 4; ++k) near = near || !(std::fabs(pd[k]) < 0.5f - stepSlack);
-        hints->nearAStep = near;
-    }
     if (sumSquares < kPointFootprint) {
         PlainSample(pyr, 0.0f, u, v, out);
         return 1;
@@ -416,8 +373,7 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     float minor = std::sqrt(std::max(0.5f * (Ka + Kc - r), 0.0f));
     const float s = 1.0f - 0.5f * std::max(flag, 0.0f);
     major *= s;
-    const float minorAxis = s * minor;
-    minor = std::max(minorAxis, kMinorFloor);
+    minor = std::max(s * minor, kMinorFloor);
     // Up to a minor axis of 1.01 the level, log2(minor) at most 0.0144,
     // stays under the snap whatever its last bits: the sample is level 0's,
     // and the logarithm is worked out only if the hint is read.
@@ -437,10 +393,6 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     const float fraction = L - float(Li);
 
     const float R = major / minor;
-    // The axes are the footprint's singular values, which move by at most
-    // the Frobenius norm of its change (two u components), at level 0.
-    if (stepSlack > 0.0f && !hints->nearAStep)
-        hints->nearAStep = NearASampleStep(major, minor, minorAxis, R, level, s * 1.5f * stepSlack * float(pyr->width[0]) + 1e-5f * (1.0f + major), pyr);
     // At level 0 without a blend every sample is BilinearLevel0's.
     const bool level0 = Li == 0 && fraction == 0.0f && flag != -1.0f;
 #if VORNESK_LEVEL0_LANES

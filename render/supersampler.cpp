@@ -23,16 +23,11 @@ constexpr int kBisectionSteps = 8;
 constexpr int32_t kRegionCleared = -21;
 constexpr int32_t kRegionBackdropBelow = -10000;
 constexpr float kNone = -1.0f;  // a coordinate of exactly -1 means no reply
-// Ways of making a footprint about as small as the one picked that differ
-// from it by at most this many slacks of the replies' columns change it as
-// little as those slacks do (a few thousandths of a pixel).
-constexpr float kWaysApart = 16.0f;
 constexpr int64_t kLastCubeFace = kCubeFaceCount - 1;
 
 enum Technique { kTechniqueLoop = 1, kTechniqueFootprint = 2, kTechniqueCheap = 3 };
 
 typedef float V4f __attribute__((vector_size(16)));
-typedef int32_t V4i __attribute__((vector_size(16)));
 
 
 // The pyramid a reply reads; null when it holds no picture. A reply on a
@@ -177,12 +172,8 @@ void SamplingTechnique1(SamplerRig* rig, int64_t x, int64_t y, float s, float t,
 // centre; of the four ways to combine them the smallest footprint wins. A corner where the map is singular (a pole of the input, whose
 // longitude is arbitrary) gives a wild difference, and the half on the other
 // side of the centre stands in for it.
-// With uSlack above 0 the u components of the replies may each be that far
-// from the exact ones (unit positions): true where another way, one that
-// differs by more than a few slacks, is about as small, so that the exact
-// replies could pick it.
-bool FootprintAroundCentre(const TransformationReply& C, TransformationReply* const k[4], const PyramidDescriptor* pyr,
-                           float pd[4], float uSlack = 0.0f) {
+void FootprintAroundCentre(const TransformationReply& C, TransformationReply* const k[4], const PyramidDescriptor* pyr,
+                           float pd[4]) {
     const bool wrapX = pyr->edgeMode != 0, wrapY = pyr->edgeMode == 1;
     const float W = float(pyr->width[0]), H = float(pyr->height[0]);
     // The four half-diagonal differences side by side, each lane the scalar
@@ -214,19 +205,6 @@ bool FootprintAroundCentre(const TransformationReply& C, TransformationReply* co
     pd[1] = q1[pick];
     pd[2] = q2[pick];
     pd[3] = q3[pick];
-    if (!(uSlack > 0.0f)) return false;
-    // A size is the square of the footprint's Frobenius norm, which moves by
-    // at most that of the change: two u components of four slacks (two
-    // positions, doubled) at level 0, on both sides of the comparison.
-    // The four ways side by side, without a branch: each lane takes the
-    // scalar steps (std::fabs, std::max) of its way.
-    const float e = 2.0f * 1.5f * 4.0f * uSlack * W, reach = std::sqrt(best) + e;
-    auto fabs4 = [](V4f a) { return reinterpret_cast<V4f>(reinterpret_cast<V4i>(a) & 0x7fffffff); };
-    auto max4 = [](V4f a, V4f b) { return a < b ? b : a; };
-    const V4f apart = max4(max4(fabs4(q0 - q0[pick]), fabs4(q2 - q2[pick])), max4(fabs4(q1 - q1[pick]), fabs4(q3 - q3[pick])));
-    const V4i other = V4i{0, 1, 2, 3} != pick;
-    const V4i ambiguous = other & (size <= reach * reach) & ~(apart <= kWaysApart * uSlack);
-    return (ambiguous[0] | ambiguous[1] | ambiguous[2] | ambiguous[3]) != 0;
 }
 
 // Techniques 2 and 3: one sample for the whole pixel. With the centre reply
@@ -258,7 +236,7 @@ void SamplingTechniqueOwn(SamplerRig* rig, SuperSamplerReply* rec, int technique
     }
     if (rec->centreValid) {
         float pd[4];
-        if (FootprintAroundCentre(*rec->centreReply, rec->corner, pyr, pd, 0.25f * c->stepSlack)) c->nearAStep = 1;
+        FootprintAroundCentre(*rec->centreReply, rec->corner, pyr, pd);
         SampleAnisotropicallyColorCore_unitary(pd, kFootprintComplete, pyr, colour, c, reply->inputU, reply->inputV,
                                                rig->threshold);
         return;
@@ -447,70 +425,6 @@ bool GetDeluxeSamplingViaBinarySearch(SamplerRig* rig, int64_t x, int64_t y, Sup
     return true;
 }
 
-// While it lives, the road answers as the exact road where it takes a
-// shortcut (none: nothing changes).
-struct ExactRoad {
-    renderhinttype* hints;
-    explicit ExactRoad(const SamplerRig* rig) : hints(rig->columnSlack > 0.0f ? rig->road.hints : nullptr) {
-        if (hints) hints->longitudeThroughDirection = 1;
-    }
-    ~ExactRoad() {
-        if (hints) hints->longitudeThroughDirection = 0;
-    }
-};
-
-// The pixel's corner and centre replies from the exact road, in place of
-// the grid's, for as long as the pixel is sampled: the grid's (the road's
-// shortcut answers at the same positions) with their input columns worked
-// out again. The right corners of a pixel so treated are the left ones of
-// the next on its row, and are taken over. `changed` tells whether any
-// reply came out other than the shortcut's: if none did, the pixel's sample
-// stands as it is.
-struct ExactCorners {
-    ExactRoad road;
-    SuperSamplerReply* rec;
-    TransformationReply* kept[kCorners];
-    TransformationReply exact[kCorners];
-    bool changed = false;
-    ExactCorners(SamplerRig* rig, SuperSamplerReply* s, int64_t x, int64_t y) : road(rig), rec(s) {
-        SamplerRig::ExactRight& right = rig->exactRight;
-        const bool follows = right.y == y && right.x == x - 1;
-        for (int k = 0; k < kCorners; ++k) {
-            kept[k] = rec->corner[k];
-            exact[k] = *kept[k];
-            if (follows && (k == TL || k == BL)) {
-                const int side = k == TL ? 0 : 1;
-                exact[k].inputU = right.inputU[side];
-                exact[k].outsideInput = right.outsideInput[side];
-                changed = changed || right.changed[side];
-            } else {
-                const bool c = ExactColumnAt(rig, float(x - 1 + (k & 1)), float(y - 1 + (k >> 1)), &exact[k]);
-                if (k == TR || k == BR) right.changed[k == TR ? 0 : 1] = c;
-                changed = changed || c;
-            }
-            rec->corner[k] = &exact[k];
-        }
-        for (int side = 0; side < 2; ++side) {
-            right.inputU[side] = exact[side == 0 ? TR : BR].inputU;
-            right.outsideInput[side] = exact[side == 0 ? TR : BR].outsideInput;
-        }
-        right.x = x;
-        right.y = y;
-        rec->centre = *rec->centreReply;
-        changed = ExactColumnAt(rig, float(x) - 0.5f, float(y) - 0.5f, &rec->centre) || changed;
-        rec->centreReply = &rec->centre;
-    }
-    ~ExactCorners() {
-        for (int k = 0; k < kCorners; ++k) rec->corner[k] = kept[k];
-    }
-    static bool ExactColumnAt(SamplerRig* rig, float fx, float fy, TransformationReply* reply) {
-        vort* c = rig->context;
-        const float shift = PixelPositionShift(c);
-        return ExactColumnOfReply(long(c->scale), long(c->previewOffsetX), long(c->previewOffsetY), rig->proportions,
-                                  c, rig->road, fx + shift, fy + shift, reply);
-    }
-};
-
 // The reply at the centre of pixel (x, y), the road asked for the centres
 // of the pixels after it on its row (to the grid's last column) at the same
 // time where it answers runs: the colour pass asks for them next. It is
@@ -535,17 +449,8 @@ TransformationReply* CentreReply(SamplerRig* rig, int64_t x, int64_t y, Transfor
     return &run.replies[0];
 }
 
-// The centre's footprint sample again, from the exact road's corners where
-// they differ from the grid's.
-[[gnu::noinline]] void CentreSampleFromTheExactRoad(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
-    ExactCorners exact(rig, rec, x, y);
-    if (exact.changed) CentreFootprintSample(rig, x, y, rec);
-}
-
-// A pixel across a boundary takes its samples and their footprints afresh:
-// all of them from the exact road.
+// A pixel across a boundary takes its samples and their footprints afresh.
 [[gnu::noinline]] void SamplesAcrossABoundary(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
-    const ExactRoad exactRoad(rig);
     rec->configuration = RegionConfiguration(rec->hash);
     if (rec->configuration >= 1 && rec->configuration <= 6 && GetDeluxeSamplingViaBinarySearch(rig, x, y, rec)) return;
     rec->loopNumber = rec->crossingCode;
@@ -564,18 +469,7 @@ TransformationReply* CentreReply(SamplerRig* rig, int64_t x, int64_t y, Transfor
         rec->centreReply = CentreReply(rig, x, y, &rec->centre);
         if (SameRegion(*rec->centreReply, *rec->corner[BR])) {
             rec->centreValid = true;
-            // Where the road's columns stand in for the exact road's, a
-            // footprint near one of the sampler's steps is sampled again
-            // from the exact road's replies, so that it takes the steps the
-            // exact road would.
-            vort* c = rig->context;
-            c->stepSlack = 4.0f * rig->columnSlack;
-            c->nearAStep = 0;
             CentreFootprintSample(rig, x, y, rec);
-            if (c->stepSlack > 0.0f) {
-                c->stepSlack = 0.0f;
-                if (c->nearAStep) CentreSampleFromTheExactRoad(rig, x, y, rec);
-            }
             return;
         }
         rec->crossingCode = kCrossingBoth;
@@ -611,11 +505,8 @@ void InitSamplerRig(SamplerRig* rig, vort* context, PerTaskStuffType* task, cons
     rig->centres.y = -1;
     rig->centres.x0 = 0;
     rig->centres.count = 0;
-    rig->exactRight.y = -1;
-    rig->exactRight.x = 0;
     rig->road = task ? RoadTaskState{&task->hints[0], &task->hints[1], &task->lastTissotSpot}
                      : RoadTaskState{nullptr, nullptr, nullptr};
-    rig->columnSlack = task && RoadTakesLongitudeShortcut(context) ? kMollweideColumnBound : 0.0f;
     rig->roadTakesRuns = task && RoadTakesRunsAlongRows(context);
 }
 

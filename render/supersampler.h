@@ -82,11 +82,6 @@ struct SamplerRig {
     float threshold;
     PDcache pdCache;
     RoadTaskState road;  // the task's records the road reads, made once
-    // Where the road takes a shortcut whose input columns may lie up to this
-    // far (unit positions) from the exact road's, the adaptive sampler asks
-    // the exact road again for a pixel whose footprint lies that near one of
-    // its steps; 0 where the road is exact.
-    float columnSlack;
     bool roadTakesRuns;  // the road answers runs of samples along a row (and the rig has a task)
     // The centre replies of a run of pixels x0 .. x0 + count - 1 of row y,
     // asked of the road at once where it answers runs.
@@ -95,15 +90,6 @@ struct SamplerRig {
         int64_t y, x0, count;
         TransformationReply replies[kLength];
     } centres;
-    // The exact road's input columns of the right corners of the last pixel
-    // (x, y) sampled again from it, and whether they differ from the
-    // grid's.
-    struct ExactRight {
-        int64_t y, x;
-        float inputU[2];  // top right, bottom right
-        int32_t outsideInput[2];
-        bool changed[2];
-    } exactRight;
 };
 void InitSamplerRig(SamplerRig* rig, vort* context, PerTaskStuffType* task, const LoopingParameters* loops,
                     float threshold);

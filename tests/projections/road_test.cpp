@@ -160,8 +160,8 @@ TEST(Road, UndefinedInputPositionsAreCleared) {
 // general road's floats exactly (the general road: the same context with the
 // twirl marked as turning). Otherwise its input row is still that road's,
 // and its input column is the longitude itself, within a few units in the
-// last place of the road's (the sampler's check of its steps is sized by
-// that bound: kMollweideColumnBound) and across the seam at its edge. Both
+// last place of the road's (kMollweideColumnBound) and across the seam at
+// its edge. Both
 // are the Mollweide map: against its inverse in long double they are off by
 // float rounding, most near the poles, where acosf of a height next to 1
 // loses the latitude (at the pole itself the longitude with it) by about the
@@ -244,44 +244,6 @@ TEST(Road, MollweideGoesStraightToAnEquirectangularInput) {
     EXPECT_EQ(straight.at(0.4f, 0.3f).inputV, other.inputV);
     straight.context->aspect = 0.5f;
     EXPECT_EQ(straight.at(0.4f, 0.3f).inputV, first.inputV);
-}
-
-// The sampler takes a pixel near one of its steps again from the exact
-// road, turning the road's answers at the pixel's corners and centre into
-// the exact road's by their input columns alone: every field comes out as
-// that road's, bit for bit, and the answer says whether anything changed,
-// on and off the map, at the poles' rows, the seam and the equator, with
-// and without the flip, at whole and half pixel positions.
-TEST(Road, ExactColumnOfAReplyIsTheExactRoads) {
-    RoadRig straight(46, 1, 0.5f), through(46, 1, 0.5f);
-    through.hints.longitudeThroughDirection = 1;
-    ASSERT_TRUE(RoadTakesLongitudeShortcut(straight.context.get()));
-    constexpr int64_t W = 1003, H = 501;
-    const float prop[2] = {0.5f / W, 0.5f / H};
-    int changed = 0, same = 0, off = 0;
-    auto check = [&](float fx, float fy) {
-        TransformationReply a, b;
-        Float_Pixels_to_Reply(1, 0, 0, prop, straight.context.get(), &a, straight.task(), fx, fy);
-        Float_Pixels_to_Reply(1, 0, 0, prop, through.context.get(), &b, through.task(), fx, fy);
-        const bool differs = std::memcmp(&a, &b, sizeof a) != 0;
-        const bool said = ExactColumnOfReply(1, 0, 0, prop, straight.context.get(), straight.task(), fx, fy, &a);
-        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << fx << " " << fy;
-        ASSERT_EQ(said, differs) << fx << " " << fy;
-        if (a.place == kPlaceNoDirection) ++off;
-        else (said ? changed : same)++;
-    };
-    for (int flip : {0, 1}) {
-        straight.context->flipOn = through.context->flipOn = flip;
-        for (float dy : {0.0f, -0.5f})
-            for (int64_t y = -1; y <= H; y += (y < 3 || y > H - 4 || (y > H / 2 - 3 && y < H / 2 + 3)) ? 1 : 7)
-                for (int64_t x = -1; x <= W; ++x) {
-                    check(float(x), float(y) + dy);
-                    check(float(x) - 0.5f, float(y) + dy);
-                }
-    }
-    EXPECT_GT(off, 1000);
-    EXPECT_GT(changed, 100);
-    EXPECT_GT(same, 10 * changed);
 }
 
 // The lenses onto an unturned equirectangular input skip the dispatcher, the

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/cpu_features.h"
 #include "platform/foundation_threads.h"
 #include "pyramid/image_fill.h"
 #include "pyramid/pixels.h"
@@ -114,6 +115,113 @@ inline uint64_t SpreadComponents(uint32_t p) {
     return (v | (v << 8)) & kLanes16;
 }
 
+#if defined(VORNESK_WIDE_LANES)
+// The steps of ReduceColour8 below four pixels at a time in 256-bit lanes:
+// the same integer sums and the same single-precision quotient, so the same
+// bytes. Each returns how far it got; the caller's loops do the rest.
+
+// Pixels at[0 .. count) into their spread words in row[0 .. count).
+[[gnu::target("avx2")]] int64_t SpreadPixelsWide(const uint8_t* at, uint64_t* row, int64_t count) {
+    int64_t t = 0;
+    for (; t + 4 <= count; t += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + t),
+                            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4 * t))));
+    return t;
+}
+
+// Lanes of 256 bits; the helpers are compiled for them too.
+#define VORNESK_WIDE [[gnu::target("avx2")]] inline
+
+VORNESK_WIDE __m256i Load4Words(const uint64_t* q) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)); }
+
+// Two words of 16-bit lanes as four words of 32-bit lanes.
+VORNESK_WIDE __m256i Widen2Words(const uint64_t* q) {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+}
+
+// With the words q0 .. q3 in a, q2 .. q5 in b and q4 .. q7 in c, the taps
+// (1, 16), (64, 64), (16, 1) leave the sum across q0 .. q5 in the first two
+// words and that across q2 .. q7 in the last two.
+VORNESK_WIDE __m256i TwoSumsAcross(__m256i a, __m256i b, __m256i c) {
+    const __m256i rising = _mm256_set_epi16(16, 16, 16, 16, 1, 1, 1, 1, 16, 16, 16, 16, 1, 1, 1, 1);
+    const __m256i falling = _mm256_set_epi16(1, 1, 1, 1, 16, 16, 16, 16, 1, 1, 1, 1, 16, 16, 16, 16);
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(a, rising), _mm256_slli_epi16(b, 6)),
+                            _mm256_mullo_epi16(c, falling));
+}
+
+// The sums across of pixels x.. of L + 1 from a spread row of L.
+[[gnu::target("avx2")]] int64_t SumAcrossWide(const uint64_t* row, int64_t n, uint64_t* sums) {
+    int64_t x = 0;
+    for (; x + 3 < n; x += 4) {
+        const uint64_t* q = &row[2 * x];
+        const __m256i middle = Load4Words(q + 4);
+        const __m256i first = TwoSumsAcross(Load4Words(q), Load4Words(q + 2), middle);
+        const __m256i second = TwoSumsAcross(middle, Load4Words(q + 6), Load4Words(q + 8));
+        // Pixels x, x + 2, x + 1, x + 3, then in order.
+        const __m256i mixed = _mm256_add_epi16(_mm256_unpacklo_epi64(first, second), _mm256_unpackhi_epi64(first, second));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), _mm256_permute4x64_epi64(mixed, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    return x;
+}
+
+// Words 2x and 2x + 5 of a spread row for pixels x .. x + 3, added, in the
+// order x, x + 2, x + 1, x + 3.
+VORNESK_WIDE __m256i CornerWords(const uint64_t* q) {
+    const __m256i b = Load4Words(q + 4);
+    return _mm256_add_epi16(_mm256_unpacklo_epi64(Load4Words(q), b), _mm256_unpackhi_epi64(b, Load4Words(q + 8)));
+}
+
+// Taps 1, 16, 64, 64, 16, 1 down six rows.
+VORNESK_WIDE __m256i SumDown(const __m256i* a) {
+    const __m256i outer = _mm256_add_epi32(a[0], a[5]);
+    const __m256i middle = _mm256_slli_epi32(_mm256_add_epi32(a[1], a[4]), 4);
+    const __m256i inner = _mm256_slli_epi32(_mm256_add_epi32(a[2], a[3]), 6);
+    return _mm256_add_epi32(_mm256_add_epi32(outer, middle), inner);
+}
+
+// The rounded quotient by 1640 of the sum less its corners, at most 255.
+VORNESK_WIDE __m256i Reduced(__m256i sum, __m256i corners) {
+    const __m256 bias = _mm256_set1_ps(float(kReduceTotal / 2) + 0.5f);
+    const __m256 inverse = _mm256_set1_ps(1.0f / kReduceTotal);
+    const __m256i c = _mm256_srli_epi32(_mm256_sub_epi32(sum, corners), 4);
+    const __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(c), bias), inverse));
+    return _mm256_min_epi32(q, _mm256_set1_epi32(255));
+}
+
+// Pixels x.. of row y of L + 1 (from `left` on) from the six rows' sums
+// across h and the spread rows at the top and the bottom (for the corners),
+// stored straight into the level's tiles.
+[[gnu::target("avx2")]] int64_t ReduceDownWide(PyramidDescriptor* pyr, int64_t L1, int64_t left, int64_t y, int64_t n,
+                                               const uint64_t* const h[6], const uint64_t* topRow,
+                                               const uint64_t* bottomRow) {
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 0, 4, 1, 5);
+    int64_t x = 0;
+    for (; x + 3 < n; x += 4) {
+        __m256i lo[6], hi[6];
+        for (int k = 0; k < 6; ++k) {
+            lo[k] = Widen2Words(&h[k][x]);
+            hi[k] = Widen2Words(&h[k][x + 2]);
+        }
+        const __m256i c = _mm256_permute4x64_epi64(
+            _mm256_add_epi16(CornerWords(&topRow[2 * x]), CornerWords(&bottomRow[2 * x])), _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i q = _mm256_packs_epi32(Reduced(SumDown(lo), _mm256_cvtepu16_epi32(_mm256_castsi256_si128(c))),
+                                             Reduced(SumDown(hi), _mm256_cvtepu16_epi32(_mm256_extracti128_si256(c, 1))));
+        // Bytes of pixels x, x + 2, x, x + 2 | x + 1, x + 3, ...: in order.
+        const __m128i four = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(q, q), order));
+        const int64_t px = left + x;
+        if ((px & (kTileSide - 1)) <= kTileSide - 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pyr_pixel_address(pyr, L1, px, y, 4)), four);
+        } else {
+            uint32_t each[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(each), four);
+            for (int i = 0; i < 4; ++i) std::memcpy(pyr_pixel_address(pyr, L1, px + i, y, 4), &each[i], 4);
+        }
+    }
+    return x;
+}
+#undef VORNESK_WIDE
+#endif
+
 void ReduceColour8(PyramidDescriptor* pyr, int64_t L, const VRect& r) {
     uint64_t spread[6][2 * kReduceChunk + 4];
     uint64_t across[6][kReduceChunk];
@@ -123,6 +231,9 @@ void ReduceColour8(PyramidDescriptor* pyr, int64_t L, const VRect& r) {
     [[maybe_unused]] const bool writable = pyr_accessible(pyr, L + 1, 4) && pyr->bytesPerPixel == 4 && r.left >= 0 &&
                                            r.top >= 0 && r.right <= pyr->maxX[L + 1] + 1 &&
                                            r.bottom <= pyr->maxY[L + 1] + 1;
+#if defined(VORNESK_WIDE_LANES)
+    const bool wide = ProcessorHasWideLanes();
+#endif
     for (int64_t left = r.left; left < r.right; left += kReduceChunk) {
         const int64_t n = std::min<int64_t>(kReduceChunk, r.right - left);
         // Level-L row j into its place in the ring of six: spread, then summed across.
@@ -149,6 +260,13 @@ void ReduceColour8(PyramidDescriptor* pyr, int64_t L, const VRect& r) {
                 }
                 // Four pixels at once: their bytes widened to 16 bits are the
                 // spread words.
+#if defined(VORNESK_WIDE_LANES)
+                if (wide) {
+                    const int64_t done = SpreadPixelsWide(at, row + t, end - t);
+                    t += done;
+                    at += 4 * done;
+                }
+#endif
                 const __m128i zero = _mm_setzero_si128();
                 for (; t + 4 <= end; t += 4, at += 16) {
                     const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -164,6 +282,9 @@ void ReduceColour8(PyramidDescriptor* pyr, int64_t L, const VRect& r) {
             }
             uint64_t* sums = across[((j % 6) + 6) % 6];
             int64_t x = 0;
+#if defined(VORNESK_WIDE_LANES)
+            if (wide) x = SumAcrossWide(row, n, sums);
+#endif
 #if defined(__SSE2__)
             // Two pixels of L + 1 at a time: each 16-bit lane holds its sum
             // exactly (at most 162 x 255), so the wrapping lane arithmetic
@@ -208,6 +329,9 @@ void ReduceColour8(PyramidDescriptor* pyr, int64_t L, const VRect& r) {
             // every sum up to 1640 x 255 (half a step above the sum keeps the
             // product clear of whole numbers by far more than its error).
             if (writable) {
+#if defined(VORNESK_WIDE_LANES)
+                if (wide) x = ReduceDownWide(pyr, L + 1, left, y, n, h, topRow, bottomRow);
+#endif
                 const __m128i zero = _mm_setzero_si128();
                 const __m128 bias = _mm_set1_ps(float(kReduceTotal / 2) + 0.5f);
                 const __m128 inverse = _mm_set1_ps(1.0f / kReduceTotal);

@@ -68,15 +68,25 @@ TEST(Mipmap, RampStaysInPlaceAtRoundedUpLevels) {
     }
 }
 
-// The standard reduction against a direct evaluation of its definition.
+// The standard reduction against a direct evaluation of its definition:
+// with the level-0 tile seam inside the picture, and with level 1's too
+// (1100 wide), reduced whole or in columns from an odd one on, so that runs
+// of pixels straddle level 1's seam at 512.
 TEST(Mipmap, StandardReductionMatchesItsDefinition) {
     static const int64_t w[6] = {1, 16, 64, 64, 16, 1};
+    for (int64_t W : {530, 1100})
     for (int64_t edge : {0, 1}) {
-        TestPyramid p(530, 37, kPyrColour8, edge);
+        TestPyramid p(W, 37, kPyrColour8, edge);
         std::mt19937 rng(edge + 1);
         for (int64_t y = 0; y < 37; ++y)
-            for (int64_t x = 0; x < 530; ++x) set_pyramid_sample_point4_raw(x, y, p.get(), 0, rng());
-        paint_mipmap_of_pyramid(p.get());
+            for (int64_t x = 0; x < W; ++x) set_pyramid_sample_point4_raw(x, y, p.get(), 0, rng());
+        if (W < 1000) {
+            paint_mipmap_of_pyramid(p.get());
+        } else {
+            const int32_t h1 = int32_t(p->height[1]), w1 = int32_t(p->width[1]);
+            UpdateNextSmallerLevel_core(p.get(), 0, VRect{0, 0, h1, 3});
+            UpdateNextSmallerLevel_core(p.get(), 0, VRect{0, 3, h1, w1});
+        }
         auto col = [&](int64_t i, int64_t n) { return edge == 1 ? (i + n) % n : std::clamp<int64_t>(i, 0, n - 1); };
         for (int64_t y = 0; y < p->height[1]; ++y)
             for (int64_t x = 0; x < p->width[1]; ++x)
@@ -85,12 +95,12 @@ TEST(Mipmap, StandardReductionMatchesItsDefinition) {
                     for (int r = 0; r < 6; ++r)
                         for (int c = 0; c < 6; ++c) {
                             if ((r == 0 || r == 5) && (c == 0 || c == 5)) continue;
-                            const uint32_t px = get_pyramid_sample_point4_raw(col(2 * x - 2 + c, 530), col(2 * y - 2 + r, 37), p.get(), 0);
+                            const uint32_t px = get_pyramid_sample_point4_raw(col(2 * x - 2 + c, W), col(2 * y - 2 + r, 37), p.get(), 0);
                             sum += w[r] * w[c] / 16 * ((px >> (24 - 8 * k)) & 255);
                         }
                     const int64_t want = std::min<int64_t>((sum + 820) / 1640, 255);
                     const uint32_t got = get_pyramid_sample_point4_raw(x, y, p.get(), 1);
-                    ASSERT_EQ(int64_t((got >> (24 - 8 * k)) & 255), want) << edge << " " << x << "," << y << " k" << k;
+                    ASSERT_EQ(int64_t((got >> (24 - 8 * k)) & 255), want) << W << " " << edge << " " << x << "," << y << " k" << k;
                 }
     }
 }

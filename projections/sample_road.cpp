@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/complex.h"
 #include "common/vectors.h"
@@ -110,6 +113,24 @@ inline void RepliesOfRun(const TransformationReply& base, int64_t n, char* out, 
         *r = base;
         answer(i, r);
         MarkOutsideInput(r);
+    }
+}
+// The same for a run whose samples off the map keep `base` as it is (marked
+// outside the input once) and whose samples on it are answered whole,
+// their outside mark included, by answer(i, reply).
+template <class On, class Answer>
+inline void OnMapRepliesOfRun(const TransformationReply& base, int64_t n, char* out, size_t stride, On on,
+                              Answer answer) {
+    TransformationReply off = base;
+    MarkOutsideInput(&off);
+    asm volatile("" : "+m"(off));
+    for (int64_t i = 0; i < n; ++i) {
+        auto* r = reinterpret_cast<TransformationReply*>(out + i * stride);
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(out) + uintptr_t(i + kRepliesAhead) * stride;
+        for (size_t b = 0; b < sizeof(TransformationReply); b += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(ahead + b), 1);
+        *r = off;
+        if (on(i)) answer(i, r);
     }
 }
 
@@ -620,35 +641,98 @@ namespace {
 // (its map y, band and latitudes, the lens's height) is found once, then
 // each stage goes over the whole run, the samples independent of one
 // another. The answers are those of the roads sample by sample.
+// Lanes of the Mollweide run's stages, side by side (the compiler's vector
+// types, two doubles or four floats at a time, each lane the scalar steps).
+typedef double RunDoubles __attribute__((vector_size(16)));
+typedef long long RunDoubleMask __attribute__((vector_size(16)));
+typedef float RunFloatPair __attribute__((vector_size(8)));
+typedef float RunFloats __attribute__((vector_size(16)));
+typedef int32_t RunFloatMask __attribute__((vector_size(16)));
+// Lane by lane, both of two comparisons' masks (the plain & of two
+// comparisons GCC turns into booleans and back, lane by lane).
+inline RunDoubleMask BothLanes(RunDoubleMask a, RunDoubleMask b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<RunDoubleMask>(
+        _mm_and_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
+#else
+    return a & b;
+#endif
+}
+inline RunDoubleMask EitherLane(RunDoubleMask a, RunDoubleMask b) {
+#if defined(__SSE2__)
+    return reinterpret_cast<RunDoubleMask>(_mm_or_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
+#else
+    return a | b;
+#endif
+}
+inline RunDoubles RootLanes(RunDoubles a) {
+#if defined(__SSE2__)
+    return _mm_sqrt_pd(a);
+#else
+    return RunDoubles{std::sqrt(a[0]), std::sqrt(a[1])};
+#endif
+}
+template <class V, class T>
+inline V LoadLanes(const T* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V, class T>
+inline void StoreLanes(T* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
 void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const TransformationReply& base, float v,
                             const float* u, int64_t n, char* out, size_t stride) {
     const double y = MollweidePlaneY(c, v);
-    double x[kRun];
-    float column[kRun];
-    bool on[kRun];
+    // Whole groups of four lanes; those past the run repeat its last sample.
+    const int64_t lanes = (n + 3) & ~int64_t(3);
+    alignas(16) double x[kRun];
+    alignas(16) long long on[kRun];  // all ones where the sample lies on the map
+    alignas(16) float column[kRun];
     for (int64_t i = 0; i < n; ++i) x[i] = MollweidePlaneX(c, u[i]);
+    for (int64_t i = n; i < lanes; ++i) x[i] = x[n - 1];
     // MollweideInBand, sample by sample; on a row whose y * y is at most
     // 0.99 its test of sqrt(a) y always passes (a lies in [0, 1], so a y y
     // rounds to at most y y), and what is left goes side by side.
     using namespace mollweide;
     if (!(std::fabs(y) <= kSqrt2)) {
-        for (int64_t i = 0; i < n; ++i) on[i] = false;
+        for (int64_t i = 0; i < lanes; ++i) on[i] = 0;
     } else if (y * y <= 0.99) {
-        for (int64_t i = 0; i < n; ++i)
-            on[i] = std::fabs(x[i]) <= kTwoSqrt2 && 1.0 - (x[i] * x[i] / 4.0 + y * y) / 4.0 >= 0.0;
+        const double yy = y * y;
+        for (int64_t i = 0; i < lanes; i += 2) {
+            const RunDoubles xs = LoadLanes<RunDoubles>(x + i);
+            StoreLanes(on + i, BothLanes(BothLanes(xs <= kTwoSqrt2, xs >= -kTwoSqrt2),
+                                         1.0 - (xs * xs / 4.0 + yy) / 4.0 >= 0.0));
+        }
     } else {
-        for (int64_t i = 0; i < n; ++i) on[i] = MollweideInBand(x[i], y);
+        for (int64_t i = 0; i < lanes; i += 2) {
+            const RunDoubles xs = LoadLanes<RunDoubles>(x + i);
+            const RunDoubles a = 1.0 - (xs * xs / 4.0 + y * y) / 4.0;
+            const RunDoubles w = RootLanes(a) * y;
+            const RunDoubleMask within = EitherLane(a * y * y <= 0.99, BothLanes(w >= -1.0, w <= 1.0));
+            StoreLanes(on + i, BothLanes(BothLanes(BothLanes(xs <= kTwoSqrt2, xs >= -kTwoSqrt2), a >= 0.0), within));
+        }
     }
-    bool any = false;
-    for (int64_t i = 0; i < n; ++i) any = any || on[i];
+    RunDoubleMask anyLane{};
+    for (int64_t i = 0; i < lanes; i += 2) anyLane |= LoadLanes<RunDoubleMask>(on + i);
+    const bool any = (anyLane[0] | anyLane[1]) != 0;
+    auto onMap = [&](int64_t i) { return on[i] != 0; };
     if (!any) {
-        RepliesOfRun(base, n, out, stride, [](int64_t, TransformationReply*) {});
+        OnMapRepliesOfRun(base, n, out, stride, onMap, [](int64_t, TransformationReply*) {});
         return;
     }
-    // Every sample's column, in or out of the band: the same divisions for
-    // all, side by side.
+    // Every sample's column, in or out of the band (MollweideColumn, side
+    // by side).
     const renderhinttype::MapRow row = KeepMollweideRow(hints, y);
-    for (int64_t i = 0; i < n; ++i) on[i] = MollweideColumn(x[i], row.scale, &column[i]) && on[i];
+    const double k = row.scale;
+    for (int64_t i = 0; i < lanes; i += 2) {
+        const RunDoubles xs = LoadLanes<RunDoubles>(x + i);
+        const RunDoubles lambda = row.scale > 0.0f ? kPi * xs / k + kPi - kShortPi : RunDoubles{-kPi, -kPi};
+        StoreLanes(column + i, __builtin_convertvector(0.5 - (lambda + 0.0) / (2.0 * kPiD), RunFloatPair));
+        StoreLanes(on + i, BothLanes(LoadLanes<RunDoubleMask>(on + i), BothLanes(lambda >= -kPiD, lambda <= kPiD)));
+    }
     if (hints->longitudeThroughDirection || row.radius == 0.0f) {
         RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
             if (!on[i]) return;
@@ -657,21 +741,28 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
         });
         return;
     }
-    // MollweideAnswer from the longitude, its steps taken for the whole run
-    // side by side; the row's input row is the same for all.
-    float inputU[kRun];
-    for (int64_t i = 0; i < n; ++i) {
-        const float west = 2.0f * kPiF * (column[i] - 0.5f);
-        inputU[i] = EquirectColumnOf(EquirectLongitudeFraction(west), c->flipOn);
-    }
+    // MollweideAnswer from the longitude (EquirectLongitudeFraction, then
+    // EquirectColumnOf), and whether it falls outside the input, side by
+    // side; the row's input row is the same for all.
+    alignas(16) float inputU[kRun];
+    alignas(16) int32_t outside[kRun];
     const float inputV = std::isnan(row.inputV) ? 0.0f : row.inputV;
-    RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
-        if (!on[i]) return;
-        r->place = kPlaceNoRegion;
+    const RunFloatMask rowInside = InUnit(inputV) ? RunFloatMask{-1, -1, -1, -1} : RunFloatMask{};
+    for (int64_t i = 0; i < lanes; i += 4) {
+        const RunFloats west = 2.0f * kPiF * (LoadLanes<RunFloats>(column + i) - 0.5f);
+        const RunFloats turned = 1.0f - (west + kPiF) * 0.15915494f;
+        RunFloats col = c->flipOn ? 1.0f - turned : turned;
+        col = reinterpret_cast<RunFloats>(reinterpret_cast<RunFloatMask>(col) & (col == col));
+        StoreLanes(inputU + i, col);
+        StoreLanes(outside + i, ((col >= 0.0f) & (col <= 1.0f) & rowInside) + 1);
+    }
+    OnMapRepliesOfRun(base, n, out, stride, onMap, [&](int64_t i, TransformationReply* r) {
         r->inputU = inputU[i];
         r->inputV = inputV;
         r->inputFace = -1;
+        r->place = kPlaceNoRegion;
         r->inputKind = 2;
+        r->outsideInput = outside[i];
     });
 }
 // TurnPoint for each direction of a run.
@@ -799,7 +890,7 @@ void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, co
                                   static_cast<float>(x0 + i) + dx + shift, fy);
         return;
     }
-    const float s = static_cast<float>(step), ox = static_cast<float>(originX);
+    const float s = static_cast<float>(step), ox = static_cast<float>(originX), across = proportions[0];
     const float v = UnitPosition(fy, s, static_cast<float>(originY), proportions[1]);
     TransformationReply base = context->replyTemplate;
     SetReplyRoadDefaults(&base);
@@ -812,8 +903,17 @@ void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, co
     const StraightRoad road = StraightRoadOf(context);
     for (int64_t start = 0; start < count; start += kRun) {
         const int64_t n = std::min(kRun, count - start);
-        for (int64_t i = 0; i < n; ++i)
-            u[i] = UnitPosition(static_cast<float>(x0 + start + i) + dx + shift, s, ox, proportions[0]);
+        // The run's columns as 32-bit integers where they fit, which convert
+        // to the same floats side by side.
+        const int64_t first = x0 + start;
+        if (first >= INT32_MIN && first <= INT32_MAX - kRun) {
+            const int32_t f = static_cast<int32_t>(first);
+            for (int32_t i = 0; i < int32_t(n); ++i)
+                u[i] = UnitPosition(static_cast<float>(f + i) + dx + shift, s, ox, across);
+        } else {
+            for (int64_t i = 0; i < n; ++i)
+                u[i] = UnitPosition(static_cast<float>(first + i) + dx + shift, s, ox, across);
+        }
         if (road == kStraightEquirect)
             EquirectRow(context, task, base, v, u, n, out + start * stride, stride);
         else if (road == kStraightCubeViews)

@@ -412,6 +412,49 @@ inline void WriteNovelPixel(const NovelOutput& o, int64_t x, int64_t y, const fl
     }
 }
 
+#if defined(__SSE2__)
+// Four opaque pixels' colours packed into the host's result at once, as the
+// one-pixel road of SetNovelOutputTile packs each (NaN and the negatives to
+// 0, times 255, truncated; red first, the alpha byte 255): false, with
+// nothing written, when any of them is not opaque or has a channel over 1.
+// Three bytes a pixel without alpha, or four with the alpha last.
+inline bool PackFourOpaquePixels(const float* colours, uint8_t* pixel, bool words) {
+    // Lane by lane the limits a pixel stays within: its channels at most 1,
+    // its alpha, boosted, at least 1.
+    const __m128 boost = _mm_setr_ps(1.0f, 1.0f, 1.0f, kAlphaBoost);
+    const __m128 above = _mm_setr_ps(1.0f, 1.0f, 1.0f, INFINITY);
+    const __m128 below = _mm_setr_ps(-INFINITY, -INFINITY, -INFINITY, 1.0f);
+    __m128i packed[2];
+    for (int half = 0; half < 2; ++half) {
+        __m128i words2[2];
+        for (int k = 0; k < 2; ++k) {
+            __m128 v = _mm_loadu_ps(colours + 8 * half + 4 * k);
+            v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+            v = _mm_andnot_ps(_mm_cmplt_ps(v, _mm_setzero_ps()), v);
+            const __m128 w = _mm_mul_ps(v, boost);
+            if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(w, above), _mm_cmplt_ps(w, below)))) return false;
+            words2[k] = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+        }
+        packed[half] = _mm_packs_epi32(words2[0], words2[1]);
+    }
+    // Red, green, blue and a byte to replace, pixel by pixel.
+    const __m128i bytes = _mm_packus_epi16(packed[0], packed[1]);
+    if (words) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixel), _mm_or_si128(bytes, _mm_set1_epi32(int32_t(0xff000000u))));
+        return true;
+    }
+    uint64_t q[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), bytes);
+    // Each half's two pixels as six bytes, then the twelve together.
+    for (uint64_t& h : q) h = (h & 0xffffffu) | ((h >> 8) & 0xffffff000000u);
+    const uint64_t first = q[0] | (q[1] << 48);
+    const uint32_t rest = uint32_t(q[1] >> 16);
+    std::memcpy(pixel, &first, 8);
+    std::memcpy(pixel + 8, &rest, 4);
+    return true;
+}
+#endif
+
 }  // namespace
 
 void SetNovelOutputPixel(int64_t x, int64_t y, float* colour, int64_t rowMode, TileTracker* tracker,
@@ -443,6 +486,8 @@ void SetNovelOutputTile(TileTracker* tracker, proxyBufferRecord* proxy, const fl
     const int64_t rows = std::min(int64_t(tile.bottom) - tile.top, int64_t(px.GetOutRect.bottom) - px.GetOutRect.top);
     // Four bytes red, green, blue, alpha a pixel take one store.
     const bool straightWords = o.straight.stride == 4 && o.straight.alphaAt == 3;
+    // Pixels of three bytes without alpha, or of those words, four at a time.
+    [[maybe_unused]] const bool fourAtOnce = wholeTileInLayer && (straightWords || (o.straight.stride == 3 && o.straight.alphaAt < 0));
     for (int64_t y = tile.top; y < tile.bottom; y++) {
         const int64_t dy = y - tile.top;
         uint8_t* row = toHost ? static_cast<uint8_t*>(px.GetOutData) + dy * int64_t(px.GetOutRowBytes) : nullptr;
@@ -450,6 +495,14 @@ void SetNovelOutputTile(TileTracker* tracker, proxyBufferRecord* proxy, const fl
         for (int64_t x = tile.left; x < tile.right; x++, colours += 4) {
             // The colours come from the worker's caches: asked for early.
             __builtin_prefetch(colours + kColoursAhead);
+#if defined(__SSE2__)
+            if (fourAtOnce && straightRow && x + 4 <= tile.right &&
+                PackFourOpaquePixels(colours, straightRow + x * o.straight.stride, straightWords)) {
+                x += 3;
+                colours += 12;
+                continue;
+            }
+#endif
             const float alpha = std::clamp((std::isnan(colours[3]) ? 0.0f : colours[3]) * kAlphaBoost, 0.0f, 1.0f);
             if (!(toHost || toLayer) || !(alpha >= 1.0f)) {
                 WriteNovelPixel(o, x, y, colours);

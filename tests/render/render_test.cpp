@@ -13,6 +13,7 @@
 #include "render_fixture.h"
 #include "host_access/host_rects.h"
 #include "engine/task_records.h"
+#include "records/work_area.h"
 
 namespace {
 
@@ -325,6 +326,55 @@ TEST(HostPixels, TileOfPixelsEqualsPixelByPixel) {
         SetNovelOutputTile(&tracker, nullptr, colours.data(), k.glue);
         EXPECT_EQ(one, all) << k.sixteen << k.dissolve << k.mask << k.glue;
         EXPECT_NE(one, std::vector<uint8_t>(in.size(), 0));
+    }
+}
+
+// An 8-bit offscreen tile rendered straight into the host's rows (three
+// bytes a pixel, or four with alpha last) is what its pixels written one by
+// one give: opaque pixels packed several at a time among pixels that are
+// not opaque, not numbers, negative or over 1, at the alpha boost's edge and
+// at the row's end.
+TEST(HostPixels, TileIntoTheHostsRowsEqualsPixelByPixel) {
+    constexpr int64_t kW = 11, kH = 6;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> d(0.0f, 1.0f);
+    std::vector<float> colours(kW * kH * 4);
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = i % 4 == 3 ? 1.0f : d(rng);
+    // Pixel, channel and value of the rarer pixels; the rows 0 and 5 stay opaque throughout.
+    const struct { int64_t pixel; int channel; float value; } odd[] = {
+        {kW + 1, 0, nan},        {kW + 6, 1, -0.25f},    {kW + 9, 2, -0.0f},     {2 * kW, 0, 1.0f},
+        {2 * kW + 2, 1, 1.01f},  {2 * kW + 5, 3, 0.5f},  {2 * kW + 10, 3, nan},  {3 * kW + 3, 3, 0.993f},
+        {3 * kW + 4, 3, 0.9931f}, {3 * kW + 7, 3, 2.0f}, {4 * kW, 2, 0.99999f},  {4 * kW + 8, 3, 0.0f},
+    };
+    for (const auto& o : odd) colours[size_t(4 * o.pixel + o.channel)] = o.value;
+    for (const int64_t stride : {3, 4}) {
+        RenderRig rig;
+        ASSERT_EQ(TryToAllocatePyramid_2006(rig.output.get(), kW, kH, kPyrColour8, 0, 0), 1);
+        gTaskEngine.renderDestination = kRenderToOffscreen;
+        gTaskEngine.offscreenPyramid = rig.output.get();
+        TStorage1 storage{};
+        rig.data->storage = &storage;
+        std::vector<uint8_t> one(size_t(kW * kH * stride), 77), all = one;
+        TileTracker tracker{};
+        tracker.current_tile_rect = VRect{0, 0, int32_t(kH), int32_t(kW)};
+        tracker.pxl.GetOutRect = tracker.current_tile_rect;
+        auto into = [&](std::vector<uint8_t>& rows) {
+            storage.straightResult = StraightResult{rig.output.get(), rows.data(), kW * stride, stride,
+                                                    stride == 4 ? 3 : -1, 0};
+        };
+        into(one);
+        for (int64_t y = 0; y < kH; ++y)
+            for (int64_t x = 0; x < kW; ++x) {
+                float c[4];
+                std::copy_n(&colours[size_t(4 * (y * kW + x))], 4, c);
+                SetNovelOutputPixel(x, y, c, 1, &tracker, nullptr, 1);
+            }
+        into(all);
+        SetNovelOutputTile(&tracker, nullptr, colours.data(), 1);
+        EXPECT_EQ(one, all) << stride;
+        EXPECT_NE(one, std::vector<uint8_t>(one.size(), 77)) << stride;
+        rig.data->storage = nullptr;
     }
 }
 

@@ -416,27 +416,27 @@ inline void WriteNovelPixel(const NovelOutput& o, int64_t x, int64_t y, const fl
 // Four opaque pixels' colours packed into the host's result at once, as the
 // one-pixel road of SetNovelOutputTile packs each (NaN and the negatives to
 // 0, times 255, truncated; red first, the alpha byte 255): false, with
-// nothing written, when any of them is not opaque or has a channel over 1.
-// Three bytes a pixel without alpha, or four with the alpha last.
+// nothing written, when any of them is not opaque or has a channel over 1
+// (or one that is not a number). Three bytes a pixel without alpha, or four
+// with the alpha last.
 inline bool PackFourOpaquePixels(const float* colours, uint8_t* pixel, bool words) {
     // Lane by lane the limits a pixel stays within: its channels at most 1,
-    // its alpha, boosted, at least 1.
+    // its alpha, boosted, at least 1 (a NaN passes neither).
     const __m128 boost = _mm_setr_ps(1.0f, 1.0f, 1.0f, kAlphaBoost);
     const __m128 above = _mm_setr_ps(1.0f, 1.0f, 1.0f, INFINITY);
     const __m128 below = _mm_setr_ps(-INFINITY, -INFINITY, -INFINITY, 1.0f);
-    __m128i packed[2];
-    for (int half = 0; half < 2; ++half) {
-        __m128i words2[2];
-        for (int k = 0; k < 2; ++k) {
-            __m128 v = _mm_loadu_ps(colours + 8 * half + 4 * k);
-            v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
-            v = _mm_andnot_ps(_mm_cmplt_ps(v, _mm_setzero_ps()), v);
-            const __m128 w = _mm_mul_ps(v, boost);
-            if (_mm_movemask_ps(_mm_or_ps(_mm_cmpgt_ps(w, above), _mm_cmplt_ps(w, below)))) return false;
-            words2[k] = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
-        }
-        packed[half] = _mm_packs_epi32(words2[0], words2[1]);
+    __m128 outside = _mm_setzero_ps();
+    __m128i word[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m128 v = _mm_loadu_ps(colours + 4 * k);
+        const __m128 w = _mm_mul_ps(v, boost);
+        outside = _mm_or_ps(outside, _mm_or_ps(_mm_cmpgt_ps(w, above), _mm_cmpnge_ps(w, below)));
+        // A negative channel truncates to at most 0, which the packing
+        // below saturates to 0.
+        word[k] = _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
     }
+    if (_mm_movemask_ps(outside)) return false;
+    const __m128i packed[2] = {_mm_packs_epi32(word[0], word[1]), _mm_packs_epi32(word[2], word[3])};
     // Red, green, blue and a byte to replace, pixel by pixel.
     const __m128i bytes = _mm_packus_epi16(packed[0], packed[1]);
     if (words) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/cpu_features.h"
 #include "pyramid/overhang.h"
 #include "pyramid/pixels.h"
 
@@ -56,7 +57,7 @@ inline int64_t ExistingLevel(const PyramidDescriptor* pyr, int64_t L) {
 // The wrap's period is the picture's width at the level (the unit scale), not
 // the level's: a level whose size was rounded up is wider than the picture,
 // and only the picture's period makes u = 1 sample as u = 0 does.
-inline float KernelAxis(float X, int64_t n, float period, bool wrap) {
+__attribute__((always_inline)) inline float KernelAxis(float X, int64_t n, float period, bool wrap) {
     const float hi = static_cast<float>(n) - 0.5f;
     const float top = wrap ? period - 0.5f : hi;
     if (X >= -0.5f && X < top) return X;
@@ -67,7 +68,7 @@ inline float KernelAxis(float X, int64_t n, float period, bool wrap) {
     return X > -0.5f ? (X < hi ? X : hi) : -0.5f;
 }
 
-inline int Phase(float frac) {
+__attribute__((always_inline)) inline int Phase(float frac) {
     const int p = static_cast<int>(frac * static_cast<float>(kKernelPhases));
     return p < 0 ? 0 : (p > kKernelPhases - 1 ? kKernelPhases - 1 : p);
 }
@@ -271,26 +272,38 @@ namespace {
 // below 2^31), then across the five columns in double. Every sum is a whole
 // number far below 2^53, so the colour is the general path's to the bit.
 // False when a vertical weight does not fit 16 bits.
+//
+// Rows 2 pair and 2 pair + 1 of such a window (none past the fifth): the
+// first four pixels' bytes of each row, and the fifth pixels' bytes side by
+// side.
+struct WindowRowPair {
+    __m128i a, b, fifth;
+};
+constexpr int64_t kRowBytes = kTileSide * 4;  // from a row of a tile to the next
+__attribute__((always_inline)) inline WindowRowPair ReadRowPair(const uint8_t* row, int pair) {
+    const bool second = pair < 2;
+    WindowRowPair r;
+    r.a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    r.b = second ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + kRowBytes)) : _mm_setzero_si128();
+    int32_t fifthA, fifthB = 0;
+    std::memcpy(&fifthA, row + 16, 4);
+    if (second) std::memcpy(&fifthB, row + kRowBytes + 16, 4);
+    r.fifth = _mm_unpacklo_epi8(_mm_cvtsi32_si128(fifthA), _mm_cvtsi32_si128(fifthB));
+    return r;
+}
+
 inline bool Colour8InTile(const PyramidDescriptor* pyr, int64_t L, const Window5& w, float out[4]) {
+    if (pyr->kernel.paired2048[w.py].wide) return false;
     const sincType::PairedTaps& wy = pyr->kernel.paired2048[w.py];
     const double* wx = pyr->kernel.paired2048[w.px].taps;
-    if (wy.wide) return false;
     const __m128i zero = _mm_setzero_si128();
     const uint8_t* row = pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4);
-    constexpr int64_t kRowBytes = kTileSide * 4;
     // Column c's four components (in byte order) summed down the window.
     __m128i columns[5] = {zero, zero, zero, zero, zero};
     for (int pair = 0; pair < 3; ++pair, row += 2 * kRowBytes) {
-        // Rows 2 pair and 2 pair + 1 (none past the fifth).
-        const bool second = pair < 2;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        const __m128i b = second ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + kRowBytes)) : zero;
-        int32_t fifthA, fifthB = 0;
-        std::memcpy(&fifthA, row + 16, 4);
-        if (second) std::memcpy(&fifthB, row + kRowBytes + 16, 4);
+        const WindowRowPair rows = ReadRowPair(row, pair);
         const __m128i weights = _mm_set1_epi32(wy.pairs[pair]);
-        const __m128i first2 = _mm_unpacklo_epi8(a, b), next2 = _mm_unpackhi_epi8(a, b);
-        const __m128i fifth = _mm_unpacklo_epi8(_mm_cvtsi32_si128(fifthA), _mm_cvtsi32_si128(fifthB));
+        const __m128i first2 = _mm_unpacklo_epi8(rows.a, rows.b), next2 = _mm_unpackhi_epi8(rows.a, rows.b);
         auto add = [&](int c, __m128i bytePairs) {
             columns[c] = _mm_add_epi32(columns[c], _mm_madd_epi16(_mm_unpacklo_epi8(bytePairs, zero), weights));
         };
@@ -298,7 +311,7 @@ inline bool Colour8InTile(const PyramidDescriptor* pyr, int64_t L, const Window5
         add(1, _mm_unpackhi_epi64(first2, first2));
         add(2, next2);
         add(3, _mm_unpackhi_epi64(next2, next2));
-        add(4, fifth);
+        add(4, rows.fifth);
     }
     __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
     for (int c = 0; c < 5; ++c) {
@@ -341,6 +354,63 @@ __attribute__((always_inline)) inline void Colour8Sample(const PyramidDescriptor
 #endif
     Colour8Kernel(pyr, L, X, Y, out);
 }
+
+#if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Colour8InTile in 256-bit lanes: two columns at a time down the rows, and
+// across the columns four components at a time, in double. The sums are
+// the same whole numbers, so the colour is the same to the bit.
+[[gnu::target("avx2")]] inline bool Colour8InTileWide(const PyramidDescriptor* pyr, int64_t L, const Window5& w,
+                                                      float out[4]) {
+    if (pyr->kernel.paired2048[w.py].wide) return false;
+    const sincType::PairedTaps& wy = pyr->kernel.paired2048[w.py];
+    const double* wx = pyr->kernel.paired2048[w.px].taps;
+    const __m128i zero = _mm_setzero_si128();
+    const uint8_t* row = pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4);
+    // Columns 0 and 1, 2 and 3 (one in each half), and 4, summed down.
+    __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
+    __m128i fifth = zero;
+    for (int pair = 0; pair < 3; ++pair, row += 2 * kRowBytes) {
+        const WindowRowPair rows = ReadRowPair(row, pair);
+        const __m256i weights = _mm256_set1_epi32(wy.pairs[pair]);
+        first = _mm256_add_epi32(first, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(rows.a, rows.b)), weights));
+        second = _mm256_add_epi32(second, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(rows.a, rows.b)), weights));
+        fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_unpacklo_epi8(rows.fifth, zero), _mm256_castsi256_si128(weights)));
+    }
+    const __m128i columns[5] = {_mm256_castsi256_si128(first), _mm256_extracti128_si256(first, 1),
+                                _mm256_castsi256_si128(second), _mm256_extracti128_si256(second, 1), fifth};
+    __m256d sum = _mm256_setzero_pd();
+    for (int c = 0; c < 5; ++c)
+        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(wx[c]), _mm256_cvtepi32_pd(columns[c])));
+    // Lanes in byte order (alpha, blue, green, red) to components in order.
+    const __m128 lanes = _mm256_cvtpd_ps(_mm256_mul_pd(sum, _mm256_set1_pd(1.0 / 4194304.0)));
+    _mm_storeu_ps(out, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3)));
+    // The code around may be in the older encoding, which the processor
+    // slows down while the upper halves of the lanes hold anything.
+    _mm256_zeroupper();
+    return true;
+}
+
+[[gnu::target("avx2")]] inline void Colour8SampleWide(const PyramidDescriptor* pyr, int64_t L, float X, float Y,
+                                                      float out[4]) {
+    if (pyr_accessible(pyr, L, sizeof(uint32_t))) {
+        const Window5 w = MakeWindow(pyr, L, X, Y);
+        if (w.fast && Colour8InTileWide(pyr, L, w, out)) return;
+    }
+    Colour8Kernel(pyr, L, X, Y, out);
+}
+
+// The level blend of BlendLevels with the kernel in 256-bit lanes.
+[[gnu::target("avx2")]] __attribute__((noinline)) void BlendColour8Wide(const PyramidDescriptor* pyr, int64_t L,
+                                                                        float f, float u, float v, float out[4]) {
+    L = BlendLevel(pyr, L);
+    f = ClampFraction(f);
+    Colour8SampleWide(pyr, L, UnitToPixelX(pyr, L, u), UnitToPixelY(pyr, L, v), out);
+    if (f == 0.0f) return;
+    float b[4];
+    Colour8SampleWide(pyr, L + 1, UnitToPixelX(pyr, L + 1, u), UnitToPixelY(pyr, L + 1, v), b);
+    for (int k = 0; k < 4; ++k) out[k] += f * (b[k] - out[k]);
+}
+#endif
 
 }  // namespace
 
@@ -407,6 +477,12 @@ void gauss_pyramid_sampleColor(const PyramidDescriptor* pyr, int64_t L, float X,
 
 void blurred_unit_gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v,
                                         float out[4]) {
+#if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (ProcessorHasWideLanes()) {
+        BlendColour8Wide(pyr, L, f, u, v, out);
+        return;
+    }
+#endif
     BlendLevels<4>(pyr, L, f, u, v, out,
                    [pyr](int64_t l, float X, float Y, float* o) { Colour8Sample(pyr, l, X, Y, o); });
 }

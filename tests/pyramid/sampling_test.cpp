@@ -95,7 +95,8 @@ TEST(Sampling, LinearRampSamplesToTheRamp) {
 // The packed 8-bit kernel is the exact integer sum of its 25 pixels times
 // both axes' integer weights, over 4194304, wherever the window lies inside
 // the level: in one tile (read straight from it) or across a tile seam,
-// for both kernels, any bytes (the top one above 127 included).
+// for both kernels, any bytes (the top one above 127 included); asked at a
+// pixel position, or at a unit position through the level blend.
 TEST(Sampling, PackedKernelIsTheExactIntegerSum) {
     const int64_t W = 1100, H = 700;
     TestPyramid p(W, H, kPyrColour8, 0);
@@ -116,7 +117,10 @@ TEST(Sampling, PackedKernelIsTheExactIntegerSum) {
         if (kernelMode == 0) initGaussianPyrTable_sinc(&p->kernel);
         else initGaussianPyrTable_gauss(&p->kernel);
         for (int i = 0; i < 20000; ++i) {
-            const float X = i % 4 == 1 ? seam(rng) : dx(rng), Y = i % 4 == 2 ? seam(rng) : dy(rng);
+            float X = i % 4 == 1 ? seam(rng) : dx(rng), Y = i % 4 == 2 ? seam(rng) : dy(rng);
+            const bool blended = i % 2 == 1;
+            const float u = (X + 0.5f) / p->unitScaleX[0], v = (Y + 0.5f) / p->unitScaleY[0];
+            if (blended) X = UnitToPixelX(p.get(), 0, u), Y = UnitToPixelY(p.get(), 0, v);
             const int64_t ix = int64_t(X + 0.5f), iy = int64_t(Y + 0.5f);
             const int px = std::clamp(int((X + 0.5f - float(ix)) * float(kKernelPhases)), 0, int(kKernelPhases) - 1);
             const int py = std::clamp(int((Y + 0.5f - float(iy)) * float(kKernelPhases)), 0, int(kKernelPhases) - 1);
@@ -131,7 +135,8 @@ TEST(Sampling, PackedKernelIsTheExactIntegerSum) {
             const bool oneTile = (ix - 2) / 512 == (ix + 2) / 512 && (iy - 2) / 512 == (iy + 2) / 512;
             (oneTile ? inTile : acrossSeam)++;
             float got[4];
-            gauss_pyramid_sample4(p.get(), 0, X, Y, got);
+            if (blended) blurred_unit_gauss_pyramid_sample4(p.get(), 0, 0.0f, u, v, got);
+            else gauss_pyramid_sample4(p.get(), 0, X, Y, got);
             for (int k = 0; k < 4; ++k)
                 ASSERT_EQ(got[k], float(double(sum[k]) * (1.0 / 4194304.0))) << "kernel " << kernelMode << " at " << X
                                                                              << ", " << Y << " component " << k;

@@ -96,40 +96,40 @@ inline bool Level0Inside(const PyramidDescriptor* pyr, float u, float v, float o
     return bilinear_colour8_block(pyr, 0, i, j, fx, fy, out);
 }
 
+// Level 0 of an 8-bit colour pyramid whose 2 x 2 blocks the sampler reads
+// straight from its tiles; false when the pyramid is not one that
+// bilinear_colour8_block reads.
+bool OpenLevel0Blocks(const PyramidDescriptor* pyr, Level0Blocks* b) {
+    if (pyr->kind != kPyrColour8 || pyr->bytesPerPixel != 4 || !pyr_accessible(pyr, 0, 4)) return false;
+    b->tiles = pyr->tiles + pyr->firstTile[0];
+    b->tilesPerRow = pyr->tilesPerRow[0];
+    b->maxX = pyr->maxX[0];
+    b->maxY = pyr->maxY[0];
+    b->scaleX = pyr->unitScaleX[0];
+    b->scaleY = pyr->unitScaleY[0];
+    b->scale = pyr->invFullScale;
+    // Taps checks its indices in 32 bits.
+    return b->maxX < (int64_t(1) << 30) && b->maxY < (int64_t(1) << 30);
+}
+
 #if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define VORNESK_LEVEL0_LANES 1
-// Level 0 of an 8-bit colour pyramid as Level0Inside reads it, with what it
-// asks of the pyramid itself taken once for all of a pixel's taps. Read
-// gives Level0Inside's colour with its lanes in byte order (alpha, blue,
-// green, red), or false where Level0Inside gives false.
+// Level 0 of an 8-bit colour pyramid as Level0Inside reads it, from the
+// blocks OpenLevel0Blocks found. Read gives Level0Inside's colour with its
+// lanes in byte order (alpha, blue, green, red), or false where
+// Level0Inside gives false.
 struct Level0Colour8 {
-    const MemTile* tiles;  // level 0's first tile
-    int64_t tilesPerRow, maxX, maxY;
-    float scaleX, scaleY, scale;
+    const Level0Blocks& b;
 
-    // False when the pyramid is not one that bilinear_colour8_block reads.
-    bool Open(const PyramidDescriptor* pyr) {
-        if (pyr->kind != kPyrColour8 || pyr->bytesPerPixel != 4 || !pyr_accessible(pyr, 0, 4)) return false;
-        tiles = pyr->tiles + pyr->firstTile[0];
-        tilesPerRow = pyr->tilesPerRow[0];
-        maxX = pyr->maxX[0];
-        maxY = pyr->maxY[0];
-        scaleX = pyr->unitScaleX[0];
-        scaleY = pyr->unitScaleY[0];
-        scale = pyr->invFullScale;
-        // Taps checks its indices in 32 bits.
-        return maxX < (int64_t(1) << 30) && maxY < (int64_t(1) << 30);
-    }
-
-    bool Read(float u, float v, __m128* lanes) const {
+    [[gnu::always_inline]] bool Read(float u, float v, __m128* lanes) const {
         if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v < 1.0f)) return false;
-        const float X = u * scaleX - 0.5f, Y = v * scaleY - 0.5f;
+        const float X = u * b.scaleX - 0.5f, Y = v * b.scaleY - 0.5f;
         if (!(X >= 0.0f && Y >= 0.0f && X < 1e9f && Y < 1e9f)) return false;
         const int64_t i = int64_t(X), j = int64_t(Y);
         const float fx = X - float(i), fy = Y - float(j);
         if (fx < kCentreSnap || fx > 1.0f - kCentreSnap || fy < kCentreSnap || fy > 1.0f - kCentreSnap) return false;
         // The 2 x 2 block inside the level and inside one tile.
-        if (i + 1 > maxX || (i & (kTileSide - 1)) > kTileSide - 2 || j + 1 > maxY ||
+        if (i + 1 > b.maxX || (i & (kTileSide - 1)) > kTileSide - 2 || j + 1 > b.maxY ||
             (j & (kTileSide - 1)) > kTileSide - 2)
             return false;
         *lanes = Block(i, j, fx, fy);
@@ -137,10 +137,10 @@ struct Level0Colour8 {
     }
 
     // The blend of the block from pixel (i, j), checked to be inside one tile.
-    __m128 Block(int64_t i, int64_t j, float fx, float fy) const {
-        const MemTile& tile = tiles[(i >> kTileShift) + (j >> kTileShift) * tilesPerRow];
+    [[gnu::always_inline]] __m128 Block(int64_t i, int64_t j, float fx, float fy) const {
+        const MemTile& tile = b.tiles[(i >> kTileShift) + (j >> kTileShift) * b.tilesPerRow];
         const uint8_t* p = static_cast<const uint8_t*>(tile.pixels) + pyr_index_in_tile(i, j) * 4;
-        return bilinear_colour8_lanes(p, scale, fx, fy);
+        return bilinear_colour8_lanes(p, b.scale, fx, fy);
     }
 
     // Read's steps up to the block for four taps side by side, taps first ..
@@ -159,8 +159,8 @@ struct Level0Colour8 {
         const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half1 = _mm_set1_ps(0.5f);
         __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(su, zero), _mm_cmple_ps(su, one)),
                                _mm_and_ps(_mm_cmpge_ps(sv, zero), _mm_cmplt_ps(sv, one)));
-        const __m128 X = _mm_sub_ps(_mm_mul_ps(su, _mm_set1_ps(scaleX)), half1);
-        const __m128 Y = _mm_sub_ps(_mm_mul_ps(sv, _mm_set1_ps(scaleY)), half1);
+        const __m128 X = _mm_sub_ps(_mm_mul_ps(su, _mm_set1_ps(b.scaleX)), half1);
+        const __m128 Y = _mm_sub_ps(_mm_mul_ps(sv, _mm_set1_ps(b.scaleY)), half1);
         const __m128 far = _mm_set1_ps(1e9f);
         ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(X, zero), _mm_cmpge_ps(Y, zero)),
                                        _mm_and_ps(_mm_cmplt_ps(X, far), _mm_cmplt_ps(Y, far))));
@@ -175,8 +175,8 @@ struct Level0Colour8 {
         const __m128i iIn = _mm_and_si128(i, last), jIn = _mm_and_si128(j, last);
         const __m128i inside =
             _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi32(iIn, last), _mm_cmpeq_epi32(jIn, last)),
-                             _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(int32_t(maxX)), i),
-                                           _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(maxY)), j)));
+                             _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(int32_t(b.maxX)), i),
+                                           _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(b.maxY)), j)));
         ok = _mm_and_ps(ok, _mm_castsi128_ps(inside));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(is), i);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(js), j);
@@ -233,10 +233,11 @@ void PlainSample(const PyramidDescriptor* pyr, float level, float u, float v, fl
     FilteredSample(pyr, L, f, u, v, out);
 }
 
-// OverhangizePDs, inline in the sampler that asks it of every footprint.
-inline bool FitFootprint(float pd[4], const PyramidDescriptor* pyr) {
+// OverhangizePDs, inline in the sampler that asks it of every footprint,
+// with level 0's width W and height H.
+inline bool FitFootprint(float pd[4], int64_t overhangMode, float W, float H) {
     bool tooLarge = false;
-    switch (pyr->overhangMode) {
+    switch (overhangMode) {
         case kOverhangClear: case kOverhangMirrorBlur: case kOverhangClamp:
             tooLarge = Large(pd[0]) || Large(pd[1]) || Large(pd[2]) || Large(pd[3]);
             break;
@@ -250,7 +251,6 @@ inline bool FitFootprint(float pd[4], const PyramidDescriptor* pyr) {
             break;
         default: break;
     }
-    const float W = float(pyr->width[0]), H = float(pyr->height[0]);
     pd[0] *= W;
     pd[2] *= W;
     pd[1] *= H;
@@ -260,7 +260,18 @@ inline bool FitFootprint(float pd[4], const PyramidDescriptor* pyr) {
 
 }  // namespace
 
-bool OverhangizePDs(float pd[4], const PyramidDescriptor* pyr) { return FitFootprint(pd, pyr); }
+bool OverhangizePDs(float pd[4], const PyramidDescriptor* pyr) {
+    return FitFootprint(pd, pyr->overhangMode, float(pyr->width[0]), float(pyr->height[0]));
+}
+
+void PrepareFootprintSampler(FootprintSampler* f, const PyramidDescriptor* pyr, float flag) {
+    f->pyr = pyr;
+    f->flag = flag;
+    f->shrink = 1.0f - 0.5f * std::max(flag, 0.0f);
+    f->width = float(pyr->width[0]);
+    f->height = float(pyr->height[0]);
+    f->blocks = OpenLevel0Blocks(pyr, &f->level0);
+}
 
 void get_sharpened_color(const PyramidDescriptor* pyr, int64_t level, float out[4], float fraction, float u, float v,
                          float flag) {
@@ -331,8 +342,14 @@ float ResolvedLevelHint(vort* hints) {
     return hints->levelHint;
 }
 
-int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidDescriptor* pyr, float out[4],
-                                           vort* hints, float u, float v, float flag) {
+namespace {
+
+// The anisotropic sampler with what it reads of the pyramid and the flag
+// taken beforehand.
+[[gnu::always_inline]] inline int SampleFootprintCode(const FootprintSampler& f, float pd[4], int code, float out[4],
+                                                     vort* hints, float u, float v) {
+    const PyramidDescriptor* pyr = f.pyr;
+    const float flag = f.flag;
     if (code == kFootprintNoLeft) pd[0] = pd[2], pd[1] = pd[3];
     if (code == kFootprintNoUpper) pd[2] = pd[0], pd[3] = pd[1];
 
@@ -348,7 +365,7 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
         return 1;
     }
 
-    const bool tooLarge = FitFootprint(pd, pyr);
+    const bool tooLarge = FitFootprint(pd, pyr->overhangMode, f.width, f.height);
     const float dudx = pd[0], dvdx = pd[1], dudy = pd[2], dvdy = pd[3];
     const float Ka = dvdx * dvdx + dvdy * dvdy;
     const float Kb = -2.0f * (dudx * dvdx + dudy * dvdy);
@@ -357,11 +374,9 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     // A footprint whose axes' squares sum to at most about two pixels takes
     // one sample as a rule: its level-0 read at the centre starts before the
     // axes are worked out, side by side with them.
-    // The pyramid's level 0 is looked at only for the footprints that may
-    // read it.
-    Level0Colour8 fast;
+    const Level0Colour8 fast{f.level0};
     __m128 centre = _mm_setzero_ps();
-    const bool early = Ka + Kc <= 2.25f && fast.Open(pyr);
+    const bool early = Ka + Kc <= 2.25f && f.blocks;
     const bool centreRead = early && fast.Read(u, v, &centre);
 #endif
     // The ellipse's axes are the square roots of the two eigenvalues of the
@@ -371,7 +386,7 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     const float r = std::sqrt((Ka - Kc) * (Ka - Kc) + Kb * Kb);
     float major = std::sqrt(std::max(0.5f * (Ka + Kc + r), 0.0f));
     float minor = std::sqrt(std::max(0.5f * (Ka + Kc - r), 0.0f));
-    const float s = 1.0f - 0.5f * std::max(flag, 0.0f);
+    const float s = f.shrink;
     major *= s;
     minor = std::max(s * minor, kMinorFloor);
     // Up to a minor axis of 1.01 the level, log2(minor) at most 0.0144,
@@ -396,7 +411,7 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     // At level 0 without a blend every sample is BilinearLevel0's.
     const bool level0 = Li == 0 && fraction == 0.0f && flag != -1.0f;
 #if VORNESK_LEVEL0_LANES
-    const bool lanes = level0 && (early || fast.Open(pyr));
+    const bool lanes = level0 && f.blocks;
 #endif
     if (!(R >= kSingleSampleRatio) || tooLarge || (major <= 1.0f && minor <= 1.0f)) {
 #if VORNESK_LEVEL0_LANES
@@ -424,8 +439,8 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     float sinTheta, cosTheta;
     MajorAxisDirection(Ka, Kb, Kc, &sinTheta, &cosTheta);
     const float len = w * major / float(n - 1);
-    const float stepU = -sinTheta * len / float(pyr->width[0]);
-    const float stepV = cosTheta * len / float(pyr->height[0]);
+    const float stepU = -sinTheta * len / f.width;
+    const float stepV = cosTheta * len / f.height;
     const float half = float(n - 1) * 0.5f;
 #if VORNESK_LEVEL0_LANES
     if (lanes) {
@@ -462,6 +477,19 @@ int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidD
     const float inv = 1.0f / float(n);
     for (int j = 0; j < 4; ++j) out[j] = sum[j] * inv;
     return n;
+}
+
+}  // namespace
+
+int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidDescriptor* pyr, float out[4],
+                                           vort* hints, float u, float v, float flag) {
+    FootprintSampler f;
+    PrepareFootprintSampler(&f, pyr, flag);
+    return SampleFootprintCode(f, pd, code, out, hints, u, v);
+}
+
+int SampleFootprint(const FootprintSampler& f, float pd[4], float out[4], vort* hints, float u, float v) {
+    return SampleFootprintCode(f, pd, kFootprintComplete, out, hints, u, v);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct MemTile;
 struct PyramidDescriptor;
 struct vort;
 
@@ -41,11 +42,35 @@ void MajorAxisDirection(float Ka, float Kb, float Kc, float* sinTheta, float* co
 // logarithm worked out now if the sampler left it for later.
 float ResolvedLevelHint(vort* hints);
 
+// Level 0 of an 8-bit colour pyramid, whose 2 x 2 blocks the anisotropic
+// sampler reads straight from its tiles.
+struct Level0Blocks {
+    const MemTile* tiles;  // level 0's first tile
+    int64_t tilesPerRow, maxX, maxY;
+    float scaleX, scaleY, scale;
+};
+
+// What the anisotropic sampler reads of a pyramid and of the sharpening
+// flag for every footprint, taken once for the many footprints a tile
+// samples from the same pyramid with the same flag: none of it changes
+// while the pyramid is read.
+struct FootprintSampler {
+    const PyramidDescriptor* pyr;
+    float flag;
+    float shrink;         // what the flag scales the footprint's axes by
+    float width, height;  // level 0's size
+    bool blocks;          // level0 is read (an 8-bit colour pyramid)
+    Level0Blocks level0;
+};
+void PrepareFootprintSampler(FootprintSampler* f, const PyramidDescriptor* pyr, float flag);
+
 // The anisotropic sampler. The context's state hints (level hint, sampler
 // flag, largest sample count) are read and the level hint written. Returns
 // the number of filtered samples taken.
 int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidDescriptor* pyr, float out[4],
                                            vort* hints, float u, float v, float flag);
+// The same for a complete footprint, with the pyramid and flag prepared.
+int SampleFootprint(const FootprintSampler& f, float pd[4], float out[4], vort* hints, float u, float v);
 // Builds the footprint from the centre (uc, vc) and its left and upper
 // neighbours (a u of exactly -1 marks a neighbour missing), then samples at
 // (u, v).

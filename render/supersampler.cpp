@@ -151,6 +151,12 @@ const PyramidDescriptor* PyramidToSample(vort* c, TransformationReply* reply, fl
     return pyr;
 }
 
+// The anisotropic sampler of the rig prepared for pyramid pyr.
+inline const FootprintSampler& FootprintSamplerOf(SamplerRig* rig, const PyramidDescriptor* pyr) {
+    if (rig->footprint.pyr != pyr) PrepareFootprintSampler(&rig->footprint, pyr, rig->threshold);
+    return rig->footprint;
+}
+
 // Technique 1: a fresh reply at (s, t) of the pixel square.
 void SamplingTechnique1(SamplerRig* rig, int64_t x, int64_t y, float s, float t, float colour[4],
                         TransformationReply* reply) {
@@ -163,8 +169,7 @@ void SamplingTechnique1(SamplerRig* rig, int64_t x, int64_t y, float s, float t,
     GetPDsCached(rig, fx, fy, *reply, pd);
     c->stateHints[0] = reply->hintFloats[0];
     c->stateHints[1] = reply->hintFloats[1];
-    SampleAnisotropicallyColorCore_unitary(pd, kFootprintComplete, pyr, colour, c, reply->inputU, reply->inputV,
-                                           rig->threshold);
+    SampleFootprint(FootprintSamplerOf(rig, pyr), pd, colour, c, reply->inputU, reply->inputV);
 }
 
 // The footprint of a pixel from its centre reply and its four corners. Each
@@ -172,10 +177,10 @@ void SamplingTechnique1(SamplerRig* rig, int64_t x, int64_t y, float s, float t,
 // centre; of the four ways to combine them the smallest footprint wins. A corner where the map is singular (a pole of the input, whose
 // longitude is arbitrary) gives a wild difference, and the half on the other
 // side of the centre stands in for it.
-void FootprintAroundCentre(const TransformationReply& C, TransformationReply* const k[4], const PyramidDescriptor* pyr,
-                           float pd[4]) {
-    const bool wrapX = pyr->edgeMode != 0, wrapY = pyr->edgeMode == 1;
-    const float W = float(pyr->width[0]), H = float(pyr->height[0]);
+[[gnu::always_inline]] inline void FootprintAroundCentre(const TransformationReply& C, TransformationReply* const k[4],
+                                                         const FootprintSampler& f, float pd[4]) {
+    const bool wrapX = f.pyr->edgeMode != 0, wrapY = f.pyr->edgeMode == 1;
+    const float W = f.width, H = f.height;
     // The four half-diagonal differences side by side, each lane the scalar
     // steps (the wrap of FixWrappedDeltaX, doubled): along (+1, +1) from
     // both sides of the centre, then along (+1, -1).
@@ -207,6 +212,24 @@ void FootprintAroundCentre(const TransformationReply& C, TransformationReply* co
     pd[3] = q3[pick];
 }
 
+// Technique 2 with the centre reply of the adaptive road: the footprint
+// about the centre, sampled at the centre's own position.
+[[gnu::always_inline]] inline void CentreFootprintColour(SamplerRig* rig, SuperSamplerReply* rec, uint8_t samplerFlag,
+                                                         float colour[4]) {
+    vort* c = rig->context;
+    TransformationReply* reply = rec->centreReply;
+    const PyramidDescriptor* pyr = PyramidToSample(c, reply, colour);
+    if (!pyr) return;
+    c->stateHints[0] = reply->hintFloats[0];
+    c->stateHints[1] = reply->hintFloats[1];
+    c->stateCrossing = 0;
+    c->stateSamplerFlag = samplerFlag;
+    const FootprintSampler& f = FootprintSamplerOf(rig, pyr);
+    float pd[4];
+    FootprintAroundCentre(*reply, rec->corner, f, pd);
+    SampleFootprint(f, pd, colour, c, reply->inputU, reply->inputV);
+}
+
 // Techniques 2 and 3: one sample for the whole pixel. With the centre reply
 // of the adaptive road, at the centre's own position with the footprint
 // around it; otherwise at the mean of the corners with the footprint of the
@@ -216,6 +239,8 @@ void SamplingTechniqueOwn(SamplerRig* rig, SuperSamplerReply* rec, int technique
     vort* c = rig->context;
     TransformationReply* reply = rec->centreValid ? rec->centreReply : rec->corner[BR];
     *used = reply;
+    if (rec->centreValid && technique != kTechniqueCheap && !rec->pointSample)
+        return CentreFootprintColour(rig, rec, samplerFlag, colour);
     const PyramidDescriptor* pyr = PyramidToSample(c, reply, colour);
     if (!pyr) return;
     c->stateHints[0] = reply->hintFloats[0];
@@ -230,15 +255,7 @@ void SamplingTechniqueOwn(SamplerRig* rig, SuperSamplerReply* rec, int technique
     c->stateSamplerFlag = samplerFlag;
     if (rec->pointSample) {
         float pd[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        SampleAnisotropicallyColorCore_unitary(pd, kFootprintComplete, pyr, colour, c, reply->inputU, reply->inputV,
-                                               rig->threshold);
-        return;
-    }
-    if (rec->centreValid) {
-        float pd[4];
-        FootprintAroundCentre(*rec->centreReply, rec->corner, pyr, pd);
-        SampleAnisotropicallyColorCore_unitary(pd, kFootprintComplete, pyr, colour, c, reply->inputU, reply->inputV,
-                                               rig->threshold);
+        SampleFootprint(FootprintSamplerOf(rig, pyr), pd, colour, c, reply->inputU, reply->inputV);
         return;
     }
     TransformationReply* const* k = rec->corner;
@@ -286,14 +303,11 @@ inline void SampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerRep
     rec->sampleCount = count;
 }
 
-// One sample of pixel (x, y) at (s, t) of the pixel square into out: its
-// alpha-weighted mean is the sample itself (the product of two floats and
-// its quotient are exact in double; the sum from 0 turns -0 into 0), for
-// any alpha above 0 short of infinity.
-[[gnu::always_inline]] inline void OneSampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec,
-                                                    int technique, float s, float t, float out[4]) {
-    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    SampleOfPixel(rig, x, y, rec, technique, s, t, colour);
+// A pixel's one sample, colour, into out as the loop's alpha-weighted mean
+// of it: the sample itself (the product of two floats and its quotient are
+// exact in double; the sum from 0 turns -0 into 0), for any alpha above 0
+// short of infinity.
+[[gnu::always_inline]] inline void KeepOneSample(SuperSamplerReply* rec, const float colour[4], float out[4]) {
     rec->sampleCount = 1;
     const float a = colour[3];
     if (a > 0.0f && a <= std::numeric_limits<float>::max()) {
@@ -308,6 +322,14 @@ inline void SampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerRep
     }
     for (int k = 0; k < 3; ++k) out[k] = float(double(colour[k]) * a / double(a));
     out[3] = a;
+}
+
+// One sample of pixel (x, y) at (s, t) of the pixel square into out.
+[[gnu::always_inline]] inline void OneSampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec,
+                                                    int technique, float s, float t, float out[4]) {
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    SampleOfPixel(rig, x, y, rec, technique, s, t, colour);
+    KeepOneSample(rec, colour, out);
 }
 
 // A loop of samples centred at (cs, ct) of the pixel square, alpha-weighted.
@@ -327,7 +349,10 @@ void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, Super
 // first loop's single sample, without the loop's look-up.
 [[gnu::always_inline]] inline void CentreFootprintSample(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
     ClearPDCache(&rig->pdCache);
-    OneSampleOfPixel(rig, x, y, rec, kTechniqueFootprint, 0.5f, 0.5f, rec->colour);
+    float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    CentreFootprintColour(rig, rec, 0, colour);
+    ApplyMelFX(x, y, colour, rig->context, rec->centreReply);
+    KeepOneSample(rec, colour, rec->colour);
 }
 
 // The two-sample road. The pixel square is cut by one boundary into two
@@ -500,6 +525,7 @@ void InitSamplerRig(SamplerRig* rig, vort* context, PerTaskStuffType* task, cons
     rig->proportions[0] = frame ? frame->halfPixelX : 0.0f;
     rig->proportions[1] = frame ? frame->halfPixelY : 0.0f;
     ClearPDCache(&rig->pdCache);
+    rig->footprint.pyr = nullptr;
     // No run yet: CentreReply compares a pixel's row and column with the
     // run's before it looks at its length.
     rig->centres.y = -1;

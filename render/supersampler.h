@@ -12,6 +12,7 @@
 #include "projections/sample_road.h"
 #include "records/TransformationReply.h"
 #include "records/vort.h"
+#include "render/aniso_sampling.h"
 #include "render/reply_grid.h"
 
 struct PerTaskStuffType;
@@ -81,6 +82,9 @@ struct SamplerRig {
     float proportions[2];
     float threshold;
     PDcache pdCache;
+    // The anisotropic sampler prepared for the pyramid it read last (none
+    // yet: a null pyramid) and the threshold.
+    FootprintSampler footprint;
     RoadTaskState road;  // the task's records the road reads, made once
     bool roadTakesRuns;  // the road answers runs of samples along a row (and the rig has a task)
     // The centre replies of a run of pixels x0 .. x0 + count - 1 of row y,

@@ -15,6 +15,7 @@
 #include "cli/picture_file_support.h"
 #include "cli/png_file.h"
 #include "cli/tiff_file.h"
+#include "platform/page_touch.h"
 #include "platform/phase_clock.h"
 
 namespace {
@@ -259,6 +260,10 @@ PictureRowsPtr OpenPictureRows(const std::string& path, HostDocument* doc, const
         !AllocateDocument(&shape, shape.width, shape.height, shape.colourPlanes, shape.hasAlpha, shape.depth, &error,
                           false))
         return nullptr;
+    // The rows take their pages as they are decoded and give them back
+    // behind the reading, each page written once: small pages, which the
+    // system clears for far less than the huge ones it hands out fresh.
+    if (PictureBlockStartsZeroed(shape.samples.size())) UseSmallPages(shape.samples.data(), shape.samples.size());
     *doc = std::move(shape);
     return rows;
 }

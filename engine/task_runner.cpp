@@ -141,6 +141,11 @@ bool MakeParts(int32_t count, size_t bytes, std::vector<T*>* parts, void** block
     if (KeepsBlocks() && bytes > 0 && !__builtin_mul_overflow(stride, size_t(count), &total)) {
         *block = NewPictureBlock(total);
         if (*block) {
+            // In small pages: a huge page the system hands out fresh costs
+            // it several times more to clear than its small pages, where
+            // memory goes back to it between runs, and each worker's part
+            // is touched once and then kept.
+            UseSmallPages(*block, total);
             *blockBytes = total;
             char* first = static_cast<char*>(*block);
             for (int32_t n = 0; n < count; ++n) parts->push_back(reinterpret_cast<T*>(first + size_t(n) * stride));

@@ -697,14 +697,17 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
     // 0.99 its test of sqrt(a) y always passes (a lies in [0, 1], so a y y
     // rounds to at most y y), and what is left goes side by side.
     using namespace mollweide;
+    RunDoubleMask anyLane{};
     if (!(std::fabs(y) <= kSqrt2)) {
         for (int64_t i = 0; i < lanes; ++i) on[i] = 0;
     } else if (y * y <= 0.99) {
         const double yy = y * y;
         for (int64_t i = 0; i < lanes; i += 2) {
             const RunDoubles xs = LoadLanes<RunDoubles>(x + i);
-            StoreLanes(on + i, BothLanes(BothLanes(xs <= kTwoSqrt2, xs >= -kTwoSqrt2),
-                                         1.0 - (xs * xs / 4.0 + yy) / 4.0 >= 0.0));
+            const RunDoubleMask in = BothLanes(BothLanes(xs <= kTwoSqrt2, xs >= -kTwoSqrt2),
+                                               1.0 - (xs * xs / 4.0 + yy) / 4.0 >= 0.0);
+            StoreLanes(on + i, in);
+            anyLane = EitherLane(anyLane, in);
         }
     } else {
         for (int64_t i = 0; i < lanes; i += 2) {
@@ -712,11 +715,11 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
             const RunDoubles a = 1.0 - (xs * xs / 4.0 + y * y) / 4.0;
             const RunDoubles w = RootLanes(a) * y;
             const RunDoubleMask within = EitherLane(a * y * y <= 0.99, BothLanes(w >= -1.0, w <= 1.0));
-            StoreLanes(on + i, BothLanes(BothLanes(BothLanes(xs <= kTwoSqrt2, xs >= -kTwoSqrt2), a >= 0.0), within));
+            const RunDoubleMask in = BothLanes(BothLanes(BothLanes(xs <= kTwoSqrt2, xs >= -kTwoSqrt2), a >= 0.0), within);
+            StoreLanes(on + i, in);
+            anyLane = EitherLane(anyLane, in);
         }
     }
-    RunDoubleMask anyLane{};
-    for (int64_t i = 0; i < lanes; i += 2) anyLane |= LoadLanes<RunDoubleMask>(on + i);
     const bool any = (anyLane[0] | anyLane[1]) != 0;
     auto onMap = [&](int64_t i) { return on[i] != 0; };
     if (!any) {

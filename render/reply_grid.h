@@ -5,7 +5,10 @@
 // to the task while it runs, so neither pass takes a lock.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "records/TransformationReply.h"
 #include "records/vort.h"
@@ -85,13 +88,17 @@ inline double ufy_from_CRY(const vort* c, double y) {
 }
 
 // The piece of the output a sample belongs to, as one 64-bit key: region in
-// the high word, second region and the outside bit in the low word. Exact
+// the low word, second region (but its top bit) and the outside bit in the
+// high word, the two regions read at once where they lie side by side. Exact
 // for every region number and any second region below 2^30 in size, where a
 // weighted sum in single precision would collide.
 using RegionKey = uint64_t;
 inline RegionKey RegionHash(const TransformationReply& r) {
-    return (uint64_t(uint32_t(r.place)) << 32) | (uint64_t(uint32_t(r.inputKind) & 0x7fffffffu) << 1) |
-           uint64_t(r.outsideInput & 1);
+    static_assert(offsetof(TransformationReply, inputKind) == offsetof(TransformationReply, place) + 4);
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t regions;
+    std::memcpy(&regions, &r.place, sizeof regions);
+    return (regions & ~(uint64_t(1) << 63)) | (uint64_t(uint32_t(r.outsideInput)) << 63);
 }
 // Field by field: one wide read of fields the road has only just stored one
 // at a time would wait for all of them to reach the cache.

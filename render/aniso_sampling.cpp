@@ -308,7 +308,10 @@ void FillDitherThresholds(uint8_t table[256]) {
     std::memcpy(table, m, 256);
 }
 
-void MajorAxisDirection(float Ka, float Kb, float Kc, float* sinTheta, float* cosTheta) {
+namespace {
+
+// MajorAxisDirection, inline in the sampler.
+[[gnu::always_inline]] inline void MajorAxisOf(float Ka, float Kb, float Kc, float* sinTheta, float* cosTheta) {
     const double D = double(Ka - Kc), B = double(Kb);
     const double hyp = std::sqrt(D * D + B * B);
     if (!(hyp > 0.0) || !std::isfinite(hyp)) {
@@ -332,6 +335,12 @@ void MajorAxisDirection(float Ka, float Kb, float Kc, float* sinTheta, float* co
         *sinTheta = float(std::copysign(s, B));
         *cosTheta = float(std::fabs(B) / (2.0 * hyp * s));
     }
+}
+
+}  // namespace
+
+void MajorAxisDirection(float Ka, float Kb, float Kc, float* sinTheta, float* cosTheta) {
+    MajorAxisOf(Ka, Kb, Kc, sinTheta, cosTheta);
 }
 
 float ResolvedLevelHint(vort* hints) {
@@ -437,7 +446,7 @@ namespace {
     // quadratic form grows fastest: half the angle of (Kb, Ka - Kc), turned
     // a quarter.
     float sinTheta, cosTheta;
-    MajorAxisDirection(Ka, Kb, Kc, &sinTheta, &cosTheta);
+    MajorAxisOf(Ka, Kb, Kc, &sinTheta, &cosTheta);
     const float len = w * major / float(n - 1);
     const float stepU = -sinTheta * len / f.width;
     const float stepV = cosTheta * len / f.height;

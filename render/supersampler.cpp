@@ -138,11 +138,33 @@ void ClearPDCache(PDcache* cache) {
     for (bool& u : cache->used) u = false;
 }
 
+// The least region number a render draws without the input, beyond the
+// fixed codes every render does: all of them on the brick preview, every
+// face with the face colours, the glue tabs of a solid.
+int32_t ArtificialRegionsFrom(const vort* c) {
+    if (c->outputMode == kModeBrickPreview) return std::numeric_limits<int32_t>::min();
+    if (c->faceColourFlag) return 0;
+    if (c->polyhedral || c->outputMode == kModeFoldingSphere) return kPlaceGlueTabBase;
+    return std::numeric_limits<int32_t>::max();
+}
+
+// IsNonSampleableRegion with the render's part of the test, ArtificialRegionsFrom, given.
+inline bool MarkArtificial(TransformationReply* r, int32_t artificialFrom) {
+    const int32_t region = r->place;
+    const bool artificial = region == kPlaceNoDirection || region < kRegionBackdropBelow || region == kRegionCleared ||
+                            region >= artificialFrom;
+    if (artificial) r->flags |= 1;
+    else r->flags &= ~1;
+    return artificial;
+}
+
 // The pyramid a reply's sample reads, or null when the pixel takes none and
 // `colour` is already its colour: a region drawn without the input has its
 // own, a reply that reaches no input is clear.
-const PyramidDescriptor* PyramidToSample(vort* c, TransformationReply* reply, float colour[4]) {
-    if (IsNonSampleableRegion(reply, c)) {
+[[gnu::always_inline]] inline const PyramidDescriptor* PyramidToSample(const SamplerRig* rig, TransformationReply* reply,
+                                                                       float colour[4]) {
+    vort* c = rig->context;
+    if (MarkArtificial(reply, rig->artificialFrom)) {
         GetArtificialRegionColors(reply, c, colour);
         return nullptr;
     }
@@ -163,7 +185,7 @@ void SamplingTechnique1(SamplerRig* rig, int64_t x, int64_t y, float s, float t,
     vort* c = rig->context;
     const float fx = float(x - 1) + s, fy = float(y - 1) + t;
     ReplyAtPixelPosition(rig, fx, fy, reply);
-    const PyramidDescriptor* pyr = PyramidToSample(c, reply, colour);
+    const PyramidDescriptor* pyr = PyramidToSample(rig, reply, colour);
     if (!pyr) return;
     float pd[4];
     GetPDsCached(rig, fx, fy, *reply, pd);
@@ -218,7 +240,7 @@ void SamplingTechnique1(SamplerRig* rig, int64_t x, int64_t y, float s, float t,
                                                          float colour[4]) {
     vort* c = rig->context;
     TransformationReply* reply = rec->centreReply;
-    const PyramidDescriptor* pyr = PyramidToSample(c, reply, colour);
+    const PyramidDescriptor* pyr = PyramidToSample(rig, reply, colour);
     if (!pyr) return;
     c->stateHints[0] = reply->hintFloats[0];
     c->stateHints[1] = reply->hintFloats[1];
@@ -241,7 +263,7 @@ void SamplingTechniqueOwn(SamplerRig* rig, SuperSamplerReply* rec, int technique
     *used = reply;
     if (rec->centreValid && technique != kTechniqueCheap && !rec->pointSample)
         return CentreFootprintColour(rig, rec, samplerFlag, colour);
-    const PyramidDescriptor* pyr = PyramidToSample(c, reply, colour);
+    const PyramidDescriptor* pyr = PyramidToSample(rig, reply, colour);
     if (!pyr) return;
     c->stateHints[0] = reply->hintFloats[0];
     c->stateHints[1] = reply->hintFloats[1];
@@ -267,6 +289,14 @@ void SamplingTechniqueOwn(SamplerRig* rig, SuperSamplerReply* rec, int technique
                                                 up->inputV, own->inputU, own->inputV, u, v);
 }
 
+// The shading step of a sample (ApplyMelFX), not called where it has
+// nothing to do: a plain shading of a sample outside the cleared region.
+[[gnu::always_inline]] inline void ShadeSample(int64_t x, int64_t y, float colour[4], const vort* c,
+                                               const TransformationReply* reply) {
+    if (c->plainShading && reply->place != kRegionCleared) return;
+    ApplyMelFX(x, y, colour, c, reply);
+}
+
 // One sample of pixel (x, y) by the technique, at (s, t) of the pixel
 // square for the loop's, with the effects laid over it.
 inline void SampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec, int technique, float s,
@@ -277,7 +307,7 @@ inline void SampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerRep
         SamplingTechnique1(rig, x, y, s, t, colour, &fresh);
     else
         SamplingTechniqueOwn(rig, rec, technique, technique == kTechniqueFootprint ? 0 : 1, colour, &used);
-    ApplyMelFX(x, y, colour, rig->context, used);
+    ShadeSample(x, y, colour, rig->context, used);
 }
 
 // The loop's samples of more than one, alpha-weighted; out of line, so that
@@ -351,7 +381,7 @@ void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, Super
     ClearPDCache(&rig->pdCache);
     float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     CentreFootprintColour(rig, rec, 0, colour);
-    ApplyMelFX(x, y, colour, rig->context, rec->centreReply);
+    ShadeSample(x, y, colour, rig->context, rec->centreReply);
     KeepOneSample(rec, colour, rec->colour);
 }
 
@@ -526,6 +556,7 @@ void InitSamplerRig(SamplerRig* rig, vort* context, PerTaskStuffType* task, cons
     rig->proportions[1] = frame ? frame->halfPixelY : 0.0f;
     ClearPDCache(&rig->pdCache);
     rig->footprint.pyr = nullptr;
+    rig->artificialFrom = ArtificialRegionsFrom(context);
     // No run yet: CentreReply compares a pixel's row and column with the
     // run's before it looks at its length.
     rig->centres.y = -1;
@@ -536,15 +567,7 @@ void InitSamplerRig(SamplerRig* rig, vort* context, PerTaskStuffType* task, cons
     rig->roadTakesRuns = task && RoadTakesRunsAlongRows(context);
 }
 
-bool IsNonSampleableRegion(TransformationReply* r, const vort* c) {
-    const int32_t region = r->place;
-    const bool artificial = region == kPlaceNoDirection || region < kRegionBackdropBelow ||
-                            ((c->polyhedral || c->outputMode == kModeFoldingSphere) && region >= kPlaceGlueTabBase) || c->outputMode == kModeBrickPreview ||
-                            (c->faceColourFlag && region >= 0) || region == kRegionCleared;
-    if (artificial) r->flags |= 1;
-    else r->flags &= ~1;
-    return artificial;
-}
+bool IsNonSampleableRegion(TransformationReply* r, const vort* c) { return MarkArtificial(r, ArtificialRegionsFrom(c)); }
 
 void ReplyAtPixelPosition(SamplerRig* rig, float fx, float fy, TransformationReply* reply) {
     vort* c = rig->context;

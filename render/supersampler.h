@@ -85,6 +85,8 @@ struct SamplerRig {
     // The anisotropic sampler prepared for the pyramid it read last (none
     // yet: a null pyramid) and the threshold.
     FootprintSampler footprint;
+    // The least region drawn without the input beyond the fixed codes.
+    int32_t artificialFrom;
     RoadTaskState road;  // the task's records the road reads, made once
     bool roadTakesRuns;  // the road answers runs of samples along a row (and the rig has a task)
     // The centre replies of a run of pixels x0 .. x0 + count - 1 of row y,

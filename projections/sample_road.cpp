@@ -1,6 +1,7 @@
 #include "projections/sample_road.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -181,27 +182,20 @@ inline double MollweidePlaneX(const vort* c, float u) {
 inline double MollweidePlaneY(const vort* c, float v) {
     return kFourSqrt2 * (c->inverseScale * (static_cast<double>(v) - 0.5) * c->aspect);
 }
-// The row of map y, kept in the hints: MapLongitudeLatitudeToDirection's
-// latitude step, then the input's.
+// The row of map y, kept in the hints in the place its bits hash to:
+// MapLongitudeLatitudeToDirection's latitude step, then the input's.
 inline const renderhinttype::MapRow& KeepMollweideRow(renderhinttype* hints, double y) {
-    using Row = renderhinttype::MapRow;
     constexpr int n = renderhinttype::kMapRows;
-    const int last = hints->lastMapRow % n;
-    if (hints->mapRows[last].known && hints->mapRows[last].y == y) return hints->mapRows[last];
-    for (int k = 1; k < n; ++k) {
-        const int i = (last + k) % n;
-        if (hints->mapRows[i].known && hints->mapRows[i].y == y) {
-            hints->lastMapRow = uint8_t(i);
-            return hints->mapRows[i];
-        }
-    }
-    // In the place of the entry made longest ago.
-    const int i = hints->mapRowsMade++ % n;
+    static_assert(std::has_single_bit(unsigned(n)));
+    uint64_t bits;
+    std::memcpy(&bits, &y, sizeof bits);
+    constexpr int kDropped = 64 - std::countr_zero(unsigned(n));
+    renderhinttype::MapRow& kept = hints->mapRows[(bits * 0x9E3779B97F4A7C15ull) >> kDropped];
+    if (kept.known && kept.y == y) return kept;
     const MollweideRow row = MollweideRowAt(y);
     const float height = RectangularHeight(static_cast<float>(0.5 - -row.southLatitude / kPiD));
-    hints->mapRows[i] = Row{y, row.k, height, RectangularRadius(height), EquirectColatitude(height), 1};
-    hints->lastMapRow = uint8_t(i);
-    return hints->mapRows[i];
+    kept = renderhinttype::MapRow{y, row.k, height, RectangularRadius(height), EquirectColatitude(height), 1};
+    return kept;
 }
 // The longitude of map x on a row of width scale k as the map's column, with
 // whether it lies on the map.

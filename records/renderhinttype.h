@@ -81,18 +81,17 @@ struct renderhinttype {
     float rowHeight;
     float rowRadius;
     uint8_t rowKnown;
-    // The same for the last few rows of the Mollweide road: the colour pass
-    // asks for its pixels' centres, half a row from their corners, and for a
-    // pixel it samples again both corner rows and the centre's.
+    // The same for recent rows of the Mollweide road, each in the place its
+    // map y hashes to: the colour pass asks for its pixels' centres, half a
+    // row from their corners, and a pixel across a boundary hunts for it
+    // along its edges, a row a sample, along the edges its neighbours share.
     struct MapRow {
         double y;
         float scale, height, radius, inputV;
         uint8_t known;
     };
-    static constexpr int kMapRows = 4;
+    static constexpr int kMapRows = 64;
     MapRow mapRows[kMapRows];
-    uint8_t lastMapRow;   // the entry found or made last, looked at first
-    uint8_t mapRowsMade;  // entries made so far (the next goes in its place, modulo)
     // Set while the sampler asks the unturned Mollweide road for the input
     // column as the turn of its direction gives it, instead of from the
     // longitude itself (see MollweideStraightToEquirect).

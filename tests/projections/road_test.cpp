@@ -225,7 +225,8 @@ TEST(Road, MollweideGoesStraightToAnEquirectangularInput) {
             check(u, next());
         }
         // Rows asked in turn, more of them than the road keeps.
-        for (int k = 0; k < 600; ++k) check(0.3f + 0.01f * float(k % 7), 0.2f + 0.1f * float(k % 6));
+        for (int k = 0; k < 1200; ++k)
+            check(0.3f + 0.01f * float(k % 7), 0.2f + 0.006f * float(k % (2 * renderhinttype::kMapRows + 3)));
     }
     straight.context->flipOn = general.context->flipOn = 0;
     ASSERT_GT(inside, 100000);

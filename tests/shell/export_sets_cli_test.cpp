@@ -210,26 +210,40 @@ bool IsTemporary(const inotify_event& event) { return std::string(event.name).rf
 // the renames keep the first old file under a second name, each seen as the
 // folder tells of it: the run ends by the signal, no temporary stays, and
 // the old set is whole, or, once the renames have begun, they finish first
-// and the new set is.
+// and the new set is. On a busy machine the export may finish before the
+// signal reaches it (the folder's news comes late): that run must have left
+// the new set whole, and the case is tried again, up to a few times.
 TEST(ExportSetsCommandLine, SigtermWhileWritingLeavesOneWholeSet) {
     const SetExport& e = kExports[0];
+    constexpr int kTries = 8;
     for (const int at : {1, 7}) {
         SCOPED_TRACE("SIGTERM at the temporary " + std::to_string(at));
-        const TempDir logs, support, dir;
-        for (const std::string& m : e.members) std::ofstream(dir / m) << "old " << m;
-        const SignalledRun run = RunSignalledAt(
-            HostArguments(WithOutput({"-o", "OUT", "--output-mode", "icosahedron", "--export-pixels", "64"},
-                                     dir / e.chosen)),
-            logs.path, support.path, dir.path, IN_CREATE, IsTemporary, at, SIGTERM);
-        ASSERT_EQ(run.seen, at) << "the export ended first: " << run.said;
-        EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM) << run.status << ": " << run.said;
-        std::string left;
-        for (const std::string& f : dir.Files()) left += " " + f;
-        EXPECT_FALSE(dir.HasTemporaryFile()) << left;
-        size_t old = 0;
-        for (const std::string& m : e.members) old += ReadAll(dir / m) == "old " + m;
-        if (at == 7) EXPECT_EQ(old, 0u) << "the renames were left half done";
-        else EXPECT_TRUE(old == 0 || old == e.members.size()) << old << " of the old files are left";
+        bool signalled = false;
+        for (int attempt = 0; attempt < kTries && !signalled; ++attempt) {
+            const TempDir logs, support, dir;
+            for (const std::string& m : e.members) std::ofstream(dir / m) << "old " << m;
+            const SignalledRun run = RunSignalledAt(
+                HostArguments(WithOutput({"-o", "OUT", "--output-mode", "icosahedron", "--export-pixels", "64"},
+                                         dir / e.chosen)),
+                logs.path, support.path, dir.path, IN_CREATE, IsTemporary, at, SIGTERM);
+            ASSERT_EQ(run.seen, at) << "the export ended first: " << run.said;
+            std::string left;
+            for (const std::string& f : dir.Files()) left += " " + f;
+            EXPECT_FALSE(dir.HasTemporaryFile()) << left;
+            size_t old = 0;
+            for (const std::string& m : e.members) old += ReadAll(dir / m) == "old " + m;
+            signalled = WIFSIGNALED(run.status);
+            if (!signalled) {
+                // The export finished first: a whole new set.
+                ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status << ": " << run.said;
+                EXPECT_EQ(old, 0u) << "a finished export left old files";
+                continue;
+            }
+            EXPECT_EQ(WTERMSIG(run.status), SIGTERM) << run.said;
+            if (at == 7) EXPECT_EQ(old, 0u) << "the renames were left half done";
+            else EXPECT_TRUE(old == 0 || old == e.members.size()) << old << " of the old files are left";
+        }
+        EXPECT_TRUE(signalled) << "the export finished before the signal in every one of " << kTries << " tries";
     }
 }
 

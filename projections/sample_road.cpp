@@ -68,12 +68,14 @@ enum StraightRoad { kStraightNone, kStraightEquirect, kStraightCubeViews, kStrai
 inline StraightRoad StraightRoadOf(const vort* c) {
     const long m = c->outputMode;
     if (!RoadIsStraight(c)) return kStraightNone;
+    // The Mollweide map (neither the equirectangular map nor a cube view)
+    // first: its samples ask most often.
+    if (m == kModeMollweide) return c->inputMode == kInputEquirectangular ? kStraightMollweide : kStraightNone;
     if (!InputModeCategory(c->inputMode)) {
         if (m == kModeEquirectangular) return kStraightEquirect;
         if (CubeViewFaces(m)) return kStraightCubeViews;
     }
     if (c->inputMode != kInputEquirectangular) return kStraightNone;
-    if (m == kModeMollweide) return kStraightMollweide;
     return m == kModeRectilinear || m == kModeShiftLens ? kStraightLens : kStraightNone;
 }
 
@@ -709,7 +711,8 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
             const RunDoubles a = 1.0 - (xs * xs / 4.0 + y * y) / 4.0;
             const RunDoubles w = RootLanes(a) * y;
             const RunDoubleMask within = EitherLane(a * y * y <= 0.99, BothLanes(w >= -1.0, w <= 1.0));
-            const RunDoubleMask in = BothLanes(BothLanes(BothLanes(xs <= kTwoSqrt2, xs >= -kTwoSqrt2), a >= 0.0), within);
+            const RunDoubleMask in =
+                BothLanes(BothLanes(BothLanes(xs <= kTwoSqrt2, xs >= -kTwoSqrt2), a >= 0.0), within);
             StoreLanes(on + i, in);
             anyLane = EitherLane(anyLane, in);
         }
@@ -880,7 +883,8 @@ void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, co
                                        vort* context, RoadTaskState task, int64_t x0, int64_t count, float dx,
                                        float shift, float fy, TransformationReply* first, size_t stride) {
     char* out = reinterpret_cast<char*>(first);
-    if (!RoadTakesRunsAlongRows(context)) {
+    const StraightRoad road = StraightRoadOf(context);
+    if (road == kStraightNone) {
         for (int64_t i = 0; i < count; ++i)
             Float_Pixels_to_Reply(step, originX, originY, proportions, context,
                                   reinterpret_cast<TransformationReply*>(out + i * stride), task,
@@ -897,7 +901,6 @@ void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, co
     task.hints->placeOverride = -1;
     task.hints->onTab = 0;
     float u[kRun];
-    const StraightRoad road = StraightRoadOf(context);
     for (int64_t start = 0; start < count; start += kRun) {
         const int64_t n = std::min(kRun, count - start);
         // The run's columns as 32-bit integers where they fit, which convert

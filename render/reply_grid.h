@@ -34,11 +34,13 @@ inline MirelYummy* GetYummyReplyPointer(int64_t x, int64_t y, const vort* contex
 inline void GetYummyReplyPointersFour(int64_t x, int64_t y, const vort* context, MirelYummy* cells[4]) {
     const TileTracker& t = context->task->tracker;
     const int64_t w = t.buffer_x_elements;
-    MirelYummy* p = context->replyGrid + (y - t.current_tile_rect.top + 1) * w + (x - t.current_tile_rect.left + 1);
+    // One index, scaled to the cells' size once.
+    MirelYummy* p = context->replyGrid + ((y - t.current_tile_rect.top + 1) * w + (x - t.current_tile_rect.left + 1));
+    MirelYummy* below = p + w;
     cells[0] = p;
     cells[1] = p + 1;
-    cells[2] = p + w;
-    cells[3] = p + w + 1;
+    cells[2] = below;
+    cells[3] = below + 1;
 }
 
 // The whole reply of a pixel; the template reply outside the grid.

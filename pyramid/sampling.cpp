@@ -1,5 +1,6 @@
 #include "pyramid/sampling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -280,14 +281,16 @@ struct WindowRowPair {
     __m128i a, b, fifth;
 };
 constexpr int64_t kRowBytes = kTileSide * 4;  // from a row of a tile to the next
+// The rows Stride bytes apart: rows of a tile, or rows gathered from tiles.
+template <int64_t Stride = kRowBytes>
 __attribute__((always_inline)) inline WindowRowPair ReadRowPair(const uint8_t* row, int pair) {
     const bool second = pair < 2;
     WindowRowPair r;
     r.a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-    r.b = second ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + kRowBytes)) : _mm_setzero_si128();
+    r.b = second ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + Stride)) : _mm_setzero_si128();
     int32_t fifthA, fifthB = 0;
     std::memcpy(&fifthA, row + 16, 4);
-    if (second) std::memcpy(&fifthB, row + kRowBytes + 16, 4);
+    if (second) std::memcpy(&fifthB, row + Stride + 16, 4);
     r.fifth = _mm_unpacklo_epi8(_mm_cvtsi32_si128(fifthA), _mm_cvtsi32_si128(fifthB));
     return r;
 }
@@ -356,59 +359,99 @@ __attribute__((always_inline)) inline void Colour8Sample(const PyramidDescriptor
 }
 
 #if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// Colour8InTile in 256-bit lanes: two columns at a time down the rows, and
-// across the columns four components at a time, in double. The sums are
-// the same whole numbers, so the colour is the same to the bit.
-[[gnu::target("avx2")]] inline bool Colour8InTileWide(const PyramidDescriptor* pyr, int64_t L, const Window5& w,
-                                                      float out[4]) {
-    if (pyr->kernel.paired2048[w.py].wide) return false;
+// A column's four sums times its weight, in double.
+[[gnu::target("avx2")]] inline __m256d WeightedColumn(double weight, __m128i column) {
+    return _mm256_mul_pd(_mm256_set1_pd(weight), _mm256_cvtepi32_pd(column));
+}
+
+// Colour8InTile in 256-bit lanes, for a window whose vertical weights fit
+// 16 bits, its first row at `row` and the next ones Stride bytes apart: two
+// columns at a time down the rows, and across the columns four components
+// at a time, in double. The sums are the same whole numbers, so the colour
+// is the same to the bit.
+template <int64_t Stride>
+[[gnu::target("avx2")]] inline __m128 Colour8WindowWide(const PyramidDescriptor* pyr, const Window5& w, const uint8_t* row) {
     const sincType::PairedTaps& wy = pyr->kernel.paired2048[w.py];
     const double* wx = pyr->kernel.paired2048[w.px].taps;
     const __m128i zero = _mm_setzero_si128();
-    const uint8_t* row = pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4);
     // Columns 0 and 1, 2 and 3 (one in each half), and 4, summed down.
     __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
     __m128i fifth = zero;
-    for (int pair = 0; pair < 3; ++pair, row += 2 * kRowBytes) {
-        const WindowRowPair rows = ReadRowPair(row, pair);
+    for (int pair = 0; pair < 3; ++pair, row += 2 * Stride) {
+        const WindowRowPair rows = ReadRowPair<Stride>(row, pair);
         const __m256i weights = _mm256_set1_epi32(wy.pairs[pair]);
         first = _mm256_add_epi32(first, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(rows.a, rows.b)), weights));
         second = _mm256_add_epi32(second, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(rows.a, rows.b)), weights));
         fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_unpacklo_epi8(rows.fifth, zero), _mm256_castsi256_si128(weights)));
     }
-    const __m128i columns[5] = {_mm256_castsi256_si128(first), _mm256_extracti128_si256(first, 1),
-                                _mm256_castsi256_si128(second), _mm256_extracti128_si256(second, 1), fifth};
-    __m256d sum = _mm256_setzero_pd();
-    for (int c = 0; c < 5; ++c)
-        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_set1_pd(wx[c]), _mm256_cvtepi32_pd(columns[c])));
+    // The products and their sums are exact in any order: two pairs, then the fifth.
+    const __m256d sum = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(WeightedColumn(wx[0], _mm256_castsi256_si128(first)),
+                                    WeightedColumn(wx[1], _mm256_extracti128_si256(first, 1))),
+                      _mm256_add_pd(WeightedColumn(wx[2], _mm256_castsi256_si128(second)),
+                                    WeightedColumn(wx[3], _mm256_extracti128_si256(second, 1)))),
+        WeightedColumn(wx[4], fifth));
     // Lanes in byte order (alpha, blue, green, red) to components in order.
     const __m128 lanes = _mm256_cvtpd_ps(_mm256_mul_pd(sum, _mm256_set1_pd(1.0 / 4194304.0)));
-    _mm_storeu_ps(out, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3)));
-    // The code around may be in the older encoding, which the processor
-    // slows down while the upper halves of the lanes hold anything.
-    _mm256_zeroupper();
-    return true;
+    return _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-[[gnu::target("avx2")]] inline void Colour8SampleWide(const PyramidDescriptor* pyr, int64_t L, float X, float Y,
-                                                      float out[4]) {
-    if (pyr_accessible(pyr, L, sizeof(uint32_t))) {
-        const Window5 w = MakeWindow(pyr, L, X, Y);
-        if (w.fast && Colour8InTileWide(pyr, L, w, out)) return;
-    }
+// Colour8Kernel's colour in a vector.
+__attribute__((noinline)) __m128 Colour8KernelLanes(const PyramidDescriptor* pyr, int64_t L, float X, float Y) {
+    float out[4];
     Colour8Kernel(pyr, L, X, Y, out);
+    return _mm_loadu_ps(out);
 }
 
-// The level blend of BlendLevels with the kernel in 256-bit lanes.
+// Colour8SampleWide's window where it is not read straight from one tile:
+// inside the level across a seam of its tiles, each row's pixels gathered
+// from the tiles on either side; else as Colour8Kernel reads it.
+[[gnu::target("avx2")]] __attribute__((noinline)) __m128 Colour8OffTileWide(const PyramidDescriptor* pyr, int64_t L,
+                                                                            float X, float Y) {
+    const Window5 w = MakeWindow(pyr, L, X, Y);
+    const int64_t x0 = w.cols[0], y0 = w.rows[0];
+    if (!pyr->kernel.paired2048[w.py].wide && x0 >= 0 && y0 >= 0 && x0 + 4 <= pyr->maxX[L] && y0 + 4 <= pyr->maxY[L]) {
+        constexpr int64_t kGathered = 32;  // bytes from a gathered row to the next
+        alignas(16) uint8_t rows[5 * kGathered];
+        const int64_t left = std::min<int64_t>(5, kTileSide - (x0 & (kTileSide - 1)));
+        for (int r = 0; r < 5; ++r) {
+            std::memcpy(rows + r * kGathered, pyr_pixel_address(pyr, L, x0, y0 + r, 4), size_t(left) * 4);
+            if (left < 5)
+                std::memcpy(rows + r * kGathered + left * 4, pyr_pixel_address(pyr, L, x0 + left, y0 + r, 4),
+                            size_t(5 - left) * 4);
+        }
+        return Colour8WindowWide<kGathered>(pyr, w, rows);
+    }
+    // The code there is in the older encoding, which the processor slows
+    // down while the upper halves of the lanes hold anything.
+    _mm256_zeroupper();
+    return Colour8KernelLanes(pyr, L, X, Y);
+}
+
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128 Colour8SampleWide(const PyramidDescriptor* pyr,
+                                                                                       int64_t L, float X, float Y) {
+    if (!pyr_accessible(pyr, L, sizeof(uint32_t))) {
+        _mm256_zeroupper();
+        return Colour8KernelLanes(pyr, L, X, Y);
+    }
+    const Window5 w = MakeWindow(pyr, L, X, Y);
+    if (w.fast && !pyr->kernel.paired2048[w.py].wide)
+        return Colour8WindowWide<kRowBytes>(pyr, w, pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4));
+    return Colour8OffTileWide(pyr, L, X, Y);
+}
+
+// The level blend of BlendLevels with the kernel in 256-bit lanes: each
+// lane takes the same steps as a component there.
 [[gnu::target("avx2")]] __attribute__((noinline)) void BlendColour8Wide(const PyramidDescriptor* pyr, int64_t L,
                                                                         float f, float u, float v, float out[4]) {
     L = BlendLevel(pyr, L);
     f = ClampFraction(f);
-    Colour8SampleWide(pyr, L, UnitToPixelX(pyr, L, u), UnitToPixelY(pyr, L, v), out);
-    if (f == 0.0f) return;
-    float b[4];
-    Colour8SampleWide(pyr, L + 1, UnitToPixelX(pyr, L + 1, u), UnitToPixelY(pyr, L + 1, v), b);
-    for (int k = 0; k < 4; ++k) out[k] += f * (b[k] - out[k]);
+    __m128 a = Colour8SampleWide(pyr, L, UnitToPixelX(pyr, L, u), UnitToPixelY(pyr, L, v));
+    if (f != 0.0f) {
+        const __m128 b = Colour8SampleWide(pyr, L + 1, UnitToPixelX(pyr, L + 1, u), UnitToPixelY(pyr, L + 1, v));
+        a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, a)));
+    }
+    _mm_storeu_ps(out, a);
 }
 #endif
 
@@ -475,6 +518,18 @@ void gauss_pyramid_sampleColor(const PyramidDescriptor* pyr, int64_t L, float X,
 
 // ================================================================ level blend
 
+namespace {
+
+// Apart from the dispatch below, so that the callers of the wide blend pass
+// straight through to it.
+__attribute__((noinline)) void BlendColour8(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v,
+                                            float out[4]) {
+    BlendLevels<4>(pyr, L, f, u, v, out,
+                   [pyr](int64_t l, float X, float Y, float* o) { Colour8Sample(pyr, l, X, Y, o); });
+}
+
+}  // namespace
+
 void blurred_unit_gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v,
                                         float out[4]) {
 #if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -483,8 +538,7 @@ void blurred_unit_gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L,
         return;
     }
 #endif
-    BlendLevels<4>(pyr, L, f, u, v, out,
-                   [pyr](int64_t l, float X, float Y, float* o) { Colour8Sample(pyr, l, X, Y, o); });
+    BlendColour8(pyr, L, f, u, v, out);
 }
 
 namespace {

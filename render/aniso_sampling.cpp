@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "records/vort.h"
 #include "pyramid/overhang.h"
 #include "pyramid/pixels.h"
@@ -114,6 +115,25 @@ bool OpenLevel0Blocks(const PyramidDescriptor* pyr, Level0Blocks* b) {
 
 #if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define VORNESK_LEVEL0_LANES 1
+#if defined(VORNESK_WIDE_LANES)
+// Level0Colour8::Block in 256-bit lanes: the left pixels of the block's two
+// rows side by side in one register and the right ones in another, so that
+// one step blends both rows across; each lane takes the scalar steps of
+// bilinear_colour8_lanes, so the bits are the same.
+[[gnu::target("avx2")]] inline __m128 BlendBlockWide(const Level0Blocks& b, int64_t i, int64_t j, float fx, float fy) {
+    const MemTile& tile = b.tiles[(i >> kTileShift) + (j >> kTileShift) * b.tilesPerRow];
+    const uint8_t* p = static_cast<const uint8_t*>(tile.pixels) + pyr_index_in_tile(i, j) * 4;
+    const __m128i rows = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + kTileSide * 4)));
+    const __m256 scale = _mm256_set1_ps(b.scale);
+    const __m256 left = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(rows)), scale);
+    const __m256 right = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(rows, 8))), scale);
+    const __m256 across = _mm256_add_ps(left, _mm256_mul_ps(_mm256_set1_ps(fx), _mm256_sub_ps(right, left)));
+    const __m128 top = _mm256_castps256_ps128(across), bottom = _mm256_extractf128_ps(across, 1);
+    return _mm_add_ps(top, _mm_mul_ps(_mm_set1_ps(fy), _mm_sub_ps(bottom, top)));
+}
+#endif
+
 // Level 0 of an 8-bit colour pyramid as Level0Inside reads it, from the
 // blocks OpenLevel0Blocks found. Read gives Level0Inside's colour with its
 // lanes in byte order (alpha, blue, green, red), or false where
@@ -271,6 +291,7 @@ void PrepareFootprintSampler(FootprintSampler* f, const PyramidDescriptor* pyr, 
     f->width = float(pyr->width[0]);
     f->height = float(pyr->height[0]);
     f->blocks = OpenLevel0Blocks(pyr, &f->level0);
+    f->wide = ProcessorHasWideLanes();
 }
 
 void get_sharpened_color(const PyramidDescriptor* pyr, int64_t level, float out[4], float fraction, float u, float v,
@@ -354,7 +375,9 @@ float ResolvedLevelHint(vort* hints) {
 namespace {
 
 // The anisotropic sampler with what it reads of the pyramid and the flag
-// taken beforehand.
+// taken beforehand; Wide (in a caller compiled for 256-bit lanes): its taps'
+// blocks blended in them.
+template <bool Wide>
 [[gnu::always_inline]] inline int SampleFootprintCode(const FootprintSampler& f, float pd[4], int code, float out[4],
                                                      vort* hints, float u, float v) {
     const PyramidDescriptor* pyr = f.pyr;
@@ -462,7 +485,11 @@ namespace {
             for (int t = 0; t < std::min(4, n - first); ++t) {
                 __m128 c;
                 if (inside >> t & 1) {
-                    c = fast.Block(is[t], js[t], fxs[t], fys[t]);
+#if defined(VORNESK_WIDE_LANES)
+                    if constexpr (Wide) c = BlendBlockWide(f.level0, is[t], js[t], fxs[t], fys[t]);
+                    else
+#endif
+                        c = fast.Block(is[t], js[t], fxs[t], fys[t]);
                 } else {
                     float g[4];
                     get_sharpened_color(pyr, Li, g, fraction, us[t], vs[t], flag);
@@ -488,17 +515,34 @@ namespace {
     return n;
 }
 
+#if defined(VORNESK_WIDE_LANES)
+// The same steps for a processor with 256-bit lanes, which does them in
+// fewer instructions: the same IEEE operations in the same order.
+[[gnu::target("avx2")]] int SampleFootprintWide(const FootprintSampler& f, float pd[4], float out[4], vort* hints,
+                                                float u, float v) {
+    return SampleFootprintCode<true>(f, pd, kFootprintComplete, out, hints, u, v);
+}
+#endif
+
+[[gnu::noinline]] int SampleFootprintNarrow(const FootprintSampler& f, float pd[4], float out[4], vort* hints, float u,
+                                            float v) {
+    return SampleFootprintCode<false>(f, pd, kFootprintComplete, out, hints, u, v);
+}
+
 }  // namespace
 
 int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidDescriptor* pyr, float out[4],
                                            vort* hints, float u, float v, float flag) {
     FootprintSampler f;
     PrepareFootprintSampler(&f, pyr, flag);
-    return SampleFootprintCode(f, pd, code, out, hints, u, v);
+    return SampleFootprintCode<false>(f, pd, code, out, hints, u, v);
 }
 
 int SampleFootprint(const FootprintSampler& f, float pd[4], float out[4], vort* hints, float u, float v) {
-    return SampleFootprintCode(f, pd, kFootprintComplete, out, hints, u, v);
+#if defined(VORNESK_WIDE_LANES)
+    if (f.wide) return SampleFootprintWide(f, pd, out, hints, u, v);
+#endif
+    return SampleFootprintNarrow(f, pd, out, hints, u, v);
 }
 
 namespace {

@@ -61,6 +61,9 @@ struct FootprintSampler {
     float width, height;  // level 0's size
     bool blocks;          // level0 is read (an 8-bit colour pyramid)
     Level0Blocks level0;
+    // The sampler takes its 256-bit processors' instructions (the same
+    // bits): where the processor has them.
+    bool wide;
 };
 void PrepareFootprintSampler(FootprintSampler* f, const PyramidDescriptor* pyr, float flag);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/cpu_features.h"
 #include "projections/sample_road.h"
 #include "records/output_modes.h"
 #include "records/vort.h"
@@ -485,7 +486,8 @@ bool GetDeluxeSamplingViaBinarySearch(SamplerRig* rig, int64_t x, int64_t y, Sup
 // time where it answers runs: the colour pass asks for them next. It is
 // read in its place in the run, which stays until the next run is asked
 // for; where the road answers no runs, in spare.
-TransformationReply* CentreReply(SamplerRig* rig, int64_t x, int64_t y, TransformationReply* spare) {
+[[gnu::always_inline]] inline TransformationReply* CentreReply(SamplerRig* rig, int64_t x, int64_t y,
+                                                              TransformationReply* spare) {
     SamplerRig::CentreRun& run = rig->centres;
     if (y == run.y && x >= run.x0 && x < run.x0 + run.count) return &run.replies[x - run.x0];
     vort* c = rig->context;
@@ -556,6 +558,7 @@ void InitSamplerRig(SamplerRig* rig, vort* context, PerTaskStuffType* task, cons
     rig->proportions[1] = frame ? frame->halfPixelY : 0.0f;
     ClearPDCache(&rig->pdCache);
     rig->footprint.pyr = nullptr;
+    rig->footprint.wide = ProcessorHasWideLanes();
     rig->artificialFrom = ArtificialRegionsFrom(context);
     // No run yet: CentreReply compares a pixel's row and column with the
     // run's before it looks at its length.
@@ -612,7 +615,10 @@ bool HuntForDiscontinuity(SamplerRig* rig, int64_t x, int64_t y, const float A[2
     return true;
 }
 
-void GetAdaptivelySampledColorChunky(SamplerRig* rig, int64_t x, int64_t y, int64_t level, SuperSamplerReply* rec) {
+namespace {
+
+[[gnu::always_inline]] inline void AdaptivelySampledColour(SamplerRig* rig, int64_t x, int64_t y, int64_t level,
+                                                           SuperSamplerReply* rec) {
     vort* c = rig->context;
     rec->crossingCode = 0;
     rec->pointSample = 0;
@@ -659,4 +665,27 @@ void GetAdaptivelySampledColorChunky(SamplerRig* rig, int64_t x, int64_t y, int6
         }
         default: break;
     }
+}
+
+#if defined(VORNESK_WIDE_LANES)
+// The same steps for a processor with 256-bit lanes, which does them in
+// fewer instructions: the same IEEE operations in the same order.
+[[gnu::target("avx2")]] void AdaptivelySampledColourWide(SamplerRig* rig, int64_t x, int64_t y, int64_t level,
+                                                         SuperSamplerReply* rec) {
+    AdaptivelySampledColour(rig, x, y, level, rec);
+}
+#endif
+
+[[gnu::noinline]] void AdaptivelySampledColourNarrow(SamplerRig* rig, int64_t x, int64_t y, int64_t level,
+                                                     SuperSamplerReply* rec) {
+    AdaptivelySampledColour(rig, x, y, level, rec);
+}
+
+}  // namespace
+
+void GetAdaptivelySampledColorChunky(SamplerRig* rig, int64_t x, int64_t y, int64_t level, SuperSamplerReply* rec) {
+#if defined(VORNESK_WIDE_LANES)
+    if (rig->footprint.wide) return AdaptivelySampledColourWide(rig, x, y, level, rec);
+#endif
+    AdaptivelySampledColourNarrow(rig, x, y, level, rec);
 }

@@ -16,6 +16,7 @@
 #include "records/vort.h"
 #include "pyramid/overhang.h"
 #include "pyramid/pixels.h"
+#include "platform/cpu_features.h"
 #include "pyramid/sampling.h"
 #include "render/aniso_sampling.h"
 #include "render/hilbert.h"
@@ -320,6 +321,70 @@ TEST(AnisotropicSampler, EightBitTapsMatchTheGeneralSamplerBitForBit) {
         ASSERT_EQ(SampleAnisotropicallyColorCore_unitary(pf, 0, floats.input(), cf, &hints, u, v, 0.0f), 1);
         ASSERT_EQ(std::memcmp(c8, cf, sizeof c8), 0) << "near the centre of " << i << "," << j << " at " << X << "," << Y;
     }
+}
+
+// The sampler's 256-bit road gives the bits of the 128-bit one: the colour,
+// the sample count and the level it leaves in the hints, for footprints of
+// every shape and size, inside, by the tiles' seams and around an 8-bit and
+// a float picture, at every overhang and threshold.
+TEST(AnisotropicSampler, WideLanesGiveTheSameBits) {
+    if (!ProcessorHasWideLanes()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+    constexpr int64_t W = 1100, H = 600;
+    std::mt19937 rng(57);
+    std::uniform_int_distribution<int> byte(0, 255);
+    RenderRig eight, floats;
+    ASSERT_TRUE(eight.SetInput(W, H, kPyrColour8, [](int64_t, int64_t, float* c) { c[0] = c[1] = c[2] = c[3] = 0.0f; }));
+    for (int64_t y = 0; y < H; ++y)
+        for (int64_t x = 0; x < W; ++x)
+            set_pyramid_sample_point4_raw(x, y, eight.input(), 0,
+                                          uint32_t(byte(rng)) << 24 | uint32_t(byte(rng)) << 16 |
+                                              uint32_t(byte(rng)) << 8 | uint32_t(byte(rng)));
+    ASSERT_TRUE(floats.SetInput(W, H, kPyrColourFloat, [&](int64_t x, int64_t y, float* c) {
+        get_intcoord_unitary_color(x, y, eight.input(), 0, c);
+    }));
+    for (PyramidDescriptor* pyr : {eight.input(), floats.input()}) {
+        paint_mipmap_of_pyramid(pyr);
+        pyr->mipmapState = kMipmapAll;
+    }
+    std::uniform_real_distribution<float> anywhere(-0.03f, 1.03f), near(-3.0f, 3.0f), size(0.0f, 1.0f),
+        turn(0.0f, 6.2831853f);
+    const float seamsX[] = {0.0f, 511.5f, 512.0f, 1023.5f, float(W) - 1.0f};
+    int multi = 0, smaller = 0;
+    for (PyramidDescriptor* pyr : {eight.input(), floats.input()})
+        for (int64_t overhang : {kOverhangClear, kOverhangWrapSides, kOverhangWrapBoth, kOverhangOverThePole})
+            for (float threshold : {0.0f, 0.4f, -1.0f}) {
+                pyr->overhangMode = overhang;
+                FootprintSampler narrow, wide;
+                PrepareFootprintSampler(&narrow, pyr, threshold);
+                PrepareFootprintSampler(&wide, pyr, threshold);
+                narrow.wide = false;
+                wide.wide = true;
+                for (int trial = 0; trial < 1500; ++trial) {
+                    float u = anywhere(rng), v = anywhere(rng);
+                    if (trial % 2) u = (seamsX[trial % 5] + near(rng)) / float(W);
+                    // Axes from a hundredth of a pixel to 40 pixels: one tap to
+                    // twenty, at level 0 and at the smaller levels.
+                    const float a = 0.01f + 40.0f * std::pow(size(rng), 2.0f), b = a * (0.02f + size(rng)),
+                                t = turn(rng);
+                    const float pd[4] = {a * std::cos(t) / W, a * std::sin(t) / H, -b * std::sin(t) / W,
+                                         b * std::cos(t) / H};
+                    float pn[4], pw[4], cn[4], cw[4];
+                    std::memcpy(pn, pd, sizeof pd);
+                    std::memcpy(pw, pd, sizeof pd);
+                    vort hn{}, hw{};
+                    hn.largestSampleCount = hw.largestSampleCount = 20;
+                    const int nn = SampleFootprint(narrow, pn, cn, &hn, u, v);
+                    const int nw = SampleFootprint(wide, pw, cw, &hw, u, v);
+                    ASSERT_EQ(nn, nw);
+                    ASSERT_EQ(std::memcmp(cn, cw, sizeof cn), 0)
+                        << "at " << u * W << "," << v * H << " " << a << "x" << b << " turned " << t;
+                    ASSERT_EQ(ResolvedLevelHint(&hn), ResolvedLevelHint(&hw));
+                    multi += nn > 1;
+                    smaller += ResolvedLevelHint(&hn) >= 1.0f;
+                }
+            }
+    EXPECT_GT(multi, 10000);
+    EXPECT_GT(smaller, 3000);
 }
 
 TEST(Hilbert, WalkVisitsEveryCellOnceInNeighbourSteps) {

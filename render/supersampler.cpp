@@ -617,16 +617,16 @@ bool HuntForDiscontinuity(SamplerRig* rig, int64_t x, int64_t y, const float A[2
 
 namespace {
 
+// The colour of pixel (x, y) whose corners' cells (top left, top right,
+// bottom left, bottom right) are given.
 [[gnu::always_inline]] inline void AdaptivelySampledColour(SamplerRig* rig, int64_t x, int64_t y, int64_t level,
-                                                           SuperSamplerReply* rec) {
+                                                           SuperSamplerReply* rec, MirelYummy* const cells[kCorners]) {
     vort* c = rig->context;
     rec->crossingCode = 0;
     rec->pointSample = 0;
     rec->sampleCount = 0;
     rec->configuration = 0;
     rec->centreValid = false;
-    MirelYummy* cells[kCorners];
-    GetYummyReplyPointersFour(x - 1, y - 1, c, cells);
     // The pixel before on the row has this one's left corners as its right
     // ones (the colour pass leaves the cells' regions as they are): their
     // keys are taken over.
@@ -667,18 +667,51 @@ namespace {
     }
 }
 
+// AdaptivelySampledColour along a run of a row, each colour kept at out,
+// with the cells a few pixels on asked of memory early: the first pass left
+// the grid beyond the caches.
+[[gnu::always_inline]] inline void AdaptivelySampledColoursOfRow(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y,
+                                                                 int64_t level, SuperSamplerReply* rec, float* out) {
+    if (x0 >= x1) return;
+    // The corners' cells move on by one cell a pixel; the cells ahead stop
+    // at the bottom right one of the pixel past the run.
+    MirelYummy* cells[kCorners];
+    GetYummyReplyPointersFour(x0 - 1, y - 1, rig->context, cells);
+    const MirelYummy* const end = cells[BR] + (x1 - x0);
+    for (int64_t x = x0; x < x1; ++x) {
+        const MirelYummy* ahead = std::min<const MirelYummy*>(cells[BR] + kCellsAhead, end);
+        __builtin_prefetch(&ahead->reply.inputU);
+        __builtin_prefetch(&ahead->reply.place);
+        AdaptivelySampledColour(rig, x, y, level, rec, cells);
+        if (out) std::memcpy(out + 4 * (x - x0), rec->colour, sizeof(rec->colour));
+        for (MirelYummy*& cell : cells) ++cell;
+    }
+}
+
 #if defined(VORNESK_WIDE_LANES)
 // The same steps for a processor with 256-bit lanes, which does them in
 // fewer instructions: the same IEEE operations in the same order.
 [[gnu::target("avx2")]] void AdaptivelySampledColourWide(SamplerRig* rig, int64_t x, int64_t y, int64_t level,
                                                          SuperSamplerReply* rec) {
-    AdaptivelySampledColour(rig, x, y, level, rec);
+    MirelYummy* cells[kCorners];
+    GetYummyReplyPointersFour(x - 1, y - 1, rig->context, cells);
+    AdaptivelySampledColour(rig, x, y, level, rec, cells);
+}
+[[gnu::target("avx2")]] void AdaptivelySampledColoursOfRowWide(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y,
+                                                               int64_t level, SuperSamplerReply* rec, float* out) {
+    AdaptivelySampledColoursOfRow(rig, x0, x1, y, level, rec, out);
 }
 #endif
 
 [[gnu::noinline]] void AdaptivelySampledColourNarrow(SamplerRig* rig, int64_t x, int64_t y, int64_t level,
                                                      SuperSamplerReply* rec) {
-    AdaptivelySampledColour(rig, x, y, level, rec);
+    MirelYummy* cells[kCorners];
+    GetYummyReplyPointersFour(x - 1, y - 1, rig->context, cells);
+    AdaptivelySampledColour(rig, x, y, level, rec, cells);
+}
+[[gnu::noinline]] void AdaptivelySampledColoursOfRowNarrow(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y,
+                                                           int64_t level, SuperSamplerReply* rec, float* out) {
+    AdaptivelySampledColoursOfRow(rig, x0, x1, y, level, rec, out);
 }
 
 }  // namespace
@@ -688,4 +721,12 @@ void GetAdaptivelySampledColorChunky(SamplerRig* rig, int64_t x, int64_t y, int6
     if (rig->footprint.wide) return AdaptivelySampledColourWide(rig, x, y, level, rec);
 #endif
     AdaptivelySampledColourNarrow(rig, x, y, level, rec);
+}
+
+void GetAdaptivelySampledColoursOfRow(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y, int64_t level,
+                                      SuperSamplerReply* rec, float* out) {
+#if defined(VORNESK_WIDE_LANES)
+    if (rig->footprint.wide) return AdaptivelySampledColoursOfRowWide(rig, x0, x1, y, level, rec, out);
+#endif
+    AdaptivelySampledColoursOfRowNarrow(rig, x0, x1, y, level, rec, out);
 }

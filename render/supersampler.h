@@ -115,6 +115,12 @@ void ReplyAtPixelPosition(SamplerRig* rig, float fx, float fy, TransformationRep
 
 // The colour pass's entry: the colour of pixel (x, y) into rec->colour.
 void GetAdaptivelySampledColorChunky(SamplerRig* rig, int64_t x, int64_t y, int64_t level, SuperSamplerReply* rec);
+// The same for pixels x0 .. x1 - 1 of row y in turn, the colour of pixel x
+// also at out + 4 (x - x0) (null: none), the grid's cells this many pixels
+// on asked of memory early.
+constexpr int64_t kCellsAhead = 6;
+void GetAdaptivelySampledColoursOfRow(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y, int64_t level,
+                                      SuperSamplerReply* rec, float* out);
 
 // Region configuration from the four corner keys (first match wins).
 int64_t RegionConfiguration(const RegionKey hash[4]);

@@ -42,7 +42,6 @@
 namespace {
 
 constexpr int kHilbertSide = 32;
-constexpr int64_t kPrefetchDistance = 6;  // pixels
 constexpr int kHilbertPoints = kHilbertSide * kHilbertSide;
 constexpr int32_t kLargestSampleCount = 20;
 constexpr long kInputModeMollweide = 7;
@@ -165,6 +164,14 @@ PixelFinish PixelFinishOf(const vort* c) {
     }
 }
 
+// An opaque backdrop under a pixel's colour.
+[[gnu::always_inline]] inline void LayBackdrop(const PixelFinish& finish, V4f* colour) {
+    if (!finish.opaqueBackdrop) return;
+    const float a = (*colour)[3];
+    *colour = a > 0.0f ? finish.backdrop + a * (*colour - finish.backdrop) : finish.backdrop;
+    (*colour)[3] = 1.0f;
+}
+
 // The colour of one pixel as the colour pass leaves it at out (the pixel's
 // place among the task's colours; null for the row and column past the tile
 // that an edge overlay colours for their dots only). The four channels
@@ -177,11 +184,7 @@ PixelFinish PixelFinishOf(const vort* c) {
     V4f colour;
     std::memcpy(&colour, rec->colour, sizeof(colour));
     if (finish.overlays) OverlaysOfPixel(rig, rec, x, y, finish, &colour);
-    if (finish.opaqueBackdrop) {
-        const float a = colour[3];
-        colour = a > 0.0f ? finish.backdrop + a * (colour - finish.backdrop) : finish.backdrop;
-        colour[3] = 1.0f;
-    }
+    LayBackdrop(finish, &colour);
     // The colour goes to the task's colours, where the edge lines are laid
     // over it after the pass.
     if (out) std::memcpy(out, &colour, sizeof(colour));
@@ -528,13 +531,28 @@ void FillTileWithColors(PerTaskStuffType* task) {
         for (int64_t y = t.top; y < bottom && !TileStopAsked(task); ++y) {
             // The row's cells (the apron's column before the tile first) and
             // colours; the row past the tile has no colours.
-            const MirelYummy* cells = CellOf(t.left, y, c);
             float* out = task->tileColours && y < t.bottom ? task->tileColours + 4 * (y - t.top) * width : nullptr;
+            if (!finish.overlays) {
+                // Without overlays (and so without the column past the
+                // tile) the pass asks nothing of a pixel but its colour:
+                // the row's colours in one run, the backdrop laid under
+                // them after it.
+                GetAdaptivelySampledColoursOfRow(&rig, t.left, t.right, y, c->samplingLevel, &rec, out);
+                if (out && finish.opaqueBackdrop)
+                    for (float* p = out; p < out + 4 * width; p += 4) {
+                        V4f colour;
+                        std::memcpy(&colour, p, sizeof(colour));
+                        LayBackdrop(finish, &colour);
+                        std::memcpy(p, &colour, sizeof(colour));
+                    }
+                continue;
+            }
+            const MirelYummy* cells = CellOf(t.left, y, c);
             for (int64_t x = t.left; x < right; ++x) {
                 // The pixel's new corner a few pixels on, asked of memory early:
                 // the first pass left the grid beyond the caches.
                 if (cells) {
-                    const MirelYummy* ahead = cells + (std::min<int64_t>(x + kPrefetchDistance, t.right) - t.left);
+                    const MirelYummy* ahead = cells + (std::min<int64_t>(x + kCellsAhead, t.right) - t.left);
                     __builtin_prefetch(&ahead->reply.inputU);
                     __builtin_prefetch(&ahead->reply.place);
                 }

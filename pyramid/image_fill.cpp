@@ -173,16 +173,28 @@ void CopyInRectPartToLevel0(PyramidDescriptor* pyr, VPoint origin, VRect part) {
     const int64_t right = std::min<int64_t>(part.right, origin.h + c.columns);
     if (top >= bottom || left >= right) return;
     const int64_t pixelBytes = c.pixelSamples * (c.depth / 8);
-    for (int64_t i = pyr->firstTile[0]; i <= pyr->lastTile[0] && i < pyr->tileCount; ++i) {
-        const MemTile* t = Level0Tile(pyr, i);
-        if (!t) continue;
-        const int64_t y0 = std::max(top, t->originY), y1 = std::min(bottom, t->originY + t->rows);
-        const int64_t x0 = std::max(left, t->originX), x1 = std::min(right, t->originX + ColumnsInLevel(pyr, *t));
-        if (y0 >= y1 || x0 >= x1) continue;
-        HostPixelChunk piece = c;
-        piece.data = static_cast<const uint8_t*>(c.data) + (y0 - origin.v) * c.rowBytes + (x0 - origin.h) * pixelBytes;
-        piece.columns = x1 - x0;
-        piece.rows = y1 - y0;
-        CopyChunkIntoTileAt(piece, pyr, *t, y0 - t->originY, x0 - t->originX);
+    const int64_t last = std::min(pyr->lastTile[0], pyr->tileCount - 1);
+    for (int64_t i = pyr->firstTile[0]; i <= last;) {
+        // The tiles i .. j - 1 side by side in one row of tiles, filled a
+        // row at a time: each of the host's rows is read from end to end.
+        int64_t j = i + 1;
+        while (j <= last && pyr->tiles[j].originY == pyr->tiles[i].originY) ++j;
+        for (int64_t y = std::max(top, pyr->tiles[i].originY); y < bottom; ++y) {
+            bool below = true;
+            for (int64_t k = i; k < j; ++k) {
+                const MemTile* t = Level0Tile(pyr, k);
+                if (!t || y >= t->originY + t->rows) continue;
+                below = false;
+                const int64_t x0 = std::max(left, t->originX), x1 = std::min(right, t->originX + ColumnsInLevel(pyr, *t));
+                if (x0 >= x1) continue;
+                HostPixelChunk piece = c;
+                piece.data = static_cast<const uint8_t*>(c.data) + (y - origin.v) * c.rowBytes + (x0 - origin.h) * pixelBytes;
+                piece.columns = x1 - x0;
+                piece.rows = 1;
+                CopyChunkIntoTileAt(piece, pyr, *t, y - t->originY, x0 - t->originX);
+            }
+            if (below) break;
+        }
+        i = j;
     }
 }

@@ -82,6 +82,9 @@ bool ExchangeChunk(Data* data) {
     return false;
 }
 
+// The rows from which a band is copied in bands of rows (of 64 each).
+constexpr int32_t kRowBandsFrom = 192;
+
 // The host's current input buffer, the band of level 0 it holds, into the
 // band's tiles: a job of the task engine on the main thread; off it, where
 // the engine cannot run a job, here. False (result stored) when the job
@@ -97,7 +100,11 @@ bool CopyInBandToLevel0(PyramidDescriptor* pyr, const VRect& band, Data* data) {
     guidance.level = 0;
     guidance.jobRect = band;
     const OSErr before = gTaskEngine.hostResult;
-    RunTiles(kPurposeFillLevel0, 0, &guidance, StandardTaskWork(), nullptr);
+    // A tall band goes in bands of whole rows, each read along the host's
+    // rows from end to end; a short one in squares, so that every worker
+    // still has a part of it.
+    const int64_t parts = band.bottom - band.top >= kRowBandsFrom ? kPartitionRowBands : kPartitionSquares;
+    RunTiles(kPurposeFillLevel0, parts, &guidance, StandardTaskWork(), nullptr);
     if (before != noErr || gTaskEngine.hostResult == noErr) return true;
     SetHostResult(gTaskEngine.hostResult, kDiagInputRead);
     if (data) data->flags[0] = 0;

@@ -13,26 +13,11 @@
 #include "records/data.h"
 #include "records/plugin_globals.h"
 #include "records/work_area.h"
+#include "render/aniso_sampling_steps.h"
+
+using namespace aniso_steps;
 
 namespace {
-
-constexpr float kPointFootprint = 1e-10f;
-constexpr float kMinorFloor = 0.5f;
-constexpr float kLevelSnap = 1.0f / 64.0f;
-constexpr float kSurelyBelowSnap = 1.01f;  // a minor axis whose log2 is under kLevelSnap by far
-static_assert(kSurelyBelowSnap < 1.0109f, "2^(1/64) is 1.010889");
-constexpr float kCentreSnap = 1.0f / 256.0f;
-constexpr float kSingleSampleRatio = 1.25f;
-constexpr float kTwoSampleRatio = 1.5f;
-constexpr int kDefaultLargestSampleCount = 20;
-
-inline float WrapHalf(float d) { return d > 0.5f ? d - 1.0f : (d < -0.5f ? d + 1.0f : d); }
-inline bool Large(float d) { return !(std::fabs(d) <= 0.5f); }
-
-// The top level whose pixels exist: every level once the mipmaps are made.
-inline int64_t UsableTopLevel(const PyramidDescriptor* pyr) {
-    return pyr->mipmapState == kMipmapAll ? std::max<int64_t>(pyr->topLevel, 0) : 0;
-}
 
 inline void Transparent(float out[4]) { out[0] = out[1] = out[2] = out[3] = 0.0f; }
 
@@ -83,19 +68,6 @@ void BilinearLevel0(const PyramidDescriptor* pyr, float u, float v, float out[4]
     }
 }
 
-// BilinearLevel0 where the position and its four pixels lie inside the
-// picture and off the pixel centres on both axes, read straight from the
-// tile; false (nothing written) otherwise.
-inline bool Level0Inside(const PyramidDescriptor* pyr, float u, float v, float out[4]) {
-    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v < 1.0f)) return false;
-    const float X = u * pyr->unitScaleX[0] - 0.5f, Y = v * pyr->unitScaleY[0] - 0.5f;
-    if (!(X >= 0.0f && Y >= 0.0f && X < 1e9f && Y < 1e9f)) return false;
-    // Truncation is the floor here, and exact.
-    const int64_t i = int64_t(X), j = int64_t(Y);
-    const float fx = X - float(i), fy = Y - float(j);
-    if (fx < kCentreSnap || fx > 1.0f - kCentreSnap || fy < kCentreSnap || fy > 1.0f - kCentreSnap) return false;
-    return bilinear_colour8_block(pyr, 0, i, j, fx, fy, out);
-}
 
 // Level 0 of an 8-bit colour pyramid whose 2 x 2 blocks the sampler reads
 // straight from its tiles; false when the pyramid is not one that
@@ -113,104 +85,6 @@ bool OpenLevel0Blocks(const PyramidDescriptor* pyr, Level0Blocks* b) {
     return b->maxX < (int64_t(1) << 30) && b->maxY < (int64_t(1) << 30);
 }
 
-#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#define VORNESK_LEVEL0_LANES 1
-#if defined(VORNESK_WIDE_LANES)
-// Level0Colour8::Block in 256-bit lanes: the left pixels of the block's two
-// rows side by side in one register and the right ones in another, so that
-// one step blends both rows across; each lane takes the scalar steps of
-// bilinear_colour8_lanes, so the bits are the same.
-[[gnu::target("avx2")]] inline __m128 BlendBlockWide(const Level0Blocks& b, int64_t i, int64_t j, float fx, float fy) {
-    const MemTile& tile = b.tiles[(i >> kTileShift) + (j >> kTileShift) * b.tilesPerRow];
-    const uint8_t* p = static_cast<const uint8_t*>(tile.pixels) + pyr_index_in_tile(i, j) * 4;
-    const __m128i rows = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + kTileSide * 4)));
-    const __m256 scale = _mm256_set1_ps(b.scale);
-    const __m256 left = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(rows)), scale);
-    const __m256 right = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(rows, 8))), scale);
-    const __m256 across = _mm256_add_ps(left, _mm256_mul_ps(_mm256_set1_ps(fx), _mm256_sub_ps(right, left)));
-    const __m128 top = _mm256_castps256_ps128(across), bottom = _mm256_extractf128_ps(across, 1);
-    return _mm_add_ps(top, _mm_mul_ps(_mm_set1_ps(fy), _mm_sub_ps(bottom, top)));
-}
-#endif
-
-// Level 0 of an 8-bit colour pyramid as Level0Inside reads it, from the
-// blocks OpenLevel0Blocks found. Read gives Level0Inside's colour with its
-// lanes in byte order (alpha, blue, green, red), or false where
-// Level0Inside gives false.
-struct Level0Colour8 {
-    const Level0Blocks& b;
-
-    [[gnu::always_inline]] bool Read(float u, float v, __m128* lanes) const {
-        if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v < 1.0f)) return false;
-        const float X = u * b.scaleX - 0.5f, Y = v * b.scaleY - 0.5f;
-        if (!(X >= 0.0f && Y >= 0.0f && X < 1e9f && Y < 1e9f)) return false;
-        const int64_t i = int64_t(X), j = int64_t(Y);
-        const float fx = X - float(i), fy = Y - float(j);
-        if (fx < kCentreSnap || fx > 1.0f - kCentreSnap || fy < kCentreSnap || fy > 1.0f - kCentreSnap) return false;
-        // The 2 x 2 block inside the level and inside one tile.
-        if (i + 1 > b.maxX || (i & (kTileSide - 1)) > kTileSide - 2 || j + 1 > b.maxY ||
-            (j & (kTileSide - 1)) > kTileSide - 2)
-            return false;
-        *lanes = Block(i, j, fx, fy);
-        return true;
-    }
-
-    // The blend of the block from pixel (i, j), checked to be inside one tile.
-    [[gnu::always_inline]] __m128 Block(int64_t i, int64_t j, float fx, float fy) const {
-        const MemTile& tile = b.tiles[(i >> kTileShift) + (j >> kTileShift) * b.tilesPerRow];
-        const uint8_t* p = static_cast<const uint8_t*>(tile.pixels) + pyr_index_in_tile(i, j) * 4;
-        return bilinear_colour8_lanes(p, b.scale, fx, fy);
-    }
-
-    // Read's steps up to the block for four taps side by side, taps first ..
-    // first + 3 of the line (u, v) + (i - half) (stepU, stepV), each lane the
-    // scalar steps: bit t of the answer is set when Read takes tap first + t,
-    // whose block and fractions are then in is, js, fxs, fys (its position in
-    // us, vs either way).
-    int Taps(int first, float half, float u, float v, float stepU, float stepV, int32_t is[4], int32_t js[4],
-             float fxs[4], float fys[4], float us[4], float vs[4]) const {
-        const __m128 k = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3))),
-                                    _mm_set1_ps(half));
-        const __m128 su = _mm_add_ps(_mm_set1_ps(u), _mm_mul_ps(k, _mm_set1_ps(stepU)));
-        const __m128 sv = _mm_add_ps(_mm_set1_ps(v), _mm_mul_ps(k, _mm_set1_ps(stepV)));
-        _mm_storeu_ps(us, su);
-        _mm_storeu_ps(vs, sv);
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half1 = _mm_set1_ps(0.5f);
-        __m128 ok = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(su, zero), _mm_cmple_ps(su, one)),
-                               _mm_and_ps(_mm_cmpge_ps(sv, zero), _mm_cmplt_ps(sv, one)));
-        const __m128 X = _mm_sub_ps(_mm_mul_ps(su, _mm_set1_ps(b.scaleX)), half1);
-        const __m128 Y = _mm_sub_ps(_mm_mul_ps(sv, _mm_set1_ps(b.scaleY)), half1);
-        const __m128 far = _mm_set1_ps(1e9f);
-        ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(X, zero), _mm_cmpge_ps(Y, zero)),
-                                       _mm_and_ps(_mm_cmplt_ps(X, far), _mm_cmplt_ps(Y, far))));
-        // Out of range lanes convert to anything: their bits are cleared.
-        const __m128i i = _mm_cvttps_epi32(X), j = _mm_cvttps_epi32(Y);
-        const __m128 fx = _mm_sub_ps(X, _mm_cvtepi32_ps(i)), fy = _mm_sub_ps(Y, _mm_cvtepi32_ps(j));
-        const __m128 low = _mm_set1_ps(kCentreSnap), high = _mm_set1_ps(1.0f - kCentreSnap);
-        ok = _mm_and_ps(ok, _mm_and_ps(_mm_and_ps(_mm_cmpnlt_ps(fx, low), _mm_cmpngt_ps(fx, high)),
-                                       _mm_and_ps(_mm_cmpnlt_ps(fy, low), _mm_cmpngt_ps(fy, high))));
-        // The block inside the level (i + 1 <= maxX) and inside one tile.
-        const __m128i last = _mm_set1_epi32(kTileSide - 1);
-        const __m128i iIn = _mm_and_si128(i, last), jIn = _mm_and_si128(j, last);
-        const __m128i inside =
-            _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi32(iIn, last), _mm_cmpeq_epi32(jIn, last)),
-                             _mm_and_si128(_mm_cmpgt_epi32(_mm_set1_epi32(int32_t(b.maxX)), i),
-                                           _mm_cmpgt_epi32(_mm_set1_epi32(int32_t(b.maxY)), j)));
-        ok = _mm_and_ps(ok, _mm_castsi128_ps(inside));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(is), i);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(js), j);
-        _mm_storeu_ps(fxs, fx);
-        _mm_storeu_ps(fys, fy);
-        return _mm_movemask_ps(ok);
-    }
-};
-
-inline __m128 ToLanes(const float c[4]) { return _mm_setr_ps(c[3], c[2], c[1], c[0]); }
-inline void FromLanes(__m128 lanes, float out[4]) {
-    _mm_storeu_ps(out, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3)));
-}
-#endif
 
 // The filtered sample between level L and the next at fraction f, as a unit
 // colour. Without minification (level 0) the sample is bilinear, so a
@@ -238,9 +112,11 @@ inline void NearestTexel(const PyramidDescriptor* pyr, int64_t L, float u, float
     get_intcoord_unitary_color(x, y, pyr, L, out);
 }
 
-// A point footprint or a sample at a given level: the overhang rule may move
-// the position and raise the level.
-void PlainSample(const PyramidDescriptor* pyr, float level, float u, float v, float out[4]) {
+
+
+}  // namespace
+
+void aniso_steps::PlainSample(const PyramidDescriptor* pyr, float level, float u, float v, float out[4]) {
     const int64_t rule = OverhangizeCoordinates2016(&u, &v, &level, pyr->overhangMode, pyr);
     if ((rule & kOverhangMoved) && (rule & kOverhangTransparent)) {
         Transparent(out);
@@ -252,33 +128,6 @@ void PlainSample(const PyramidDescriptor* pyr, float level, float u, float v, fl
     if (L >= UsableTopLevel(pyr)) f = 0.0f;
     FilteredSample(pyr, L, f, u, v, out);
 }
-
-// OverhangizePDs, inline in the sampler that asks it of every footprint,
-// with level 0's width W and height H.
-inline bool FitFootprint(float pd[4], int64_t overhangMode, float W, float H) {
-    bool tooLarge = false;
-    switch (overhangMode) {
-        case kOverhangClear: case kOverhangMirrorBlur: case kOverhangClamp:
-            tooLarge = Large(pd[0]) || Large(pd[1]) || Large(pd[2]) || Large(pd[3]);
-            break;
-        case kOverhangWrapSides: case kOverhangOverThePole:
-            pd[0] = WrapHalf(pd[0]);
-            pd[2] = WrapHalf(pd[2]);
-            tooLarge = Large(pd[1]) || Large(pd[3]);
-            break;
-        case kOverhangWrapBoth:
-            for (int k = 0; k < 4; ++k) pd[k] = WrapHalf(pd[k]);
-            break;
-        default: break;
-    }
-    pd[0] *= W;
-    pd[2] *= W;
-    pd[1] *= H;
-    pd[3] *= H;
-    return tooLarge;
-}
-
-}  // namespace
 
 bool OverhangizePDs(float pd[4], const PyramidDescriptor* pyr) {
     return FitFootprint(pd, pyr->overhangMode, float(pyr->width[0]), float(pyr->height[0]));
@@ -329,37 +178,6 @@ void FillDitherThresholds(uint8_t table[256]) {
     std::memcpy(table, m, 256);
 }
 
-namespace {
-
-// MajorAxisDirection, inline in the sampler.
-[[gnu::always_inline]] inline void MajorAxisOf(float Ka, float Kb, float Kc, float* sinTheta, float* cosTheta) {
-    const double D = double(Ka - Kc), B = double(Kb);
-    const double hyp = std::sqrt(D * D + B * B);
-    if (!(hyp > 0.0) || !std::isfinite(hyp)) {
-        // No direction (a round footprint) or none that is finite: the
-        // angle's own functions.
-        const float theta = 0.5f * std::atan2(Kb, Ka - Kc);
-        *sinTheta = std::sin(theta);
-        *cosTheta = std::cos(theta);
-        return;
-    }
-    // Twice the angle has cosine D / hyp and sine B / hyp; the half angle
-    // lies in [-pi/2, pi/2], so its cosine is not negative and its sine
-    // takes B's sign. The larger of the two comes from the half-angle
-    // formula without cancellation, the other from sin 2t = 2 sin t cos t.
-    if (D >= 0.0) {
-        const double c = std::sqrt(0.5 * (1.0 + D / hyp));
-        *cosTheta = float(c);
-        *sinTheta = float(B / (2.0 * hyp * c));
-    } else {
-        const double s = std::sqrt(0.5 * (1.0 - D / hyp));
-        *sinTheta = float(std::copysign(s, B));
-        *cosTheta = float(std::fabs(B) / (2.0 * hyp * s));
-    }
-}
-
-}  // namespace
-
 void MajorAxisDirection(float Ka, float Kb, float Kc, float* sinTheta, float* cosTheta) {
     MajorAxisOf(Ka, Kb, Kc, sinTheta, cosTheta);
 }
@@ -373,147 +191,6 @@ float ResolvedLevelHint(vort* hints) {
 }
 
 namespace {
-
-// The anisotropic sampler with what it reads of the pyramid and the flag
-// taken beforehand; Wide (in a caller compiled for 256-bit lanes): its taps'
-// blocks blended in them.
-template <bool Wide>
-[[gnu::always_inline]] inline int SampleFootprintCode(const FootprintSampler& f, float pd[4], int code, float out[4],
-                                                     vort* hints, float u, float v) {
-    const PyramidDescriptor* pyr = f.pyr;
-    const float flag = f.flag;
-    if (code == kFootprintNoLeft) pd[0] = pd[2], pd[1] = pd[3];
-    if (code == kFootprintNoUpper) pd[2] = pd[0], pd[3] = pd[1];
-
-    const float sumSquares = pd[0] * pd[0] + pd[1] * pd[1] + pd[2] * pd[2] + pd[3] * pd[3];
-    if (sumSquares < kPointFootprint) {
-        PlainSample(pyr, 0.0f, u, v, out);
-        return 1;
-    }
-    if (code == kFootprintNeither || (hints && hints->stateSamplerFlag)) {
-        const float level = hints ? ResolvedLevelHint(hints) : 0.0f;
-        PlainSample(pyr, level, u, v, out);
-        if (hints) hints->levelHint = 0.0f;
-        return 1;
-    }
-
-    const bool tooLarge = FitFootprint(pd, pyr->overhangMode, f.width, f.height);
-    const float dudx = pd[0], dvdx = pd[1], dudy = pd[2], dvdy = pd[3];
-    const float Ka = dvdx * dvdx + dvdy * dvdy;
-    const float Kb = -2.0f * (dudx * dvdx + dudy * dvdy);
-    const float Kc = dudx * dudx + dudy * dudy;
-#if VORNESK_LEVEL0_LANES
-    // A footprint whose axes' squares sum to at most about two pixels takes
-    // one sample as a rule: its level-0 read at the centre starts before the
-    // axes are worked out, side by side with them.
-    const Level0Colour8 fast{f.level0};
-    __m128 centre = _mm_setzero_ps();
-    const bool early = Ka + Kc <= 2.25f && f.blocks;
-    const bool centreRead = early && fast.Read(u, v, &centre);
-#endif
-    // The ellipse's axes are the square roots of the two eigenvalues of the
-    // quadratic form, taken directly: dividing by its determinant first
-    // (floored near zero) would give a thin footprint a major axis of
-    // hundreds of pixels.
-    const float r = std::sqrt((Ka - Kc) * (Ka - Kc) + Kb * Kb);
-    float major = std::sqrt(std::max(0.5f * (Ka + Kc + r), 0.0f));
-    float minor = std::sqrt(std::max(0.5f * (Ka + Kc - r), 0.0f));
-    const float s = f.shrink;
-    major *= s;
-    minor = std::max(s * minor, kMinorFloor);
-    // Up to a minor axis of 1.01 the level, log2(minor) at most 0.0144,
-    // stays under the snap whatever its last bits: the sample is level 0's,
-    // and the logarithm is worked out only if the hint is read.
-    const bool belowSnap = minor <= kSurelyBelowSnap;
-    const float level = belowSnap ? 0.0f : std::log2(minor);
-    if (hints) {
-        hints->levelHintDeferred = belowSnap;
-        if (belowSnap) hints->levelHintMinor = minor;
-        else hints->levelHint = level;
-    }
-
-    // The last level that exists, not one past it. A footprint a hair wider
-    // than one pixel (rounding in the positions) stays at level 0 rather
-    // than mixing in a trace of the next level.
-    const float L = belowSnap || level < kLevelSnap ? 0.0f : std::min(level, float(UsableTopLevel(pyr)));
-    const int64_t Li = int64_t(L);
-    const float fraction = L - float(Li);
-
-    const float R = major / minor;
-    // At level 0 without a blend every sample is BilinearLevel0's.
-    const bool level0 = Li == 0 && fraction == 0.0f && flag != -1.0f;
-#if VORNESK_LEVEL0_LANES
-    const bool lanes = level0 && f.blocks;
-#endif
-    if (!(R >= kSingleSampleRatio) || tooLarge || (major <= 1.0f && minor <= 1.0f)) {
-#if VORNESK_LEVEL0_LANES
-        if (lanes && (early ? centreRead : fast.Read(u, v, &centre))) {
-            FromLanes(centre, out);
-            return 1;
-        }
-#endif
-        if (!(level0 && Level0Inside(pyr, u, v, out))) get_sharpened_color(pyr, Li, out, fraction, u, v, flag);
-        return 1;
-    }
-    int n;
-    float w;
-    if (R < kTwoSampleRatio) {
-        n = 2;
-        w = (R - kSingleSampleRatio) * 4.0f;
-    } else {
-        const int largest = hints && hints->largestSampleCount > 1 ? hints->largestSampleCount : kDefaultLargestSampleCount;
-        n = std::clamp(int(R + 0.5f), 2, largest);
-        w = 1.0f;
-    }
-    // The major axis lies across the direction in which the ellipse's
-    // quadratic form grows fastest: half the angle of (Kb, Ka - Kc), turned
-    // a quarter.
-    float sinTheta, cosTheta;
-    MajorAxisOf(Ka, Kb, Kc, &sinTheta, &cosTheta);
-    const float len = w * major / float(n - 1);
-    const float stepU = -sinTheta * len / f.width;
-    const float stepV = cosTheta * len / f.height;
-    const float half = float(n - 1) * 0.5f;
-#if VORNESK_LEVEL0_LANES
-    if (lanes) {
-        // The same sums, the channels side by side in byte order.
-        __m128 sum = _mm_setzero_ps();
-        for (int first = 0; first < n; first += 4) {
-            int32_t is[4], js[4];
-            float fxs[4], fys[4], us[4], vs[4];
-            const int inside = fast.Taps(first, half, u, v, stepU, stepV, is, js, fxs, fys, us, vs);
-            for (int t = 0; t < std::min(4, n - first); ++t) {
-                __m128 c;
-                if (inside >> t & 1) {
-#if defined(VORNESK_WIDE_LANES)
-                    if constexpr (Wide) c = BlendBlockWide(f.level0, is[t], js[t], fxs[t], fys[t]);
-                    else
-#endif
-                        c = fast.Block(is[t], js[t], fxs[t], fys[t]);
-                } else {
-                    float g[4];
-                    get_sharpened_color(pyr, Li, g, fraction, us[t], vs[t], flag);
-                    c = ToLanes(g);
-                }
-                sum = _mm_add_ps(sum, c);
-            }
-        }
-        FromLanes(_mm_mul_ps(sum, _mm_set1_ps(1.0f / float(n))), out);
-        return n;
-    }
-#endif
-    float sum[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int i = 0; i < n; ++i) {
-        float c[4];
-        const float k = float(i) - half;
-        const float su = u + k * stepU, sv = v + k * stepV;
-        if (!(level0 && Level0Inside(pyr, su, sv, c))) get_sharpened_color(pyr, Li, c, fraction, su, sv, flag);
-        for (int j = 0; j < 4; ++j) sum[j] += c[j];
-    }
-    const float inv = 1.0f / float(n);
-    for (int j = 0; j < 4; ++j) out[j] = sum[j] * inv;
-    return n;
-}
 
 #if defined(VORNESK_WIDE_LANES)
 // The same steps for a processor with 256-bit lanes, which does them in

@@ -12,6 +12,7 @@
 #include "pyramid/colour_mixing.h"
 #include "pyramid/pyramid.h"
 #include "render/aniso_sampling.h"
+#include "render/aniso_sampling_steps.h"
 #include "render/shading.h"
 #include "records/data.h"
 #include "engine/task_records.h"
@@ -236,7 +237,10 @@ void SamplingTechnique1(SamplerRig* rig, int64_t x, int64_t y, float s, float t,
 }
 
 // Technique 2 with the centre reply of the adaptive road: the footprint
-// about the centre, sampled at the centre's own position.
+// about the centre, sampled at the centre's own position. InlineWide (in a
+// caller compiled for 256-bit lanes, where the sampler takes them): the
+// sampler's steps in line.
+template <bool InlineWide = false>
 [[gnu::always_inline]] inline void CentreFootprintColour(SamplerRig* rig, SuperSamplerReply* rec, uint8_t samplerFlag,
                                                          float colour[4]) {
     vort* c = rig->context;
@@ -250,7 +254,10 @@ void SamplingTechnique1(SamplerRig* rig, int64_t x, int64_t y, float s, float t,
     const FootprintSampler& f = FootprintSamplerOf(rig, pyr);
     float pd[4];
     FootprintAroundCentre(*reply, rec->corner, f, pd);
-    SampleFootprint(f, pd, colour, c, reply->inputU, reply->inputV);
+    if constexpr (InlineWide)
+        aniso_steps::SampleFootprintCode<true>(f, pd, kFootprintComplete, colour, c, reply->inputU, reply->inputV);
+    else
+        SampleFootprint(f, pd, colour, c, reply->inputU, reply->inputV);
 }
 
 // Techniques 2 and 3: one sample for the whole pixel. With the centre reply
@@ -378,10 +385,11 @@ void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, Super
 
 // The footprint sample about the pixel's centre that most pixels take: the
 // first loop's single sample, without the loop's look-up.
+template <bool InlineWide>
 [[gnu::always_inline]] inline void CentreFootprintSample(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
     ClearPDCache(&rig->pdCache);
     float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    CentreFootprintColour(rig, rec, 0, colour);
+    CentreFootprintColour<InlineWide>(rig, rec, 0, colour);
     ShadeSample(x, y, colour, rig->context, rec->centreReply);
     KeepOneSample(rec, colour, rec->colour);
 }
@@ -520,13 +528,14 @@ bool GetDeluxeSamplingViaBinarySearch(SamplerRig* rig, int64_t x, int64_t y, Sup
 // found by bisection, and otherwise takes the loop of samples its crossing
 // asks for.
 // Inlined into its one caller: the pixels inside one region take only this.
+template <bool InlineWide>
 [[gnu::always_inline]] inline void GetAppropriateDeluxeColor2015(SamplerRig* rig, int64_t x, int64_t y,
                                                                  SuperSamplerReply* rec) {
     if (rec->crossingCode == kCrossingNone) {
         rec->centreReply = CentreReply(rig, x, y, &rec->centre);
         if (SameRegion(*rec->centreReply, *rec->corner[BR])) {
             rec->centreValid = true;
-            CentreFootprintSample(rig, x, y, rec);
+            CentreFootprintSample<InlineWide>(rig, x, y, rec);
             return;
         }
         rec->crossingCode = kCrossingBoth;
@@ -619,6 +628,7 @@ namespace {
 
 // The colour of pixel (x, y) whose corners' cells (top left, top right,
 // bottom left, bottom right) are given.
+template <bool InlineWide>
 [[gnu::always_inline]] inline void AdaptivelySampledColour(SamplerRig* rig, int64_t x, int64_t y, int64_t level,
                                                            SuperSamplerReply* rec, MirelYummy* const cells[kCorners]) {
     vort* c = rig->context;
@@ -645,7 +655,7 @@ namespace {
     c->stateCrossing = rec->crossingCode != 0;
 
     switch (level) {
-        case kSamplingAdaptive: GetAppropriateDeluxeColor2015(rig, x, y, rec); break;
+        case kSamplingAdaptive: GetAppropriateDeluxeColor2015<InlineWide>(rig, x, y, rec); break;
         case kSamplingCheap:
             GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueCheap, 0, 0.5f, 0.5f, rec->colour);
             break;
@@ -670,6 +680,7 @@ namespace {
 // AdaptivelySampledColour along a run of a row, each colour kept at out,
 // with the cells a few pixels on asked of memory early: the first pass left
 // the grid beyond the caches.
+template <bool InlineWide>
 [[gnu::always_inline]] inline void AdaptivelySampledColoursOfRow(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y,
                                                                  int64_t level, SuperSamplerReply* rec, float* out) {
     if (x0 >= x1) return;
@@ -682,7 +693,7 @@ namespace {
         const MirelYummy* ahead = std::min<const MirelYummy*>(cells[BR] + kCellsAhead, end);
         __builtin_prefetch(&ahead->reply.inputU);
         __builtin_prefetch(&ahead->reply.place);
-        AdaptivelySampledColour(rig, x, y, level, rec, cells);
+        AdaptivelySampledColour<InlineWide>(rig, x, y, level, rec, cells);
         if (out) std::memcpy(out + 4 * (x - x0), rec->colour, sizeof(rec->colour));
         for (MirelYummy*& cell : cells) ++cell;
     }
@@ -695,11 +706,12 @@ namespace {
                                                          SuperSamplerReply* rec) {
     MirelYummy* cells[kCorners];
     GetYummyReplyPointersFour(x - 1, y - 1, rig->context, cells);
-    AdaptivelySampledColour(rig, x, y, level, rec, cells);
+    AdaptivelySampledColour<false>(rig, x, y, level, rec, cells);
 }
+// The row's run, the sampler's steps in line.
 [[gnu::target("avx2")]] void AdaptivelySampledColoursOfRowWide(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y,
                                                                int64_t level, SuperSamplerReply* rec, float* out) {
-    AdaptivelySampledColoursOfRow(rig, x0, x1, y, level, rec, out);
+    AdaptivelySampledColoursOfRow<true>(rig, x0, x1, y, level, rec, out);
 }
 #endif
 
@@ -707,11 +719,11 @@ namespace {
                                                      SuperSamplerReply* rec) {
     MirelYummy* cells[kCorners];
     GetYummyReplyPointersFour(x - 1, y - 1, rig->context, cells);
-    AdaptivelySampledColour(rig, x, y, level, rec, cells);
+    AdaptivelySampledColour<false>(rig, x, y, level, rec, cells);
 }
 [[gnu::noinline]] void AdaptivelySampledColoursOfRowNarrow(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y,
                                                            int64_t level, SuperSamplerReply* rec, float* out) {
-    AdaptivelySampledColoursOfRow(rig, x0, x1, y, level, rec, out);
+    AdaptivelySampledColoursOfRow<false>(rig, x0, x1, y, level, rec, out);
 }
 
 }  // namespace

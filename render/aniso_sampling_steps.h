@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cpu_features.h"
 #include "pyramid/overhang.h"
@@ -155,7 +158,7 @@ inline void FromLanes(__m128 lanes, float out[4]) {
 
 // OverhangizePDs, inline in the sampler that asks it of every footprint,
 // with level 0's width W and height H.
-inline bool FitFootprint(float pd[4], int64_t overhangMode, float W, float H) {
+[[gnu::always_inline]] inline bool FitFootprint(float pd[4], int64_t overhangMode, float W, float H) {
     bool tooLarge = false;
     switch (overhangMode) {
         case kOverhangClear: case kOverhangMirrorBlur: case kOverhangClamp:
@@ -178,6 +181,17 @@ inline bool FitFootprint(float pd[4], int64_t overhangMode, float W, float H) {
     return tooLarge;
 }
 
+// The square root of x >= 0, correctly rounded as std::sqrt's, in line: the
+// compiler may leave std::sqrt to the library, for its error report on a
+// negative x, in a loop as long as the colour pass's.
+inline double SquareRoot(double x) {
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+#else
+    return std::sqrt(x);
+#endif
+}
+
 // MajorAxisDirection, inline in the sampler.
 [[gnu::always_inline]] inline void MajorAxisOf(float Ka, float Kb, float Kc, float* sinTheta, float* cosTheta) {
     const double D = double(Ka - Kc), B = double(Kb);
@@ -195,11 +209,11 @@ inline bool FitFootprint(float pd[4], int64_t overhangMode, float W, float H) {
     // takes B's sign. The larger of the two comes from the half-angle
     // formula without cancellation, the other from sin 2t = 2 sin t cos t.
     if (D >= 0.0) {
-        const double c = std::sqrt(0.5 * (1.0 + D / hyp));
+        const double c = SquareRoot(0.5 * (1.0 + D / hyp));
         *cosTheta = float(c);
         *sinTheta = float(B / (2.0 * hyp * c));
     } else {
-        const double s = std::sqrt(0.5 * (1.0 - D / hyp));
+        const double s = SquareRoot(0.5 * (1.0 - D / hyp));
         *sinTheta = float(std::copysign(s, B));
         *cosTheta = float(std::fabs(B) / (2.0 * hyp * s));
     }

@@ -370,9 +370,9 @@ __attribute__((always_inline)) inline void Colour8Sample(const PyramidDescriptor
 // at a time, in double. The sums are the same whole numbers, so the colour
 // is the same to the bit.
 template <int64_t Stride>
-[[gnu::target("avx2")]] inline __m128 Colour8WindowWide(const PyramidDescriptor* pyr, const Window5& w, const uint8_t* row) {
-    const sincType::PairedTaps& wy = pyr->kernel.paired2048[w.py];
-    const double* wx = pyr->kernel.paired2048[w.px].taps;
+[[gnu::target("avx2")]] inline __m128 Colour8WindowWide(const PyramidDescriptor* pyr, int px, int py, const uint8_t* row) {
+    const sincType::PairedTaps& wy = pyr->kernel.paired2048[py];
+    const double* wx = pyr->kernel.paired2048[px].taps;
     const __m128i zero = _mm_setzero_si128();
     // Columns 0 and 1, 2 and 3 (one in each half), and 4, summed down.
     __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
@@ -420,7 +420,7 @@ __attribute__((noinline)) __m128 Colour8KernelLanes(const PyramidDescriptor* pyr
                 std::memcpy(rows + r * kGathered + left * 4, pyr_pixel_address(pyr, L, x0 + left, y0 + r, 4),
                             size_t(5 - left) * 4);
         }
-        return Colour8WindowWide<kGathered>(pyr, w, rows);
+        return Colour8WindowWide<kGathered>(pyr, w.px, w.py, rows);
     }
     // The code there is in the older encoding, which the processor slows
     // down while the upper halves of the lanes hold anything.
@@ -436,22 +436,102 @@ __attribute__((noinline)) __m128 Colour8KernelLanes(const PyramidDescriptor* pyr
     }
     const Window5 w = MakeWindow(pyr, L, X, Y);
     if (w.fast && !pyr->kernel.paired2048[w.py].wide)
-        return Colour8WindowWide<kRowBytes>(pyr, w, pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4));
+        return Colour8WindowWide<kRowBytes>(pyr, w.px, w.py, pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4));
     return Colour8OffTileWide(pyr, L, X, Y);
 }
 
-// The level blend of BlendLevels with the kernel in 256-bit lanes: each
-// lane takes the same steps as a component there.
-[[gnu::target("avx2")]] __attribute__((noinline)) void BlendColour8Wide(const PyramidDescriptor* pyr, int64_t L,
-                                                                        float f, float u, float v, float out[4]) {
-    L = BlendLevel(pyr, L);
-    f = ClampFraction(f);
+// The blend of levels L and L + 1 (of level L alone when the fraction is 0)
+// when each window lies inside one tile, no position is brought in by the
+// edge rule and the vertical weights fit 16 bits: the positions (x and y at
+// either level) go through MakeWindow's steps side by side in one vector,
+// which takes the same IEEE steps as each of them alone, so the windows, the
+// phases and the colour are the same. False, having done nothing, for any
+// other blend.
+template <bool TwoLevels>
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline bool BlendInTiles(const PyramidDescriptor* pyr, int64_t L,
+                                                                                float f, float u, float v,
+                                                                                __m128& colour) {
+    const int64_t next = TwoLevels ? L + 1 : L;
+    if (!pyr->tiles || pyr->bytesPerPixel < 4 || L < 0 || next > pyr->topLevel || next >= kPyramidLevels)
+        return false;
+    // Lanes: x at L, y at L, x at the next level, y there (with one level,
+    // x and y at L again). The levels' last columns and rows go in 32-bit
+    // lanes, each below 2^31.
+    __m128 scale;
+    __m128i maxX, maxY;
+    if (TwoLevels) {
+        scale = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pyr->unitScaleX[L]))),
+                                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pyr->unitScaleY[L]))));
+        maxX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->maxX[L]));
+        maxY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->maxY[L]));
+    } else {
+        scale = _mm_unpacklo_ps(_mm_set1_ps(pyr->unitScaleX[L]), _mm_set1_ps(pyr->unitScaleY[L]));
+        maxX = _mm_set1_epi64x(pyr->maxX[L]);
+        maxY = _mm_set1_epi64x(pyr->maxY[L]);
+    }
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 X = _mm_sub_ps(_mm_mul_ps(_mm_setr_ps(u, v, u, v), scale), half);
+    // A wrapped axis keeps a position below the picture's period less half a
+    // pixel; on any other axis a window inside the level implies the position
+    // is inside it too.
+    const int64_t em = pyr->edgeMode;
+    const int wrapX = em == 1 || em == 2 ? -1 : 0, wrapY = em == 1 ? -1 : 0;
+    const __m128 top = _mm_blendv_ps(_mm_set1_ps(__builtin_inff()), _mm_sub_ps(scale, half),
+                                     _mm_castsi128_ps(_mm_setr_epi32(wrapX, wrapY, wrapX, wrapY)));
+    const __m128 S = _mm_add_ps(X, half);
+    const __m128i centre = _mm_cvttps_epi32(S);
+    const __m128i phase = _mm_max_epi32(
+        _mm_min_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(S, _mm_cvtepi32_ps(centre)), _mm_set1_ps(float(kKernelPhases)))),
+                      _mm_set1_epi32(kKernelPhases - 1)),
+        _mm_setzero_si128());
+    if (!_mm_testz_si128(_mm_or_si128(maxX, maxY), _mm_setr_epi32(int32_t(0x80000000u), -1, int32_t(0x80000000u), -1)))
+        return false;
+    const __m128i last = _mm_blend_epi32(maxX, _mm_slli_epi64(maxY, 32), 0b1010);
+    // The window's first column or row, inside the level and in one tile.
+    const __m128i first = _mm_sub_epi32(centre, _mm_set1_epi32(2));
+    const __m128i outside = _mm_or_si128(
+        _mm_or_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), first),
+                     _mm_cmpgt_epi32(first, _mm_sub_epi32(last, _mm_set1_epi32(4)))),
+        _mm_cmpgt_epi32(_mm_and_si128(first, _mm_set1_epi32(kTileSide - 1)), _mm_set1_epi32(kTileSide - 5)));
+    if (_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(outside), _mm_cmpnlt_ps(X, top))) != 0) return false;
+    alignas(16) int32_t at[4], ph[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), first);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ph), phase);
+    if (pyr->kernel.paired2048[ph[1]].wide | pyr->kernel.paired2048[ph[3]].wide) return false;
+    colour = Colour8WindowWide<kRowBytes>(pyr, ph[0], ph[1], pyr_pixel_address(pyr, L, at[0], at[1], 4));
+    if (TwoLevels) {
+        const __m128 b = Colour8WindowWide<kRowBytes>(pyr, ph[2], ph[3], pyr_pixel_address(pyr, next, at[2], at[3], 4));
+        colour = _mm_add_ps(colour, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, colour)));
+    }
+    return true;
+}
+
+// BlendColour8Wide for the blends BlendInTiles leaves, L and f already
+// brought into range.
+[[gnu::target("avx2")]] __attribute__((noinline)) void BlendColour8WideAnywhere(const PyramidDescriptor* pyr,
+                                                                                int64_t L, float f, float u, float v,
+                                                                                float out[4]) {
     __m128 a = Colour8SampleWide(pyr, L, UnitToPixelX(pyr, L, u), UnitToPixelY(pyr, L, v));
     if (f != 0.0f) {
         const __m128 b = Colour8SampleWide(pyr, L + 1, UnitToPixelX(pyr, L + 1, u), UnitToPixelY(pyr, L + 1, v));
         a = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, a)));
     }
     _mm_storeu_ps(out, a);
+}
+
+// The level blend of BlendLevels with the kernel in 256-bit lanes: each
+// lane takes the same steps as a component there. The common blend calls
+// nothing, so it needs no frame.
+[[gnu::target("avx2")]] __attribute__((noinline)) void BlendColour8Wide(const PyramidDescriptor* pyr, int64_t L,
+                                                                        float f, float u, float v, float out[4]) {
+    L = BlendLevel(pyr, L);
+    f = ClampFraction(f);
+    __m128 colour;
+    if (f != 0.0f ? BlendInTiles<true>(pyr, L, f, u, v, colour) : BlendInTiles<false>(pyr, L, f, u, v, colour)) {
+        _mm_storeu_ps(out, colour);
+        return;
+    }
+    BlendColour8WideAnywhere(pyr, L, f, u, v, out);
 }
 #endif
 

@@ -146,6 +146,64 @@ TEST(Sampling, PackedKernelIsTheExactIntegerSum) {
     EXPECT_GT(acrossSeam, 1000);
 }
 
+// The level blend of the packed kind is the kernel sampled at each of the two
+// levels on its own, then blended, to the bit: for windows inside a tile,
+// across the seams of tiles and at the levels' edges under every edge rule
+// (wrapped past the picture's width where a level was rounded up), at every
+// level (beyond the top as well), at fractions of 0, between and out of
+// range, for both kernels. Every level holds its own random bytes, so a
+// window read at the wrong place, level or phase shows.
+TEST(Sampling, PackedLevelBlendIsTheLevelsSampledAlone) {
+    struct Case {
+        int64_t w, h, edge;
+    };
+    std::mt19937 rng(23);
+    int checked = 0;
+    for (Case c : {Case{1300, 1100, 0}, Case{1300, 1100, 1}, Case{kOddWidth, kOddHeight, 2}}) {
+        TestPyramid p(c.w, c.h, kPyrColour8, c.edge);
+        ASSERT_TRUE(p.ok);
+        for (int64_t L = 0; L <= p->topLevel; ++L)
+            for (int64_t y = 0; y < p->height[L]; ++y)
+                for (int64_t x = 0; x < p->width[L]; ++x) {
+                    const uint32_t r = uint32_t(rng());
+                    set_pyramid_sample_point4(x, y, p.get(), L, r & 255, (r >> 8) & 255, (r >> 16) & 255, r >> 24);
+                }
+        std::uniform_real_distribution<float> anywhere(-0.03f, 1.03f), nearEdge(-0.01f, 0.01f), unit(0.0f, 1.0f);
+        std::uniform_int_distribution<int> offset(-6, 6);
+        const float fractions[] = {0.0f, 0.37f, 1.0f, -0.5f, 2.0f};
+        for (int kernelMode : {0, 1}) {
+            if (kernelMode == 0) initGaussianPyrTable_sinc(&p->kernel);
+            else initGaussianPyrTable_gauss(&p->kernel);
+            for (int i = 0; i < 40000; ++i) {
+                const int64_t L = int64_t(rng() % uint32_t(p->topLevel + 2));
+                const int64_t at = std::clamp<int64_t>(L, 0, std::max<int64_t>(p->topLevel - 1, 0));
+                // Anywhere; near a tile seam of the level; near an edge.
+                auto position = [&](int kind, float scale) {
+                    if (kind == 0) return anywhere(rng);
+                    if (kind == 1) return (512.0f + float(offset(rng)) + unit(rng)) / scale;
+                    return (rng() % 2 ? 0.0f : 1.0f) + nearEdge(rng);
+                };
+                const float u = position(i % 3, p->unitScaleX[at]), v = position(i / 3 % 3, p->unitScaleY[at]);
+                const float f = i % 7 < 5 ? fractions[i % 7] : unit(rng);
+                float want[4], next[4], got[4];
+                gauss_pyramid_sample4(p.get(), at, UnitToPixelX(p.get(), at, u), UnitToPixelY(p.get(), at, v), want);
+                const float fc = f > 0.0f ? std::min(f, 1.0f) : 0.0f;
+                if (fc != 0.0f) {
+                    gauss_pyramid_sample4(p.get(), at + 1, UnitToPixelX(p.get(), at + 1, u),
+                                          UnitToPixelY(p.get(), at + 1, v), next);
+                    for (int k = 0; k < 4; ++k) want[k] += fc * (next[k] - want[k]);
+                }
+                blurred_unit_gauss_pyramid_sample4(p.get(), L, f, u, v, got);
+                for (int k = 0; k < 4; ++k)
+                    ASSERT_EQ(got[k], want[k]) << "edge " << c.edge << " kernel " << kernelMode << " level " << L
+                                               << " f " << f << " at " << u << ", " << v << " component " << k;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 240000);
+}
+
 // The same ramp at levels whose size was rounded up: every level holds the
 // level-0 position of its pixels' centres (as the reduction leaves it), and
 // every sampler, given a unit position, must find the ramp at that place. Mixing the picture's scale with the level's

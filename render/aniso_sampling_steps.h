@@ -256,6 +256,12 @@ template <bool Wide>
     const bool early = Ka + Kc <= 2.25f && f.blocks;
     const bool centreRead = early && fast.Read(u, v, &centre);
 #endif
+    // A larger footprint takes more than one sample as a rule: the direction
+    // of its major axis, a long chain of roots and divisions, starts now,
+    // side by side with the axes' lengths, instead of after them.
+    float sinTheta = 0.0f, cosTheta = 0.0f;
+    const bool directionEarly = !(Ka + Kc <= 2.25f);
+    if (directionEarly) MajorAxisOf(Ka, Kb, Kc, &sinTheta, &cosTheta);
     // The ellipse's axes are the square roots of the two eigenvalues of the
     // quadratic form, taken directly: dividing by its determinant first
     // (floored near zero) would give a thin footprint a major axis of
@@ -313,8 +319,7 @@ template <bool Wide>
     // The major axis lies across the direction in which the ellipse's
     // quadratic form grows fastest: half the angle of (Kb, Ka - Kc), turned
     // a quarter.
-    float sinTheta, cosTheta;
-    MajorAxisOf(Ka, Kb, Kc, &sinTheta, &cosTheta);
+    if (!directionEarly) MajorAxisOf(Ka, Kb, Kc, &sinTheta, &cosTheta);
     const float len = w * major / float(n - 1);
     const float stepU = -sinTheta * len / f.width;
     const float stepV = cosTheta * len / f.height;

@@ -474,10 +474,10 @@ template <bool TwoLevels>
     // A wrapped axis keeps a position below the picture's period less half a
     // pixel; on any other axis a window inside the level implies the position
     // is inside it too.
+    alignas(16) static constexpr int32_t kWrapped[3][4] = {{0, 0, 0, 0}, {-1, 0, -1, 0}, {-1, -1, -1, -1}};
     const int64_t em = pyr->edgeMode;
-    const int wrapX = em == 1 || em == 2 ? -1 : 0, wrapY = em == 1 ? -1 : 0;
     const __m128 top = _mm_blendv_ps(_mm_set1_ps(__builtin_inff()), _mm_sub_ps(scale, half),
-                                     _mm_castsi128_ps(_mm_setr_epi32(wrapX, wrapY, wrapX, wrapY)));
+                                     _mm_load_ps(reinterpret_cast<const float*>(kWrapped[(em == 1 || em == 2) + (em == 1)])));
     const __m128 S = _mm_add_ps(X, half);
     const __m128i centre = _mm_cvttps_epi32(S);
     const __m128i phase = _mm_max_epi32(
@@ -494,13 +494,33 @@ template <bool TwoLevels>
                      _mm_cmpgt_epi32(first, _mm_sub_epi32(last, _mm_set1_epi32(4)))),
         _mm_cmpgt_epi32(_mm_and_si128(first, _mm_set1_epi32(kTileSide - 1)), _mm_set1_epi32(kTileSide - 5)));
     if (_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(outside), _mm_cmpnlt_ps(X, top))) != 0) return false;
-    alignas(16) int32_t at[4], ph[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), first);
+    alignas(16) int32_t ph[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ph), phase);
     if (pyr->kernel.paired2048[ph[1]].wide | pyr->kernel.paired2048[ph[3]].wide) return false;
-    colour = Colour8WindowWide<kRowBytes>(pyr, ph[0], ph[1], pyr_pixel_address(pyr, L, at[0], at[1], 4));
+    // Each window's tile (the level's first, plus the tile column, plus the
+    // tile row times the tiles in a row) and the bytes from the tile's start
+    // to the window's, as pyr_pixel_address finds them, both windows at once.
+    __m128i perRow, firstTile;
     if (TwoLevels) {
-        const __m128 b = Colour8WindowWide<kRowBytes>(pyr, ph[2], ph[3], pyr_pixel_address(pyr, next, at[2], at[3], 4));
+        perRow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->tilesPerRow[L]));
+        firstTile = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->firstTile[L]));
+    } else {
+        perRow = _mm_set1_epi64x(pyr->tilesPerRow[L]);
+        firstTile = _mm_set1_epi64x(pyr->firstTile[L]);
+    }
+    const __m128i tiles = _mm_mullo_epi32(_mm_srli_epi32(first, kTileShift),
+                                          _mm_blend_epi32(_mm_slli_epi64(perRow, 32), _mm_set1_epi32(1), 0b0101));
+    const __m128i bytes = _mm_sllv_epi32(_mm_and_si128(first, _mm_set1_epi32(kTileSide - 1)),
+                                         _mm_setr_epi32(2, 2 + kTileShift, 2, 2 + kTileShift));
+    // The tile at L, the one at the next level, then the bytes in each.
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                    _mm_add_epi32(_mm_hadd_epi32(tiles, bytes),
+                                  _mm_move_epi64(_mm_shuffle_epi32(firstTile, _MM_SHUFFLE(3, 1, 2, 0)))));
+    colour = Colour8WindowWide<kRowBytes>(pyr, ph[0], ph[1], static_cast<const uint8_t*>(pyr->tiles[at[0]].pixels) + at[2]);
+    if (TwoLevels) {
+        const __m128 b =
+            Colour8WindowWide<kRowBytes>(pyr, ph[2], ph[3], static_cast<const uint8_t*>(pyr->tiles[at[1]].pixels) + at[3]);
         colour = _mm_add_ps(colour, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, colour)));
     }
     return true;

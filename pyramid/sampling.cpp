@@ -1,6 +1,7 @@
 #include "pyramid/sampling.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -359,6 +360,11 @@ __attribute__((always_inline)) inline void Colour8Sample(const PyramidDescriptor
 }
 
 #if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Lanes in byte order (alpha, blue, green, red) to components in order.
+[[gnu::target("avx2")]] inline __m128 InComponentOrder(__m128 lanes) {
+    return _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
 // A column's four sums times its weight, in double.
 [[gnu::target("avx2")]] inline __m256d WeightedColumn(double weight, __m128i column) {
     return _mm256_mul_pd(_mm256_set1_pd(weight), _mm256_cvtepi32_pd(column));
@@ -369,7 +375,8 @@ __attribute__((always_inline)) inline void Colour8Sample(const PyramidDescriptor
 // columns at a time down the rows, and across the columns four components
 // at a time, in double. The sums are the same whole numbers, so the colour
 // is the same to the bit.
-template <int64_t Stride>
+// Lanes in byte order (alpha, blue, green, red) unless ComponentOrder.
+template <int64_t Stride, bool ComponentOrder = true>
 [[gnu::target("avx2")]] inline __m128 Colour8WindowWide(const PyramidDescriptor* pyr, int px, int py, const uint8_t* row) {
     const sincType::PairedTaps& wy = pyr->kernel.paired2048[py];
     const double* wx = pyr->kernel.paired2048[px].taps;
@@ -391,9 +398,8 @@ template <int64_t Stride>
                       _mm256_add_pd(WeightedColumn(wx[2], _mm256_castsi256_si128(second)),
                                     WeightedColumn(wx[3], _mm256_extracti128_si256(second, 1)))),
         WeightedColumn(wx[4], fifth));
-    // Lanes in byte order (alpha, blue, green, red) to components in order.
     const __m128 lanes = _mm256_cvtpd_ps(_mm256_mul_pd(sum, _mm256_set1_pd(1.0 / 4194304.0)));
-    return _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3));
+    return ComponentOrder ? InComponentOrder(lanes) : lanes;
 }
 
 // Colour8Kernel's colour in a vector.
@@ -440,6 +446,14 @@ __attribute__((noinline)) __m128 Colour8KernelLanes(const PyramidDescriptor* pyr
     return Colour8OffTileWide(pyr, L, X, Y);
 }
 
+// C in every 32-bit lane, read from memory, where the compiler would build
+// it in three steps.
+template <int32_t C>
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128i Lanes32() {
+    static const int32_t k = C;
+    return _mm_castps_si128(_mm_broadcast_ss(reinterpret_cast<const float*>(&k)));
+}
+
 // The blend of levels L and L + 1 (of level L alone when the fraction is 0)
 // when each window lies inside one tile, no position is brought in by the
 // edge rule and the vertical weights fit 16 bits: the positions (x and y at
@@ -482,17 +496,17 @@ template <bool TwoLevels>
     const __m128i centre = _mm_cvttps_epi32(S);
     const __m128i phase = _mm_max_epi32(
         _mm_min_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(S, _mm_cvtepi32_ps(centre)), _mm_set1_ps(float(kKernelPhases)))),
-                      _mm_set1_epi32(kKernelPhases - 1)),
+                      Lanes32<kKernelPhases - 1>()),
         _mm_setzero_si128());
     if (!_mm_testz_si128(_mm_or_si128(maxX, maxY), _mm_setr_epi32(int32_t(0x80000000u), -1, int32_t(0x80000000u), -1)))
         return false;
     const __m128i last = _mm_blend_epi32(maxX, _mm_slli_epi64(maxY, 32), 0b1010);
     // The window's first column or row, inside the level and in one tile.
-    const __m128i first = _mm_sub_epi32(centre, _mm_set1_epi32(2));
+    const __m128i first = _mm_sub_epi32(centre, Lanes32<2>());
     const __m128i outside = _mm_or_si128(
         _mm_or_si128(_mm_cmpgt_epi32(_mm_setzero_si128(), first),
-                     _mm_cmpgt_epi32(first, _mm_sub_epi32(last, _mm_set1_epi32(4)))),
-        _mm_cmpgt_epi32(_mm_and_si128(first, _mm_set1_epi32(kTileSide - 1)), _mm_set1_epi32(kTileSide - 5)));
+                     _mm_cmpgt_epi32(first, _mm_sub_epi32(last, Lanes32<4>()))),
+        _mm_cmpgt_epi32(_mm_and_si128(first, Lanes32<kTileSide - 1>()), Lanes32<kTileSide - 5>()));
     if (_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(outside), _mm_cmpnlt_ps(X, top))) != 0) return false;
     alignas(16) int32_t ph[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ph), phase);
@@ -509,20 +523,23 @@ template <bool TwoLevels>
         firstTile = _mm_set1_epi64x(pyr->firstTile[L]);
     }
     const __m128i tiles = _mm_mullo_epi32(_mm_srli_epi32(first, kTileShift),
-                                          _mm_blend_epi32(_mm_slli_epi64(perRow, 32), _mm_set1_epi32(1), 0b0101));
-    const __m128i bytes = _mm_sllv_epi32(_mm_and_si128(first, _mm_set1_epi32(kTileSide - 1)),
+                                          _mm_blend_epi32(_mm_slli_epi64(perRow, 32), Lanes32<1>(), 0b0101));
+    const __m128i bytes = _mm_sllv_epi32(_mm_and_si128(first, Lanes32<kTileSide - 1>()),
                                          _mm_setr_epi32(2, 2 + kTileShift, 2, 2 + kTileShift));
     // The tile at L, the one at the next level, then the bytes in each.
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at),
                     _mm_add_epi32(_mm_hadd_epi32(tiles, bytes),
                                   _mm_move_epi64(_mm_shuffle_epi32(firstTile, _MM_SHUFFLE(3, 1, 2, 0)))));
-    colour = Colour8WindowWide<kRowBytes>(pyr, ph[0], ph[1], static_cast<const uint8_t*>(pyr->tiles[at[0]].pixels) + at[2]);
+    // The blend takes each lane alone, so the lanes are put in order after it.
+    colour = Colour8WindowWide<kRowBytes, false>(pyr, ph[0], ph[1],
+                                                 static_cast<const uint8_t*>(pyr->tiles[at[0]].pixels) + at[2]);
     if (TwoLevels) {
-        const __m128 b =
-            Colour8WindowWide<kRowBytes>(pyr, ph[2], ph[3], static_cast<const uint8_t*>(pyr->tiles[at[1]].pixels) + at[3]);
+        const __m128 b = Colour8WindowWide<kRowBytes, false>(pyr, ph[2], ph[3],
+                                                             static_cast<const uint8_t*>(pyr->tiles[at[1]].pixels) + at[3]);
         colour = _mm_add_ps(colour, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, colour)));
     }
+    colour = InComponentOrder(colour);
     return true;
 }
 
@@ -630,15 +647,37 @@ __attribute__((noinline)) void BlendColour8(const PyramidDescriptor* pyr, int64_
 
 }  // namespace
 
+#if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+namespace {
+
+// Which blend the processor takes: 0 until asked, then 1 for the one in
+// 256-bit lanes, 2 for the other. Kept here, so that the common sample only
+// reads it and passes straight on, with no call to keep its arguments
+// across.
+std::atomic<int> gBlendColour8Road{0};
+
+__attribute__((noinline)) void BlendColour8FirstTime(const PyramidDescriptor* pyr, int64_t L, float f, float u,
+                                                     float v, float out[4]) {
+    const bool wide = ProcessorHasWideLanes();
+    gBlendColour8Road.store(wide ? 1 : 2, std::memory_order_relaxed);
+    if (wide) BlendColour8Wide(pyr, L, f, u, v, out);
+    else BlendColour8(pyr, L, f, u, v, out);
+}
+
+}  // namespace
+#endif
+
 void blurred_unit_gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v,
                                         float out[4]) {
 #if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    if (ProcessorHasWideLanes()) {
-        BlendColour8Wide(pyr, L, f, u, v, out);
-        return;
+    switch (gBlendColour8Road.load(std::memory_order_relaxed)) {
+        case 1: BlendColour8Wide(pyr, L, f, u, v, out); return;
+        case 2: BlendColour8(pyr, L, f, u, v, out); return;
+        default: BlendColour8FirstTime(pyr, L, f, u, v, out); return;
     }
-#endif
+#else
     BlendColour8(pyr, L, f, u, v, out);
+#endif
 }
 
 namespace {

@@ -219,6 +219,30 @@ inline double SquareRoot(double x) {
     }
 }
 
+// get_sharpened_color's sample between level 0 and level 1 at fraction
+// (above 0, with level 1 in use) for a position whose level-0 block
+// Level0Colour8 reads straight from its tile (inside the picture, where the
+// overhang rule leaves it): the smaller levels asked for, level 0's blend,
+// level 1's filtered sample mixed in. False (nothing written) where it
+// reads no block.
+[[gnu::always_inline]] inline bool Level0AndOneTap(const FootprintSampler& f, float fraction, float u, float v,
+                                                   float out[4]) {
+#if VORNESK_LEVEL0_LANES
+    __m128 lanes;
+    if (!Level0Colour8{f.level0}.Read(u, v, &lanes)) return false;
+    pyr_want_smaller_levels(f.pyr);
+    const float scale = f.pyr->invFullScale;
+    FromLanes(lanes, out);
+    float next[4];
+    get_borked(f.pyr, 1, 0.0f, u, v, next);
+    for (int k = 0; k < 4; ++k) out[k] += fraction * (next[k] * scale - out[k]);
+    return true;
+#else
+    (void)f, (void)fraction, (void)u, (void)v, (void)out;
+    return false;
+#endif
+}
+
 // The anisotropic sampler with what it reads of the pyramid and the flag
 // taken beforehand; Wide (in a caller compiled for 256-bit lanes): its taps'
 // blocks blended in them.
@@ -293,6 +317,9 @@ template <bool Wide>
     const float R = major / minor;
     // At level 0 without a blend every sample is BilinearLevel0's.
     const bool level0 = Li == 0 && fraction == 0.0f && flag != -1.0f;
+    // Between levels 0 and 1 a sample whose level-0 block lies in one tile
+    // reads it from there.
+    const bool level0AndOne = Li == 0 && fraction > 0.0f && flag != -1.0f && f.blocks && UsableTopLevel(pyr) >= 1;
 #if VORNESK_LEVEL0_LANES
     const bool lanes = level0 && f.blocks;
 #endif
@@ -303,7 +330,8 @@ template <bool Wide>
             return 1;
         }
 #endif
-        if (!(level0 && Level0Inside(pyr, u, v, out))) get_sharpened_color(pyr, Li, out, fraction, u, v, flag);
+        if (!(level0 && Level0Inside(pyr, u, v, out)) && !(level0AndOne && Level0AndOneTap(f, fraction, u, v, out)))
+            get_sharpened_color(pyr, Li, out, fraction, u, v, flag);
         return 1;
     }
     int n;
@@ -357,7 +385,8 @@ template <bool Wide>
         float c[4];
         const float k = float(i) - half;
         const float su = u + k * stepU, sv = v + k * stepV;
-        if (!(level0 && Level0Inside(pyr, su, sv, c))) get_sharpened_color(pyr, Li, c, fraction, su, sv, flag);
+        if (!(level0 && Level0Inside(pyr, su, sv, c)) && !(level0AndOne && Level0AndOneTap(f, fraction, su, sv, c)))
+            get_sharpened_color(pyr, Li, c, fraction, su, sv, flag);
         for (int j = 0; j < 4; ++j) sum[j] += c[j];
     }
     const float inv = 1.0f / float(n);

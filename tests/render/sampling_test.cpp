@@ -323,12 +323,14 @@ TEST(AnisotropicSampler, EightBitTapsMatchTheGeneralSamplerBitForBit) {
     }
 }
 
-// The sampler's 256-bit road gives the bits of the 128-bit one: the colour,
+// The sampler's 256-bit road and its reads of an 8-bit picture's blocks
+// straight from the tiles give the bits of the general road: the colour,
 // the sample count and the level it leaves in the hints, for footprints of
-// every shape and size, inside, by the tiles' seams and around an 8-bit and
-// a float picture, at every overhang and threshold.
-TEST(AnisotropicSampler, WideLanesGiveTheSameBits) {
-    if (!ProcessorHasWideLanes()) GTEST_SKIP() << "no 256-bit lanes on this processor";
+// every shape and size (at level 0, between levels 0 and 1 and below),
+// inside, by the tiles' seams and around an 8-bit and a float picture, at
+// every overhang and threshold.
+TEST(AnisotropicSampler, WideLanesAndTileReadsGiveTheGeneralRoadsBits) {
+    const bool wideLanes = ProcessorHasWideLanes();
     constexpr int64_t W = 1100, H = 600;
     std::mt19937 rng(57);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -349,16 +351,18 @@ TEST(AnisotropicSampler, WideLanesGiveTheSameBits) {
     std::uniform_real_distribution<float> anywhere(-0.03f, 1.03f), near(-3.0f, 3.0f), size(0.0f, 1.0f),
         turn(0.0f, 6.2831853f);
     const float seamsX[] = {0.0f, 511.5f, 512.0f, 1023.5f, float(W) - 1.0f};
-    int multi = 0, smaller = 0;
+    int multi = 0, smaller = 0, between = 0;
     for (PyramidDescriptor* pyr : {eight.input(), floats.input()})
         for (int64_t overhang : {kOverhangClear, kOverhangWrapSides, kOverhangWrapBoth, kOverhangOverThePole})
             for (float threshold : {0.0f, 0.4f, -1.0f}) {
                 pyr->overhangMode = overhang;
-                FootprintSampler narrow, wide;
+                FootprintSampler narrow, wide, general;
                 PrepareFootprintSampler(&narrow, pyr, threshold);
                 PrepareFootprintSampler(&wide, pyr, threshold);
-                narrow.wide = false;
+                PrepareFootprintSampler(&general, pyr, threshold);
+                narrow.wide = general.wide = false;
                 wide.wide = true;
+                general.blocks = false;
                 for (int trial = 0; trial < 1500; ++trial) {
                     float u = anywhere(rng), v = anywhere(rng);
                     if (trial % 2) u = (seamsX[trial % 5] + near(rng)) / float(W);
@@ -368,23 +372,33 @@ TEST(AnisotropicSampler, WideLanesGiveTheSameBits) {
                                 t = turn(rng);
                     const float pd[4] = {a * std::cos(t) / W, a * std::sin(t) / H, -b * std::sin(t) / W,
                                          b * std::cos(t) / H};
-                    float pn[4], pw[4], cn[4], cw[4];
+                    float pn[4], pw[4], pg[4], cn[4], cw[4], cg[4];
                     std::memcpy(pn, pd, sizeof pd);
                     std::memcpy(pw, pd, sizeof pd);
-                    vort hn{}, hw{};
-                    hn.largestSampleCount = hw.largestSampleCount = 20;
+                    std::memcpy(pg, pd, sizeof pd);
+                    vort hn{}, hw{}, hg{};
+                    hn.largestSampleCount = hw.largestSampleCount = hg.largestSampleCount = 20;
                     const int nn = SampleFootprint(narrow, pn, cn, &hn, u, v);
-                    const int nw = SampleFootprint(wide, pw, cw, &hw, u, v);
-                    ASSERT_EQ(nn, nw);
-                    ASSERT_EQ(std::memcmp(cn, cw, sizeof cn), 0)
+                    const int ng = SampleFootprint(general, pg, cg, &hg, u, v);
+                    ASSERT_EQ(nn, ng);
+                    ASSERT_EQ(std::memcmp(cn, cg, sizeof cn), 0)
                         << "at " << u * W << "," << v * H << " " << a << "x" << b << " turned " << t;
-                    ASSERT_EQ(ResolvedLevelHint(&hn), ResolvedLevelHint(&hw));
+                    ASSERT_EQ(ResolvedLevelHint(&hn), ResolvedLevelHint(&hg));
+                    if (wideLanes) {
+                        const int nw = SampleFootprint(wide, pw, cw, &hw, u, v);
+                        ASSERT_EQ(nn, nw);
+                        ASSERT_EQ(std::memcmp(cn, cw, sizeof cn), 0)
+                            << "at " << u * W << "," << v * H << " " << a << "x" << b << " turned " << t;
+                        ASSERT_EQ(ResolvedLevelHint(&hn), ResolvedLevelHint(&hw));
+                    }
                     multi += nn > 1;
                     smaller += ResolvedLevelHint(&hn) >= 1.0f;
+                    between += pyr == eight.input() && ResolvedLevelHint(&hn) > 0.02f && ResolvedLevelHint(&hn) < 1.0f;
                 }
             }
     EXPECT_GT(multi, 10000);
     EXPECT_GT(smaller, 3000);
+    EXPECT_GT(between, 1000);
 }
 
 TEST(Hilbert, WalkVisitsEveryCellOnceInNeighbourSteps) {

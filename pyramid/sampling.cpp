@@ -454,35 +454,26 @@ template <int32_t C>
     return _mm_castps_si128(_mm_broadcast_ss(reinterpret_cast<const float*>(&k)));
 }
 
-// The blend of levels L and L + 1 (of level L alone when the fraction is 0)
-// when each window lies inside one tile, no position is brought in by the
-// edge rule and the vertical weights fit 16 bits: the positions (x and y at
-// either level) go through MakeWindow's steps side by side in one vector,
-// which takes the same IEEE steps as each of them alone, so the windows, the
-// phases and the colour are the same. False, having done nothing, for any
-// other blend.
-template <bool TwoLevels>
+// The blend of levels L and L + 1 when each window lies inside one tile, no
+// position is brought in by the edge rule and the vertical weights fit 16
+// bits: the positions (x and y at either level) go through MakeWindow's
+// steps side by side in one vector, which takes the same IEEE steps as each
+// of them alone, so the windows, the phases and the colour are the same.
+// False, having done nothing, for any other blend. (A sample of one level is
+// done sooner by Colour8SampleWide: with a single window the vector's steps
+// take longer to reach its pixels than the scalar ones do.)
 [[gnu::target("avx2")]] __attribute__((always_inline)) inline bool BlendInTiles(const PyramidDescriptor* pyr, int64_t L,
                                                                                 float f, float u, float v,
                                                                                 __m128& colour) {
-    const int64_t next = TwoLevels ? L + 1 : L;
-    if (!pyr->tiles || pyr->bytesPerPixel < 4 || L < 0 || next > pyr->topLevel || next >= kPyramidLevels)
+    if (!pyr->tiles || pyr->bytesPerPixel < 4 || L < 0 || L + 1 > pyr->topLevel || L + 1 >= kPyramidLevels)
         return false;
-    // Lanes: x at L, y at L, x at the next level, y there (with one level,
-    // x and y at L again). The levels' last columns and rows go in 32-bit
-    // lanes, each below 2^31.
-    __m128 scale;
-    __m128i maxX, maxY;
-    if (TwoLevels) {
-        scale = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pyr->unitScaleX[L]))),
-                                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pyr->unitScaleY[L]))));
-        maxX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->maxX[L]));
-        maxY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->maxY[L]));
-    } else {
-        scale = _mm_unpacklo_ps(_mm_set1_ps(pyr->unitScaleX[L]), _mm_set1_ps(pyr->unitScaleY[L]));
-        maxX = _mm_set1_epi64x(pyr->maxX[L]);
-        maxY = _mm_set1_epi64x(pyr->maxY[L]);
-    }
+    // Lanes: x at L, y at L, x at L + 1, y there. The levels' last columns
+    // and rows go in 32-bit lanes, each below 2^31.
+    const __m128 scale =
+        _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pyr->unitScaleX[L]))),
+                        _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&pyr->unitScaleY[L]))));
+    const __m128i maxX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->maxX[L]));
+    const __m128i maxY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->maxY[L]));
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 X = _mm_sub_ps(_mm_mul_ps(_mm_setr_ps(u, v, u, v), scale), half);
     // A wrapped axis keeps a position below the picture's period less half a
@@ -514,32 +505,23 @@ template <bool TwoLevels>
     // Each window's tile (the level's first, plus the tile column, plus the
     // tile row times the tiles in a row) and the bytes from the tile's start
     // to the window's, as pyr_pixel_address finds them, both windows at once.
-    __m128i perRow, firstTile;
-    if (TwoLevels) {
-        perRow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->tilesPerRow[L]));
-        firstTile = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->firstTile[L]));
-    } else {
-        perRow = _mm_set1_epi64x(pyr->tilesPerRow[L]);
-        firstTile = _mm_set1_epi64x(pyr->firstTile[L]);
-    }
+    const __m128i perRow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->tilesPerRow[L]));
+    const __m128i firstTile = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->firstTile[L]));
     const __m128i tiles = _mm_mullo_epi32(_mm_srli_epi32(first, kTileShift),
                                           _mm_blend_epi32(_mm_slli_epi64(perRow, 32), Lanes32<1>(), 0b0101));
     const __m128i bytes = _mm_sllv_epi32(_mm_and_si128(first, Lanes32<kTileSide - 1>()),
                                          _mm_setr_epi32(2, 2 + kTileShift, 2, 2 + kTileShift));
-    // The tile at L, the one at the next level, then the bytes in each.
+    // The tile at L, the one at L + 1, then the bytes in each.
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at),
                     _mm_add_epi32(_mm_hadd_epi32(tiles, bytes),
                                   _mm_move_epi64(_mm_shuffle_epi32(firstTile, _MM_SHUFFLE(3, 1, 2, 0)))));
     // The blend takes each lane alone, so the lanes are put in order after it.
-    colour = Colour8WindowWide<kRowBytes, false>(pyr, ph[0], ph[1],
-                                                 static_cast<const uint8_t*>(pyr->tiles[at[0]].pixels) + at[2]);
-    if (TwoLevels) {
-        const __m128 b = Colour8WindowWide<kRowBytes, false>(pyr, ph[2], ph[3],
-                                                             static_cast<const uint8_t*>(pyr->tiles[at[1]].pixels) + at[3]);
-        colour = _mm_add_ps(colour, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, colour)));
-    }
-    colour = InComponentOrder(colour);
+    const __m128 a = Colour8WindowWide<kRowBytes, false>(pyr, ph[0], ph[1],
+                                                         static_cast<const uint8_t*>(pyr->tiles[at[0]].pixels) + at[2]);
+    const __m128 b = Colour8WindowWide<kRowBytes, false>(pyr, ph[2], ph[3],
+                                                         static_cast<const uint8_t*>(pyr->tiles[at[1]].pixels) + at[3]);
+    colour = InComponentOrder(_mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, a))));
     return true;
 }
 
@@ -564,7 +546,7 @@ template <bool TwoLevels>
     L = BlendLevel(pyr, L);
     f = ClampFraction(f);
     __m128 colour;
-    if (f != 0.0f ? BlendInTiles<true>(pyr, L, f, u, v, colour) : BlendInTiles<false>(pyr, L, f, u, v, colour)) {
+    if (f != 0.0f && BlendInTiles(pyr, L, f, u, v, colour)) {
         _mm_storeu_ps(out, colour);
         return;
     }

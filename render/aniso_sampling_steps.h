@@ -243,6 +243,26 @@ inline double SquareRoot(double x) {
 #endif
 }
 
+// get_sharpened_color in line for a position inside the picture (where the
+// overhang rule leaves it) at a level above 0: the same steps without its
+// calls, which a footprint of a map much smaller than its picture takes for
+// each of its taps; anywhere else the call itself.
+[[gnu::always_inline]] inline void SharpenedColour(const PyramidDescriptor* pyr, int64_t level, float out[4],
+                                                  float fraction, float u, float v, float flag) {
+    const int64_t top = UsableTopLevel(pyr);
+    const float lv = std::clamp(float(level) + fraction, 0.0f, float(top));
+    const int64_t L = int64_t(lv);
+    if (!(L >= 1 && u >= 0.0f && u <= 1.0f && v >= 0.0f && v < 1.0f)) {
+        get_sharpened_color(pyr, level, out, fraction, u, v, flag);
+        return;
+    }
+    const float f = L >= top ? 0.0f : lv - float(L);
+    pyr_want_smaller_levels(pyr);
+    const float scale = pyr->invFullScale;
+    get_borked(pyr, L, f, u, v, out);
+    for (int k = 0; k < 4; ++k) out[k] *= scale;
+}
+
 // The anisotropic sampler with what it reads of the pyramid and the flag
 // taken beforehand; Wide (in a caller compiled for 256-bit lanes): its taps'
 // blocks blended in them.
@@ -331,7 +351,7 @@ template <bool Wide>
         }
 #endif
         if (!(level0 && Level0Inside(pyr, u, v, out)) && !(level0AndOne && Level0AndOneTap(f, fraction, u, v, out)))
-            get_sharpened_color(pyr, Li, out, fraction, u, v, flag);
+            SharpenedColour(pyr, Li, out, fraction, u, v, flag);
         return 1;
     }
     int n;
@@ -386,7 +406,7 @@ template <bool Wide>
         const float k = float(i) - half;
         const float su = u + k * stepU, sv = v + k * stepV;
         if (!(level0 && Level0Inside(pyr, su, sv, c)) && !(level0AndOne && Level0AndOneTap(f, fraction, su, sv, c)))
-            get_sharpened_color(pyr, Li, c, fraction, su, sv, flag);
+            SharpenedColour(pyr, Li, c, fraction, su, sv, flag);
         for (int j = 0; j < 4; ++j) sum[j] += c[j];
     }
     const float inv = 1.0f / float(n);

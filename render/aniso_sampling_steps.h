@@ -232,10 +232,12 @@ inline double SquareRoot(double x) {
     if (!Level0Colour8{f.level0}.Read(u, v, &lanes)) return false;
     pyr_want_smaller_levels(f.pyr);
     const float scale = f.pyr->invFullScale;
-    FromLanes(lanes, out);
     float next[4];
     get_borked(f.pyr, 1, 0.0f, u, v, next);
-    for (int k = 0; k < 4; ++k) out[k] += fraction * (next[k] * scale - out[k]);
+    // here + fraction (next scale - here), the four components side by side.
+    const __m128 here = _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3));
+    const __m128 there = _mm_mul_ps(_mm_loadu_ps(next), _mm_set1_ps(scale));
+    _mm_storeu_ps(out, _mm_add_ps(here, _mm_mul_ps(_mm_set1_ps(fraction), _mm_sub_ps(there, here))));
     return true;
 #else
     (void)f, (void)fraction, (void)u, (void)v, (void)out;

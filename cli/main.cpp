@@ -30,6 +30,7 @@
 #include "cli/host_session.h"
 #include "cli/image_files.h"
 #include "cli/memory_budget.h"
+#include "cli/parallel_work.h"
 #include "cli/mode_listing.h"
 #include "cli/options.h"
 #include "cli/picture_file_support.h"
@@ -507,6 +508,7 @@ int main(int argc, char** argv) {
         memory.shape.resultHeight = options.height;
     }
     memory.shape.outputMode = OutputModeOfItems(options.settings);
+    memory.shape.workers = ProcessorsForWork();
     memory.inputMode = inputMode;
     memory.bandable = resultOfItsOwn && readOnce && options.mask.empty() && !cube;
     memory.bandableAtOwnSize = readOnce && options.mask.empty() && !cube;

@@ -21,14 +21,19 @@ constexpr double kPyramidComponents = 4;
 constexpr int64_t kTileWidth = 512;
 constexpr int kMostLevels = 20;
 constexpr double kMegabyte = 1024.0 * 1024;
-// The program and its libraries, the engine's threads, the sampling tables
-// and the small pyramids, whatever the picture's size: 22 MB for a 64 x 32
-// picture, 30 to 36 MB for a 1024 x 512 one rendered small in any mode.
-constexpr double kFixedBytes = 48 * kMegabyte;
+// The program and its libraries, the sampling tables and the small
+// pyramids, whatever the picture's size, with the engine's threads beside
+// them: 22 MB for a 64 x 32 picture, 30 to 36 MB for a 1024 x 512 one
+// rendered small in any mode, on two workers. Each worker holds its tile's
+// replies and colours and its own allocations besides, about 3 MB more a
+// worker wherever the render has tiles for them all.
+constexpr double kFixedBytes = 40 * kMegabyte;
+constexpr double kBytesPerWorker = 4 * kMegabyte;
+constexpr int64_t kDefaultWorkers = 2;
 // The render's tiles in flight, its caches and the host's request buffers
 // grow with the result up to a bound.
 constexpr double kWorkingBytesPerResultPixel = 32;
-constexpr double kWorkingBytes = 32 * kMegabyte;
+constexpr double kWorkingBytes = 26 * kMegabyte;
 // Rows decoded on demand go back behind the plug-in's reading a page at a
 // time; a PNG's decoder keeps up to half of the picture's samples in
 // hand at its peak.
@@ -155,7 +160,8 @@ RunEstimate EstimateRun(const RunShape& s) {
             e.exported = PyramidBytes(rw, rh, kPyramidComponents * bytes, true) + resultPixels * s.planes * bytes;
             break;
     }
-    e.fixed = kFixedBytes + std::min(kWorkingBytes, resultPixels * kWorkingBytesPerResultPixel);
+    const double workers = double(s.workers > 0 ? s.workers : kDefaultWorkers);
+    e.fixed = kFixedBytes + workers * kBytesPerWorker + std::min(kWorkingBytes, resultPixels * kWorkingBytesPerResultPixel);
     for (const ModeStore& store : kLargeModeStores)
         if (store.mode == s.outputMode) e.fixed += store.bytes;
     return e;

@@ -51,6 +51,9 @@ struct RunShape {
     // depth); the PSD's layer is the result's size and depth.
     RunExport exportKind = RunExport::None;
     int64_t exportSide = 0;
+    // The plug-in's worker threads, each with its tile's replies and
+    // colours; 0 for two.
+    int64_t workers = 0;
 };
 
 // The run's parts in bytes. The render holds the picture, the plug-in's

@@ -136,6 +136,15 @@ TEST_F(MemoryEstimate, FollowsThePeakOfEachKindOfRun) {
         {{"big.tif", "-o", "out.tif", "--output-mode", "mollweide", "--size", "4096x2048"}, "read in bands, smaller"},
         {{"big.tif", "-o", "out.jpg", "--output-mode", "mollweide", "--size", "1024x512"}, "read in bands, small"},
         {{"big.tif", "-o", "out.png", "--output-mode", "mollweide"}, "read in bands, PNG"},
+        // Each worker holds its tile's replies and colours: the estimate
+        // follows the threads the run takes, on one and on eight.
+        {{"EARTH", "-o", "out.jpg", "--threads", "1"}, "the picture's own size, one thread"},
+        {{"EARTH", "-o", "out.jpg", "--threads", "8"}, "the picture's own size, eight threads"},
+        {{"EARTH", "-o", "cube.psd", "--cube-faces", "2048", "--threads", "8"}, "cube faces, eight threads"},
+        {{"big.tif", "-o", "out.tif", "--output-mode", "mollweide", "--threads", "8"},
+         "read in bands, own size, eight threads"},
+        {{"big.tif", "-o", "out.jpg", "--output-mode", "mollweide", "--size", "1024x512", "--threads", "8"},
+         "read in bands, small, eight threads"},
     };
     for (const Measured& m : runs) {
         std::vector<std::string> refused = m.args;

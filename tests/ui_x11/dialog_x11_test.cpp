@@ -1499,10 +1499,14 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
             return true;
         });
         if (c.work == Work::kSizedPSD) {
+            // Wide enough that its render still runs when the progress first
+            // moves: the picture's levels are made before the render's
+            // first tiles, and an 8000-pixel render can end within one
+            // step of the progress on a quick machine.
             s.steps.push_back(TypeIntoSheet(x, &Controller_Tarnwhistle_pano::PSDWithSizeSheet,
-                                            &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "8000"));
+                                            &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "12000"));
             s.steps.push_back(
-                PressSheetButton(x, &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "8000", "PSDWithSize_OK"));
+                PressSheetButton(x, &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "12000", "PSDWithSize_OK"));
         } else if (c.work == Work::kCubeMap) {
             s.steps.push_back(TypeIntoSheet(x, &Controller_Tarnwhistle_pano::cubemapSheet,
                                             &Controller_Tarnwhistle_pano::cubemap_pixels, "1500"));

@@ -281,13 +281,15 @@ TEST_F(DialogX11Test, ThePreviewRendersInTheBackgroundAndShowsItsTilesAsTheyCome
                 }
                 clicker.join();
                 // A click that missed the pass (a short one, on a busy
-                // machine), or was sent into it but reached the dialog only
-                // after its last tiles, is sent again into the next.
+                // machine, or on a quick one, where a pass may take a few
+                // tens of milliseconds), or was sent into it but reached the
+                // dialog only after its last tiles, is sent again into the
+                // next.
                 bool inAPass = false;
                 for (size_t i = passesBefore; i < watch.passes.size(); ++i)
                     inAPass = inAPass || (watch.passes[i].start <= clickSent &&
                                           (watch.passes[i].end == 0 || clickSent < watch.passes[i].end));
-                if (!(inAPass && press.duringAPass) && attempts < 5) {
+                if (!(inAPass && press.duringAPass) && attempts < 12) {
                     QObject::disconnect(handled);
                     clickSent = 0;
                     clickHandled = 0;

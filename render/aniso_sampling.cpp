@@ -91,19 +91,12 @@ bool OpenLevel0Blocks(const PyramidDescriptor* pyr, Level0Blocks* b) {
 // position at a pixel's centre gives that pixel exactly and a render at the
 // input's own scale reproduces it; smaller levels use the pyramid's kernel.
 void FilteredSample(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v, float out[4]) {
-    if (L > 0 || f > 0.0f) pyr_want_smaller_levels(pyr);
-    const float scale = pyr->invFullScale;  // read once: out may lie anywhere
     if (L > 0) {
-        get_borked(pyr, L, f, u, v, out);
-        for (int k = 0; k < 4; ++k) out[k] *= scale;
+        SmallerLevelsSample(pyr, L, f, u, v, out);
         return;
     }
     if (!Level0Inside(pyr, u, v, out)) BilinearLevel0(pyr, u, v, out);
-    if (f > 0.0f) {
-        float next[4];
-        get_borked(pyr, 1, 0.0f, u, v, next);
-        for (int k = 0; k < 4; ++k) out[k] += f * (next[k] * scale - out[k]);
-    }
+    if (f > 0.0f) MixInLevelOne(pyr, f, u, v, out);
 }
 
 inline void NearestTexel(const PyramidDescriptor* pyr, int64_t L, float u, float v, float out[4]) {

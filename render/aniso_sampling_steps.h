@@ -57,6 +57,33 @@ inline bool Level0Inside(const PyramidDescriptor* pyr, float u, float v, float o
 // the position and raise the level.
 void PlainSample(const PyramidDescriptor* pyr, float level, float u, float v, float out[4]);
 
+// The filtered sample at level L above 0 and the next at fraction f, as a
+// unit colour: the pyramid's kernel.
+[[gnu::always_inline]] inline void SmallerLevelsSample(const PyramidDescriptor* pyr, int64_t L, float f, float u,
+                                                       float v, float out[4]) {
+    pyr_want_smaller_levels(pyr);
+    const float scale = pyr->invFullScale;  // read once: out may lie anywhere
+    get_borked(pyr, L, f, u, v, out);
+    for (int k = 0; k < 4; ++k) out[k] *= scale;
+}
+
+// Level 1's kernel sample mixed into out, level 0's colour, at fraction f:
+// out + f (level 1 - out), the four components side by side where the
+// processor has lanes for them (the same steps in each).
+[[gnu::always_inline]] inline void MixInLevelOne(const PyramidDescriptor* pyr, float f, float u, float v,
+                                                 float out[4]) {
+    pyr_want_smaller_levels(pyr);
+    const float scale = pyr->invFullScale;
+    float next[4];
+    get_borked(pyr, 1, 0.0f, u, v, next);
+#if defined(__SSE2__)
+    const __m128 here = _mm_loadu_ps(out), there = _mm_mul_ps(_mm_loadu_ps(next), _mm_set1_ps(scale));
+    _mm_storeu_ps(out, _mm_add_ps(here, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(there, here))));
+#else
+    for (int k = 0; k < 4; ++k) out[k] += f * (next[k] * scale - out[k]);
+#endif
+}
+
 #if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define VORNESK_LEVEL0_LANES 1
 #if defined(VORNESK_WIDE_LANES)
@@ -230,14 +257,8 @@ inline double SquareRoot(double x) {
 #if VORNESK_LEVEL0_LANES
     __m128 lanes;
     if (!Level0Colour8{f.level0}.Read(u, v, &lanes)) return false;
-    pyr_want_smaller_levels(f.pyr);
-    const float scale = f.pyr->invFullScale;
-    float next[4];
-    get_borked(f.pyr, 1, 0.0f, u, v, next);
-    // here + fraction (next scale - here), the four components side by side.
-    const __m128 here = _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3));
-    const __m128 there = _mm_mul_ps(_mm_loadu_ps(next), _mm_set1_ps(scale));
-    _mm_storeu_ps(out, _mm_add_ps(here, _mm_mul_ps(_mm_set1_ps(fraction), _mm_sub_ps(there, here))));
+    FromLanes(lanes, out);
+    MixInLevelOne(f.pyr, fraction, u, v, out);
     return true;
 #else
     (void)f, (void)fraction, (void)u, (void)v, (void)out;
@@ -258,11 +279,7 @@ inline double SquareRoot(double x) {
         get_sharpened_color(pyr, level, out, fraction, u, v, flag);
         return;
     }
-    const float f = L >= top ? 0.0f : lv - float(L);
-    pyr_want_smaller_levels(pyr);
-    const float scale = pyr->invFullScale;
-    get_borked(pyr, L, f, u, v, out);
-    for (int k = 0; k < 4; ++k) out[k] *= scale;
+    SmallerLevelsSample(pyr, L, L >= top ? 0.0f : lv - float(L), u, v, out);
 }
 
 // The anisotropic sampler with what it reads of the pyramid and the flag

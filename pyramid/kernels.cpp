@@ -20,8 +20,9 @@ double Lanczos2(double x) {
 
 float PhaseBase(int p) { return static_cast<float>(p * 0.0078125 - 2.0); }
 
-// Stores five normalised taps of one phase in all the tables.
-void StorePhase(sincType* k, int p, const float w[kKernelTaps]) {
+}  // namespace
+
+void StoreKernelPhase(sincType* k, int p, const float w[kKernelTaps]) {
     int64_t sum2048 = 0, sum32768 = 0;
     for (int tap = 0; tap < kKernelTaps; ++tap) {
         const int idx = tap * kKernelPhases + p;
@@ -40,19 +41,21 @@ void StorePhase(sincType* k, int p, const float w[kKernelTaps]) {
 
     sincType::PairedTaps& paired = k->paired2048[p];
     int64_t t[kKernelTaps + 1];
+    int64_t magnitude = 0;
     paired.wide = 0;
     for (int j = 0; j < kKernelTaps; ++j) {
         t[j] = k->weights2048[(kKernelTaps - 1 - j) * kKernelPhases + p];
         paired.taps[j] = static_cast<double>(t[j]);
         if (t[j] < INT16_MIN || t[j] > INT16_MAX) paired.wide = 1;
+        magnitude += t[j] < 0 ? -t[j] : t[j];
     }
+    paired.small = magnitude <= kSmallTapSum;
+    for (int j = 0; j < 4 * kKernelTaps; ++j) paired.across[j] = paired.small ? static_cast<int32_t>(t[j / 4]) : 0;
     t[kKernelTaps] = 0;
     for (int j = 0; j < 3; ++j)
         paired.pairs[j] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(t[2 * j])) |
                                                (static_cast<uint32_t>(static_cast<uint16_t>(t[2 * j + 1])) << 16));
 }
-
-}  // namespace
 
 void initGaussianPyrTable_sinc(sincType* kernel) {
     if (!kernel) return;
@@ -71,7 +74,7 @@ void initGaussianPyrTable_sinc(sincType* kernel) {
             float w[kKernelTaps];
             for (int tap = 0; tap < 4; ++tap) w[tap] = inv * S[tap];
             w[4] = 1.0f - (w[3] + (w[2] + (w[0] + w[1])));
-            StorePhase(&k, p, w);
+            StoreKernelPhase(&k, p, w);
         }
         return k;
     }();
@@ -92,6 +95,6 @@ void initGaussianPyrTable_gauss(sincType* kernel) {
         float w[kKernelTaps];
         for (int k = 0; k < 4; ++k) w[k] = g[k] * inv;
         w[4] = 1.0f - (w[0] + w[1] + w[2] + w[3]);
-        StorePhase(kernel, p, w);
+        StoreKernelPhase(kernel, p, w);
     }
 }

@@ -365,21 +365,22 @@ __attribute__((always_inline)) inline void Colour8Sample(const PyramidDescriptor
     return _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-// A column's four sums times its weight, in double.
-[[gnu::target("avx2")]] inline __m256d WeightedColumn(double weight, __m128i column) {
-    return _mm256_mul_pd(_mm256_set1_pd(weight), _mm256_cvtepi32_pd(column));
+// Both phases' taps are small: the window's sums fit 32-bit integers.
+inline bool SmallPhases(const PyramidDescriptor* pyr, int px, int py) {
+    return pyr->kernel.paired2048[px].small & pyr->kernel.paired2048[py].small;
 }
 
-// Colour8InTile in 256-bit lanes, for a window whose vertical weights fit
-// 16 bits, its first row at `row` and the next ones Stride bytes apart: two
-// columns at a time down the rows, and across the columns four components
-// at a time, in double. The sums are the same whole numbers, so the colour
-// is the same to the bit.
+// Colour8InTile in 256-bit lanes, for a window whose phases are both small
+// (SmallPhases), its first row at `row` and the next ones Stride bytes apart:
+// two columns at a time down the rows, then across the columns four
+// components at a time, all in 32-bit integers. Every sum is the exact whole
+// number, and converting it to float rounds it once as the general path's
+// double does, so the colour is the same to the bit.
 // Lanes in byte order (alpha, blue, green, red) unless ComponentOrder.
 template <int64_t Stride, bool ComponentOrder = true>
 [[gnu::target("avx2")]] inline __m128 Colour8WindowWide(const PyramidDescriptor* pyr, int px, int py, const uint8_t* row) {
     const sincType::PairedTaps& wy = pyr->kernel.paired2048[py];
-    const double* wx = pyr->kernel.paired2048[px].taps;
+    const int32_t* wx = pyr->kernel.paired2048[px].across;
     const __m128i zero = _mm_setzero_si128();
     // Columns 0 and 1, 2 and 3 (one in each half), and 4, summed down.
     __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
@@ -391,14 +392,13 @@ template <int64_t Stride, bool ComponentOrder = true>
         second = _mm256_add_epi32(second, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(rows.a, rows.b)), weights));
         fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_unpacklo_epi8(rows.fifth, zero), _mm256_castsi256_si128(weights)));
     }
-    // The products and their sums are exact in any order: two pairs, then the fifth.
-    const __m256d sum = _mm256_add_pd(
-        _mm256_add_pd(_mm256_add_pd(WeightedColumn(wx[0], _mm256_castsi256_si128(first)),
-                                    WeightedColumn(wx[1], _mm256_extracti128_si256(first, 1))),
-                      _mm256_add_pd(WeightedColumn(wx[2], _mm256_castsi256_si128(second)),
-                                    WeightedColumn(wx[3], _mm256_extracti128_si256(second, 1)))),
-        WeightedColumn(wx[4], fifth));
-    const __m128 lanes = _mm256_cvtpd_ps(_mm256_mul_pd(sum, _mm256_set1_pd(1.0 / 4194304.0)));
+    const __m256i pairs = _mm256_add_epi32(
+        _mm256_mullo_epi32(first, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx))),
+        _mm256_mullo_epi32(second, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx + 8))));
+    const __m128i sum = _mm_add_epi32(
+        _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)),
+        _mm_mullo_epi32(fifth, _mm_loadu_si128(reinterpret_cast<const __m128i*>(wx + 16))));
+    const __m128 lanes = _mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(1.0f / 4194304.0f));
     return ComponentOrder ? InComponentOrder(lanes) : lanes;
 }
 
@@ -416,7 +416,7 @@ __attribute__((noinline)) __m128 Colour8KernelLanes(const PyramidDescriptor* pyr
                                                                             float X, float Y) {
     const Window5 w = MakeWindow(pyr, L, X, Y);
     const int64_t x0 = w.cols[0], y0 = w.rows[0];
-    if (!pyr->kernel.paired2048[w.py].wide && x0 >= 0 && y0 >= 0 && x0 + 4 <= pyr->maxX[L] && y0 + 4 <= pyr->maxY[L]) {
+    if (SmallPhases(pyr, w.px, w.py) && x0 >= 0 && y0 >= 0 && x0 + 4 <= pyr->maxX[L] && y0 + 4 <= pyr->maxY[L]) {
         constexpr int64_t kGathered = 32;  // bytes from a gathered row to the next
         alignas(16) uint8_t rows[5 * kGathered];
         const int64_t left = std::min<int64_t>(5, kTileSide - (x0 & (kTileSide - 1)));
@@ -441,7 +441,7 @@ __attribute__((noinline)) __m128 Colour8KernelLanes(const PyramidDescriptor* pyr
         return Colour8KernelLanes(pyr, L, X, Y);
     }
     const Window5 w = MakeWindow(pyr, L, X, Y);
-    if (w.fast && !pyr->kernel.paired2048[w.py].wide)
+    if (w.fast && SmallPhases(pyr, w.px, w.py))
         return Colour8WindowWide<kRowBytes>(pyr, w.px, w.py, pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4));
     return Colour8OffTileWide(pyr, L, X, Y);
 }
@@ -455,8 +455,8 @@ template <int32_t C>
 }
 
 // The blend of levels L and L + 1 when each window lies inside one tile, no
-// position is brought in by the edge rule and the vertical weights fit 16
-// bits: the positions (x and y at either level) go through MakeWindow's
+// position is brought in by the edge rule and every phase is small
+// (SmallPhases): the positions (x and y at either level) go through MakeWindow's
 // steps side by side in one vector, which takes the same IEEE steps as each
 // of them alone, so the windows, the phases and the colour are the same.
 // False, having done nothing, for any other blend. (A sample of one level is
@@ -501,7 +501,7 @@ template <int32_t C>
     if (_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(outside), _mm_cmpnlt_ps(X, top))) != 0) return false;
     alignas(16) int32_t ph[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ph), phase);
-    if (pyr->kernel.paired2048[ph[1]].wide | pyr->kernel.paired2048[ph[3]].wide) return false;
+    if (!(SmallPhases(pyr, ph[0], ph[1]) & SmallPhases(pyr, ph[2], ph[3]))) return false;
     // Each window's tile (the level's first, plus the tile column, plus the
     // tile row times the tiles in a row) and the bytes from the tile's start
     // to the window's, as pyr_pixel_address finds them, both windows at once.

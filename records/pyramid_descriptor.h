@@ -15,6 +15,9 @@ constexpr int64_t kTileSide = 512;   // pixels across every tile block
 constexpr int64_t kTileShift = 9;    // log2(kTileSide)
 constexpr int64_t kKernelPhases = 128;
 constexpr int64_t kKernelTaps = 5;
+// The largest sum of a phase's tap magnitudes (2048 to a phase) for which
+// 255 times the product of two such sums stays below 2^31.
+constexpr int64_t kSmallTapSum = 2901;
 
 // Pixel kinds (`kind`): see bytes_per_pixel_from_kind for their sizes.
 enum : int64_t {
@@ -45,13 +48,18 @@ struct sincType {
     int64_t weights32768[kKernelTaps * kKernelPhases];  // each phase sums to 32768
     float weightsCopy[kKernelTaps * kKernelPhases];
     // weights2048 of each phase as the 8-bit kernel inside a tile takes them,
-    // in window order (column ix - 2 + j takes taps[j]): in double, and paired
-    // as pmaddwd takes them, the 16-bit halves of 32-bit words (taps 0 and 1,
-    // 2 and 3, then 4 beside a zero). `wide` is 1 when a tap does not fit 16
-    // bits, and the pairs are then unused.
+    // in window order (column ix - 2 + j takes taps[j]): in double, paired as
+    // pmaddwd takes them, the 16-bit halves of 32-bit words (taps 0 and 1, 2
+    // and 3, then 4 beside a zero), and each four times over in `across`.
+    // `wide` is 1 when a tap does not fit 16 bits, and the pairs are then
+    // unused. `small` is 1 when the taps' magnitudes add up to at most
+    // kSmallTapSum: a 5 x 5 window of 8-bit values weighted by two such
+    // phases sums below 2^31 at every step, so 32-bit integers hold it.
     struct PairedTaps {
         int32_t pairs[3];
         int32_t wide;
+        int32_t small;
+        int32_t across[4 * kKernelTaps];
         double taps[kKernelTaps];
     } paired2048[kKernelPhases];
 };

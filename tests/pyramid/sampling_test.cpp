@@ -204,6 +204,105 @@ TEST(Sampling, PackedLevelBlendIsTheLevelsSampledAlone) {
     EXPECT_EQ(checked, 240000);
 }
 
+// The packed kernel sums in 32-bit whole numbers only for phases whose taps
+// are small enough for any 8-bit window: the shipped kernels' phases all are
+// (and the flag matches the taps' own sum of magnitudes), and a table whose
+// phases are just past the bound, or far past it so that a 32-bit sum would
+// wrap, still samples to the exact sum, at every level, in and across tiles,
+// alone and blended.
+TEST(Sampling, PackedKernelSumsInWholeNumbersOnlyWhereTheyFit) {
+    const int64_t W = 1300, H = 1100;
+    TestPyramid p(W, H, kPyrColour8, 0);
+    ASSERT_TRUE(p.ok);
+    auto magnitude = [&](int phase) {
+        int64_t m = 0;
+        for (int t = 0; t < 5; ++t) m += std::abs(p->kernel.weights2048[t * kKernelPhases + phase]);
+        return m;
+    };
+    for (int kernelMode : {0, 1}) {
+        if (kernelMode == 0) initGaussianPyrTable_sinc(&p->kernel);
+        else initGaussianPyrTable_gauss(&p->kernel);
+        for (int phase = 0; phase < kKernelPhases; ++phase) {
+            const sincType::PairedTaps& taps = p->kernel.paired2048[phase];
+            EXPECT_EQ(taps.small, 1) << kernelMode << " " << phase;
+            EXPECT_LT(255.0 * double(magnitude(phase)) * double(kSmallTapSum), 2147483648.0);
+            for (int j = 0; j < 20; ++j)
+                EXPECT_EQ(taps.across[j], p->kernel.weights2048[(4 - j / 4) * kKernelPhases + phase]) << phase << " " << j;
+        }
+    }
+    EXPECT_LT(255.0 * double(kSmallTapSum) * double(kSmallTapSum), 2147483648.0);
+    EXPECT_GE(255.0 * double(kSmallTapSum + 1) * double(kSmallTapSum + 1), 2147483648.0);
+
+    // Every third phase made large: taps in 2048ths with magnitudes summing
+    // to 2900 (small), 2902 (just past) or about 40000 (a wrapping sum).
+    const float large[3][5] = {{2474.0f / 2048, -426.0f / 2048, 0, 0, 0},
+                               {2475.0f / 2048, -427.0f / 2048, 0, 0, 0},
+                               {20000.0f / 2048, -18000.0f / 2048, 300.0f / 2048, -500.0f / 2048, 248.0f / 2048}};
+    initGaussianPyrTable_sinc(&p->kernel);
+    for (int phase = 0; phase < kKernelPhases; phase += 3) {
+        StoreKernelPhase(&p->kernel, phase, large[phase / 3 % 3]);
+        EXPECT_EQ(p->kernel.paired2048[phase].small, magnitude(phase) <= 2900 ? 1 : 0) << phase << " " << magnitude(phase);
+    }
+    EXPECT_EQ(magnitude(0), 2900);
+    EXPECT_EQ(magnitude(3), 2902);
+    EXPECT_GT(magnitude(6), 35000);
+
+    std::mt19937 rng(31);
+    std::vector<std::vector<uint8_t>> bytes(3);
+    for (int64_t L = 0; L < 3; ++L) {
+        bytes[size_t(L)].resize(size_t(p->width[L] * p->height[L] * 4));
+        for (int64_t y = 0; y < p->height[L]; ++y)
+            for (int64_t x = 0; x < p->width[L]; ++x) {
+                uint8_t* c = &bytes[size_t(L)][size_t((y * p->width[L] + x) * 4)];
+                for (int k = 0; k < 4; ++k) c[k] = uint8_t(rng());
+                set_pyramid_sample_point4(x, y, p.get(), L, c[0], c[1], c[2], c[3]);
+            }
+    }
+    // The exact sum of level L's window at pixel position (X, Y), which lies
+    // inside the level; false elsewhere.
+    auto exact = [&](int64_t L, float X, float Y, float out[4]) {
+        const int64_t ix = int64_t(X + 0.5f), iy = int64_t(Y + 0.5f);
+        if (!(X >= 2.0f && Y >= 2.0f) || ix + 2 >= p->width[L] || iy + 2 >= p->height[L]) return false;
+        const int px = std::clamp(int((X + 0.5f - float(ix)) * float(kKernelPhases)), 0, int(kKernelPhases) - 1);
+        const int py = std::clamp(int((Y + 0.5f - float(iy)) * float(kKernelPhases)), 0, int(kKernelPhases) - 1);
+        int64_t sum[4] = {0, 0, 0, 0};
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c) {
+                const int64_t w =
+                    p->kernel.weights2048[(4 - c) * kKernelPhases + px] * p->kernel.weights2048[(4 - r) * kKernelPhases + py];
+                const uint8_t* b = &bytes[size_t(L)][size_t(((iy - 2 + r) * p->width[L] + ix - 2 + c) * 4)];
+                for (int k = 0; k < 4; ++k) sum[k] += w * b[k];
+            }
+        for (int k = 0; k < 4; ++k) out[k] = float(double(sum[k]) * (1.0 / 4194304.0));
+        return true;
+    };
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> offset(-6, 6);
+    int checked = 0, blends = 0;
+    for (int i = 0; i < 30000; ++i) {
+        const int64_t L = i % 2;
+        // Anywhere, or near a tile seam of level L.
+        auto position = [&](bool seam, float scale) { return seam ? (512.0f + float(offset(rng)) + unit(rng)) / scale : unit(rng); };
+        const float u = position(i % 3 == 1 && L == 0, p->unitScaleX[L]), v = position(i % 5 == 1 && L == 0, p->unitScaleY[L]);
+        const float f = i % 4 == 0 ? 0.0f : unit(rng);
+        float here[4], there[4], got[4];
+        if (!exact(L, UnitToPixelX(p.get(), L, u), UnitToPixelY(p.get(), L, v), here) ||
+            !exact(L + 1, UnitToPixelX(p.get(), L + 1, u), UnitToPixelY(p.get(), L + 1, v), there))
+            continue;
+        float want[4];
+        for (int k = 0; k < 4; ++k) want[k] = f != 0.0f ? here[k] + f * (there[k] - here[k]) : here[k];
+        blurred_unit_gauss_pyramid_sample4(p.get(), L, f, u, v, got);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(got[k], want[k]) << "level " << L << " f " << f << " at " << u << ", " << v << " component " << k;
+        gauss_pyramid_sample4(p.get(), L, UnitToPixelX(p.get(), L, u), UnitToPixelY(p.get(), L, v), got);
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(got[k], here[k]) << "level " << L << " at " << u << ", " << v;
+        ++checked;
+        blends += f != 0.0f;
+    }
+    EXPECT_GT(checked, 25000);
+    EXPECT_GT(blends, 15000);
+}
+
 // The same ramp at levels whose size was rounded up: every level holds the
 // level-0 position of its pixels' centres (as the reduction leaves it), and
 // every sampler, given a unit position, must find the ramp at that place. Mixing the picture's scale with the level's

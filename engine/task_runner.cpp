@@ -266,7 +266,7 @@ void WhirlyCompletion_Tarnwhistle_pano::RunTilesWithPurpose(
 
     // Nothing to run: no run loop to turn.
     if (NUMTiles < 1) return;
-    if (!StartWorkers(NUMTasks, purpose)) {
+    if (!PrepareWorkers(NUMTasks, purpose)) {
         taskCouldNotRun();
         return;
     }
@@ -283,8 +283,14 @@ void WhirlyCompletion_Tarnwhistle_pano::RunTilesWithPurpose(
 
     // Each worker has tiles waiting behind the one it works on, so
     // that it never idles while the main thread completes a batch.
+    // A tile for each worker is launched before the workers start, so that
+    // none wakes to find nothing yet and watches for it.
     const int32_t ahead = std::min(NUMTiles, NUMTasks * kTilesLaunchedPerWorker);
-    for (int32_t tile = 0; tile < ahead && !HastyExitRequested; ++tile)
+    int32_t tile = 0;
+    for (; tile < std::min(ahead, NUMTasks) && !HastyExitRequested; ++tile)
+        GetAndLaunchTaskForTile(tile, purpose, guidance);
+    if (!HastyExitRequested && !StartWorkers(NUMTasks)) taskCouldNotRun();
+    for (; tile < ahead && !HastyExitRequested; ++tile)
         GetAndLaunchTaskForTile(tile, purpose, guidance);
     if (HastyExitRequested) WithdrawUnstartedTasks();
 
@@ -322,7 +328,7 @@ void WhirlyCompletion_Tarnwhistle_pano::RunTilesWithPurpose(
     spare_.clear();
 }
 
-bool WhirlyCompletion_Tarnwhistle_pano::StartWorkers(int32_t count, int64_t purpose) {
+bool WhirlyCompletion_Tarnwhistle_pano::PrepareWorkers(int32_t count, int64_t purpose) {
     if (work_.replyCellSize) {
         size_t bytes = 0;
         if (__builtin_mul_overflow(LargestTileCells(main_tile_tracker, 1), CellBytes(), &bytes)) return false;
@@ -341,6 +347,7 @@ bool WhirlyCompletion_Tarnwhistle_pano::StartWorkers(int32_t count, int64_t purp
         }
     }
     closing_ = false;
+    allLaunched_ = false;
     completionsPosted_ = false;
     finishedTop_ = nullptr;
     head_ = 0;
@@ -348,6 +355,10 @@ bool WhirlyCompletion_Tarnwhistle_pano::StartWorkers(int32_t count, int64_t purp
     ring_ = std::vector<std::atomic<PerTaskStuffType*>>(size_t(count) * kTilesLaunchedPerWorker + 1);
     sleepers_ = 0;
     idle_ = count;  // a worker not yet started will look at the ring
+    return true;
+}
+
+bool WhirlyCompletion_Tarnwhistle_pano::StartWorkers(int32_t count) {
     workerBody_ = [this](int32_t n) { WorkerLoop(n); };
     pooledWorkers_ = StartPooledWork(count, workerBody_);
     if (pooledWorkers_ > 0) {
@@ -363,7 +374,6 @@ bool WhirlyCompletion_Tarnwhistle_pano::StartWorkers(int32_t count, int64_t purp
         }
     }
     idle_ -= count - int32_t(workers_.size());
-    if (workers_.empty()) DisposeGrids();
     return !workers_.empty();
 }
 
@@ -453,9 +463,20 @@ void WhirlyCompletion_Tarnwhistle_pano::WakeASleeper() {
 void WhirlyCompletion_Tarnwhistle_pano::WorkerLoop(int32_t worker) {
     for (;;) {
         PerTaskStuffType* task = TakeLaunched();
+        // Once the job has launched its last task, a worker that finds the
+        // ring empty has nothing more to do in it: it goes back to the pool
+        // at once rather than watching and sleeping until the job closes.
+        if (!task && allLaunched_.load()) {
+            task = TakeLaunched();
+            if (!task) {
+                --idle_;
+                return;
+            }
+        }
         if (!task) {
             const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
-            while (LaunchedWaiting() == 0 && !closing_.load() && std::chrono::steady_clock::now() < until)
+            while (LaunchedWaiting() == 0 && !closing_.load() && !allLaunched_.load() &&
+                   std::chrono::steady_clock::now() < until)
                 std::this_thread::yield();
             task = TakeLaunched();
         }
@@ -543,6 +564,7 @@ void WhirlyCompletion_Tarnwhistle_pano::WithdrawUnstartedTasks() {
         Dump_Buffer_Vort_Task(&task);
         windup(purpose);
     }
+    allLaunched_ = true;  // nothing more starts
     // The tiles running now end at their next row, as the job keeps nothing
     // of them: a stopped preview hands the window back within a row's time,
     // not a tile's. Raised once the rest are withdrawn, so that a tile cut
@@ -613,6 +635,7 @@ void WhirlyCompletion_Tarnwhistle_pano::launchTask(PerTaskStuffType* task) {
     const int64_t t = tail_.load();
     ring_[size_t(t) % ring_.size()].store(task);
     tail_.store(t + 1);
+    if (tasks_enqueued_so_far >= NUMTiles) allLaunched_ = true;
     // An idle worker takes this task in its turn, as it looks at the ring
     // again before it sleeps (after giving up being idle, which is then seen
     // here). Workers busy with other tasks do not count: while more tasks wait

@@ -165,7 +165,12 @@ private:
     // With borrowsGrid the task's context gets its reply grid from the
     // worker that runs it; else the task has a grid of its own.
     PerTaskStuffType* NewTaskForTile(int64_t tile, int64_t purpose, bool borrowsGrid) const;
-    bool StartWorkers(int32_t count, int64_t purpose);
+    // The job's ring, grids and colour slots for `count` workers; false,
+    // with none, when they cannot be had.
+    bool PrepareWorkers(int32_t count, int64_t purpose);
+    // The workers, once the first tiles are launched; false when none could
+    // be had.
+    bool StartWorkers(int32_t count);
     void StopWorkers();
     void WorkerLoop(int32_t worker);
     // Once the job stops early: the launched tasks no worker has begun retire
@@ -203,6 +208,9 @@ private:
     // tasks wait than such workers will take.
     std::atomic<int32_t> idle_{0};
     std::atomic<bool> closing_{false};              // workers leave once nothing is launched
+    // The job launches no further task (its last is launched, or it stops
+    // early): a worker that finds the ring empty leaves.
+    std::atomic<bool> allLaunched_{false};
     void WakeASleeper();
     // The job's workers: threads of the process's pool, or when the pool is
     // busy with another job, threads of the job's own.

@@ -1,48 +1,65 @@
 #include "platform/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 namespace {
 
-struct WorkerPool {
+// One pooled thread's own wake-up, so that a piece of work for n threads
+// wakes those n alone: a single signal for all would wake every thread the
+// pool has, to find most of them not wanted, and they would queue for one
+// lock on their way back to sleep.
+struct Seat {
     std::mutex lock;
-    std::condition_variable workGiven;
-    std::condition_variable workDone;
-    std::vector<std::thread> threads;
-    const std::function<void(int32_t)>* body = nullptr;
-    int32_t wanted = 0;      // threads 0 .. wanted - 1 take part in the current work
-    int32_t running = 0;     // of those, the ones whose body has not returned
-    uint64_t generation = 0; // counts the pieces of work given
-    bool busy = false;
+    std::condition_variable given;
+    uint64_t generation = 0;  // counts the pieces of work given to this thread
     bool quitting = false;
+};
+
+struct WorkerPool {
+    std::mutex lock;  // guards busy, threads and seats; held only to start work
+    std::deque<Seat> seats;  // a deque: a seat never moves as more are made
+    std::deque<std::thread> threads;
+    const std::function<void(int32_t)>* body = nullptr;
+    bool busy = false;
+    // The bodies of the current work that have not returned; the last to
+    // return wakes the caller waiting for them.
+    std::atomic<int32_t> running{0};
+    std::mutex doneLock;
+    std::condition_variable workDone;
 
     // Stops and joins the threads when the process ends or the module goes.
     ~WorkerPool() {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            quitting = true;
+        for (Seat& seat : seats) {
+            {
+                std::lock_guard<std::mutex> hold(seat.lock);
+                seat.quitting = true;
+            }
+            seat.given.notify_one();
         }
-        workGiven.notify_all();
         for (std::thread& t : threads) t.join();
     }
 
-    void Loop(int32_t index, uint64_t seen) {
-        std::unique_lock<std::mutex> hold(lock);
+    void Loop(int32_t index, Seat& seat) {
+        uint64_t seen = 0;
         for (;;) {
-            workGiven.wait(hold, [&] { return quitting || generation != seen; });
-            if (quitting) return;
-            seen = generation;
-            if (index >= wanted) continue;
-            const std::function<void(int32_t)>* work = body;
-            hold.unlock();
-            (*work)(index);
-            hold.lock();
-            if (--running == 0) workDone.notify_all();
+            {
+                std::unique_lock<std::mutex> hold(seat.lock);
+                seat.given.wait(hold, [&] { return seat.quitting || seat.generation != seen; });
+                if (seat.quitting) return;
+                seen = seat.generation;
+            }
+            (*body)(index);
+            if (running.fetch_sub(1) == 1) {
+                // Taken and let go so that a caller between its test and its wait hears it.
+                { std::lock_guard<std::mutex> hold(doneLock); }
+                workDone.notify_all();
+            }
         }
     }
 };
@@ -56,35 +73,41 @@ WorkerPool& Pool() {
 
 int32_t StartPooledWork(int32_t count, const std::function<void(int32_t)>& body) {
     WorkerPool& pool = Pool();
-    {
-        std::lock_guard<std::mutex> hold(pool.lock);
-        if (pool.busy || count < 1) return 0;
-        while (int32_t(pool.threads.size()) < count) {
-            const int32_t index = int32_t(pool.threads.size());
-            const uint64_t seen = pool.generation;  // takes part from the next work on
-            try {
-                pool.threads.emplace_back([&pool, index, seen] { pool.Loop(index, seen); });
-            } catch (const std::system_error&) {
-                break;
-            }
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (pool.busy || count < 1) return 0;
+    while (int32_t(pool.threads.size()) < count) {
+        const int32_t index = int32_t(pool.threads.size());
+        Seat* seat = &pool.seats.emplace_back();
+        try {
+            pool.threads.emplace_back([&pool, index, seat] { pool.Loop(index, *seat); });
+        } catch (const std::system_error&) {
+            pool.seats.pop_back();
+            break;
         }
-        const int32_t n = std::min<int32_t>(count, int32_t(pool.threads.size()));
-        if (n < 1) return 0;
-        pool.busy = true;
-        pool.body = &body;
-        pool.wanted = n;
-        pool.running = n;
-        ++pool.generation;
-        count = n;
     }
-    pool.workGiven.notify_all();
-    return count;
+    const int32_t n = std::min<int32_t>(count, int32_t(pool.threads.size()));
+    if (n < 1) return 0;
+    pool.busy = true;
+    pool.body = &body;
+    pool.running = n;
+    for (int32_t i = 0; i < n; ++i) {
+        Seat& seat = pool.seats[size_t(i)];
+        {
+            std::lock_guard<std::mutex> seatHold(seat.lock);
+            ++seat.generation;
+        }
+        seat.given.notify_one();
+    }
+    return n;
 }
 
 void WaitForPooledWork() {
     WorkerPool& pool = Pool();
-    std::unique_lock<std::mutex> hold(pool.lock);
-    pool.workDone.wait(hold, [&] { return pool.running == 0; });
+    {
+        std::unique_lock<std::mutex> hold(pool.doneLock);
+        pool.workDone.wait(hold, [&] { return pool.running.load() == 0; });
+    }
+    std::lock_guard<std::mutex> hold(pool.lock);
     pool.busy = false;
     pool.body = nullptr;
 }

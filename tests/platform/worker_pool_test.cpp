@@ -9,6 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include <fstream>
+#include <string>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "platform/worker_pool.h"
 
 namespace {
@@ -57,6 +63,47 @@ TEST(EngineWorkerPool, BusyPoolRefusesMoreWork) {
     WaitForPooledWork();
     EXPECT_EQ(StartPooledWork(1, other), 1);
     WaitForPooledWork();
+}
+
+// How often a thread of this process has given up its processor to wait:
+// each sleep of a pooled thread between pieces of work counts one.
+long VoluntarySwitches(long tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+// Work for one thread wakes that thread alone: the pool's other threads
+// sleep through it, where a wake-up for all would have each wake, find
+// itself not wanted and sleep again, once per piece of work.
+TEST(EngineWorkerPool, WorkForFewerThreadsLeavesTheOthersAsleep) {
+    constexpr int32_t kThreads = 4;
+    std::vector<long> tids(kThreads, 0);
+    std::function<void(int32_t)> name = [&](int32_t i) { tids[size_t(i)] = long(syscall(SYS_gettid)); };
+    ASSERT_EQ(StartPooledWork(kThreads, name), kThreads);
+    WaitForPooledWork();
+    std::vector<long> before(kThreads);
+    for (int32_t i = 1; i < kThreads; ++i) {
+        before[size_t(i)] = VoluntarySwitches(tids[size_t(i)]);
+        ASSERT_GE(before[size_t(i)], 0);
+    }
+    std::atomic<int> calls{0};
+    long firstThread = 0;
+    std::function<void(int32_t)> one = [&](int32_t) {
+        ++calls;
+        firstThread = long(syscall(SYS_gettid));
+    };
+    constexpr int kPieces = 200;
+    for (int n = 0; n < kPieces; ++n) {
+        ASSERT_EQ(StartPooledWork(1, one), 1);
+        WaitForPooledWork();
+    }
+    EXPECT_EQ(calls.load(), kPieces);
+    EXPECT_EQ(firstThread, tids[0]);
+    for (int32_t i = 1; i < kThreads; ++i)
+        EXPECT_LT(VoluntarySwitches(tids[size_t(i)]) - before[size_t(i)], kPieces / 10) << "thread " << i;
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ void StoreKernelPhase(sincType* k, int p, const float w[kKernelTaps]) {
     }
     paired.small = magnitude <= kSmallTapSum;
     for (int j = 0; j < 4 * kKernelTaps; ++j) paired.across[j] = paired.small ? static_cast<int32_t>(t[j / 4]) : 0;
+    k->allPhasesSmall = 1;
+    for (int q = 0; q < kKernelPhases; ++q) k->allPhasesSmall &= k->paired2048[q].small;
     t[kKernelTaps] = 0;
     for (int j = 0; j < 3; ++j)
         paired.pairs[j] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(t[2 * j])) |

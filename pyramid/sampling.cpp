@@ -365,17 +365,15 @@ __attribute__((always_inline)) inline void Colour8Sample(const PyramidDescriptor
     return _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-// Both phases' taps are small: the window's sums fit 32-bit integers.
-inline bool SmallPhases(const PyramidDescriptor* pyr, int px, int py) {
-    return pyr->kernel.paired2048[px].small & pyr->kernel.paired2048[py].small;
-}
+// Every phase of the kernel is small: any window's sums fit 32-bit integers.
+inline bool KernelIsSmall(const PyramidDescriptor* pyr) { return pyr->kernel.allPhasesSmall != 0; }
 
-// Colour8InTile in 256-bit lanes, for a window whose phases are both small
-// (SmallPhases), its first row at `row` and the next ones Stride bytes apart:
-// two columns at a time down the rows, then across the columns four
-// components at a time, all in 32-bit integers. Every sum is the exact whole
-// number, and converting it to float rounds it once as the general path's
-// double does, so the colour is the same to the bit.
+// Colour8InTile in 256-bit lanes, for a kernel whose phases are all small
+// (KernelIsSmall), the window's first row at `row` and the next ones Stride
+// bytes apart: two columns at a time down the rows, then across the columns
+// four components at a time, all in 32-bit integers. Every sum is the exact
+// whole number, and converting it to float rounds it once as the general
+// path's double does, so the colour is the same to the bit.
 // Lanes in byte order (alpha, blue, green, red) unless ComponentOrder.
 template <int64_t Stride, bool ComponentOrder = true>
 [[gnu::target("avx2")]] inline __m128 Colour8WindowWide(const PyramidDescriptor* pyr, int px, int py, const uint8_t* row) {
@@ -385,12 +383,25 @@ template <int64_t Stride, bool ComponentOrder = true>
     // Columns 0 and 1, 2 and 3 (one in each half), and 4, summed down.
     __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
     __m128i fifth = zero;
-    for (int pair = 0; pair < 3; ++pair, row += 2 * Stride) {
+    for (int pair = 0; pair < 2; ++pair, row += 2 * Stride) {
         const WindowRowPair rows = ReadRowPair<Stride>(row, pair);
         const __m256i weights = _mm256_set1_epi32(wy.pairs[pair]);
         first = _mm256_add_epi32(first, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(rows.a, rows.b)), weights));
         second = _mm256_add_epi32(second, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(rows.a, rows.b)), weights));
         fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_unpacklo_epi8(rows.fifth, zero), _mm256_castsi256_si128(weights)));
+    }
+    {
+        // The fifth row alone: each byte widened beside a zero, against its
+        // tap beside a zero.
+        const __m256i weights = _mm256_set1_epi32(wy.pairs[2]);
+        int32_t fifthPixel;
+        std::memcpy(&fifthPixel, row + 16, 4);
+        first = _mm256_add_epi32(
+            first, _mm256_madd_epi16(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))), weights));
+        second = _mm256_add_epi32(
+            second, _mm256_madd_epi16(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 8))), weights));
+        fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(fifthPixel)),
+                                                    _mm256_castsi256_si128(weights)));
     }
     const __m256i pairs = _mm256_add_epi32(
         _mm256_mullo_epi32(first, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx))),
@@ -416,7 +427,7 @@ __attribute__((noinline)) __m128 Colour8KernelLanes(const PyramidDescriptor* pyr
                                                                             float X, float Y) {
     const Window5 w = MakeWindow(pyr, L, X, Y);
     const int64_t x0 = w.cols[0], y0 = w.rows[0];
-    if (SmallPhases(pyr, w.px, w.py) && x0 >= 0 && y0 >= 0 && x0 + 4 <= pyr->maxX[L] && y0 + 4 <= pyr->maxY[L]) {
+    if (KernelIsSmall(pyr) && x0 >= 0 && y0 >= 0 && x0 + 4 <= pyr->maxX[L] && y0 + 4 <= pyr->maxY[L]) {
         constexpr int64_t kGathered = 32;  // bytes from a gathered row to the next
         alignas(16) uint8_t rows[5 * kGathered];
         const int64_t left = std::min<int64_t>(5, kTileSide - (x0 & (kTileSide - 1)));
@@ -441,7 +452,7 @@ __attribute__((noinline)) __m128 Colour8KernelLanes(const PyramidDescriptor* pyr
         return Colour8KernelLanes(pyr, L, X, Y);
     }
     const Window5 w = MakeWindow(pyr, L, X, Y);
-    if (w.fast && SmallPhases(pyr, w.px, w.py))
+    if (w.fast && KernelIsSmall(pyr))
         return Colour8WindowWide<kRowBytes>(pyr, w.px, w.py, pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4));
     return Colour8OffTileWide(pyr, L, X, Y);
 }
@@ -455,8 +466,8 @@ template <int32_t C>
 }
 
 // The blend of levels L and L + 1 when each window lies inside one tile, no
-// position is brought in by the edge rule and every phase is small
-// (SmallPhases): the positions (x and y at either level) go through MakeWindow's
+// position is brought in by the edge rule and the kernel is small
+// (KernelIsSmall): the positions (x and y at either level) go through MakeWindow's
 // steps side by side in one vector, which takes the same IEEE steps as each
 // of them alone, so the windows, the phases and the colour are the same.
 // False, having done nothing, for any other blend. (A sample of one level is
@@ -465,7 +476,8 @@ template <int32_t C>
 [[gnu::target("avx2")]] __attribute__((always_inline)) inline bool BlendInTiles(const PyramidDescriptor* pyr, int64_t L,
                                                                                 float f, float u, float v,
                                                                                 __m128& colour) {
-    if (!pyr->tiles || pyr->bytesPerPixel < 4 || L < 0 || L + 1 > pyr->topLevel || L + 1 >= kPyramidLevels)
+    if (!pyr->tiles || pyr->bytesPerPixel < 4 || L < 0 || L + 1 > pyr->topLevel || L + 1 >= kPyramidLevels ||
+        !KernelIsSmall(pyr))
         return false;
     // Lanes: x at L, y at L, x at L + 1, y there. The levels' last columns
     // and rows go in 32-bit lanes, each below 2^31.
@@ -501,7 +513,6 @@ template <int32_t C>
     if (_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(outside), _mm_cmpnlt_ps(X, top))) != 0) return false;
     alignas(16) int32_t ph[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(ph), phase);
-    if (!(SmallPhases(pyr, ph[0], ph[1]) & SmallPhases(pyr, ph[2], ph[3]))) return false;
     // Each window's tile (the level's first, plus the tile column, plus the
     // tile row times the tiles in a row) and the bytes from the tile's start
     // to the window's, as pyr_pixel_address finds them, both windows at once.
@@ -538,15 +549,28 @@ template <int32_t C>
     _mm_storeu_ps(out, a);
 }
 
+// Colour8SampleWide of level L at a unit position when its window lies
+// inside one tile and the kernel is small; false, having done nothing,
+// otherwise. It calls nothing.
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline bool OneLevelInTile(const PyramidDescriptor* pyr,
+                                                                                  int64_t L, float u, float v,
+                                                                                  __m128& colour) {
+    if (!pyr_accessible(pyr, L, sizeof(uint32_t)) || !KernelIsSmall(pyr)) return false;
+    const Window5 w = MakeWindow(pyr, L, UnitToPixelX(pyr, L, u), UnitToPixelY(pyr, L, v));
+    if (!w.fast) return false;
+    colour = Colour8WindowWide<kRowBytes>(pyr, w.px, w.py, pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4));
+    return true;
+}
+
 // The level blend of BlendLevels with the kernel in 256-bit lanes: each
-// lane takes the same steps as a component there. The common blend calls
-// nothing, so it needs no frame.
+// lane takes the same steps as a component there. The common blends of two
+// levels and samples of one call nothing, so they need no frame.
 [[gnu::target("avx2")]] __attribute__((noinline)) void BlendColour8Wide(const PyramidDescriptor* pyr, int64_t L,
                                                                         float f, float u, float v, float out[4]) {
     L = BlendLevel(pyr, L);
     f = ClampFraction(f);
     __m128 colour;
-    if (f != 0.0f && BlendInTiles(pyr, L, f, u, v, colour)) {
+    if (f != 0.0f ? BlendInTiles(pyr, L, f, u, v, colour) : OneLevelInTile(pyr, L, u, v, colour)) {
         _mm_storeu_ps(out, colour);
         return;
     }

@@ -62,6 +62,7 @@ struct sincType {
         int32_t across[4 * kKernelTaps];
         double taps[kKernelTaps];
     } paired2048[kKernelPhases];
+    int32_t allPhasesSmall;  // 1 when every phase's `small` is
 };
 
 // How much of its picture a pyramid holds.

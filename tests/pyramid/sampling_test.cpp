@@ -229,6 +229,7 @@ TEST(Sampling, PackedKernelSumsInWholeNumbersOnlyWhereTheyFit) {
             for (int j = 0; j < 20; ++j)
                 EXPECT_EQ(taps.across[j], p->kernel.weights2048[(4 - j / 4) * kKernelPhases + phase]) << phase << " " << j;
         }
+        EXPECT_EQ(p->kernel.allPhasesSmall, 1);
     }
     EXPECT_LT(255.0 * double(kSmallTapSum) * double(kSmallTapSum), 2147483648.0);
     EXPECT_GE(255.0 * double(kSmallTapSum + 1) * double(kSmallTapSum + 1), 2147483648.0);
@@ -243,6 +244,7 @@ TEST(Sampling, PackedKernelSumsInWholeNumbersOnlyWhereTheyFit) {
         StoreKernelPhase(&p->kernel, phase, large[phase / 3 % 3]);
         EXPECT_EQ(p->kernel.paired2048[phase].small, magnitude(phase) <= 2900 ? 1 : 0) << phase << " " << magnitude(phase);
     }
+    EXPECT_EQ(p->kernel.allPhasesSmall, 0);
     EXPECT_EQ(magnitude(0), 2900);
     EXPECT_EQ(magnitude(3), 2902);
     EXPECT_GT(magnitude(6), 35000);

@@ -137,6 +137,34 @@ inline void OnMapRepliesOfRun(const TransformationReply& base, int64_t n, char* 
     }
 }
 
+// The colour fields (CopyColourFields) of a run's replies, each either
+// `off` or `off` answered with input position (u[i], v), input picture -1,
+// no region and second region 2, and the outside mark outside[i], where
+// on[i] is not 0 (with Answers set; without it, none is answered): the
+// other fields keep what the storage held. The lines a reply's fields lie
+// on, a few replies on, are asked of memory for writing early.
+template <bool Answers>
+inline void ColourFieldsOfRun(const TransformationReply& off, int64_t n, char* out, size_t stride,
+                              const long long* on, const float* u, float v, const int32_t* outside) {
+    for (int64_t i = 0; i < n; ++i) {
+        auto* r = reinterpret_cast<TransformationReply*>(out + i * stride);
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(out) + uintptr_t(i + kRepliesAhead) * stride;
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + offsetof(TransformationReply, inputFace)), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + sizeof(TransformationReply) - 1), 1);
+        const bool answered = Answers && on[i] != 0;
+        r->inputU = answered ? u[i] : off.inputU;
+        r->inputV = answered ? v : off.inputV;
+        r->inputFace = answered ? -1 : off.inputFace;
+        r->hintFloats[0] = off.hintFloats[0];
+        r->hintFloats[1] = off.hintFloats[1];
+        r->place = answered ? kPlaceNoRegion : off.place;
+        r->inputKind = answered ? 2 : off.inputKind;
+        r->outsideInput = answered ? outside[i] : off.outsideInput;
+        r->flags = off.flags;
+    }
+}
+
 // The rectilinear lens (and the shift lens) onto an unturned equirectangular
 // input: the lens's direction goes to the input's angles by the input side's
 // own arithmetic, without the dispatcher's, the twirl's and the input
@@ -680,7 +708,7 @@ inline void StoreLanes(T* p, const V& v) {
 }
 
 void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const TransformationReply& base, float v,
-                            const float* u, int64_t n, char* out, size_t stride) {
+                            const float* u, int64_t n, char* out, size_t stride, RunFields fields) {
     const double y = MollweidePlaneY(c, v);
     // Whole groups of four lanes; those past the run repeat its last sample.
     const int64_t lanes = (n + 3) & ~int64_t(3);
@@ -719,7 +747,14 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
     }
     const bool any = (anyLane[0] | anyLane[1]) != 0;
     auto onMap = [&](int64_t i) { return on[i] != 0; };
+    const bool colourOnly = fields == RunFields::kColour;
     if (!any) {
+        if (colourOnly) {
+            TransformationReply off = base;
+            MarkOutsideInput(&off);
+            ColourFieldsOfRun<false>(off, n, out, stride, nullptr, nullptr, 0.0f, nullptr);
+            return;
+        }
         OnMapRepliesOfRun(base, n, out, stride, onMap, [](int64_t, TransformationReply*) {});
         return;
     }
@@ -755,6 +790,12 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
         col = reinterpret_cast<RunFloats>(reinterpret_cast<RunFloatMask>(col) & (col == col));
         StoreLanes(inputU + i, col);
         StoreLanes(outside + i, ((col >= 0.0f) & (col <= 1.0f) & rowInside) + 1);
+    }
+    if (colourOnly) {
+        TransformationReply off = base;
+        MarkOutsideInput(&off);
+        ColourFieldsOfRun<true>(off, n, out, stride, on, inputU, inputV, outside);
+        return;
     }
     OnMapRepliesOfRun(base, n, out, stride, onMap, [&](int64_t i, TransformationReply* r) {
         r->inputU = inputU[i];
@@ -881,7 +922,8 @@ void LensRowToEquirect(const vort* c, const TransformationReply& base, float v, 
 
 void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, const float* proportions,
                                        vort* context, RoadTaskState task, int64_t x0, int64_t count, float dx,
-                                       float shift, float fy, TransformationReply* first, size_t stride) {
+                                       float shift, float fy, TransformationReply* first, size_t stride,
+                                       RunFields fields) {
     char* out = reinterpret_cast<char*>(first);
     const StraightRoad road = StraightRoadOf(context);
     if (road == kStraightNone) {
@@ -919,7 +961,7 @@ void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, co
         else if (road == kStraightCubeViews)
             CubeViewsRow(context, task, base, v, u, n, out + start * stride, stride);
         else if (road == kStraightMollweide)
-            MollweideRowToEquirect(context, task.hints, base, v, u, n, out + start * stride, stride);
+            MollweideRowToEquirect(context, task.hints, base, v, u, n, out + start * stride, stride, fields);
         else
             LensRowToEquirect(context, base, v, u, n, out + start * stride, stride);
     }

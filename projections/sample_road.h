@@ -41,13 +41,18 @@ struct RoadTaskState {
 void Float_Pixels_to_Reply(long step, long originX, long originY, const float* proportions,
                            vort* context, TransformationReply* reply, RoadTaskState task, float fx,
                            float fy);
+// Which fields of its replies a run along a row writes: all, or at least
+// the colour fields (ColourFieldsOf): a road may then leave every other
+// field as the storage held it, for a caller whose replies nothing else reads.
+enum class RunFields : uint8_t { kWhole, kColour };
 // The replies Float_Pixels_to_Reply gives at pixel positions
 // (x + dx + shift, fy), x = x0 .. x0 + count - 1, into first and each
 // `stride` bytes after it: what a straight road keeps along a row is found
 // once.
 void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, const float* proportions,
                                        vort* context, RoadTaskState task, int64_t x0, int64_t count, float dx,
-                                       float shift, float fy, TransformationReply* first, size_t stride);
+                                       float shift, float fy, TransformationReply* first, size_t stride,
+                                       RunFields fields = RunFields::kWhole);
 // Whether the context's road answers a run along a row for less than its
 // samples one by one (and without effects beyond its replies and hints).
 bool RoadTakesRunsAlongRows(const vort* context);

@@ -43,6 +43,16 @@ inline void GetYummyReplyPointersFour(int64_t x, int64_t y, const vort* context,
     cells[3] = below + 1;
 }
 
+// Whether the colour pass alone reads the render's replies, and of them only
+// their colour fields (CopyColourFields) on a road whose places are all
+// below 0: no overlay reads the grid (edges, indicatrices, scissor marks,
+// graticule), and the shading reads no more than the place. The survey of
+// the input's rows reads the place and the input position only.
+inline bool RepliesServeOnlyColours(const vort* c) {
+    return c->plainShading && !c->edgesOn && !c->mainTissotFlag && !c->polyhedronTissotFlag && !c->scissorOn &&
+           !c->graticuleOn && !c->indicatrixOn;
+}
+
 // The whole reply of a pixel; the template reply outside the grid.
 inline TransformationReply GetReply(int64_t x, int64_t y, const vort* context) {
     const MirelYummy* c = GetYummyReplyPointer(x, y, context);

@@ -510,7 +510,7 @@ bool GetDeluxeSamplingViaBinarySearch(SamplerRig* rig, int64_t x, int64_t y, Sup
     const float shift = PixelPositionShift(c);
     Float_Pixels_to_Replies_Along_Row(long(c->scale), long(c->previewOffsetX), long(c->previewOffsetY),
                                       rig->proportions, c, rig->road, x, run.count, -0.5f, shift,
-                                      float(y) - 0.5f + shift, run.replies, sizeof(TransformationReply));
+                                      float(y) - 0.5f + shift, run.replies, sizeof(TransformationReply), rig->runFields);
     return &run.replies[0];
 }
 
@@ -577,6 +577,7 @@ void InitSamplerRig(SamplerRig* rig, vort* context, PerTaskStuffType* task, cons
     rig->road = task ? RoadTaskState{&task->hints[0], &task->hints[1], &task->lastTissotSpot}
                      : RoadTaskState{nullptr, nullptr, nullptr};
     rig->roadTakesRuns = task && RoadTakesRunsAlongRows(context);
+    rig->runFields = RepliesServeOnlyColours(context) ? RunFields::kColour : RunFields::kWhole;
 }
 
 bool IsNonSampleableRegion(TransformationReply* r, const vort* c) { return MarkArtificial(r, ArtificialRegionsFrom(c)); }

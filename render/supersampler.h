@@ -89,6 +89,7 @@ struct SamplerRig {
     int32_t artificialFrom;
     RoadTaskState road;  // the task's records the road reads, made once
     bool roadTakesRuns;  // the road answers runs of samples along a row (and the rig has a task)
+    RunFields runFields;  // what the replies of those runs must hold
     // The centre replies of a run of pixels x0 .. x0 + count - 1 of row y,
     // asked of the road at once where it answers runs.
     struct CentreRun {

@@ -223,7 +223,7 @@ void RepliesIntoRow(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y) {
     const float shift = PixelPositionShift(c);
     Float_Pixels_to_Replies_Along_Row(long(c->scale), long(c->previewOffsetX), long(c->previewOffsetY), rig->proportions,
                                       c, rig->road, x0, x1 - x0, 0.0f, shift, float(y) + shift, &first->reply,
-                                      sizeof(MirelYummy));
+                                      sizeof(MirelYummy), rig->runFields);
 }
 
 // The view-plane position of a globe's ray at pixel position (fx, fy), as

@@ -443,6 +443,64 @@ TEST(Road, ARunAlongARowAnswersAsSamplesOneByOne) {
     EXPECT_GT(onTheSphere, 200000);
 }
 
+// A run asked for the colour fields alone gives each sample the colour
+// fields of the reply the road gives that sample alone, bit for bit, into
+// storage that held anything (two fillings of every byte): on the map that
+// writes only those fields and on the roads that write whole replies,
+// over the whole frame, its rows across the poles and the map's rim.
+TEST(Road, ARunOfColourFieldsAnswersAsSamplesOneByOne) {
+    struct Case {
+        long output, input;
+        float aspect;
+    };
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    auto sameColourFields = [&](const TransformationReply& a, const TransformationReply& b) {
+        return bits(a.inputU) == bits(b.inputU) && bits(a.inputV) == bits(b.inputV) && a.inputFace == b.inputFace &&
+               bits(a.hintFloats[0]) == bits(b.hintFloats[0]) && bits(a.hintFloats[1]) == bits(b.hintFloats[1]) &&
+               a.place == b.place && a.inputKind == b.inputKind && a.outsideInput == b.outsideInput &&
+               a.flags == b.flags;
+    };
+    int64_t onTheMap = 0, offTheMap = 0;
+    for (const Case k : {Case{46, 1, 0.5f}, Case{46, 1, 0.8f}, Case{46, 1, 0.3f}, Case{1, 1, 0.5f},
+                         Case{14, 1, 0.5f}, Case{337, 1, 0.25f}, Case{46, 4, 0.5f}})
+        for (int flip : {0, 1})
+            for (long step : {1L, 3L})
+                for (uint8_t filling : {uint8_t(0xff), uint8_t(0x5a)}) {
+                    RoadRig rig(k.output, k.input, k.aspect);
+                    rig.context->flipOn = flip;
+                    if (k.output == 337) FrameCubeViews(rig.context.get());
+                    const int width = 301, height = int(float(width) * k.aspect);
+                    const float prop[2] = {0.5f / float(width * step), 0.5f / float(height * step)};
+                    const float shift = step > 1 ? 1.0f - 1.0f / float(step) : 0.0f;
+                    const long originX = step > 1 ? 6 : 0, originY = step > 1 ? 9 : 0;
+                    const int cells = width / int(step) + 2;
+                    std::vector<TransformationReply> run(static_cast<size_t>(cells));
+                    for (int y = -1; y <= height / int(step); ++y)
+                        for (float dx : {0.0f, -0.5f}) {
+                            std::memset(static_cast<void*>(run.data()), filling, run.size() * sizeof run[0]);
+                            const float fy = float(y) + dx + shift;
+                            Float_Pixels_to_Replies_Along_Row(step, originX, originY, prop, rig.context.get(),
+                                                              rig.task(), -1, cells, dx, shift, fy, run.data(),
+                                                              sizeof(TransformationReply), RunFields::kColour);
+                            for (int64_t i = 0; i < cells; ++i) {
+                                TransformationReply one = rig.context->replyTemplate;
+                                Float_Pixels_to_Reply(step, originX, originY, prop, rig.context.get(), &one,
+                                                      rig.task(), float(i - 1) + dx + shift, fy);
+                                ASSERT_TRUE(sameColourFields(run[size_t(i)], one))
+                                    << k.output << " " << k.input << " flip " << flip << " step " << step
+                                    << " at " << i - 1 << ", " << y << " " << dx;
+                                (one.place == kPlaceNoDirection ? offTheMap : onTheMap) += 1;
+                            }
+                        }
+                }
+    EXPECT_GT(onTheMap, 400000);
+    EXPECT_GT(offTheMap, 100000);
+}
+
 // Workers run the road at once, each with its own render context, over one
 // set of lazy tables and projection caches built beforehand: they only read
 // what they share, so every worker gives the answers of a lone pass (and the

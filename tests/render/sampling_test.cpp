@@ -13,6 +13,7 @@
 
 #include "projections/sample_road.h"
 #include "pyramid/mipmap.h"
+#include "records/output_modes.h"
 #include "records/vort.h"
 #include "pyramid/overhang.h"
 #include "pyramid/pixels.h"
@@ -245,6 +246,54 @@ TEST(MollweideShortcut, StaysWithinOneLevelOfTheExactRoad) {
         EXPECT_LT(differ, int64_t(pictures[0].size() / 200));
         EXPECT_LE(double(tipped), pixels / 2000.0);
         if (squares > 0.0) EXPECT_GE(10.0 * std::log10(255.0 * 255.0 * double(pictures[0].size()) / squares), 50.0);
+    }
+}
+
+// What the engine's blocks hold when they are had: every byte the filling.
+uint8_t gBlockFilling = 0;
+void* FilledBlock(size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (p) std::memset(p, gBlockFilling, size);
+    return p;
+}
+
+// Where nothing but the colour pass reads the replies, the road may leave
+// their other fields as the grid held them: the pictures are the same to
+// the bit whatever the engine's blocks held at first (two fillings of every
+// byte, each value a float that is no number or a large one), on the maps
+// whose runs write only the colour fields and with each overlay and shading
+// that reads more of a reply.
+TEST(ReplyGrid, PicturesDoNotHangOnWhatTheGridHeldBefore) {
+    struct Case {
+        const char* name;
+        long output;
+        int edges, indicatrix, grid;
+    };
+    const Case cases[] = {{"Mollweide", 46, 0, 0, 1},          {"Mollweide, edges", 46, 1, 0, 1},
+                          {"Mollweide, indicatrices", 46, 0, 1, 1}, {"Mollweide, graticule", 46, 0, 0, 3},
+                          {"equirectangular", 1, 0, 0, 1},     {"cube net, edges", kModeCube, 1, 0, 1},
+                          {"shaded disc", kModeDiscSphereA, 0, 0, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<float> pictures[2];
+        for (int filling = 0; filling < 2; ++filling) {
+            RenderRig rig;
+            ASSERT_TRUE(rig.SetInput(300, 150, kPyrColour8, BusyPixel));
+            rig.params->inputMode = 1;
+            rig.params->outputMode = k.output;
+            rig.params->edges = k.edges;
+            rig.params->indicatrix = k.indicatrix;
+            rig.params->grid = k.grid;
+            gBlockFilling = filling ? 0x5a : 0xff;
+            rig.beforeTiles = [](vort*) { gTaskEngine.allocateBlock = FilledBlock; };
+            ASSERT_EQ(rig.Render(161, 80, kPyrColourFloat), 0);
+            pictures[filling] = rig.OutputColours();
+        }
+        double covered = 0.0;
+        for (size_t i = 3; i < pictures[0].size(); i += 4) covered += pictures[0][i];
+        EXPECT_GT(covered, 1000.0);
+        ASSERT_EQ(pictures[0].size(), pictures[1].size());
+        EXPECT_EQ(std::memcmp(pictures[0].data(), pictures[1].data(), pictures[0].size() * sizeof(float)), 0);
     }
 }
 

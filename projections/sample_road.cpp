@@ -5,11 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "common/complex.h"
+#include "platform/cpu_features.h"
 #include "common/vectors.h"
 #include "records/TransformationReply.h"
 #include "polyhedra/polyhedron.h"
@@ -666,86 +664,85 @@ namespace {
 // each stage goes over the whole run, the samples independent of one
 // another. The answers are those of the roads sample by sample.
 // Lanes of the Mollweide run's stages, side by side (the compiler's vector
-// types, two doubles or four floats at a time, each lane the scalar steps).
-typedef double RunDoubles __attribute__((vector_size(16)));
-typedef long long RunDoubleMask __attribute__((vector_size(16)));
-typedef float RunFloatPair __attribute__((vector_size(8)));
-typedef float RunFloats __attribute__((vector_size(16)));
-typedef int32_t RunFloatMask __attribute__((vector_size(16)));
-// Lane by lane, both of two comparisons' masks (the plain & of two
-// comparisons GCC turns into booleans and back, lane by lane).
-inline RunDoubleMask BothLanes(RunDoubleMask a, RunDoubleMask b) {
-#if defined(__SSE2__)
-    return reinterpret_cast<RunDoubleMask>(
-        _mm_and_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
-#else
-    return a & b;
-#endif
-}
-inline RunDoubleMask EitherLane(RunDoubleMask a, RunDoubleMask b) {
-#if defined(__SSE2__)
-    return reinterpret_cast<RunDoubleMask>(_mm_or_pd(reinterpret_cast<__m128d>(a), reinterpret_cast<__m128d>(b)));
-#else
-    return a | b;
-#endif
-}
-inline RunDoubles RootLanes(RunDoubles a) {
-#if defined(__SSE2__)
-    return _mm_sqrt_pd(a);
-#else
-    return RunDoubles{std::sqrt(a[0]), std::sqrt(a[1])};
-#endif
-}
+// types, each lane the scalar steps): two doubles and four floats at a time,
+// or, on a processor with 256-bit lanes, four and eight. The vectors pass
+// between functions by reference only: a 256-bit one passed by value would
+// take another calling convention in the functions built for 128 bits.
 template <class V, class T>
-inline V LoadLanes(const T* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+inline void LoadLanes(V* v, const T* p) {
+    std::memcpy(v, p, sizeof *v);
 }
 template <class V, class T>
 inline void StoreLanes(T* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
-
-void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const TransformationReply& base, float v,
-                            const float* u, int64_t n, char* out, size_t stride, RunFields fields) {
+struct NarrowRunLanes {
+    typedef double Doubles __attribute__((vector_size(16)));
+    typedef long long DoubleMask __attribute__((vector_size(16)));
+    typedef float FloatsOfDoubles __attribute__((vector_size(8)));
+    typedef float Floats __attribute__((vector_size(16)));
+    typedef int32_t FloatMask __attribute__((vector_size(16)));
+};
+#if defined(VORNESK_WIDE_LANES)
+struct WideRunLanes {
+    typedef double Doubles __attribute__((vector_size(32)));
+    typedef long long DoubleMask __attribute__((vector_size(32)));
+    typedef float FloatsOfDoubles __attribute__((vector_size(16)));
+    typedef float Floats __attribute__((vector_size(32)));
+    typedef int32_t FloatMask __attribute__((vector_size(32)));
+};
+#endif
+template <class L>
+[[gnu::always_inline]] inline void MollweideRun(const vort* c, renderhinttype* hints, const TransformationReply& base,
+                                               float v, const float* u, int64_t n, char* out, size_t stride,
+                                               RunFields fields) {
+    using D = typename L::Doubles;
+    using M = typename L::DoubleMask;
+    using F = typename L::Floats;
+    using FM = typename L::FloatMask;
+    constexpr int64_t kD = sizeof(D) / sizeof(double), kF = sizeof(F) / sizeof(float);
     const double y = MollweidePlaneY(c, v);
-    // Whole groups of four lanes; those past the run repeat its last sample.
-    const int64_t lanes = (n + 3) & ~int64_t(3);
-    alignas(16) double x[kRun];
-    alignas(16) long long on[kRun];  // all ones where the sample lies on the map
-    alignas(16) float column[kRun];
+    // Whole groups of lanes; those past the run repeat its last sample.
+    static_assert(kRun % kF == 0);
+    const int64_t lanes = (n + kF - 1) & ~(kF - 1);
+    alignas(32) double x[kRun];
+    alignas(32) long long on[kRun];  // all ones where the sample lies on the map
+    alignas(32) float column[kRun];
     for (int64_t i = 0; i < n; ++i) x[i] = MollweidePlaneX(c, u[i]);
     for (int64_t i = n; i < lanes; ++i) x[i] = x[n - 1];
     // MollweideInBand, sample by sample; on a row whose y * y is at most
     // 0.99 its test of sqrt(a) y always passes (a lies in [0, 1], so a y y
     // rounds to at most y y), and what is left goes side by side.
     using namespace mollweide;
-    RunDoubleMask anyLane{};
+    M anyLane{};
     if (!(std::fabs(y) <= kSqrt2)) {
         for (int64_t i = 0; i < lanes; ++i) on[i] = 0;
     } else if (y * y <= 0.99) {
         const double yy = y * y;
-        for (int64_t i = 0; i < lanes; i += 2) {
-            const RunDoubles xs = LoadLanes<RunDoubles>(x + i);
-            const RunDoubleMask in = BothLanes(BothLanes(xs <= kTwoSqrt2, xs >= -kTwoSqrt2),
-                                               1.0 - (xs * xs / 4.0 + yy) / 4.0 >= 0.0);
+        for (int64_t i = 0; i < lanes; i += kD) {
+            D xs;
+            LoadLanes(&xs, x + i);
+            const M in = (xs <= kTwoSqrt2) & (xs >= -kTwoSqrt2) & (1.0 - (xs * xs / 4.0 + yy) / 4.0 >= 0.0);
             StoreLanes(on + i, in);
-            anyLane = EitherLane(anyLane, in);
+            anyLane |= in;
         }
     } else {
-        for (int64_t i = 0; i < lanes; i += 2) {
-            const RunDoubles xs = LoadLanes<RunDoubles>(x + i);
-            const RunDoubles a = 1.0 - (xs * xs / 4.0 + y * y) / 4.0;
-            const RunDoubles w = RootLanes(a) * y;
-            const RunDoubleMask within = EitherLane(a * y * y <= 0.99, BothLanes(w >= -1.0, w <= 1.0));
-            const RunDoubleMask in =
-                BothLanes(BothLanes(BothLanes(xs <= kTwoSqrt2, xs >= -kTwoSqrt2), a >= 0.0), within);
+        for (int64_t i = 0; i < lanes; i += kD) {
+            D xs;
+            LoadLanes(&xs, x + i);
+            const D a = 1.0 - (xs * xs / 4.0 + y * y) / 4.0;
+            D root;
+            for (int64_t l = 0; l < kD; ++l) root[l] = std::sqrt(a[l]);
+            const D w = root * y;
+            const M within = (a * y * y <= 0.99) | ((w >= -1.0) & (w <= 1.0));
+            const M in = (xs <= kTwoSqrt2) & (xs >= -kTwoSqrt2) & (a >= 0.0) & within;
             StoreLanes(on + i, in);
-            anyLane = EitherLane(anyLane, in);
+            anyLane |= in;
         }
     }
-    const bool any = (anyLane[0] | anyLane[1]) != 0;
+    long long anyBits = 0;
+    for (int64_t l = 0; l < kD; ++l) anyBits |= anyLane[l];
+    const bool any = anyBits != 0;
     auto onMap = [&](int64_t i) { return on[i] != 0; };
     const bool colourOnly = fields == RunFields::kColour;
     if (!any) {
@@ -762,11 +759,16 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
     // by side).
     const renderhinttype::MapRow row = KeepMollweideRow(hints, y);
     const double k = row.scale;
-    for (int64_t i = 0; i < lanes; i += 2) {
-        const RunDoubles xs = LoadLanes<RunDoubles>(x + i);
-        const RunDoubles lambda = row.scale > 0.0f ? kPi * xs / k + kPi - kShortPi : RunDoubles{-kPi, -kPi};
-        StoreLanes(column + i, __builtin_convertvector(0.5 - (lambda + 0.0) / (2.0 * kPiD), RunFloatPair));
-        StoreLanes(on + i, BothLanes(LoadLanes<RunDoubleMask>(on + i), BothLanes(lambda >= -kPiD, lambda <= kPiD)));
+    const D offRow = D{} - kPi;  // -pi in every lane
+    for (int64_t i = 0; i < lanes; i += kD) {
+        D xs;
+        LoadLanes(&xs, x + i);
+        const D lambda = row.scale > 0.0f ? kPi * xs / k + kPi - kShortPi : offRow;
+        StoreLanes(column + i,
+                   __builtin_convertvector(0.5 - (lambda + 0.0) / (2.0 * kPiD), typename L::FloatsOfDoubles));
+        M was;
+        LoadLanes(&was, on + i);
+        StoreLanes(on + i, was & (lambda >= -kPiD) & (lambda <= kPiD));
     }
     if (hints->longitudeThroughDirection || row.radius == 0.0f) {
         RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
@@ -779,15 +781,17 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
     // MollweideAnswer from the longitude (EquirectLongitudeFraction, then
     // EquirectColumnOf), and whether it falls outside the input, side by
     // side; the row's input row is the same for all.
-    alignas(16) float inputU[kRun];
-    alignas(16) int32_t outside[kRun];
+    alignas(32) float inputU[kRun];
+    alignas(32) int32_t outside[kRun];
     const float inputV = std::isnan(row.inputV) ? 0.0f : row.inputV;
-    const RunFloatMask rowInside = InUnit(inputV) ? RunFloatMask{-1, -1, -1, -1} : RunFloatMask{};
-    for (int64_t i = 0; i < lanes; i += 4) {
-        const RunFloats west = 2.0f * kPiF * (LoadLanes<RunFloats>(column + i) - 0.5f);
-        const RunFloats turned = 1.0f - (west + kPiF) * 0.15915494f;
-        RunFloats col = c->flipOn ? 1.0f - turned : turned;
-        col = reinterpret_cast<RunFloats>(reinterpret_cast<RunFloatMask>(col) & (col == col));
+    const FM rowInside = FM{} - (InUnit(inputV) ? 1 : 0);  // all ones, or none
+    for (int64_t i = 0; i < lanes; i += kF) {
+        F columns;
+        LoadLanes(&columns, column + i);
+        const F west = 2.0f * kPiF * (columns - 0.5f);
+        const F turned = 1.0f - (west + kPiF) * 0.15915494f;
+        F col = c->flipOn ? 1.0f - turned : turned;
+        col = reinterpret_cast<F>(reinterpret_cast<FM>(col) & (col == col));
         StoreLanes(inputU + i, col);
         StoreLanes(outside + i, ((col >= 0.0f) & (col <= 1.0f) & rowInside) + 1);
     }
@@ -806,6 +810,19 @@ void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const Transfor
         r->outsideInput = outside[i];
     });
 }
+void MollweideRowToEquirect(const vort* c, renderhinttype* hints, const TransformationReply& base, float v,
+                            const float* u, int64_t n, char* out, size_t stride, RunFields fields) {
+    MollweideRun<NarrowRunLanes>(c, hints, base, v, u, n, out, stride, fields);
+}
+#if defined(VORNESK_WIDE_LANES)
+// The same steps, four doubles and eight floats at a time: the same IEEE
+// operations in the same order.
+[[gnu::target("avx2")]] void MollweideRowToEquirectWide(const vort* c, renderhinttype* hints,
+                                                        const TransformationReply& base, float v, const float* u,
+                                                        int64_t n, char* out, size_t stride, RunFields fields) {
+    MollweideRun<WideRunLanes>(c, hints, base, v, u, n, out, stride, fields);
+}
+#endif
 // TurnPoint for each direction of a run.
 void TurnAlong(const tumbletype* t, float* x, float* y, float* z, int64_t n) {
     for (int64_t i = 0; i < n; ++i) {
@@ -942,6 +959,10 @@ void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, co
     asm volatile("" : "+m"(base));
     task.hints->placeOverride = -1;
     task.hints->onTab = 0;
+    auto* mollweideRow = MollweideRowToEquirect;
+#if defined(VORNESK_WIDE_LANES)
+    if (road == kStraightMollweide && !task.narrowLanes && ProcessorHasWideLanes()) mollweideRow = MollweideRowToEquirectWide;
+#endif
     float u[kRun];
     for (int64_t start = 0; start < count; start += kRun) {
         const int64_t n = std::min(kRun, count - start);
@@ -961,7 +982,7 @@ void Float_Pixels_to_Replies_Along_Row(long step, long originX, long originY, co
         else if (road == kStraightCubeViews)
             CubeViewsRow(context, task, base, v, u, n, out + start * stride, stride);
         else if (road == kStraightMollweide)
-            MollweideRowToEquirect(context, task.hints, base, v, u, n, out + start * stride, stride, fields);
+            mollweideRow(context, task.hints, base, v, u, n, out + start * stride, stride, fields);
         else
             LensRowToEquirect(context, base, v, u, n, out + start * stride, stride);
     }

@@ -33,6 +33,9 @@ struct RoadTaskState {
     renderhinttype* hints;
     renderhinttype* inputHints;
     int64_t* lastTissotSpot;
+    // Runs take 128-bit lanes even where the processor has wider ones (the
+    // same answers: the tests compare the two).
+    bool narrowLanes = false;
 };
 
 // Pixel (fx, fy) of a tile at `step` output pixels per sample from

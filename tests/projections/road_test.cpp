@@ -447,7 +447,8 @@ TEST(Road, ARunAlongARowAnswersAsSamplesOneByOne) {
 // fields of the reply the road gives that sample alone, bit for bit, into
 // storage that held anything (two fillings of every byte): on the map that
 // writes only those fields and on the roads that write whole replies,
-// over the whole frame, its rows across the poles and the map's rim.
+// over the whole frame, its rows across the poles and the map's rim, on
+// the processor's widest lanes and on 128-bit ones.
 TEST(Road, ARunOfColourFieldsAnswersAsSamplesOneByOne) {
     struct Case {
         long output, input;
@@ -471,6 +472,9 @@ TEST(Road, ARunOfColourFieldsAnswersAsSamplesOneByOne) {
             for (long step : {1L, 3L})
                 for (uint8_t filling : {uint8_t(0xff), uint8_t(0x5a)}) {
                     RoadRig rig(k.output, k.input, k.aspect);
+                    // Each filling on the processor's widest lanes and on 128-bit ones.
+                    RoadTaskState task = rig.task();
+                    task.narrowLanes = filling == 0x5a;
                     rig.context->flipOn = flip;
                     if (k.output == 337) FrameCubeViews(rig.context.get());
                     const int width = 301, height = int(float(width) * k.aspect);
@@ -483,8 +487,8 @@ TEST(Road, ARunOfColourFieldsAnswersAsSamplesOneByOne) {
                         for (float dx : {0.0f, -0.5f}) {
                             std::memset(static_cast<void*>(run.data()), filling, run.size() * sizeof run[0]);
                             const float fy = float(y) + dx + shift;
-                            Float_Pixels_to_Replies_Along_Row(step, originX, originY, prop, rig.context.get(),
-                                                              rig.task(), -1, cells, dx, shift, fy, run.data(),
+                            Float_Pixels_to_Replies_Along_Row(step, originX, originY, prop, rig.context.get(), task,
+                                                              -1, cells, dx, shift, fy, run.data(),
                                                               sizeof(TransformationReply), RunFields::kColour);
                             for (int64_t i = 0; i < cells; ++i) {
                                 TransformationReply one = rig.context->replyTemplate;

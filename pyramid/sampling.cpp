@@ -72,7 +72,9 @@ __attribute__((always_inline)) inline float KernelAxis(float X, int64_t n, float
 
 __attribute__((always_inline)) inline int Phase(float frac) {
     const int p = static_cast<int>(frac * static_cast<float>(kKernelPhases));
-    return p < 0 ? 0 : (p > kKernelPhases - 1 ? kKernelPhases - 1 : p);
+    // Nearly always in range already: one test for both ends.
+    if (__builtin_expect(static_cast<unsigned>(p) <= kKernelPhases - 1, 1)) return p;
+    return p < 0 ? 0 : kKernelPhases - 1;
 }
 
 struct Window5 {
@@ -282,16 +284,14 @@ struct WindowRowPair {
     __m128i a, b, fifth;
 };
 constexpr int64_t kRowBytes = kTileSide * 4;  // from a row of a tile to the next
-// The rows Stride bytes apart: rows of a tile, or rows gathered from tiles.
-template <int64_t Stride = kRowBytes>
 __attribute__((always_inline)) inline WindowRowPair ReadRowPair(const uint8_t* row, int pair) {
     const bool second = pair < 2;
     WindowRowPair r;
     r.a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-    r.b = second ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + Stride)) : _mm_setzero_si128();
+    r.b = second ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + kRowBytes)) : _mm_setzero_si128();
     int32_t fifthA, fifthB = 0;
     std::memcpy(&fifthA, row + 16, 4);
-    if (second) std::memcpy(&fifthB, row + Stride + 16, 4);
+    if (second) std::memcpy(&fifthB, row + kRowBytes + 16, 4);
     r.fifth = _mm_unpacklo_epi8(_mm_cvtsi32_si128(fifthA), _mm_cvtsi32_si128(fifthB));
     return r;
 }
@@ -384,24 +384,23 @@ template <int64_t Stride, bool ComponentOrder = true>
     __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
     __m128i fifth = zero;
     for (int pair = 0; pair < 2; ++pair, row += 2 * Stride) {
-        const WindowRowPair rows = ReadRowPair<Stride>(row, pair);
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + Stride));
+        const __m128i fifthPixels = _mm_unpacklo_epi8(_mm_loadu_si32(row + 16), _mm_loadu_si32(row + Stride + 16));
         const __m256i weights = _mm256_set1_epi32(wy.pairs[pair]);
-        first = _mm256_add_epi32(first, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(rows.a, rows.b)), weights));
-        second = _mm256_add_epi32(second, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(rows.a, rows.b)), weights));
-        fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_unpacklo_epi8(rows.fifth, zero), _mm256_castsi256_si128(weights)));
+        first = _mm256_add_epi32(first, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a, b)), weights));
+        second = _mm256_add_epi32(second, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a, b)), weights));
+        fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_cvtepu8_epi16(fifthPixels), _mm256_castsi256_si128(weights)));
     }
     {
         // The fifth row alone: each byte widened beside a zero, against its
         // tap beside a zero.
         const __m256i weights = _mm256_set1_epi32(wy.pairs[2]);
-        int32_t fifthPixel;
-        std::memcpy(&fifthPixel, row + 16, 4);
         first = _mm256_add_epi32(
             first, _mm256_madd_epi16(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))), weights));
         second = _mm256_add_epi32(
             second, _mm256_madd_epi16(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 8))), weights));
-        fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(fifthPixel)),
-                                                    _mm256_castsi256_si128(weights)));
+        fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_cvtepu8_epi32(_mm_loadu_si32(row + 16)), _mm256_castsi256_si128(weights)));
     }
     const __m256i pairs = _mm256_add_epi32(
         _mm256_mullo_epi32(first, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx))),
@@ -430,12 +429,12 @@ __attribute__((noinline)) __m128 Colour8KernelLanes(const PyramidDescriptor* pyr
     if (KernelIsSmall(pyr) && x0 >= 0 && y0 >= 0 && x0 + 4 <= pyr->maxX[L] && y0 + 4 <= pyr->maxY[L]) {
         constexpr int64_t kGathered = 32;  // bytes from a gathered row to the next
         alignas(16) uint8_t rows[5 * kGathered];
+        // Columns before `left` from the tile of x0, the others from the next.
         const int64_t left = std::min<int64_t>(5, kTileSide - (x0 & (kTileSide - 1)));
         for (int r = 0; r < 5; ++r) {
-            std::memcpy(rows + r * kGathered, pyr_pixel_address(pyr, L, x0, y0 + r, 4), size_t(left) * 4);
-            if (left < 5)
-                std::memcpy(rows + r * kGathered + left * 4, pyr_pixel_address(pyr, L, x0 + left, y0 + r, 4),
-                            size_t(5 - left) * 4);
+            const uint8_t* here = pyr_pixel_address(pyr, L, x0, y0 + r, 4);
+            const uint8_t* next = left < 5 ? pyr_pixel_address(pyr, L, x0 + left, y0 + r, 4) - left * 4 : here;
+            for (int c = 0; c < 5; ++c) std::memcpy(rows + r * kGathered + c * 4, (c < left ? here : next) + c * 4, 4);
         }
         return Colour8WindowWide<kGathered>(pyr, w.px, w.py, rows);
     }
@@ -518,15 +517,18 @@ template <int32_t C>
     // to the window's, as pyr_pixel_address finds them, both windows at once.
     const __m128i perRow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->tilesPerRow[L]));
     const __m128i firstTile = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&pyr->firstTile[L]));
-    const __m128i tiles = _mm_mullo_epi32(_mm_srli_epi32(first, kTileShift),
-                                          _mm_blend_epi32(_mm_slli_epi64(perRow, 32), Lanes32<1>(), 0b0101));
+    // Tile columns and rows; each tile row times its level's tiles in a row
+    // (small whole numbers, multiplied in the low halves of 64-bit lanes).
+    const __m128i tileXY = _mm_srli_epi32(first, kTileShift);
+    const __m128i tiles = _mm_add_epi32(_mm_add_epi32(tileXY, _mm_mul_epu32(_mm_srli_epi64(tileXY, 32), perRow)), firstTile);
     const __m128i bytes = _mm_sllv_epi32(_mm_and_si128(first, Lanes32<kTileSide - 1>()),
                                          _mm_setr_epi32(2, 2 + kTileShift, 2, 2 + kTileShift));
-    // The tile at L, the one at L + 1, then the bytes in each.
+    // The tile at L, the one at L + 1 (lanes 0 and 2 of tiles), then the
+    // bytes in each.
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at),
-                    _mm_add_epi32(_mm_hadd_epi32(tiles, bytes),
-                                  _mm_move_epi64(_mm_shuffle_epi32(firstTile, _MM_SHUFFLE(3, 1, 2, 0)))));
+                    _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(tiles), _mm_castsi128_ps(_mm_hadd_epi32(bytes, bytes)),
+                                                    _MM_SHUFFLE(1, 0, 2, 0))));
     // The blend takes each lane alone, so the lanes are put in order after it.
     const __m128 a = Colour8WindowWide<kRowBytes, false>(pyr, ph[0], ph[1],
                                                          static_cast<const uint8_t*>(pyr->tiles[at[0]].pixels) + at[2]);

@@ -365,6 +365,12 @@ __attribute__((always_inline)) inline void Colour8Sample(const PyramidDescriptor
     return _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
+// The four bytes at p in every 32-bit lane: a single load, where a load
+// beside zeros may take a shuffle as well.
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128i PixelInEveryLane(const uint8_t* p) {
+    return _mm_castps_si128(_mm_broadcast_ss(reinterpret_cast<const float*>(p)));
+}
+
 // Every phase of the kernel is small: any window's sums fit 32-bit integers.
 inline bool KernelIsSmall(const PyramidDescriptor* pyr) { return pyr->kernel.allPhasesSmall != 0; }
 
@@ -376,7 +382,7 @@ inline bool KernelIsSmall(const PyramidDescriptor* pyr) { return pyr->kernel.all
 // path's double does, so the colour is the same to the bit.
 // Lanes in byte order (alpha, blue, green, red) unless ComponentOrder.
 template <int64_t Stride, bool ComponentOrder = true>
-[[gnu::target("avx2")]] inline __m128 Colour8WindowWide(const PyramidDescriptor* pyr, int px, int py, const uint8_t* row) {
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128 Colour8WindowWide(const PyramidDescriptor* pyr, int px, int py, const uint8_t* row) {
     const sincType::PairedTaps& wy = pyr->kernel.paired2048[py];
     const int32_t* wx = pyr->kernel.paired2048[px].across;
     const __m128i zero = _mm_setzero_si128();
@@ -386,7 +392,7 @@ template <int64_t Stride, bool ComponentOrder = true>
     for (int pair = 0; pair < 2; ++pair, row += 2 * Stride) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + Stride));
-        const __m128i fifthPixels = _mm_unpacklo_epi8(_mm_loadu_si32(row + 16), _mm_loadu_si32(row + Stride + 16));
+        const __m128i fifthPixels = _mm_unpacklo_epi8(PixelInEveryLane(row + 16), PixelInEveryLane(row + Stride + 16));
         const __m256i weights = _mm256_set1_epi32(wy.pairs[pair]);
         first = _mm256_add_epi32(first, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a, b)), weights));
         second = _mm256_add_epi32(second, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a, b)), weights));
@@ -558,21 +564,48 @@ template <int32_t C>
                                                                                   int64_t L, float u, float v,
                                                                                   __m128& colour) {
     if (!pyr_accessible(pyr, L, sizeof(uint32_t)) || !KernelIsSmall(pyr)) return false;
-    const Window5 w = MakeWindow(pyr, L, UnitToPixelX(pyr, L, u), UnitToPixelY(pyr, L, v));
-    if (!w.fast) return false;
-    colour = Colour8WindowWide<kRowBytes>(pyr, w.px, w.py, pyr_pixel_address(pyr, L, w.cols[0], w.rows[0], 4));
+    const float X = UnitToPixelX(pyr, L, u), Y = UnitToPixelY(pyr, L, v);
+    // MakeWindow's steps where its edge rule leaves the position alone: a
+    // wrapped axis keeps it below the picture's period less half a pixel; on
+    // any other axis a window inside the level implies the position is
+    // inside it too. Any other position is left to the general sample.
+    const int64_t em = pyr->edgeMode;
+    if (((em == 1 || em == 2) && !(X < pyr->unitScaleX[L] - 0.5f)) || (em == 1 && !(Y < pyr->unitScaleY[L] - 0.5f)))
+        return false;
+    // Truncated as MakeWindow does; a position far out or not a number gives
+    // the least integer here, and so no window.
+    const int64_t ix = _mm_cvttss_si64(_mm_set_ss(X + 0.5f)), iy = _mm_cvttss_si64(_mm_set_ss(Y + 0.5f));
+    if (ix < 2 || iy < 2 || !pyr_block_in_one_tile<5>(pyr, L, ix - 2, iy - 2)) return false;
+    colour = Colour8WindowWide<kRowBytes>(pyr, Phase(X + 0.5f - static_cast<float>(ix)),
+                                          Phase(Y + 0.5f - static_cast<float>(iy)),
+                                          pyr_pixel_address(pyr, L, ix - 2, iy - 2, 4));
     return true;
+}
+
+// BlendColour8Wide at a fraction of 0: the sample of level L alone.
+[[gnu::target("avx2")]] __attribute__((noinline)) void OneLevelWide(const PyramidDescriptor* pyr, int64_t L, float u,
+                                                                    float v, float out[4]) {
+    __m128 colour;
+    if (OneLevelInTile(pyr, L, u, v, colour)) {
+        _mm_storeu_ps(out, colour);
+        return;
+    }
+    BlendColour8WideAnywhere(pyr, L, 0.0f, u, v, out);
 }
 
 // The level blend of BlendLevels with the kernel in 256-bit lanes: each
 // lane takes the same steps as a component there. The common blends of two
-// levels and samples of one call nothing, so they need no frame.
+// levels, and samples of one, call nothing, so they need no frame.
 [[gnu::target("avx2")]] __attribute__((noinline)) void BlendColour8Wide(const PyramidDescriptor* pyr, int64_t L,
                                                                         float f, float u, float v, float out[4]) {
     L = BlendLevel(pyr, L);
     f = ClampFraction(f);
+    if (f == 0.0f) {
+        OneLevelWide(pyr, L, u, v, out);
+        return;
+    }
     __m128 colour;
-    if (f != 0.0f ? BlendInTiles(pyr, L, f, u, v, colour) : OneLevelInTile(pyr, L, u, v, colour)) {
+    if (BlendInTiles(pyr, L, f, u, v, colour)) {
         _mm_storeu_ps(out, colour);
         return;
     }

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/cpu_features.h"
 #include "platform/host/filter_record.h"
 #include "platform/host/result_codes.h"
 #include "records/vort.h"
@@ -455,6 +456,48 @@ inline bool PackFourOpaquePixels(const float* colours, uint8_t* pixel, bool word
 }
 #endif
 
+#if defined(VORNESK_WIDE_LANES)
+// The same for eight pixels on a processor with 256-bit lanes: each lane
+// the steps of PackFourOpaquePixels.
+[[gnu::target("avx2")]] bool PackEightOpaquePixels(const float* colours, uint8_t* pixel, bool words) {
+    const __m256 boost = _mm256_setr_ps(1.0f, 1.0f, 1.0f, kAlphaBoost, 1.0f, 1.0f, 1.0f, kAlphaBoost);
+    const __m256 above = _mm256_setr_ps(1.0f, 1.0f, 1.0f, INFINITY, 1.0f, 1.0f, 1.0f, INFINITY);
+    const __m256 below = _mm256_setr_ps(-INFINITY, -INFINITY, -INFINITY, 1.0f, -INFINITY, -INFINITY, -INFINITY, 1.0f);
+    __m256 outside = _mm256_setzero_ps();
+    __m256i word[4];  // pixels 0 and 1, 2 and 3, 4 and 5, 6 and 7
+    for (int k = 0; k < 4; ++k) {
+        const __m256 v = _mm256_loadu_ps(colours + 8 * k);
+        const __m256 w = _mm256_mul_ps(v, boost);
+        outside = _mm256_or_ps(outside, _mm256_or_ps(_mm256_cmp_ps(w, above, _CMP_GT_OQ),
+                                                     _mm256_cmp_ps(w, below, _CMP_NGE_UQ)));
+        word[k] = _mm256_cvttps_epi32(_mm256_mul_ps(v, _mm256_set1_ps(255.0f)));
+    }
+    if (_mm256_movemask_ps(outside)) return false;
+    // The packs work within each half: bytes of pixels 0, 2, 4, 6 in the
+    // low half and 1, 3, 5, 7 in the high one, put back in order after.
+    const __m256i bytes = _mm256_permutevar8x32_epi32(
+        _mm256_packus_epi16(_mm256_packs_epi32(word[0], word[1]), _mm256_packs_epi32(word[2], word[3])),
+        _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    if (words) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel),
+                            _mm256_or_si256(bytes, _mm256_set1_epi32(int32_t(0xff000000u))));
+        return true;
+    }
+    // Each half's four pixels as twelve bytes, the alpha bytes dropped.
+    const __m256i rgb = _mm256_shuffle_epi8(
+        bytes, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10,
+                                12, 13, 14, -1, -1, -1, -1));
+    const __m128i low = _mm256_castsi256_si128(rgb), high = _mm256_extracti128_si256(rgb, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel), low);
+    const uint32_t lowRest = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(low, 8)));
+    std::memcpy(pixel + 8, &lowRest, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel + 12), high);
+    const uint32_t highRest = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(high, 8)));
+    std::memcpy(pixel + 20, &highRest, 4);
+    return true;
+}
+#endif
+
 }  // namespace
 
 void SetNovelOutputPixel(int64_t x, int64_t y, float* colour, int64_t rowMode, TileTracker* tracker,
@@ -488,6 +531,8 @@ void SetNovelOutputTile(TileTracker* tracker, proxyBufferRecord* proxy, const fl
     const bool straightWords = o.straight.stride == 4 && o.straight.alphaAt == 3;
     // Pixels of three bytes without alpha, or of those words, four at a time.
     [[maybe_unused]] const bool fourAtOnce = wholeTileInLayer && (straightWords || (o.straight.stride == 3 && o.straight.alphaAt < 0));
+    // Eight at a time on a processor with 256-bit lanes.
+    [[maybe_unused]] const bool wide = ProcessorHasWideLanes();
     for (int64_t y = tile.top; y < tile.bottom; y++) {
         const int64_t dy = y - tile.top;
         uint8_t* row = toHost ? static_cast<uint8_t*>(px.GetOutData) + dy * int64_t(px.GetOutRowBytes) : nullptr;
@@ -495,6 +540,14 @@ void SetNovelOutputTile(TileTracker* tracker, proxyBufferRecord* proxy, const fl
         for (int64_t x = tile.left; x < tile.right; x++, colours += 4) {
             // The colours come from the worker's caches: asked for early.
             __builtin_prefetch(colours + kColoursAhead);
+#if defined(VORNESK_WIDE_LANES)
+            if (fourAtOnce && wide && straightRow && x + 8 <= tile.right &&
+                PackEightOpaquePixels(colours, straightRow + x * o.straight.stride, straightWords)) {
+                x += 7;
+                colours += 28;
+                continue;
+            }
+#endif
 #if defined(__SSE2__)
             if (fourAtOnce && straightRow && x + 4 <= tile.right &&
                 PackFourOpaquePixels(colours, straightRow + x * o.straight.stride, straightWords)) {

@@ -329,25 +329,10 @@ TEST(HostPixels, TileOfPixelsEqualsPixelByPixel) {
     }
 }
 
-// An 8-bit offscreen tile rendered straight into the host's rows (three
-// bytes a pixel, or four with alpha last) is what its pixels written one by
-// one give: opaque pixels packed several at a time among pixels that are
-// not opaque, not numbers, negative or over 1, at the alpha boost's edge and
-// at the row's end.
-TEST(HostPixels, TileIntoTheHostsRowsEqualsPixelByPixel) {
-    constexpr int64_t kW = 11, kH = 6;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> d(0.0f, 1.0f);
-    std::vector<float> colours(kW * kH * 4);
-    for (size_t i = 0; i < colours.size(); ++i) colours[i] = i % 4 == 3 ? 1.0f : d(rng);
-    // Pixel, channel and value of the rarer pixels; the rows 0 and 5 stay opaque throughout.
-    const struct { int64_t pixel; int channel; float value; } odd[] = {
-        {kW + 1, 0, nan},        {kW + 6, 1, -0.25f},    {kW + 9, 2, -0.0f},     {2 * kW, 0, 1.0f},
-        {2 * kW + 2, 1, 1.01f},  {2 * kW + 5, 3, 0.5f},  {2 * kW + 10, 3, nan},  {3 * kW + 3, 3, 0.993f},
-        {3 * kW + 4, 3, 0.9931f}, {3 * kW + 7, 3, 2.0f}, {4 * kW, 2, 0.99999f},  {4 * kW + 8, 3, 0.0f},
-    };
-    for (const auto& o : odd) colours[size_t(4 * o.pixel + o.channel)] = o.value;
+// A kW x kH tile of colours (four floats a pixel) written at once into
+// the host's rows of an 8-bit offscreen result, three bytes a pixel and four
+// with alpha last, gives the bytes its pixels written one by one give.
+void ExpectTileIntoTheHostsRowsEqualsPixelByPixel(const std::vector<float>& colours, int64_t kW, int64_t kH) {
     for (const int64_t stride : {3, 4}) {
         RenderRig rig;
         ASSERT_EQ(TryToAllocatePyramid_2006(rig.output.get(), kW, kH, kPyrColour8, 0, 0), 1);
@@ -376,6 +361,50 @@ TEST(HostPixels, TileIntoTheHostsRowsEqualsPixelByPixel) {
         EXPECT_NE(one, std::vector<uint8_t>(one.size(), 77)) << stride;
         rig.data->storage = nullptr;
     }
+}
+
+// An 8-bit offscreen tile rendered straight into the host's rows (three
+// bytes a pixel, or four with alpha last) is what its pixels written one by
+// one give: opaque pixels packed several at a time among pixels that are
+// not opaque, not numbers, negative or over 1, at the alpha boost's edge and
+// at the row's end.
+TEST(HostPixels, TileIntoTheHostsRowsEqualsPixelByPixel) {
+    constexpr int64_t kW = 11, kH = 6;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> d(0.0f, 1.0f);
+    std::vector<float> colours(kW * kH * 4);
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = i % 4 == 3 ? 1.0f : d(rng);
+    // Pixel, channel and value of the rarer pixels; the rows 0 and 5 stay opaque throughout.
+    const struct { int64_t pixel; int channel; float value; } odd[] = {
+        {kW + 1, 0, nan},        {kW + 6, 1, -0.25f},    {kW + 9, 2, -0.0f},     {2 * kW, 0, 1.0f},
+        {2 * kW + 2, 1, 1.01f},  {2 * kW + 5, 3, 0.5f},  {2 * kW + 10, 3, nan},  {3 * kW + 3, 3, 0.993f},
+        {3 * kW + 4, 3, 0.9931f}, {3 * kW + 7, 3, 2.0f}, {4 * kW, 2, 0.99999f},  {4 * kW + 8, 3, 0.0f},
+    };
+    for (const auto& o : odd) colours[size_t(4 * o.pixel + o.channel)] = o.value;
+    ExpectTileIntoTheHostsRowsEqualsPixelByPixel(colours, kW, kH);
+}
+
+// The same over wide rows whose opaque pixels come in runs of every length
+// (several at a time in eights and fours, and one by one between), the
+// others scattered among them: not opaque, over 1, negative, not numbers.
+TEST(HostPixels, LongRowsIntoTheHostsRowsEqualPixelByPixel) {
+    constexpr int64_t kW = 93, kH = 9;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> d(0.0f, 1.0f);
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), -0.5f, 1.02f, 0.4f, 0.0f, 0.9931f, 0.993f};
+    std::vector<float> colours(kW * kH * 4);
+    int64_t run = 0;
+    for (int64_t p = 0; p < kW * kH; ++p) {
+        float* c = &colours[size_t(4 * p)];
+        for (int k = 0; k < 3; ++k) c[k] = d(rng);
+        c[3] = 1.0f;
+        // Runs of 0 to 20 opaque pixels, each followed by an odd one.
+        if (run-- > 0) continue;
+        run = int64_t(rng() % 21);
+        c[rng() % 4] = odd[rng() % std::size(odd)];
+    }
+    ExpectTileIntoTheHostsRowsEqualsPixelByPixel(colours, kW, kH);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/memory.h"
+#include "platform/cpu_features.h"
 #include "polyhedra/polyhedron.h"
 #include "projections/caches.h"
 #include "projections/drawing_3d.h"
@@ -171,6 +172,35 @@ PixelFinish PixelFinishOf(const vort* c) {
     *colour = a > 0.0f ? finish.backdrop + a * (*colour - finish.backdrop) : finish.backdrop;
     (*colour)[3] = 1.0f;
 }
+
+// LayBackdrop over a run of pixels (four floats each).
+void LayBackdropUnderRun(const V4f& backdrop, float* colours, int64_t pixels) {
+    const PixelFinish finish{false, false, true, backdrop};
+    for (float* p = colours; p < colours + 4 * pixels; p += 4) {
+        V4f colour;
+        std::memcpy(&colour, p, sizeof(colour));
+        LayBackdrop(finish, &colour);
+        std::memcpy(p, &colour, sizeof(colour));
+    }
+}
+#if defined(VORNESK_WIDE_LANES)
+// The same two pixels at a time on a processor with 256-bit lanes, each
+// lane the steps of LayBackdrop.
+[[gnu::target("avx2")]] void LayBackdropUnderRunWide(const V4f& backdrop4, float* colours, int64_t pixels) {
+    const __m128 b = reinterpret_cast<const __m128&>(backdrop4);
+    const __m256 backdrop = _mm256_set_m128(b, b), zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    int64_t i = 0;
+    for (; i + 2 <= pixels; i += 2) {
+        float* p = colours + 4 * i;
+        const __m256 colour = _mm256_loadu_ps(p);
+        const __m256 alpha = _mm256_permute_ps(colour, 0xff);
+        const __m256 mixed = _mm256_add_ps(backdrop, _mm256_mul_ps(alpha, _mm256_sub_ps(colour, backdrop)));
+        const __m256 laid = _mm256_blendv_ps(backdrop, mixed, _mm256_cmp_ps(alpha, zero, _CMP_GT_OQ));
+        _mm256_storeu_ps(p, _mm256_blend_ps(laid, one, 0x88));
+    }
+    if (i < pixels) LayBackdropUnderRun(backdrop4, colours + 4 * i, pixels - i);
+}
+#endif
 
 // The colour of one pixel as the colour pass leaves it at out (the pixel's
 // place among the task's colours; null for the row and column past the tile
@@ -521,6 +551,7 @@ void FillTileWithColors(PerTaskStuffType* task) {
     const int64_t e = c->edgesOn ? 1 : 0;
     const int64_t right = int64_t(t.right) + e, bottom = int64_t(t.bottom) + e;
     const PixelFinish finish = PixelFinishOf(c);
+    const bool wide = ProcessorHasWideLanes();
     if (scanning_style(c))
         HilbertWalk(
             &rig, t.left, t.top, right, bottom,
@@ -538,13 +569,7 @@ void FillTileWithColors(PerTaskStuffType* task) {
                 // the row's colours in one run, the backdrop laid under
                 // them after it.
                 GetAdaptivelySampledColoursOfRow(&rig, t.left, t.right, y, c->samplingLevel, &rec, out);
-                if (out && finish.opaqueBackdrop)
-                    for (float* p = out; p < out + 4 * width; p += 4) {
-                        V4f colour;
-                        std::memcpy(&colour, p, sizeof(colour));
-                        LayBackdrop(finish, &colour);
-                        std::memcpy(p, &colour, sizeof(colour));
-                    }
+                if (out && finish.opaqueBackdrop) LayOpaqueBackdrop(c->backdropColour, out, width, wide);
                 continue;
             }
             const MirelYummy* cells = CellOf(t.left, y, c);
@@ -572,6 +597,14 @@ void FillTileWithColors(PerTaskStuffType* task) {
     }
     // Every pixel of the tile has its final colour among the task's colours.
     task->coloursGathered = task->tileColours != nullptr;
+}
+
+void LayOpaqueBackdrop(const float backdrop[3], float* colours, int64_t pixels, [[maybe_unused]] bool wide) {
+    const V4f b{backdrop[0], backdrop[1], backdrop[2], 1.0f};
+#if defined(VORNESK_WIDE_LANES)
+    if (wide) return LayBackdropUnderRunWide(b, colours, pixels);
+#endif
+    LayBackdropUnderRun(b, colours, pixels);
 }
 
 size_t ReplyCellSize() { return sizeof(MirelYummy); }

@@ -36,6 +36,12 @@ void PostrollOneTileTask(PerTaskStuffType* task);
 bool SpanListsFailed(const RenderJob* job);
 void FillTileWithSamples(Data* data, vort* context, PerTaskStuffType* task);
 void FillTileWithColors(PerTaskStuffType* task);
+// An opaque backdrop (red, green, blue) under the colours of a run of
+// pixels (red, green, blue, alpha each), as the colour pass lays it: where a
+// pixel covers anything (an alpha above 0), the backdrop mixed toward its
+// colour by its alpha, elsewhere the backdrop; its alpha then 1. Wide: two
+// pixels at a time where the processor has 256-bit lanes, to the same bits.
+void LayOpaqueBackdrop(const float backdrop[3], float* colours, int64_t pixels, bool wide);
 // The size of one reply cell (`MirelYummy`): a transformation reply.
 size_t ReplyCellSize();
 // What the render hands the task engine for its tiles: the preparation and

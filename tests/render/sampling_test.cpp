@@ -22,6 +22,7 @@
 #include "render/aniso_sampling.h"
 #include "render/hilbert.h"
 #include "render/supersampler.h"
+#include "render/tile_passes.h"
 #include "render/host_pixels.h"
 #include "render_fixture.h"
 #include "engine/task_records.h"
@@ -294,6 +295,39 @@ TEST(ReplyGrid, PicturesDoNotHangOnWhatTheGridHeldBefore) {
         EXPECT_GT(covered, 1000.0);
         ASSERT_EQ(pictures[0].size(), pictures[1].size());
         EXPECT_EQ(std::memcmp(pictures[0].data(), pictures[1].data(), pictures[0].size() * sizeof(float)), 0);
+    }
+}
+
+// An opaque backdrop laid under a row's colours two pixels at a time gives
+// the bits it gives pixel by pixel, and both the mix toward each colour by
+// its alpha: over alphas of 0, below 0, between 0 and 1, 1, above 1, the
+// smallest above 0 and not numbers, channels of any sign and size, and
+// runs of odd length.
+TEST(ReplyGrid, AnOpaqueBackdropTwoPixelsAtATimeEqualsPixelByPixel) {
+    if (!ProcessorHasWideLanes()) GTEST_SKIP() << "no 256-bit lanes";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float alphas[] = {0.0f, -0.0f, -0.3f, 0.25f, 0.5f, 0.993f, 1.0f, 1.7f, 1e-45f, nan};
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> d(-0.5f, 1.5f);
+    const float backdrop[3] = {1.0f, 0.2f, 0.0f};
+    for (int64_t pixels : {1, 2, 7, 64, 129}) {
+        std::vector<float> colours(size_t(4 * pixels));
+        for (size_t i = 0; i < colours.size(); ++i)
+            colours[i] = i % 4 == 3 ? alphas[rng() % std::size(alphas)] : (rng() % 17 == 0 ? nan : d(rng));
+        std::vector<float> narrow = colours, wide = colours;
+        LayOpaqueBackdrop(backdrop, narrow.data(), pixels, false);
+        LayOpaqueBackdrop(backdrop, wide.data(), pixels, true);
+        EXPECT_EQ(std::memcmp(narrow.data(), wide.data(), narrow.size() * sizeof(float)), 0) << pixels;
+        for (int64_t p = 0; p < pixels; ++p) {
+            const float* c = &colours[size_t(4 * p)];
+            const float a = c[3];
+            for (int k = 0; k < 3; ++k) {
+                const float want = a > 0.0f ? backdrop[k] + a * (c[k] - backdrop[k]) : backdrop[k];
+                const float got = wide[size_t(4 * p + k)];
+                EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << p << " " << k;
+            }
+            EXPECT_EQ(wide[size_t(4 * p + 3)], 1.0f);
+        }
     }
 }
 

@@ -185,8 +185,10 @@ bool AllocateTileBuffersBesideGrid(PerTaskStuffType* task, size_t cellBytes);
 size_t LargestTileCells(const TileTracker& tracker, int64_t border);
 // A finished task of the worker pool made over for `tracker`'s tile (its own
 // tile number set) and purpose, with a clean record and context; false,
-// leaving it as it was, when it is not one.
-bool RemakeTaskForTile(PerTaskStuffType* task, const TileTracker& tracker, int64_t purpose);
+// leaving it as it was, when it is not one. For a job that `renders` not
+// (see TileWork::RendersTiles) its render hints and the context's render
+// state are left as they were: only the engine's fields of the context are set.
+bool RemakeTaskForTile(PerTaskStuffType* task, const TileTracker& tracker, int64_t purpose, bool renders);
 // The slot of a render context's reply grid.
 MirelYummy** TaskReplyGridOf(vort* context);
 void DisposeTileBuffers(vort* records, int32_t count);

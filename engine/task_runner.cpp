@@ -615,7 +615,8 @@ bool WhirlyCompletion_Tarnwhistle_pano::CreateAndLaunchTaskForTile(
         CalculateRectOfThisTile(&tracker);
         task = spare_.back();
         spare_.pop_back();
-        if (!RemakeTaskForTile(task, tracker, purpose)) Dump_Buffer_Vort_Task(&task);
+        if (!RemakeTaskForTile(task, tracker, purpose, purpose == kPurposeRender || work_.RendersTiles()))
+            Dump_Buffer_Vort_Task(&task);
     }
     if (!task) task = NewTaskForTile(tile, purpose, true);
     if (!task) {

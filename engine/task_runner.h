@@ -59,6 +59,15 @@ struct TileWork {
     // setting gTaskEngine.hostResult to -128 (cancelled).
     void (*betweenCompletions)(void* hookContext) = nullptr;
     void* hookContext = nullptr;
+
+    // A job with none of the steps that readies, fills or tidies a tile's
+    // render state (preroll, postroll, the two passes, reply cells) renders
+    // nothing: its tasks' render hints and render context are not cleared
+    // between tiles, and its work reads only the task's own fields (its
+    // tile, purpose, guidance, job).
+    bool RendersTiles() const {
+        return preroll || postroll || fillWithSamples || fillWithColors || replyCellSize;
+    }
 };
 
 // Runs a job of `work`. Main thread only; the host result

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "common/memory.h"
@@ -295,12 +296,22 @@ size_t LargestTileCells(const TileTracker& tracker, int64_t border) {
     return largest;
 }
 
-bool RemakeTaskForTile(PerTaskStuffType* task, const TileTracker& tracker, int64_t purpose) {
+bool RemakeTaskForTile(PerTaskStuffType* task, const TileTracker& tracker, int64_t purpose, bool renders) {
     // A task holding colours of its own is not one of the pool's.
     if (!task || !task->context || task->contextCount != 1 || task->tileColours) return false;
     vort* context = task->context;
-    std::memset(static_cast<void*>(task), 0, sizeof(PerTaskStuffType));
-    std::memset(static_cast<void*>(context), 0, sizeof(vort));
+    if (renders) {
+        std::memset(static_cast<void*>(task), 0, sizeof(PerTaskStuffType));
+        std::memset(static_cast<void*>(context), 0, sizeof(vort));
+    } else {
+        // The record but its render hints, most of its bytes: clearing them
+        // and the context, some 55 KB a tile, would take longer than many
+        // such tiles' own work.
+        auto* bytes = reinterpret_cast<unsigned char*>(task);
+        constexpr size_t hints = offsetof(PerTaskStuffType, hints), after = hints + sizeof(task->hints);
+        std::memset(bytes, 0, hints);
+        std::memset(bytes + after, 0, sizeof(PerTaskStuffType) - after);
+    }
     task->tracker = tracker;
     task->purpose = purpose;
     task->context = context;

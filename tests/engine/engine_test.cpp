@@ -642,6 +642,58 @@ TEST(EngineTaskRecords, OversizedGridIsRefused) {
     EXPECT_EQ(copy, nullptr);
 }
 
+// A finished record made over for the next tile: every field the engine or
+// a job reads starts clean, whatever the last tile left there, and for a job
+// that renders its render hints and context too.
+TEST(EngineTaskRecords, RemadeRecordStartsClean) {
+    for (bool renders : {true, false}) {
+        auto* task = static_cast<PerTaskStuffType*>(RobustNewPtr(sizeof(PerTaskStuffType)));
+        ASSERT_NE(task, nullptr);
+        vort* context = static_cast<vort*>(RobustNewPtr(sizeof(vort)));
+        ASSERT_NE(context, nullptr);
+        // What a tile of another job left: every byte set.
+        std::memset(static_cast<void*>(task), 0xA5, sizeof(PerTaskStuffType));
+        std::memset(static_cast<void*>(context), 0xA5, sizeof(vort));
+        task->context = context;
+        task->contextCount = 1;
+        task->tileColours = nullptr;
+        TileTracker tracker{};
+        tracker.bigness = 128;
+        InitTILETRACKER_core(&tracker, VRect{0, 0, 300, 500}, kPartitionSquares);
+        tracker.t = 5;
+        CalculateRectOfThisTile(&tracker);
+        ASSERT_TRUE(RemakeTaskForTile(task, tracker, kTestPurpose, renders)) << renders;
+        EXPECT_EQ(task->purpose, kTestPurpose);
+        EXPECT_EQ(task->tracker.t, 5);
+        EXPECT_EQ(task->tracker.current_tile_rect.left, 128);
+        EXPECT_EQ(task->tracker.buffer_x_elements, 130);
+        EXPECT_EQ(task->context, context);
+        EXPECT_EQ(task->contextCount, 1);
+        EXPECT_EQ(task->data, nullptr);
+        EXPECT_EQ(task->job, nullptr);
+        EXPECT_EQ(task->tileColours, nullptr);
+        EXPECT_EQ(task->colourSlot, 0);
+        EXPECT_FALSE(task->coloursGathered);
+        EXPECT_EQ(task->nextFinished, nullptr);
+        EXPECT_EQ(task->stopAsked, nullptr);
+        EXPECT_EQ(task->outputPyramid, nullptr);
+        EXPECT_EQ(task->lastTissotSpot, 0);
+        EXPECT_EQ(task->guidance.source, nullptr);
+        EXPECT_EQ(task->guidance.firstTile, 0);
+        EXPECT_EQ(context->task, task);
+        EXPECT_EQ(context->replyGrid, nullptr);
+        EXPECT_EQ(context->identifiers[0], 0);
+        EXPECT_EQ(context->identifiers[1], 1000);
+        if (renders) {
+            const auto* hints = reinterpret_cast<const unsigned char*>(task->hints);
+            EXPECT_EQ(hints[0], 0);
+            EXPECT_EQ(hints[sizeof(task->hints) - 1], 0);
+            EXPECT_EQ(context->pass, 0);
+        }
+        Dump_Buffer_Vort_Task(&task);
+    }
+}
+
 TEST_F(EngineTaskRunner, EmptyJobReturnsAtOnce) {
     Processors(4);
     for (VRect empty : {VRect{0, 0, 0, 100}, VRect{10, 10, 10, 10}, VRect{50, 50, 10, 10}}) {

@@ -183,6 +183,120 @@ float ResolvedLevelHint(vort* hints) {
     return hints->levelHint;
 }
 
+#if defined(VORNESK_WIDE_LANES)
+namespace {
+
+// Large, lane by lane.
+[[gnu::target("avx2")]] inline __m128 LargeLanes(__m128 d) {
+    return _mm_cmpnle_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), d), _mm_set1_ps(0.5f));
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] void aniso_steps::FootprintShapesOfFour(const FootprintSampler& f, const float pd[4][4],
+                                                                int largest, FourShapes* shapes) {
+    __m128 dudx = _mm_loadu_ps(pd[0]), dvdx = _mm_loadu_ps(pd[1]), dudy = _mm_loadu_ps(pd[2]),
+           dvdy = _mm_loadu_ps(pd[3]);
+    _MM_TRANSPOSE4_PS(dudx, dvdx, dudy, dvdy);
+    FootprintShapesOfLanes(f, dudx, dvdx, dudy, dvdy, largest, shapes);
+}
+
+// FootprintForm, MajorAxisOf, FootprintAxes and FootprintSteps, the
+// footprints across the lanes.
+[[gnu::target("avx2")]] void aniso_steps::FootprintShapesOfLanes(const FootprintSampler& f, __m128 dudx, __m128 dvdx,
+                                                                 __m128 dudy, __m128 dvdy, int largest,
+                                                                 FourShapes* shapes) {
+    // FitFootprint.
+    __m128 large = _mm_setzero_ps();
+    switch (f.pyr->overhangMode) {
+        case kOverhangClear: case kOverhangMirrorBlur: case kOverhangClamp:
+            large = _mm_or_ps(_mm_or_ps(LargeLanes(dudx), LargeLanes(dvdx)), _mm_or_ps(LargeLanes(dudy), LargeLanes(dvdy)));
+            break;
+        case kOverhangWrapSides: case kOverhangOverThePole:
+            dudx = WrapHalfLanes(dudx);
+            dudy = WrapHalfLanes(dudy);
+            large = _mm_or_ps(LargeLanes(dvdx), LargeLanes(dvdy));
+            break;
+        case kOverhangWrapBoth:
+            dudx = WrapHalfLanes(dudx);
+            dvdx = WrapHalfLanes(dvdx);
+            dudy = WrapHalfLanes(dudy);
+            dvdy = WrapHalfLanes(dvdy);
+            break;
+        default: break;
+    }
+    const __m128 W = _mm_set1_ps(f.width), H = _mm_set1_ps(f.height);
+    dudx = _mm_mul_ps(dudx, W);
+    dudy = _mm_mul_ps(dudy, W);
+    dvdx = _mm_mul_ps(dvdx, H);
+    dvdy = _mm_mul_ps(dvdy, H);
+    const __m128 Ka = _mm_add_ps(_mm_mul_ps(dvdx, dvdx), _mm_mul_ps(dvdy, dvdy));
+    const __m128 Kb =
+        _mm_mul_ps(_mm_set1_ps(-2.0f), _mm_add_ps(_mm_mul_ps(dudx, dvdx), _mm_mul_ps(dudy, dvdy)));
+    const __m128 Kc = _mm_add_ps(_mm_mul_ps(dudx, dudx), _mm_mul_ps(dudy, dudy));
+
+    // FootprintAxes.
+    const __m128 diff = _mm_sub_ps(Ka, Kc);
+    const __m128 zero = _mm_setzero_ps(), halfOf = _mm_set1_ps(0.5f), shrink = _mm_set1_ps(f.shrink);
+    const __m128 r = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(diff, diff), _mm_mul_ps(Kb, Kb)));
+    const __m128 sum = _mm_add_ps(Ka, Kc);
+    const __m128 major = _mm_mul_ps(_mm_sqrt_ps(_mm_max_ps(zero, _mm_mul_ps(halfOf, _mm_add_ps(sum, r)))), shrink);
+    const __m128 minor = _mm_max_ps(_mm_set1_ps(kMinorFloor),
+                                    _mm_mul_ps(shrink, _mm_sqrt_ps(_mm_max_ps(zero, _mm_mul_ps(halfOf, _mm_sub_ps(sum, r))))));
+    const __m128 belowSnap = _mm_cmple_ps(minor, _mm_set1_ps(kSurelyBelowSnap));
+    const __m128 R = _mm_div_ps(major, minor);
+    _mm_store_ps(shapes->Ka, Ka), _mm_store_ps(shapes->Kb, Kb), _mm_store_ps(shapes->Kc, Kc);
+    _mm_store_ps(shapes->major, major), _mm_store_ps(shapes->minor, minor), _mm_store_ps(shapes->R, R);
+    shapes->tooLarge = _mm_movemask_ps(large);
+    shapes->belowSnap = _mm_movemask_ps(belowSnap);
+    // The footprints that take more than one sample, the sampler's test.
+    const __m128 one = _mm_set1_ps(1.0f);
+    const int taps = ~_mm_movemask_ps(_mm_or_ps(
+                         _mm_or_ps(_mm_cmpnge_ps(R, _mm_set1_ps(kSingleSampleRatio)), large),
+                         _mm_and_ps(_mm_cmple_ps(major, one), _mm_cmple_ps(minor, one)))) & 15;
+    shapes->known = 15;
+    if (taps) {
+        // MajorAxisOf in double.
+        const __m256d D = _mm256_cvtps_pd(diff), B = _mm256_cvtps_pd(Kb);
+        const __m256d hyp = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(D, D), _mm256_mul_pd(B, B)));
+        const __m256d noDirection = _mm256_or_pd(_mm256_cmp_pd(hyp, _mm256_setzero_pd(), _CMP_NGT_UQ),
+                                                 _mm256_cmp_pd(hyp, _mm256_set1_pd(HUGE_VAL), _CMP_NLT_UQ));
+        const __m256d q = _mm256_div_pd(D, hyp), whole = _mm256_set1_pd(1.0);
+        const __m256d cosineLarger = _mm256_cmp_pd(D, _mm256_setzero_pd(), _CMP_GE_OQ);
+        const __m256d signBit = _mm256_set1_pd(-0.0);
+        const __m256d larger = _mm256_sqrt_pd(_mm256_mul_pd(
+            _mm256_set1_pd(0.5), _mm256_blendv_pd(_mm256_sub_pd(whole, q), _mm256_add_pd(whole, q), cosineLarger)));
+        const __m256d over = _mm256_blendv_pd(_mm256_andnot_pd(signBit, B), B, cosineLarger);
+        const __m256d smaller = _mm256_div_pd(over, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(2.0), hyp), larger));
+        const __m256d signedLarger = _mm256_or_pd(_mm256_andnot_pd(signBit, larger), _mm256_and_pd(signBit, B));
+        const __m128 sinTheta = _mm256_cvtpd_ps(_mm256_blendv_pd(signedLarger, smaller, cosineLarger));
+        const __m128 cosTheta = _mm256_cvtpd_ps(_mm256_blendv_pd(smaller, larger, cosineLarger));
+
+        // FootprintSteps.
+        const __m128 two = _mm_cmplt_ps(R, _mm_set1_ps(kTwoSampleRatio));
+        const __m128 rounded = _mm_add_ps(R, halfOf);
+        const __m128i many = _mm_castps_si128(
+            _mm_blendv_ps(_mm_castsi128_ps(_mm_set1_epi32(largest)),
+                          _mm_castsi128_ps(_mm_max_epi32(_mm_cvttps_epi32(rounded), _mm_set1_epi32(2))),
+                          _mm_cmplt_ps(rounded, _mm_set1_ps(float(largest)))));
+        const __m128i n =
+            _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(many), _mm_castsi128_ps(_mm_set1_epi32(2)), two));
+        const __m128 w =
+            _mm_blendv_ps(one, _mm_mul_ps(_mm_sub_ps(R, _mm_set1_ps(kSingleSampleRatio)), _mm_set1_ps(4.0f)), two);
+        const __m128 gaps = _mm_cvtepi32_ps(_mm_sub_epi32(n, _mm_set1_epi32(1)));
+        const __m128 len = _mm_div_ps(_mm_mul_ps(w, major), gaps);
+        _mm_store_ps(shapes->sinTheta, sinTheta), _mm_store_ps(shapes->cosTheta, cosTheta);
+        _mm_store_ps(shapes->stepU, _mm_div_ps(_mm_mul_ps(_mm_xor_ps(sinTheta, _mm_set1_ps(-0.0f)), len), W));
+        _mm_store_ps(shapes->stepV, _mm_div_ps(_mm_mul_ps(cosTheta, len), H));
+        _mm_store_ps(shapes->half, _mm_mul_ps(gaps, halfOf));
+        _mm_store_si128(reinterpret_cast<__m128i*>(shapes->n), n);
+        shapes->known = ~(_mm256_movemask_pd(noDirection) & taps) & 15;
+    }
+    for (int k = 0; k < 4; ++k)
+        shapes->level[k] = shapes->belowSnap >> k & 1 ? 0.0f : std::log2(shapes->minor[k]);
+}
+#endif
+
 namespace {
 
 #if defined(VORNESK_WIDE_LANES)

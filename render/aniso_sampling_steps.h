@@ -282,12 +282,148 @@ inline double SquareRoot(double x) {
     SmallerLevelsSample(pyr, L, L >= top ? 0.0f : lv - float(L), u, v, out);
 }
 
+// A footprint's ellipse in level-0 pixels: its quadratic form (fitted to
+// the overhang rule) and, where worked out beforehand (known), the rest of
+// what the sampler takes from it alone: the axes (scaled by the flag), the
+// level (log2 of the minor axis where it is not below the snap), the
+// ratio of the axes, and, where it takes more than one sample, the
+// direction and the taps along the major axis for the largest sample count
+// it was worked out with.
+struct FootprintShape {
+    float Ka, Kb, Kc;
+    bool tooLarge;
+    bool known;
+    bool belowSnap;
+    float major, minor, level, R;
+    float sinTheta, cosTheta;
+    int n;
+    float stepU, stepV, half;
+};
+
+// The largest number of taps along the major axis the context allows.
+inline int LargestSampleCount(const vort* hints) {
+    return hints && hints->largestSampleCount > 1 ? hints->largestSampleCount : kDefaultLargestSampleCount;
+}
+
+// The quadratic form of footprint pd (fitted and scaled in place); the rest
+// left for later.
+[[gnu::always_inline]] inline FootprintShape FootprintForm(const FootprintSampler& f, float pd[4]) {
+    FootprintShape s;
+    s.tooLarge = FitFootprint(pd, f.pyr->overhangMode, f.width, f.height);
+    const float dudx = pd[0], dvdx = pd[1], dudy = pd[2], dvdy = pd[3];
+    s.Ka = dvdx * dvdx + dvdy * dvdy;
+    s.Kb = -2.0f * (dudx * dvdx + dudy * dvdy);
+    s.Kc = dudx * dudx + dudy * dudy;
+    s.sinTheta = s.cosTheta = 0.0f;
+    s.known = false;
+    return s;
+}
+
+// The axes, the level and their ratio from the quadratic form.
+[[gnu::always_inline]] inline void FootprintAxes(const FootprintSampler& f, FootprintShape* s) {
+    const float Ka = s->Ka, Kb = s->Kb, Kc = s->Kc;
+    // The ellipse's axes are the square roots of the two eigenvalues of the
+    // quadratic form, taken directly: dividing by its determinant first
+    // (floored near zero) would give a thin footprint a major axis of
+    // hundreds of pixels.
+    const float r = std::sqrt((Ka - Kc) * (Ka - Kc) + Kb * Kb);
+    float major = std::sqrt(std::max(0.5f * (Ka + Kc + r), 0.0f));
+    float minor = std::sqrt(std::max(0.5f * (Ka + Kc - r), 0.0f));
+    major *= f.shrink;
+    minor = std::max(f.shrink * minor, kMinorFloor);
+    // Up to a minor axis of 1.01 the level, log2(minor) at most 0.0144,
+    // stays under the snap whatever its last bits: the sample is level 0's,
+    // and the logarithm is worked out only if the hint is read.
+    s->belowSnap = minor <= kSurelyBelowSnap;
+    s->level = s->belowSnap ? 0.0f : std::log2(minor);
+    s->major = major;
+    s->minor = minor;
+    s->R = major / minor;
+}
+
+// The taps along the major axis (its direction already in s): how many, the
+// step between them in unit coordinates and half their span in steps.
+[[gnu::always_inline]] inline void FootprintSteps(const FootprintSampler& f, int largest, FootprintShape* s) {
+    const float R = s->R;
+    int n;
+    float w;
+    if (R < kTwoSampleRatio) {
+        n = 2;
+        w = (R - kSingleSampleRatio) * 4.0f;
+    } else {
+        // The ratio rounded, at most the largest count: a ratio past int's
+        // range (a needle) takes the largest count too.
+        n = R + 0.5f < float(largest) ? std::max(int(R + 0.5f), 2) : largest;
+        w = 1.0f;
+    }
+    const float len = w * s->major / float(n - 1);
+    s->n = n;
+    s->stepU = -s->sinTheta * len / f.width;
+    s->stepV = s->cosTheta * len / f.height;
+    s->half = float(n - 1) * 0.5f;
+}
+
+// All of a footprint's shape, one footprint at a time.
+inline FootprintShape FootprintShapeOf(const FootprintSampler& f, float pd[4], int largest) {
+    FootprintShape s = FootprintForm(f, pd);
+    MajorAxisOf(s.Ka, s.Kb, s.Kc, &s.sinTheta, &s.cosTheta);
+    FootprintAxes(f, &s);
+    FootprintSteps(f, largest, &s);
+    s.known = true;
+    return s;
+}
+
+// The shapes of four footprints side by side, lane k footprint k's; the
+// flags' bit k footprint k's.
+struct FourShapes {
+    alignas(16) float Ka[4], Kb[4], Kc[4], major[4], minor[4], level[4], R[4];
+    alignas(16) float sinTheta[4], cosTheta[4], stepU[4], stepV[4], half[4];
+    alignas(16) int32_t n[4];
+    int tooLarge, known, belowSnap;
+};
+
+inline FootprintShape ShapeInLane(const FourShapes& s, int k) {
+    FootprintShape one;
+    one.Ka = s.Ka[k], one.Kb = s.Kb[k], one.Kc = s.Kc[k];
+    one.tooLarge = s.tooLarge >> k & 1;
+    one.known = s.known >> k & 1;
+    one.belowSnap = s.belowSnap >> k & 1;
+    one.major = s.major[k], one.minor = s.minor[k], one.level = s.level[k], one.R = s.R[k];
+    one.sinTheta = s.sinTheta[k], one.cosTheta = s.cosTheta[k];
+    one.n = s.n[k];
+    one.stepU = s.stepU[k], one.stepV = s.stepV[k], one.half = s.half[k];
+    return one;
+}
+
+#if defined(VORNESK_WIDE_LANES)
+// FootprintShapeOf of four footprints side by side in 256-bit lanes (for a
+// processor that has them), each lane the same IEEE operations in the same
+// order, so the same bits. A footprint that takes more than one sample
+// without a direction of its own (a round one past the overhang rule's
+// fit) is left unknown but for its quadratic form: the sampler works the
+// rest out alone.
+void FootprintShapesOfFour(const FootprintSampler& f, const float pd[4][4], int largest, FourShapes* shapes);
+// The same with the footprints' components side by side, lane k footprint k's.
+[[gnu::target("avx2")]] void FootprintShapesOfLanes(const FootprintSampler& f, __m128 dudx, __m128 dvdx, __m128 dudy,
+                                                    __m128 dvdy, int largest, FourShapes* shapes);
+
+// WrapHalf, lane by lane.
+[[gnu::target("avx2")]] inline __m128 WrapHalfLanes(__m128 d) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 below = _mm_blendv_ps(d, _mm_add_ps(d, one), _mm_cmplt_ps(d, _mm_set1_ps(-0.5f)));
+    return _mm_blendv_ps(below, _mm_sub_ps(d, one), _mm_cmpgt_ps(d, _mm_set1_ps(0.5f)));
+}
+#endif
+
 // The anisotropic sampler with what it reads of the pyramid and the flag
 // taken beforehand; Wide (in a caller compiled for 256-bit lanes): its taps'
-// blocks blended in them.
+// blocks blended in them. ready: the footprint's shape worked out
+// beforehand (FootprintShapesOfFour's, for this pd and the context's
+// largest sample count), or null.
 template <bool Wide>
 [[gnu::always_inline]] inline int SampleFootprintCode(const FootprintSampler& f, float pd[4], int code, float out[4],
-                                                     vort* hints, float u, float v) {
+                                                     vort* hints, float u, float v,
+                                                     const FootprintShape* ready = nullptr) {
     const PyramidDescriptor* pyr = f.pyr;
     const float flag = f.flag;
     if (code == kFootprintNoLeft) pd[0] = pd[2], pd[1] = pd[3];
@@ -305,41 +441,26 @@ template <bool Wide>
         return 1;
     }
 
-    const bool tooLarge = FitFootprint(pd, pyr->overhangMode, f.width, f.height);
-    const float dudx = pd[0], dvdx = pd[1], dudy = pd[2], dvdy = pd[3];
-    const float Ka = dvdx * dvdx + dvdy * dvdy;
-    const float Kb = -2.0f * (dudx * dvdx + dudy * dvdy);
-    const float Kc = dudx * dudx + dudy * dudy;
+    FootprintShape s = ready ? *ready : FootprintForm(f, pd);
 #if VORNESK_LEVEL0_LANES
     // A footprint whose axes' squares sum to at most about two pixels takes
     // one sample as a rule: its level-0 read at the centre starts before the
     // axes are worked out, side by side with them.
     const Level0Colour8 fast{f.level0};
     __m128 centre = _mm_setzero_ps();
-    const bool early = Ka + Kc <= 2.25f && f.blocks;
+    const bool early = s.Ka + s.Kc <= 2.25f && f.blocks;
     const bool centreRead = early && fast.Read(u, v, &centre);
 #endif
     // A larger footprint takes more than one sample as a rule: the direction
     // of its major axis, a long chain of roots and divisions, starts now,
     // side by side with the axes' lengths, instead of after them.
-    float sinTheta = 0.0f, cosTheta = 0.0f;
-    const bool directionEarly = !(Ka + Kc <= 2.25f);
-    if (directionEarly) MajorAxisOf(Ka, Kb, Kc, &sinTheta, &cosTheta);
-    // The ellipse's axes are the square roots of the two eigenvalues of the
-    // quadratic form, taken directly: dividing by its determinant first
-    // (floored near zero) would give a thin footprint a major axis of
-    // hundreds of pixels.
-    const float r = std::sqrt((Ka - Kc) * (Ka - Kc) + Kb * Kb);
-    float major = std::sqrt(std::max(0.5f * (Ka + Kc + r), 0.0f));
-    float minor = std::sqrt(std::max(0.5f * (Ka + Kc - r), 0.0f));
-    const float s = f.shrink;
-    major *= s;
-    minor = std::max(s * minor, kMinorFloor);
-    // Up to a minor axis of 1.01 the level, log2(minor) at most 0.0144,
-    // stays under the snap whatever its last bits: the sample is level 0's,
-    // and the logarithm is worked out only if the hint is read.
-    const bool belowSnap = minor <= kSurelyBelowSnap;
-    const float level = belowSnap ? 0.0f : std::log2(minor);
+    const bool directionEarly = !(s.Ka + s.Kc <= 2.25f);
+    if (!s.known) {
+        if (directionEarly) MajorAxisOf(s.Ka, s.Kb, s.Kc, &s.sinTheta, &s.cosTheta);
+        FootprintAxes(f, &s);
+    }
+    const float major = s.major, minor = s.minor, level = s.level;
+    const bool belowSnap = s.belowSnap;
     if (hints) {
         hints->levelHintDeferred = belowSnap;
         if (belowSnap) hints->levelHintMinor = minor;
@@ -353,7 +474,7 @@ template <bool Wide>
     const int64_t Li = int64_t(L);
     const float fraction = L - float(Li);
 
-    const float R = major / minor;
+    const float R = s.R;
     // At level 0 without a blend every sample is BilinearLevel0's.
     const bool level0 = Li == 0 && fraction == 0.0f && flag != -1.0f;
     // Between levels 0 and 1 a sample whose level-0 block lies in one tile
@@ -362,7 +483,7 @@ template <bool Wide>
 #if VORNESK_LEVEL0_LANES
     const bool lanes = level0 && f.blocks;
 #endif
-    if (!(R >= kSingleSampleRatio) || tooLarge || (major <= 1.0f && minor <= 1.0f)) {
+    if (!(R >= kSingleSampleRatio) || s.tooLarge || (major <= 1.0f && minor <= 1.0f)) {
 #if VORNESK_LEVEL0_LANES
         if (lanes && (early ? centreRead : fast.Read(u, v, &centre))) {
             FromLanes(centre, out);
@@ -373,24 +494,15 @@ template <bool Wide>
             SharpenedColour(pyr, Li, out, fraction, u, v, flag);
         return 1;
     }
-    int n;
-    float w;
-    if (R < kTwoSampleRatio) {
-        n = 2;
-        w = (R - kSingleSampleRatio) * 4.0f;
-    } else {
-        const int largest = hints && hints->largestSampleCount > 1 ? hints->largestSampleCount : kDefaultLargestSampleCount;
-        n = std::clamp(int(R + 0.5f), 2, largest);
-        w = 1.0f;
+    if (!s.known) {
+        // The major axis lies across the direction in which the ellipse's
+        // quadratic form grows fastest: half the angle of (Kb, Ka - Kc),
+        // turned a quarter.
+        if (!directionEarly) MajorAxisOf(s.Ka, s.Kb, s.Kc, &s.sinTheta, &s.cosTheta);
+        FootprintSteps(f, LargestSampleCount(hints), &s);
     }
-    // The major axis lies across the direction in which the ellipse's
-    // quadratic form grows fastest: half the angle of (Kb, Ka - Kc), turned
-    // a quarter.
-    if (!directionEarly) MajorAxisOf(Ka, Kb, Kc, &sinTheta, &cosTheta);
-    const float len = w * major / float(n - 1);
-    const float stepU = -sinTheta * len / f.width;
-    const float stepV = cosTheta * len / f.height;
-    const float half = float(n - 1) * 0.5f;
+    const int n = s.n;
+    const float stepU = s.stepU, stepV = s.stepV, half = s.half;
 #if VORNESK_LEVEL0_LANES
     if (lanes) {
         // The same sums, the channels side by side in byte order.

@@ -30,6 +30,7 @@ constexpr int64_t kLastCubeFace = kCubeFaceCount - 1;
 enum Technique { kTechniqueLoop = 1, kTechniqueFootprint = 2, kTechniqueCheap = 3 };
 
 typedef float V4f __attribute__((vector_size(16)));
+using aniso_steps::FootprintShape;
 
 
 // The pyramid a reply reads; null when it holds no picture. A reply on a
@@ -236,13 +237,145 @@ void SamplingTechnique1(SamplerRig* rig, int64_t x, int64_t y, float s, float t,
     pd[3] = q3[pick];
 }
 
+// The footprints about the centres of the next few pixels of a row's run
+// and their shapes, worked out side by side: one footprint's chain of roots
+// and divisions is too long for the processor to overlap with the next
+// one's. The next group's are worked out as the pixels of one group start,
+// so that the work overlaps theirs. A pixel takes its footprint and shape
+// from here only where they were worked out from its own centre and
+// corners (whose replies the colour pass leaves as they are, and the
+// road's run too while it covers them) with its pyramid.
+struct ShapesAhead {
+    static constexpr int kLanes = 4;
+    struct Group {
+        int64_t x0 = 0, runX0 = 0;
+        int count = 0, largest = 0;
+        const PyramidDescriptor* pyr = nullptr;
+        const TransformationReply* centre = nullptr;  // the first pixel's
+        const MirelYummy* corner = nullptr;           // the first pixel's top left cell
+        alignas(16) float pd[4][kLanes];  // component k of pixel j's footprint at [k][j]
+        aniso_steps::FourShapes shapes;
+    };
+    MirelYummy* const* cells;  // the corners' cells of the pixel at hand
+    int64_t end;               // the run's end
+    Group groups[2];
+};
+
+#if defined(VORNESK_WIDE_LANES)
+// FootprintAroundCentre of four pixels side by side, lane j pixel j's: its
+// centre reply centres[j] and corners the cells from corners[k] + at[j].
+// Each lane takes the scalar steps, so the footprints are the same to the
+// bit.
+[[gnu::target("avx2")]] inline void FootprintsAroundCentres(const TransformationReply* const centres[4],
+                                                            MirelYummy* const corners[kCorners], const int64_t at[4],
+                                                            const FootprintSampler& f, __m128 pd[4]) {
+    const bool wrapX = f.pyr->edgeMode != 0, wrapY = f.pyr->edgeMode == 1;
+    auto corner = [&](int k, int j) -> const TransformationReply& { return (corners[k] + at[j])->reply; };
+    const __m128 Cu = _mm_setr_ps(centres[0]->inputU, centres[1]->inputU, centres[2]->inputU, centres[3]->inputU);
+    const __m128 Cv = _mm_setr_ps(centres[0]->inputV, centres[1]->inputV, centres[2]->inputV, centres[3]->inputV);
+    __m128 du[4], dv[4];
+    for (int k = 0; k < kCorners; ++k) {
+        du[k] = _mm_setr_ps(corner(k, 0).inputU, corner(k, 1).inputU, corner(k, 2).inputU, corner(k, 3).inputU);
+        dv[k] = _mm_setr_ps(corner(k, 0).inputV, corner(k, 1).inputV, corner(k, 2).inputV, corner(k, 3).inputV);
+    }
+    // The half-diagonal differences: along (+1, +1) from both sides of the
+    // centre, then along (+1, -1); wrapped, doubled.
+    const __m128 u0[4] = {_mm_sub_ps(du[BR], Cu), _mm_sub_ps(Cu, du[TL]), _mm_sub_ps(du[TR], Cu), _mm_sub_ps(Cu, du[BL])};
+    const __m128 v0[4] = {_mm_sub_ps(dv[BR], Cv), _mm_sub_ps(Cv, dv[TL]), _mm_sub_ps(dv[TR], Cv), _mm_sub_ps(Cv, dv[BL])};
+    const __m128 two = _mm_set1_ps(2.0f), half = _mm_set1_ps(0.5f), W = _mm_set1_ps(f.width), H = _mm_set1_ps(f.height);
+    __m128 hu[4], hv[4];
+    for (int k = 0; k < 4; ++k) {
+        hu[k] = _mm_mul_ps(two, wrapX ? aniso_steps::WrapHalfLanes(u0[k]) : u0[k]);
+        hv[k] = _mm_mul_ps(two, wrapY ? aniso_steps::WrapHalfLanes(v0[k]) : v0[k]);
+    }
+    // The four combinations, (i, j) the l = 2 i + j th; the first smallest wins.
+    __m128 best = _mm_setzero_ps();
+    for (int l = 0; l < 4; ++l) {
+        const int i = l >> 1, j = 2 + (l & 1);
+        const __m128 q[4] = {_mm_mul_ps(half, _mm_add_ps(hu[i], hu[j])), _mm_mul_ps(half, _mm_add_ps(hv[i], hv[j])),
+                             _mm_mul_ps(half, _mm_sub_ps(hu[i], hu[j])), _mm_mul_ps(half, _mm_sub_ps(hv[i], hv[j]))};
+        const __m128 ux = _mm_mul_ps(q[0], W), vx = _mm_mul_ps(q[1], H), uy = _mm_mul_ps(q[2], W),
+                     vy = _mm_mul_ps(q[3], H);
+        const __m128 size = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(ux, ux), _mm_mul_ps(vx, vx)), _mm_mul_ps(uy, uy)), _mm_mul_ps(vy, vy));
+        if (l == 0) {
+            best = size;
+            for (int k = 0; k < 4; ++k) pd[k] = q[k];
+            continue;
+        }
+        const __m128 smaller = _mm_cmplt_ps(size, best);
+        best = _mm_blendv_ps(best, size, smaller);
+        for (int k = 0; k < 4; ++k) pd[k] = _mm_blendv_ps(pd[k], q[k], smaller);
+    }
+}
+
+// Group g for the pixels from x + ahead (x the pixel at hand) whose centres
+// the road has answered in its run; false where it has none of them.
+[[gnu::target("avx2")]] bool FillShapes(const SamplerRig* rig, ShapesAhead* a, ShapesAhead::Group* g,
+                                        const FootprintSampler& f, int64_t x, int ahead, int64_t y, int largest) {
+    const SamplerRig::CentreRun& run = rig->centres;
+    const int64_t from = x + ahead;
+    if (!(run.y == y && from >= run.x0 && from < run.x0 + run.count && from < a->end)) return false;
+    const int count = int(std::min<int64_t>({ShapesAhead::kLanes, a->end - from, run.x0 + run.count - from}));
+    // Lanes past the run repeat its first pixel.
+    const TransformationReply* centres[ShapesAhead::kLanes];
+    int64_t at[ShapesAhead::kLanes];
+    for (int j = 0; j < ShapesAhead::kLanes; ++j) {
+        const int pixel = j < count ? j : 0;
+        centres[j] = &run.replies[from - run.x0 + pixel];
+        at[j] = ahead + pixel;
+    }
+    __m128 pd[4];
+    FootprintsAroundCentres(centres, a->cells, at, f, pd);
+    for (int k = 0; k < 4; ++k) _mm_store_ps(g->pd[k], pd[k]);
+    aniso_steps::FootprintShapesOfLanes(f, pd[0], pd[1], pd[2], pd[3], largest, &g->shapes);
+    g->centre = centres[0];
+    g->corner = a->cells[TL] + ahead;
+    g->x0 = from;
+    g->runX0 = run.x0;
+    g->count = count;
+    g->largest = largest;
+    g->pyr = f.pyr;
+    return true;
+}
+
+// The shape of the footprint about pixel x's centre reply, worked out
+// beforehand, into shape and its footprint into pd; or false (both left
+// alone).
+[[gnu::target("avx2")]] inline bool ShapeAhead(const SamplerRig* rig, ShapesAhead* a, const FootprintSampler& f,
+                                               const SuperSamplerReply* rec, int64_t x, int64_t y, float pd[4],
+                                               FootprintShape* shape) {
+    const int largest = aniso_steps::LargestSampleCount(rig->context);
+    auto holds = [&](const ShapesAhead::Group& g) {
+        return x >= g.x0 && x < g.x0 + g.count && g.pyr == f.pyr && g.largest == largest &&
+               g.runX0 == rig->centres.x0;
+    };
+    int at = holds(a->groups[0]) ? 0 : holds(a->groups[1]) ? 1 : -1;
+    if (at < 0) {
+        if (!FillShapes(rig, a, &a->groups[0], f, x, 0, y, largest)) return false;
+        at = 0;
+    }
+    const ShapesAhead::Group& g = a->groups[at];
+    // The next group's as this one's first pixel starts.
+    if (x == g.x0 && g.count == ShapesAhead::kLanes)
+        FillShapes(rig, a, &a->groups[1 - at], f, x, ShapesAhead::kLanes, y, largest);
+    const int64_t j = x - g.x0;
+    if (rec->centreReply != g.centre + j || a->cells[TL] != g.corner + j) return false;
+    for (int k = 0; k < 4; ++k) pd[k] = g.pd[k][j];
+    *shape = aniso_steps::ShapeInLane(g.shapes, int(j));
+    return true;
+}
+#endif
+
 // Technique 2 with the centre reply of the adaptive road: the footprint
 // about the centre, sampled at the centre's own position. InlineWide (in a
 // caller compiled for 256-bit lanes, where the sampler takes them): the
-// sampler's steps in line.
+// sampler's steps in line, with the shape from ahead where it has it for
+// pixel (x, y).
 template <bool InlineWide = false>
 [[gnu::always_inline]] inline void CentreFootprintColour(SamplerRig* rig, SuperSamplerReply* rec, uint8_t samplerFlag,
-                                                         float colour[4]) {
+                                                         float colour[4], ShapesAhead* ahead = nullptr, int64_t x = 0,
+                                                         int64_t y = 0) {
     vort* c = rig->context;
     TransformationReply* reply = rec->centreReply;
     const PyramidDescriptor* pyr = PyramidToSample(rig, reply, colour);
@@ -253,11 +386,19 @@ template <bool InlineWide = false>
     c->stateSamplerFlag = samplerFlag;
     const FootprintSampler& f = FootprintSamplerOf(rig, pyr);
     float pd[4];
+#if defined(VORNESK_WIDE_LANES)
+    if constexpr (InlineWide) {
+        FootprintShape shape;
+        const bool ready = ahead && ShapeAhead(rig, ahead, f, rec, x, y, pd, &shape);
+        if (!ready) FootprintAroundCentre(*reply, rec->corner, f, pd);
+        aniso_steps::SampleFootprintCode<true>(f, pd, kFootprintComplete, colour, c, reply->inputU, reply->inputV,
+                                               ready ? &shape : nullptr);
+        return;
+    }
+#endif
+    (void)ahead, (void)x, (void)y;
     FootprintAroundCentre(*reply, rec->corner, f, pd);
-    if constexpr (InlineWide)
-        aniso_steps::SampleFootprintCode<true>(f, pd, kFootprintComplete, colour, c, reply->inputU, reply->inputV);
-    else
-        SampleFootprint(f, pd, colour, c, reply->inputU, reply->inputV);
+    SampleFootprint(f, pd, colour, c, reply->inputU, reply->inputV);
 }
 
 // Techniques 2 and 3: one sample for the whole pixel. With the centre reply
@@ -386,10 +527,11 @@ void GetThreeWaySampledColor_core_2(SamplerRig* rig, int64_t x, int64_t y, Super
 // The footprint sample about the pixel's centre that most pixels take: the
 // first loop's single sample, without the loop's look-up.
 template <bool InlineWide>
-[[gnu::always_inline]] inline void CentreFootprintSample(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
+[[gnu::always_inline]] inline void CentreFootprintSample(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec,
+                                                         ShapesAhead* ahead) {
     ClearPDCache(&rig->pdCache);
     float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    CentreFootprintColour<InlineWide>(rig, rec, 0, colour);
+    CentreFootprintColour<InlineWide>(rig, rec, 0, colour, ahead, x, y);
     ShadeSample(x, y, colour, rig->context, rec->centreReply);
     KeepOneSample(rec, colour, rec->colour);
 }
@@ -530,12 +672,12 @@ bool GetDeluxeSamplingViaBinarySearch(SamplerRig* rig, int64_t x, int64_t y, Sup
 // Inlined into its one caller: the pixels inside one region take only this.
 template <bool InlineWide>
 [[gnu::always_inline]] inline void GetAppropriateDeluxeColor2015(SamplerRig* rig, int64_t x, int64_t y,
-                                                                 SuperSamplerReply* rec) {
+                                                                 SuperSamplerReply* rec, ShapesAhead* ahead) {
     if (rec->crossingCode == kCrossingNone) {
         rec->centreReply = CentreReply(rig, x, y, &rec->centre);
         if (SameRegion(*rec->centreReply, *rec->corner[BR])) {
             rec->centreValid = true;
-            CentreFootprintSample<InlineWide>(rig, x, y, rec);
+            CentreFootprintSample<InlineWide>(rig, x, y, rec, ahead);
             return;
         }
         rec->crossingCode = kCrossingBoth;
@@ -631,7 +773,8 @@ namespace {
 // bottom left, bottom right) are given.
 template <bool InlineWide>
 [[gnu::always_inline]] inline void AdaptivelySampledColour(SamplerRig* rig, int64_t x, int64_t y, int64_t level,
-                                                           SuperSamplerReply* rec, MirelYummy* const cells[kCorners]) {
+                                                           SuperSamplerReply* rec, MirelYummy* const cells[kCorners],
+                                                           ShapesAhead* ahead = nullptr) {
     vort* c = rig->context;
     rec->crossingCode = 0;
     rec->pointSample = 0;
@@ -656,7 +799,7 @@ template <bool InlineWide>
     c->stateCrossing = rec->crossingCode != 0;
 
     switch (level) {
-        case kSamplingAdaptive: GetAppropriateDeluxeColor2015<InlineWide>(rig, x, y, rec); break;
+        case kSamplingAdaptive: GetAppropriateDeluxeColor2015<InlineWide>(rig, x, y, rec, ahead); break;
         case kSamplingCheap:
             GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueCheap, 0, 0.5f, 0.5f, rec->colour);
             break;
@@ -690,11 +833,14 @@ template <bool InlineWide>
     MirelYummy* cells[kCorners];
     GetYummyReplyPointersFour(x0 - 1, y - 1, rig->context, cells);
     const MirelYummy* const end = cells[BR] + (x1 - x0);
+    ShapesAhead shapes;
+    shapes.cells = cells;
+    shapes.end = x1;
     for (int64_t x = x0; x < x1; ++x) {
         const MirelYummy* ahead = std::min<const MirelYummy*>(cells[BR] + kCellsAhead, end);
         __builtin_prefetch(&ahead->reply.inputU);
         __builtin_prefetch(&ahead->reply.place);
-        AdaptivelySampledColour<InlineWide>(rig, x, y, level, rec, cells);
+        AdaptivelySampledColour<InlineWide>(rig, x, y, level, rec, cells, InlineWide ? &shapes : nullptr);
         if (out) std::memcpy(out + 4 * (x - x0), rec->colour, sizeof(rec->colour));
         for (MirelYummy*& cell : cells) ++cell;
     }

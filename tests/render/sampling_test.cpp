@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/cpu_features.h"
 #include "pyramid/sampling.h"
 #include "render/aniso_sampling.h"
+#include "render/aniso_sampling_steps.h"
 #include "render/hilbert.h"
 #include "render/supersampler.h"
 #include "render/tile_passes.h"
@@ -124,6 +126,11 @@ TEST(AnisotropicSampler, HugeFootprintsReadTheLastLevel) {
     EXPECT_NEAR(c[1], 0.5f, 1e-3f);
     EXPECT_NEAR(c[2], 0.75f, 1e-3f);
     EXPECT_GT(hints.levelHint, float(rig.input()->topLevel));
+    // A needle whose axes' ratio lies past int's range takes the largest
+    // count of samples, as any ratio past that count does.
+    float needle[4] = {1e8f, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(SampleAnisotropicallyColorCore_unitary(needle, 0, rig.input(), c, &hints, 0.5f, 0.5f, 0.0f), 20);
+    EXPECT_NEAR(c[0], 0.25f, 1e-3f);
 }
 
 // The major axis's direction is the exact one rounded once: half the angle
@@ -482,6 +489,109 @@ TEST(AnisotropicSampler, WideLanesAndTileReadsGiveTheGeneralRoadsBits) {
     EXPECT_GT(multi, 10000);
     EXPECT_GT(smaller, 3000);
     EXPECT_GT(between, 1000);
+}
+
+// Four footprints' shapes worked out side by side in 256-bit lanes are
+// those worked out one at a time, to the bit (a NaN stands for any NaN):
+// the quadratic form, the axes, the level, the direction and the taps'
+// steps, for footprints of every size and turn, round ones (no direction:
+// left to the sampler), needles, footprints at and past the overhang
+// rules' half picture, zero, negative zero, subnormal, infinite and NaN
+// components, ratios at the tap counts' thresholds, under every overhang
+// rule, flag and largest sample count, mixed across the lanes.
+TEST(AnisotropicSampler, FootprintShapesInLanesAreTheOnesTakenOneByOne) {
+#if defined(VORNESK_WIDE_LANES)
+    if (!ProcessorHasWideLanes()) GTEST_SKIP() << "no 256-bit lanes";
+    constexpr float W = 1100.0f, H = 600.0f;
+    RenderRig rig;
+    ASSERT_TRUE(rig.SetInput(1100, 600, kPyrColour8, [](int64_t, int64_t, float* c) { c[0] = c[1] = c[2] = c[3] = 0.0f; }));
+    PyramidDescriptor* pyr = rig.input();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<std::array<float, 4>> odd = {
+        {0, 0, 0, 0}, {-0.0f, -0.0f, 0, -0.0f}, {1 / W, 0, 0, 1 / H}, {2 / W, 0, 0, 2 / H}, {1 / W, 1 / H, -1 / W, 1 / H},
+        {1 / W, 1 / H, 1 / W, 1 / H}, {10 / W, 0, 0, 1e-7f / H}, {0, 1e-7f / H, 300 / W, 0}, {0.6f, 0.1f, -0.2f, 0.7f},
+        {3.0f, -2.0f, 1.5f, 0.2f}, {0.5f, -0.5f, 0.5000001f, -0.5000001f}, {-0.5f, 0.5f, 0.49999997f, 0.0f},
+        {-3 / W, -0.5f / H, 0.25f / W, -2 / H}, {nan, 0, 0, 1 / H}, {0, 0, 0, nan}, {inf, 0, 0, 1 / H},
+        {-inf, inf, 0, 0}, {1e30f, 1e30f, -1e30f, 1e30f}, {1e30f, 0, 0, 1 / H}, {0, 1e30f, 1 / W, 0}, {1e7f, 0, 0, 0}, {0, 0, 0, 1e7f}, {1e-40f, 0, 0, 1e-40f}, {1e-20f, 1e-20f, 1e-20f, -1e-20f},
+        {1.25f / W, 0, 0, 1 / H}, {1.5f / W, 0, 0, 1 / H}, {2.5f / W, 0, 0, 1 / H}, {2.4999998f / W, 0, 0, 1 / H},
+        {40 / W, 0, 0, 1 / H}, {0.5f / W, 0, 0, 0.5f / H}, {1.01f / W, 0, 0, 1.02f / H}, {0, 1.5f / H, -1 / W, 0}};
+    std::mt19937 rng(71);
+    std::uniform_real_distribution<float> exponent(-4.0f, 12.0f), ratio(0.0f, 1.0f), turn(0.0f, 6.2831853f);
+    std::uniform_int_distribution<size_t> pickOdd(0, odd.size() - 1);
+    // An ellipse a pixels long and b wide turned by t, or one of the odd ones.
+    auto footprint = [&](std::array<float, 4>& pd) {
+        if (rng() % 4 == 0) {
+            pd = odd[pickOdd(rng)];
+            return;
+        }
+        const float a = std::exp2(exponent(rng)), t = rng() % 8 == 0 ? float(rng() % 8) * 0.7853982f : turn(rng);
+        const float b = rng() % 8 == 0 ? a : a * std::pow(ratio(rng), 2.0f);
+        pd = {a * std::cos(t) / W, a * std::sin(t) / H, -b * std::sin(t) / W, b * std::cos(t) / H};
+    };
+    auto same = [](float x, float y) {
+        return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0;
+    };
+    int known = 0, round = 0, multi = 0, large = 0;
+    for (int64_t overhang : {kOverhangClear, kOverhangMirrorBlur, kOverhangClamp, kOverhangWrapSides, kOverhangWrapBoth,
+                             kOverhangWrapFloor, kOverhangOverThePole})
+        for (float threshold : {0.0f, 0.4f, -1.0f})
+            for (int largest : {20, 3}) {
+                pyr->overhangMode = overhang;
+                FootprintSampler f;
+                PrepareFootprintSampler(&f, pyr, threshold);
+                for (int trial = 0; trial < 1200; ++trial) {
+                    float pd[4][4];
+                    std::array<float, 4> one;
+                    for (auto& lane : pd) {
+                        footprint(one);
+                        std::memcpy(lane, one.data(), sizeof lane);
+                    }
+                    aniso_steps::FourShapes lanes;
+                    aniso_steps::FootprintShapesOfFour(f, pd, largest, &lanes);
+                    for (int k = 0; k < 4; ++k) {
+                        float p[4];
+                        std::memcpy(p, pd[k], sizeof p);
+                        const aniso_steps::FootprintShape a = aniso_steps::FootprintShapeOf(f, p, largest);
+                        const aniso_steps::FootprintShape b = aniso_steps::ShapeInLane(lanes, k);
+                        const auto where = testing::Message() << "overhang " << overhang << " flag " << threshold
+                                                              << " largest " << largest << " footprint " << pd[k][0]
+                                                              << " " << pd[k][1] << " " << pd[k][2] << " " << pd[k][3];
+                        ASSERT_TRUE(same(a.Ka, b.Ka) && same(a.Kb, b.Kb) && same(a.Kc, b.Kc)) << where;
+                        ASSERT_EQ(a.tooLarge, b.tooLarge) << where;
+                        large += a.tooLarge;
+                        // More than one sample: the direction and the steps count.
+                        const bool taps = a.R >= 1.25f && !a.tooLarge && !(a.major <= 1.0f && a.minor <= 1.0f);
+                        const double D = double(a.Ka - a.Kc), B = double(a.Kb), hyp = std::sqrt(D * D + B * B);
+                        const bool noDirection = !(hyp > 0.0) || !std::isfinite(hyp);
+                        round += noDirection;
+                        // Only a footprint with taps and without a direction of its own is left unknown.
+                        ASSERT_EQ(b.known, !(taps && noDirection)) << where;
+                        if (!b.known) continue;
+                        ++known;
+                        ASSERT_EQ(a.belowSnap, b.belowSnap) << where;
+                        ASSERT_TRUE(same(a.major, b.major) && same(a.minor, b.minor) && same(a.level, b.level) &&
+                                    same(a.R, b.R))
+                            << where << ": axes " << a.major << " " << a.minor << " against " << b.major << " "
+                            << b.minor;
+                        if (!taps) continue;
+                        ASSERT_TRUE(same(a.sinTheta, b.sinTheta) && same(a.cosTheta, b.cosTheta))
+                            << where << ": direction " << a.sinTheta << " " << a.cosTheta << " against "
+                            << b.sinTheta << " " << b.cosTheta;
+                        ASSERT_EQ(a.n, b.n) << where;
+                        ASSERT_TRUE(same(a.stepU, b.stepU) && same(a.stepV, b.stepV) && same(a.half, b.half))
+                            << where << ": steps " << a.stepU << " " << a.stepV << " against " << b.stepU << " "
+                            << b.stepV;
+                        multi += a.n > 2;
+                    }
+                }
+            }
+    EXPECT_GT(known, 120000);
+    EXPECT_GT(round, 1000);
+    EXPECT_GT(multi, 30000);
+    EXPECT_GT(large, 6000);
+#else
+    GTEST_SKIP() << "no 256-bit lanes in this build";
+#endif
 }
 
 TEST(Hilbert, WalkVisitsEveryCellOnceInNeighbourSteps) {

@@ -496,17 +496,21 @@ template <int32_t C>
     // A wrapped axis keeps a position below the picture's period less half a
     // pixel; on any other axis a window inside the level implies the position
     // is inside it too.
-    alignas(16) static constexpr int32_t kWrapped[3][4] = {{0, 0, 0, 0}, {-1, 0, -1, 0}, {-1, -1, -1, -1}};
-    const int64_t em = pyr->edgeMode;
+    // The wrapped lanes by edge rule -1 (clamped, no smaller levels) to 2;
+    // any other rule clamps.
+    alignas(16) static constexpr int32_t kWrapped[4][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {-1, -1, -1, -1}, {-1, 0, -1, 0}};
+    const uint64_t rule = static_cast<uint64_t>(pyr->edgeMode) + 1;
     const __m128 top = _mm_blendv_ps(_mm_set1_ps(__builtin_inff()), _mm_sub_ps(scale, half),
-                                     _mm_load_ps(reinterpret_cast<const float*>(kWrapped[(em == 1 || em == 2) + (em == 1)])));
+                                     _mm_load_ps(reinterpret_cast<const float*>(kWrapped[rule < 4 ? rule : 0])));
     const __m128 S = _mm_add_ps(X, half);
     const __m128i centre = _mm_cvttps_epi32(S);
     const __m128i phase = _mm_max_epi32(
         _mm_min_epi32(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(S, _mm_cvtepi32_ps(centre)), _mm_set1_ps(float(kKernelPhases)))),
                       Lanes32<kKernelPhases - 1>()),
         _mm_setzero_si128());
-    if (!_mm_testz_si128(_mm_or_si128(maxX, maxY), _mm_setr_epi32(int32_t(0x80000000u), -1, int32_t(0x80000000u), -1)))
+    alignas(16) static constexpr int32_t kHighHalves[4] = {int32_t(0x80000000u), -1, int32_t(0x80000000u), -1};
+    if (!_mm_testz_si128(_mm_or_si128(maxX, maxY), _mm_load_si128(reinterpret_cast<const __m128i*>(kHighHalves))))
         return false;
     const __m128i last = _mm_blend_epi32(maxX, _mm_slli_epi64(maxY, 32), 0b1010);
     // The window's first column or row, inside the level and in one tile.
@@ -582,9 +586,10 @@ template <int32_t C>
     return true;
 }
 
-// BlendColour8Wide at a fraction of 0: the sample of level L alone.
-[[gnu::target("avx2")]] __attribute__((noinline)) void OneLevelWide(const PyramidDescriptor* pyr, int64_t L, float u,
-                                                                    float v, float out[4]) {
+// BlendColour8Wide at a fraction of 0: the sample of level L alone. It
+// takes the blend's arguments (f unused), so the blend passes straight on.
+[[gnu::target("avx2")]] __attribute__((noinline)) void OneLevelWide(const PyramidDescriptor* pyr, int64_t L, float,
+                                                                    float u, float v, float out[4]) {
     __m128 colour;
     if (OneLevelInTile(pyr, L, u, v, colour)) {
         _mm_storeu_ps(out, colour);
@@ -601,7 +606,7 @@ template <int32_t C>
     L = BlendLevel(pyr, L);
     f = ClampFraction(f);
     if (f == 0.0f) {
-        OneLevelWide(pyr, L, u, v, out);
+        OneLevelWide(pyr, L, f, u, v, out);
         return;
     }
     __m128 colour;

@@ -284,10 +284,14 @@ void WhirlyCompletion_Tarnwhistle_pano::RunTilesWithPurpose(
     // Each worker has tiles waiting behind the one it works on, so
     // that it never idles while the main thread completes a batch.
     // A tile for each worker is launched before the workers start, so that
-    // none wakes to find nothing yet and watches for it.
+    // none wakes to find nothing yet and watches for it; every tile to be
+    // launched ahead for a job that renders nothing, whose tiles are so
+    // quick that the workers would otherwise take them faster than this
+    // thread launches them.
     const int32_t ahead = std::min(NUMTiles, NUMTasks * kTilesLaunchedPerWorker);
+    const int32_t first = purpose == kPurposeRender || work_.RendersTiles() ? std::min(ahead, NUMTasks) : ahead;
     int32_t tile = 0;
-    for (; tile < std::min(ahead, NUMTasks) && !HastyExitRequested; ++tile)
+    for (; tile < first && !HastyExitRequested; ++tile)
         GetAndLaunchTaskForTile(tile, purpose, guidance);
     if (!HastyExitRequested && !StartWorkers(NUMTasks)) taskCouldNotRun();
     for (; tile < ahead && !HastyExitRequested; ++tile)

@@ -1003,3 +1003,26 @@ void Float_Pixels_to_Reply(long step, long originX, long originY, const float* p
     CrazyDoSolarRect(u, v, context, reply, task);
     MarkOutsideInput(reply);
 }
+
+ReplyRegions Float_Pixels_to_Regions(long step, long originX, long originY, const float* proportions,
+                                     vort* context, RoadTaskState task, float fx, float fy) {
+    TransformationReply r;
+    if (StraightRoadOf(context) != kStraightMollweide) {
+        Float_Pixels_to_Reply(step, originX, originY, proportions, context, &r, task, fx, fy);
+        return {r.place, r.inputKind, r.outsideInput};
+    }
+    const float s = static_cast<float>(step);
+    const float u = UnitPosition(fx, s, static_cast<float>(originX), proportions[0]);
+    const float v = UnitPosition(fy, s, static_cast<float>(originY), proportions[1]);
+    // The fields the Mollweide road and the outside mark read, as the
+    // template and the road's defaults leave them; the road answers the rest.
+    r.inputU = -1.0f;
+    r.inputV = -1.0f;
+    r.place = kPlaceNoDirection;
+    r.inputKind = context->replyTemplate.inputKind;
+    task.hints->placeOverride = -1;
+    task.hints->onTab = 0;
+    MollweideStraightToEquirect(u, v, context, task.hints, &r);
+    MarkOutsideInput(&r);
+    return {r.place, r.inputKind, r.outsideInput};
+}

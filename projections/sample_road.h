@@ -48,6 +48,17 @@ void Float_Pixels_to_Reply(long step, long originX, long originY, const float* p
 // the colour fields (ColourFieldsOf): a road may then leave every other
 // field as the storage held it, for a caller whose replies nothing else reads.
 enum class RunFields : uint8_t { kWhole, kColour };
+// The two regions and the outside mark of a reply: all a boundary's hunt
+// reads of it.
+struct ReplyRegions {
+    int32_t place;
+    int32_t inputKind;
+    int32_t outsideInput;
+};
+// Those of the reply Float_Pixels_to_Reply gives at (fx, fy), found without
+// the rest of the reply where the road allows.
+ReplyRegions Float_Pixels_to_Regions(long step, long originX, long originY, const float* proportions,
+                                     vort* context, RoadTaskState task, float fx, float fy);
 // The replies Float_Pixels_to_Reply gives at pixel positions
 // (x + dx + shift, fy), x = x0 .. x0 + count - 1, into first and each
 // `stride` bytes after it: what a straight road keeps along a row is found

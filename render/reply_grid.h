@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "projections/sample_road.h"
 #include "records/TransformationReply.h"
 #include "records/vort.h"
 #include "engine/task_records.h"
@@ -110,6 +111,11 @@ inline RegionKey RegionHash(const TransformationReply& r) {
     static_assert(std::endian::native == std::endian::little);
     uint64_t regions;
     std::memcpy(&regions, &r.place, sizeof regions);
+    return (regions & ~(uint64_t(1) << 63)) | (uint64_t(uint32_t(r.outsideInput)) << 63);
+}
+// The same of a reply's regions and outside mark alone.
+inline RegionKey RegionHash(const ReplyRegions& r) {
+    const uint64_t regions = uint64_t(uint32_t(r.place)) | uint64_t(uint32_t(r.inputKind)) << 32;
     return (regions & ~(uint64_t(1) << 63)) | (uint64_t(uint32_t(r.outsideInput)) << 63);
 }
 // Field by field: one wide read of fields the road has only just stored one

@@ -731,6 +731,13 @@ void ReplyAtPixelPosition(SamplerRig* rig, float fx, float fy, TransformationRep
                           rig->road, fx + shift, fy + shift);
 }
 
+ReplyRegions RegionsAtPixelPosition(SamplerRig* rig, float fx, float fy) {
+    vort* c = rig->context;
+    const float shift = PixelPositionShift(c);
+    return Float_Pixels_to_Regions(long(c->scale), long(c->previewOffsetX), long(c->previewOffsetY), rig->proportions,
+                                   c, rig->road, fx + shift, fy + shift);
+}
+
 int64_t RegionConfiguration(const RegionKey h[4]) {
     const RegionKey tl = h[TL], tr = h[TR], bl = h[BL], br = h[BR];
     if (tl == tr && tr == bl && bl == br) return 0;
@@ -746,9 +753,11 @@ int64_t RegionConfiguration(const RegionKey h[4]) {
 bool HuntForDiscontinuity(SamplerRig* rig, int64_t x, int64_t y, const float A[2], const float B[2], RegionKey keyA,
                           RegionKey keyB, float* fraction, RegionKey (*keyOf)(const TransformationReply&)) {
     auto keyAt = [&](float s, float t) {
+        const float fx = float(x - 1) + s, fy = float(y - 1) + t;
+        if (!keyOf) return RegionHash(RegionsAtPixelPosition(rig, fx, fy));
         TransformationReply r;
-        ReplyAtPixelPosition(rig, float(x - 1) + s, float(y - 1) + t, &r);
-        return keyOf ? keyOf(r) : RegionHash(r);
+        ReplyAtPixelPosition(rig, fx, fy, &r);
+        return keyOf(r);
     };
     const RegionKey ha = keyAt(A[0], A[1]), hb = keyAt(B[0], B[1]);
     auto known = [&](RegionKey k) { return k == keyA || k == keyB; };

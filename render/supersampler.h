@@ -113,6 +113,8 @@ inline float PixelPositionShift(const vort* c) { return c->scale > 1 ? 1.0f - 1.
 
 // The reply at pixel position (fx, fy) through the projection road.
 void ReplyAtPixelPosition(SamplerRig* rig, float fx, float fy, TransformationReply* reply);
+// Its regions and outside mark alone.
+ReplyRegions RegionsAtPixelPosition(SamplerRig* rig, float fx, float fy);
 
 // The colour pass's entry: the colour of pixel (x, y) into rec->colour.
 void GetAdaptivelySampledColorChunky(SamplerRig* rig, int64_t x, int64_t y, int64_t level, SuperSamplerReply* rec);

@@ -505,6 +505,41 @@ TEST(Road, ARunOfColourFieldsAnswersAsSamplesOneByOne) {
     EXPECT_GT(offTheMap, 100000);
 }
 
+// A sample's regions and outside mark asked for alone are those of its
+// whole reply, over the whole frame, on the Mollweide map's road that finds
+// them alone and on the roads that answer whole replies.
+TEST(Road, RegionsAloneAreThoseOfTheWholeReply) {
+    struct Case {
+        long output, input;
+        float aspect;
+    };
+    int64_t outside = 0, inside = 0;
+    for (const Case k : {Case{46, 1, 0.5f}, Case{46, 1, 0.8f}, Case{1, 1, 0.5f}, Case{46, 4, 0.5f}})
+        for (int flip : {0, 1})
+            for (long step : {1L, 3L}) {
+                RoadRig rig(k.output, k.input, k.aspect);
+                rig.context->flipOn = flip;
+                rig.context->planeCentreX = 0.02;
+                const int width = 203, height = int(float(width) * k.aspect);
+                const float prop[2] = {0.5f / float(width * step), 0.5f / float(height * step)};
+                const float shift = step > 1 ? 1.0f - 1.0f / float(step) : 0.0f;
+                for (int j = -4; j <= 4 * height / int(step) + 4; ++j)
+                    for (int i = -4; i <= 4 * width / int(step) + 4; ++i) {
+                        const float fx = 0.25f * float(i) + shift, fy = 0.25f * float(j) + shift;
+                        TransformationReply whole = rig.context->replyTemplate;
+                        Float_Pixels_to_Reply(step, 2, 5, prop, rig.context.get(), &whole, rig.task(), fx, fy);
+                        const ReplyRegions alone =
+                            Float_Pixels_to_Regions(step, 2, 5, prop, rig.context.get(), rig.task(), fx, fy);
+                        ASSERT_EQ(alone.place, whole.place) << k.output << " " << k.input << " at " << fx << ", " << fy;
+                        ASSERT_EQ(alone.inputKind, whole.inputKind) << k.output << " at " << fx << ", " << fy;
+                        ASSERT_EQ(alone.outsideInput, whole.outsideInput) << k.output << " at " << fx << ", " << fy;
+                        (whole.outsideInput ? outside : inside) += 1;
+                    }
+            }
+    EXPECT_GT(inside, 400000);
+    EXPECT_GT(outside, 100000);
+}
+
 // Workers run the road at once, each with its own render context, over one
 // set of lazy tables and projection caches built beforehand: they only read
 // what they share, so every worker gives the answers of a lone pass (and the

@@ -696,6 +696,14 @@ TEST(Supersampler, RegionKeysAreExact) {
     b = a;
     b.outsideInput = 1;
     EXPECT_NE(RegionHash(a), RegionHash(b));
+    // A reply's regions and outside mark alone give its key.
+    const int32_t values[] = {0, 1, -1, -5, -7, -10001, 25290, 16777216, INT32_MIN, INT32_MAX};
+    for (int32_t place : values)
+        for (int32_t kind : values)
+            for (int32_t outside : {0, 1}) {
+                a.place = place, a.inputKind = kind, a.outsideInput = outside;
+                EXPECT_EQ(RegionHash(ReplyRegions{place, kind, outside}), RegionHash(a)) << place << " " << kind;
+            }
 }
 
 }  // namespace

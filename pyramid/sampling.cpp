@@ -717,7 +717,12 @@ void blurred_unit_gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L,
                                         float out[4]) {
 #if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     switch (gBlendColour8Road.load(std::memory_order_relaxed)) {
-        case 1: BlendColour8Wide(pyr, L, f, u, v, out); return;
+        case 1:
+            // A fraction of 0 (or below, or not a number) samples level L
+            // alone: straight to that road, as the blend would pass it on.
+            if (!(f > 0.0f)) OneLevelWide(pyr, BlendLevel(pyr, L), 0.0f, u, v, out);
+            else BlendColour8Wide(pyr, L, f, u, v, out);
+            return;
         case 2: BlendColour8(pyr, L, f, u, v, out); return;
         default: BlendColour8FirstTime(pyr, L, f, u, v, out); return;
     }

@@ -43,8 +43,9 @@ void BM_Road_Equirect_to_Mollweide_Twirled(benchmark::State& s) { RunRoad(s, 46,
 
 // Replies per second of the road along rows, in the runs the tile passes
 // ask it for: a map whose rows keep one latitude, onto an equirectangular
-// input.
-void RunRows(benchmark::State& state, long outputMode) {
+// input; whole replies, or the colour fields alone as the render asks for
+// them without overlays.
+void RunRows(benchmark::State& state, long outputMode, RunFields fields = RunFields::kWhole) {
     RoadRig rig(outputMode, 1, 0.5f);
     constexpr int kSide = 256;
     const float prop[2] = {0.5f / kSide, 0.5f / (kSide / 2)};
@@ -53,7 +54,7 @@ void RunRows(benchmark::State& state, long outputMode) {
     for (auto _ : state) {
         for (int y = 0; y < kSide / 2; ++y) {
             Float_Pixels_to_Replies_Along_Row(1, 0, 0, prop, rig.context.get(), rig.task(), 0, kSide, 0.0f, 0.0f,
-                                              static_cast<float>(y), row.data(), sizeof(TransformationReply));
+                                              static_cast<float>(y), row.data(), sizeof(TransformationReply), fields);
             benchmark::DoNotOptimize(row.data());
         }
         replies += kSide * (kSide / 2);
@@ -61,6 +62,7 @@ void RunRows(benchmark::State& state, long outputMode) {
     state.counters["replies/s"] = benchmark::Counter(static_cast<double>(replies), benchmark::Counter::kIsRate);
 }
 void BM_Rows_Equirect_to_Mollweide(benchmark::State& s) { RunRows(s, 46); }
+void BM_Rows_Equirect_to_Mollweide_ColourFields(benchmark::State& s) { RunRows(s, 46, RunFields::kColour); }
 void BM_Rows_Equirect_to_Equirect(benchmark::State& s) { RunRows(s, 1); }
 
 BENCHMARK(BM_Road_Equirect_to_Equirect);
@@ -72,6 +74,7 @@ BENCHMARK(BM_Road_Mollweide_to_Equirect);
 BENCHMARK(BM_Road_Equirect_to_Mollweide);
 BENCHMARK(BM_Road_Equirect_to_Mollweide_Twirled);
 BENCHMARK(BM_Rows_Equirect_to_Mollweide);
+BENCHMARK(BM_Rows_Equirect_to_Mollweide_ColourFields);
 BENCHMARK(BM_Rows_Equirect_to_Equirect);
 
 }  // namespace

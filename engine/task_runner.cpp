@@ -77,6 +77,7 @@ void WorkerReplyGrids::Dispose() {
     if (block) DisposePictureBlock(block, blockBytes);
     else for (MirelYummy*& grid : grids) RobustDisposePtr(&grid);
     grids.clear();
+    present.clear();
     gridBytes = 0;
     block = nullptr;
     blockBytes = 0;
@@ -440,7 +441,10 @@ void WhirlyCompletion_Tarnwhistle_pano::GiveColoursBack(PerTaskStuffType* task) 
 
 bool WhirlyCompletion_Tarnwhistle_pano::MakeGrids(int32_t count, size_t bytes) {
     grids_.gridBytes = bytes;
-    if (MakeParts(count, bytes, &grids_.grids, &grids_.block, &grids_.blockBytes)) return true;
+    if (MakeParts(count, bytes, &grids_.grids, &grids_.block, &grids_.blockBytes)) {
+        grids_.present.assign(size_t(count), 0);
+        return true;
+    }
     grids_.Dispose();
     return false;
 }
@@ -500,7 +504,14 @@ void WhirlyCompletion_Tarnwhistle_pano::WorkerLoop(int32_t worker) {
         // per burst of launches, not one per task.
         --idle_;
         if (LaunchedWaiting() > 0) WakeASleeper();
-        if (!grids_.grids.empty()) task->context->replyGrid = grids_.grids[size_t(worker)];
+        if (!grids_.grids.empty()) {
+            MirelYummy* grid = grids_.grids[size_t(worker)];
+            if (grids_.block && !grids_.present[size_t(worker)]) {
+                PrefaultForWriting(grid, grids_.gridBytes);
+                grids_.present[size_t(worker)] = 1;
+            }
+            task->context->replyGrid = grid;
+        }
         // A render tile's colours, from the free slots: there are as many as
         // tasks may be launched, so one is always there.
         if (!colours_.slots.empty() && task->purpose == kPurposeRender && !task->tileColours) {

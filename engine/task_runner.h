@@ -87,6 +87,10 @@ struct WorkerReplyGrids {
     size_t gridBytes = 0;
     void* block = nullptr;  // the picture block holding them all, or null
     size_t blockBytes = 0;
+    // Per grid of the block, set by its worker once it has taken the grid's
+    // pages, all in one request the first time it lends it: hundreds of
+    // faults, a page at a time, cost the system about twice as much.
+    std::vector<uint8_t> present;
     // Gives every grid back and leaves the record empty.
     void Dispose();
 };

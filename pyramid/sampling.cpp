@@ -382,9 +382,9 @@ inline bool KernelIsSmall(const PyramidDescriptor* pyr) { return pyr->kernel.all
 // path's double does, so the colour is the same to the bit.
 // Lanes in byte order (alpha, blue, green, red) unless ComponentOrder.
 template <int64_t Stride, bool ComponentOrder = true>
-[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128 Colour8WindowWide(const PyramidDescriptor* pyr, int px, int py, const uint8_t* row) {
-    const sincType::PairedTaps& wy = pyr->kernel.paired2048[py];
-    const int32_t* wx = pyr->kernel.paired2048[px].across;
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128 Colour8WindowWide(
+    const sincType::PairedTaps& across, const sincType::PairedTaps& wy, const uint8_t* row) {
+    const int32_t* wx = across.across;
     const __m128i zero = _mm_setzero_si128();
     // Columns 0 and 1, 2 and 3 (one in each half), and 4, summed down.
     __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
@@ -416,6 +416,14 @@ template <int64_t Stride, bool ComponentOrder = true>
         _mm_mullo_epi32(fifth, _mm_loadu_si128(reinterpret_cast<const __m128i*>(wx + 16))));
     const __m128 lanes = _mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(1.0f / 4194304.0f));
     return ComponentOrder ? InComponentOrder(lanes) : lanes;
+}
+
+// Colour8WindowWide with the phases across (px) and down (py).
+template <int64_t Stride, bool ComponentOrder = true>
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128 Colour8WindowWide(const PyramidDescriptor* pyr,
+                                                                                       int px, int py,
+                                                                                       const uint8_t* row) {
+    return Colour8WindowWide<Stride, ComponentOrder>(pyr->kernel.paired2048[px], pyr->kernel.paired2048[py], row);
 }
 
 // Colour8Kernel's colour in a vector.
@@ -520,8 +528,13 @@ template <int32_t C>
                      _mm_cmpgt_epi32(first, _mm_sub_epi32(last, Lanes32<4>()))),
         _mm_cmpgt_epi32(_mm_and_si128(first, Lanes32<kTileSide - 1>()), Lanes32<kTileSide - 5>()));
     if (_mm_movemask_ps(_mm_or_ps(_mm_castsi128_ps(outside), _mm_cmpnlt_ps(X, top))) != 0) return false;
+    // Each phase's taps: its bytes into the table.
     alignas(16) int32_t ph[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(ph), phase);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ph),
+                    _mm_mullo_epi32(phase, _mm_set1_epi32(static_cast<int32_t>(sizeof(sincType::PairedTaps)))));
+    const auto taps = [pyr](int32_t bytes) -> const sincType::PairedTaps& {
+        return *reinterpret_cast<const sincType::PairedTaps*>(reinterpret_cast<const char*>(pyr->kernel.paired2048) + bytes);
+    };
     // Each window's tile (the level's first, plus the tile column, plus the
     // tile row times the tiles in a row) and the bytes from the tile's start
     // to the window's, as pyr_pixel_address finds them, both windows at once.
@@ -540,9 +553,9 @@ template <int32_t C>
                     _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(tiles), _mm_castsi128_ps(_mm_hadd_epi32(bytes, bytes)),
                                                     _MM_SHUFFLE(1, 0, 2, 0))));
     // The blend takes each lane alone, so the lanes are put in order after it.
-    const __m128 a = Colour8WindowWide<kRowBytes, false>(pyr, ph[0], ph[1],
+    const __m128 a = Colour8WindowWide<kRowBytes, false>(taps(ph[0]), taps(ph[1]),
                                                          static_cast<const uint8_t*>(pyr->tiles[at[0]].pixels) + at[2]);
-    const __m128 b = Colour8WindowWide<kRowBytes, false>(pyr, ph[2], ph[3],
+    const __m128 b = Colour8WindowWide<kRowBytes, false>(taps(ph[2]), taps(ph[3]),
                                                          static_cast<const uint8_t*>(pyr->tiles[at[1]].pixels) + at[3]);
     colour = InComponentOrder(_mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(f), _mm_sub_ps(b, a))));
     return true;

@@ -206,6 +206,11 @@ namespace {
 [[gnu::target("avx2")]] void aniso_steps::FootprintShapesOfLanes(const FootprintSampler& f, __m128 dudx, __m128 dvdx,
                                                                  __m128 dudy, __m128 dvdy, int largest,
                                                                  FourShapes* shapes) {
+    // PointFootprint.
+    const __m128 sumSquares = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(dudx, dudx), _mm_mul_ps(dvdx, dvdx)), _mm_mul_ps(dudy, dudy)),
+        _mm_mul_ps(dvdy, dvdy));
+    shapes->point = _mm_movemask_ps(_mm_cmplt_ps(sumSquares, _mm_set1_ps(kPointFootprint)));
     // FitFootprint.
     __m128 large = _mm_setzero_ps();
     switch (f.pyr->overhangMode) {

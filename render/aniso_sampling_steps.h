@@ -290,6 +290,7 @@ inline double SquareRoot(double x) {
 // direction and the taps along the major axis for the largest sample count
 // it was worked out with.
 struct FootprintShape {
+    bool point;  // a point, sampled at level 0 (then nothing else is set)
     float Ka, Kb, Kc;
     bool tooLarge;
     bool known;
@@ -303,6 +304,11 @@ struct FootprintShape {
 // The largest number of taps along the major axis the context allows.
 inline int LargestSampleCount(const vort* hints) {
     return hints && hints->largestSampleCount > 1 ? hints->largestSampleCount : kDefaultLargestSampleCount;
+}
+
+// Whether footprint pd (as the sampler is handed it) is a point.
+[[gnu::always_inline]] inline bool PointFootprint(const float pd[4]) {
+    return pd[0] * pd[0] + pd[1] * pd[1] + pd[2] * pd[2] + pd[3] * pd[3] < kPointFootprint;
 }
 
 // The quadratic form of footprint pd (fitted and scaled in place); the rest
@@ -365,7 +371,9 @@ inline int LargestSampleCount(const vort* hints) {
 
 // All of a footprint's shape, one footprint at a time.
 inline FootprintShape FootprintShapeOf(const FootprintSampler& f, float pd[4], int largest) {
+    const bool point = PointFootprint(pd);
     FootprintShape s = FootprintForm(f, pd);
+    s.point = point;
     MajorAxisOf(s.Ka, s.Kb, s.Kc, &s.sinTheta, &s.cosTheta);
     FootprintAxes(f, &s);
     FootprintSteps(f, largest, &s);
@@ -379,11 +387,12 @@ struct FourShapes {
     alignas(16) float Ka[4], Kb[4], Kc[4], major[4], minor[4], level[4], R[4];
     alignas(16) float sinTheta[4], cosTheta[4], stepU[4], stepV[4], half[4];
     alignas(16) int32_t n[4];
-    int tooLarge, known, belowSnap;
+    int point, tooLarge, known, belowSnap;
 };
 
-inline FootprintShape ShapeInLane(const FourShapes& s, int k) {
+[[gnu::always_inline]] inline FootprintShape ShapeInLane(const FourShapes& s, int k) {
     FootprintShape one;
+    one.point = s.point >> k & 1;
     one.Ka = s.Ka[k], one.Kb = s.Kb[k], one.Kc = s.Kc[k];
     one.tooLarge = s.tooLarge >> k & 1;
     one.known = s.known >> k & 1;
@@ -417,20 +426,19 @@ void FootprintShapesOfFour(const FootprintSampler& f, const float pd[4][4], int 
 
 // The anisotropic sampler with what it reads of the pyramid and the flag
 // taken beforehand; Wide (in a caller compiled for 256-bit lanes): its taps'
-// blocks blended in them. ready: the footprint's shape worked out
-// beforehand (FootprintShapesOfFour's, for this pd and the context's
-// largest sample count), or null.
+// blocks blended in them. ready: the shape of a complete footprint worked
+// out beforehand in lane `lane` (FootprintShapesOfFour's, for the context's
+// largest sample count; pd is not read), or null.
 template <bool Wide>
 [[gnu::always_inline]] inline int SampleFootprintCode(const FootprintSampler& f, float pd[4], int code, float out[4],
                                                      vort* hints, float u, float v,
-                                                     const FootprintShape* ready = nullptr) {
+                                                     const FourShapes* ready = nullptr, int lane = 0) {
     const PyramidDescriptor* pyr = f.pyr;
     const float flag = f.flag;
     if (code == kFootprintNoLeft) pd[0] = pd[2], pd[1] = pd[3];
     if (code == kFootprintNoUpper) pd[2] = pd[0], pd[3] = pd[1];
 
-    const float sumSquares = pd[0] * pd[0] + pd[1] * pd[1] + pd[2] * pd[2] + pd[3] * pd[3];
-    if (sumSquares < kPointFootprint) {
+    if (ready ? ready->point >> lane & 1 : PointFootprint(pd)) {
         PlainSample(pyr, 0.0f, u, v, out);
         return 1;
     }
@@ -441,7 +449,7 @@ template <bool Wide>
         return 1;
     }
 
-    FootprintShape s = ready ? *ready : FootprintForm(f, pd);
+    FootprintShape s = ready ? ShapeInLane(*ready, lane) : FootprintForm(f, pd);
 #if VORNESK_LEVEL0_LANES
     // A footprint whose axes' squares sum to at most about two pixels takes
     // one sample as a rule: its level-0 read at the centre starts before the

@@ -30,7 +30,6 @@ constexpr int64_t kLastCubeFace = kCubeFaceCount - 1;
 enum Technique { kTechniqueLoop = 1, kTechniqueFootprint = 2, kTechniqueCheap = 3 };
 
 typedef float V4f __attribute__((vector_size(16)));
-using aniso_steps::FootprintShape;
 
 
 // The pyramid a reply reads; null when it holds no picture. A reply on a
@@ -253,12 +252,12 @@ struct ShapesAhead {
         const PyramidDescriptor* pyr = nullptr;
         const TransformationReply* centre = nullptr;  // the first pixel's
         const MirelYummy* corner = nullptr;           // the first pixel's top left cell
-        alignas(16) float pd[4][kLanes];  // component k of pixel j's footprint at [k][j]
         aniso_steps::FourShapes shapes;
     };
     MirelYummy* const* cells;  // the corners' cells of the pixel at hand
     int64_t end;               // the run's end
     Group groups[2];
+    int at = 0;  // the group in use
 };
 
 #if defined(VORNESK_WIDE_LANES)
@@ -327,7 +326,6 @@ struct ShapesAhead {
     }
     __m128 pd[4];
     FootprintsAroundCentres(centres, a->cells, at, f, pd);
-    for (int k = 0; k < 4; ++k) _mm_store_ps(g->pd[k], pd[k]);
     aniso_steps::FootprintShapesOfLanes(f, pd[0], pd[1], pd[2], pd[3], largest, &g->shapes);
     g->centre = centres[0];
     g->corner = a->cells[TL] + ahead;
@@ -339,31 +337,31 @@ struct ShapesAhead {
     return true;
 }
 
-// The shape of the footprint about pixel x's centre reply, worked out
-// beforehand, into shape and its footprint into pd; or false (both left
-// alone).
-[[gnu::target("avx2")]] inline bool ShapeAhead(const SamplerRig* rig, ShapesAhead* a, const FootprintSampler& f,
-                                               const SuperSamplerReply* rec, int64_t x, int64_t y, float pd[4],
-                                               FootprintShape* shape) {
+// The shapes holding the one of the footprint about pixel x's centre
+// reply, worked out beforehand, in lane *lane; or null.
+[[gnu::target("avx2")]] inline const aniso_steps::FourShapes* ShapeAhead(const SamplerRig* rig, ShapesAhead* a,
+                                                                         const FootprintSampler& f,
+                                                                         const SuperSamplerReply* rec, int64_t x,
+                                                                         int64_t y, int* lane) {
     const int largest = aniso_steps::LargestSampleCount(rig->context);
     auto holds = [&](const ShapesAhead::Group& g) {
         return x >= g.x0 && x < g.x0 + g.count && g.pyr == f.pyr && g.largest == largest &&
                g.runX0 == rig->centres.x0;
     };
-    int at = holds(a->groups[0]) ? 0 : holds(a->groups[1]) ? 1 : -1;
-    if (at < 0) {
-        if (!FillShapes(rig, a, &a->groups[0], f, x, 0, y, largest)) return false;
-        at = 0;
+    if (!holds(a->groups[a->at])) {
+        // The next group, worked out before, or this pixel's now; and the
+        // one after it, worked out while this one's pixels are sampled.
+        a->at ^= 1;
+        ShapesAhead::Group& next = a->groups[a->at];
+        if (!holds(next) && !FillShapes(rig, a, &next, f, x, 0, y, largest)) return nullptr;
+        if (next.count == ShapesAhead::kLanes)
+            FillShapes(rig, a, &a->groups[a->at ^ 1], f, x, int(next.x0 + ShapesAhead::kLanes - x), y, largest);
     }
-    const ShapesAhead::Group& g = a->groups[at];
-    // The next group's as this one's first pixel starts.
-    if (x == g.x0 && g.count == ShapesAhead::kLanes)
-        FillShapes(rig, a, &a->groups[1 - at], f, x, ShapesAhead::kLanes, y, largest);
+    const ShapesAhead::Group& g = a->groups[a->at];
     const int64_t j = x - g.x0;
-    if (rec->centreReply != g.centre + j || a->cells[TL] != g.corner + j) return false;
-    for (int k = 0; k < 4; ++k) pd[k] = g.pd[k][j];
-    *shape = aniso_steps::ShapeInLane(g.shapes, int(j));
-    return true;
+    if (rec->centreReply != g.centre + j || a->cells[TL] != g.corner + j) return nullptr;
+    *lane = int(j);
+    return &g.shapes;
 }
 #endif
 
@@ -388,11 +386,11 @@ template <bool InlineWide = false>
     float pd[4];
 #if defined(VORNESK_WIDE_LANES)
     if constexpr (InlineWide) {
-        FootprintShape shape;
-        const bool ready = ahead && ShapeAhead(rig, ahead, f, rec, x, y, pd, &shape);
+        int lane = 0;
+        const aniso_steps::FourShapes* ready = ahead ? ShapeAhead(rig, ahead, f, rec, x, y, &lane) : nullptr;
         if (!ready) FootprintAroundCentre(*reply, rec->corner, f, pd);
         aniso_steps::SampleFootprintCode<true>(f, pd, kFootprintComplete, colour, c, reply->inputU, reply->inputV,
-                                               ready ? &shape : nullptr);
+                                               ready, lane);
         return;
     }
 #endif

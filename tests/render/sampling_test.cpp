@@ -493,8 +493,8 @@ TEST(AnisotropicSampler, WideLanesAndTileReadsGiveTheGeneralRoadsBits) {
 
 // Four footprints' shapes worked out side by side in 256-bit lanes are
 // those worked out one at a time, to the bit (a NaN stands for any NaN):
-// the quadratic form, the axes, the level, the direction and the taps'
-// steps, for footprints of every size and turn, round ones (no direction:
+// the point test, the quadratic form, the axes, the level, the direction
+// and the taps' steps, for footprints of every size and turn, round ones (no direction:
 // left to the sampler), needles, footprints at and past the overhang
 // rules' half picture, zero, negative zero, subnormal, infinite and NaN
 // components, ratios at the tap counts' thresholds, under every overhang
@@ -531,7 +531,7 @@ TEST(AnisotropicSampler, FootprintShapesInLanesAreTheOnesTakenOneByOne) {
     auto same = [](float x, float y) {
         return (std::isnan(x) && std::isnan(y)) || std::memcmp(&x, &y, sizeof x) == 0;
     };
-    int known = 0, round = 0, multi = 0, large = 0;
+    int known = 0, round = 0, multi = 0, large = 0, points = 0;
     for (int64_t overhang : {kOverhangClear, kOverhangMirrorBlur, kOverhangClamp, kOverhangWrapSides, kOverhangWrapBoth,
                              kOverhangWrapFloor, kOverhangOverThePole})
         for (float threshold : {0.0f, 0.4f, -1.0f})
@@ -556,6 +556,8 @@ TEST(AnisotropicSampler, FootprintShapesInLanesAreTheOnesTakenOneByOne) {
                         const auto where = testing::Message() << "overhang " << overhang << " flag " << threshold
                                                               << " largest " << largest << " footprint " << pd[k][0]
                                                               << " " << pd[k][1] << " " << pd[k][2] << " " << pd[k][3];
+                        ASSERT_EQ(a.point, b.point) << where;
+                        points += a.point;
                         ASSERT_TRUE(same(a.Ka, b.Ka) && same(a.Kb, b.Kb) && same(a.Kc, b.Kc)) << where;
                         ASSERT_EQ(a.tooLarge, b.tooLarge) << where;
                         large += a.tooLarge;
@@ -587,6 +589,7 @@ TEST(AnisotropicSampler, FootprintShapesInLanesAreTheOnesTakenOneByOne) {
             }
     EXPECT_GT(known, 120000);
     EXPECT_GT(round, 1000);
+    EXPECT_GT(points, 1000);
     EXPECT_GT(multi, 30000);
     EXPECT_GT(large, 6000);
 #else

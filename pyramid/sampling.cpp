@@ -43,6 +43,8 @@ inline float ClampFraction(float f) { return f > 0.0f ? (f < 1.0f ? f : 1.0f) : 
 
 // Levels L and L + 1 both exist (when the pyramid has two levels at all).
 inline int64_t BlendLevel(const PyramidDescriptor* pyr, int64_t L) {
+    // Nearly always below the top level already, and so left as it is.
+    if (__builtin_expect(L >= 0 && L < pyr->topLevel, 1)) return L;
     const int64_t top = pyr->topLevel >= 1 ? pyr->topLevel - 1 : 0;
     return L < 0 ? 0 : (L > top ? top : L);
 }

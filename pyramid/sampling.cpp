@@ -602,8 +602,15 @@ template <int32_t C>
 }
 
 // BlendColour8Wide at a fraction of 0: the sample of level L alone. It
-// takes the blend's arguments (f unused), so the blend passes straight on.
-[[gnu::target("avx2")]] __attribute__((noinline)) void OneLevelWide(const PyramidDescriptor* pyr, int64_t L, float,
+// takes the blend's arguments (f unused), so the blend passes straight on;
+// GCC is told to keep them as they are rather than drop the unused one,
+// which would move the others between registers at every call.
+#if defined(__clang__)
+#define VORNESK_KEEP_ARGUMENTS
+#else
+#define VORNESK_KEEP_ARGUMENTS __attribute__((noipa))
+#endif
+[[gnu::target("avx2")]] __attribute__((noinline)) VORNESK_KEEP_ARGUMENTS void OneLevelWide(const PyramidDescriptor* pyr, int64_t L, float,
                                                                     float u, float v, float out[4]) {
     __m128 colour;
     if (OneLevelInTile(pyr, L, u, v, colour)) {
@@ -735,7 +742,7 @@ void blurred_unit_gauss_pyramid_sample4(const PyramidDescriptor* pyr, int64_t L,
         case 1:
             // A fraction of 0 (or below, or not a number) samples level L
             // alone: straight to that road, as the blend would pass it on.
-            if (!(f > 0.0f)) OneLevelWide(pyr, BlendLevel(pyr, L), 0.0f, u, v, out);
+            if (!(f > 0.0f)) OneLevelWide(pyr, BlendLevel(pyr, L), f, u, v, out);
             else BlendColour8Wide(pyr, L, f, u, v, out);
             return;
         case 2: BlendColour8(pyr, L, f, u, v, out); return;

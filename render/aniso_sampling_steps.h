@@ -61,7 +61,9 @@ void PlainSample(const PyramidDescriptor* pyr, float level, float u, float v, fl
 // unit colour: the pyramid's kernel.
 [[gnu::always_inline]] inline void SmallerLevelsSample(const PyramidDescriptor* pyr, int64_t L, float f, float u,
                                                        float v, float out[4]) {
-    pyr_want_smaller_levels(pyr);
+    // Only a cube face's levels may still be pending: the test in line, the
+    // call (which tests again) where it may have work.
+    if (pyr->cubeFaces) pyr_want_smaller_levels(pyr);
     const float scale = pyr->invFullScale;  // read once: out may lie anywhere
     get_borked(pyr, L, f, u, v, out);
     for (int k = 0; k < 4; ++k) out[k] *= scale;
@@ -72,7 +74,7 @@ void PlainSample(const PyramidDescriptor* pyr, float level, float u, float v, fl
 // processor has lanes for them (the same steps in each).
 [[gnu::always_inline]] inline void MixInLevelOne(const PyramidDescriptor* pyr, float f, float u, float v,
                                                  float out[4]) {
-    pyr_want_smaller_levels(pyr);
+    if (pyr->cubeFaces) pyr_want_smaller_levels(pyr);
     const float scale = pyr->invFullScale;
     float next[4];
     get_borked(pyr, 1, 0.0f, u, v, next);

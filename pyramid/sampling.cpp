@@ -72,12 +72,7 @@ __attribute__((always_inline)) inline float KernelAxis(float X, int64_t n, float
     return X > -0.5f ? (X < hi ? X : hi) : -0.5f;
 }
 
-__attribute__((always_inline)) inline int Phase(float frac) {
-    const int p = static_cast<int>(frac * static_cast<float>(kKernelPhases));
-    // Nearly always in range already: one test for both ends.
-    if (__builtin_expect(static_cast<unsigned>(p) <= kKernelPhases - 1, 1)) return p;
-    return p < 0 ? 0 : kKernelPhases - 1;
-}
+__attribute__((always_inline)) inline int Phase(float frac) { return pyr_kernel_phase(frac); }
 
 struct Window5 {
     bool fast;  // all 25 pixels in one tile, read straight from it
@@ -362,63 +357,9 @@ __attribute__((always_inline)) inline void Colour8Sample(const PyramidDescriptor
 }
 
 #if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-// Lanes in byte order (alpha, blue, green, red) to components in order.
-[[gnu::target("avx2")]] inline __m128 InComponentOrder(__m128 lanes) {
-    return _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3));
-}
-
-// The four bytes at p in every 32-bit lane: a single load, where a load
-// beside zeros may take a shuffle as well.
-[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128i PixelInEveryLane(const uint8_t* p) {
-    return _mm_castps_si128(_mm_broadcast_ss(reinterpret_cast<const float*>(p)));
-}
-
-// Every phase of the kernel is small: any window's sums fit 32-bit integers.
-inline bool KernelIsSmall(const PyramidDescriptor* pyr) { return pyr->kernel.allPhasesSmall != 0; }
-
-// Colour8InTile in 256-bit lanes, for a kernel whose phases are all small
-// (KernelIsSmall), the window's first row at `row` and the next ones Stride
-// bytes apart: two columns at a time down the rows, then across the columns
-// four components at a time, all in 32-bit integers. Every sum is the exact
-// whole number, and converting it to float rounds it once as the general
-// path's double does, so the colour is the same to the bit.
-// Lanes in byte order (alpha, blue, green, red) unless ComponentOrder.
-template <int64_t Stride, bool ComponentOrder = true>
-[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128 Colour8WindowWide(
-    const sincType::PairedTaps& across, const sincType::PairedTaps& wy, const uint8_t* row) {
-    const int32_t* wx = across.across;
-    const __m128i zero = _mm_setzero_si128();
-    // Columns 0 and 1, 2 and 3 (one in each half), and 4, summed down.
-    __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
-    __m128i fifth = zero;
-    for (int pair = 0; pair < 2; ++pair, row += 2 * Stride) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + Stride));
-        const __m128i fifthPixels = _mm_unpacklo_epi8(PixelInEveryLane(row + 16), PixelInEveryLane(row + Stride + 16));
-        const __m256i weights = _mm256_set1_epi32(wy.pairs[pair]);
-        first = _mm256_add_epi32(first, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a, b)), weights));
-        second = _mm256_add_epi32(second, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a, b)), weights));
-        fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_cvtepu8_epi16(fifthPixels), _mm256_castsi256_si128(weights)));
-    }
-    {
-        // The fifth row alone: each byte widened beside a zero, against its
-        // tap beside a zero.
-        const __m256i weights = _mm256_set1_epi32(wy.pairs[2]);
-        first = _mm256_add_epi32(
-            first, _mm256_madd_epi16(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))), weights));
-        second = _mm256_add_epi32(
-            second, _mm256_madd_epi16(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 8))), weights));
-        fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_cvtepu8_epi32(_mm_loadu_si32(row + 16)), _mm256_castsi256_si128(weights)));
-    }
-    const __m256i pairs = _mm256_add_epi32(
-        _mm256_mullo_epi32(first, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx))),
-        _mm256_mullo_epi32(second, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx + 8))));
-    const __m128i sum = _mm_add_epi32(
-        _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)),
-        _mm_mullo_epi32(fifth, _mm_loadu_si128(reinterpret_cast<const __m128i*>(wx + 16))));
-    const __m128 lanes = _mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(1.0f / 4194304.0f));
-    return ComponentOrder ? InComponentOrder(lanes) : lanes;
-}
+using pyr_wide::Colour8WindowWide;
+using pyr_wide::InComponentOrder;
+using pyr_wide::KernelIsSmall;
 
 // Colour8WindowWide with the phases across (px) and down (py).
 template <int64_t Stride, bool ComponentOrder = true>
@@ -807,6 +748,33 @@ void get_borked(const PyramidDescriptor* pyr, int64_t L, float f, float u, float
     // 8-bit colour, the kind nearly every picture is read as, first.
     if (pyr->kind == kPyrColour8) blurred_unit_gauss_pyramid_sample4(pyr, L, f, u, v, out);
     else BorkedOtherKinds(pyr, L, f, u, v, out);
+}
+
+bool PrepareKernelLevel8(const PyramidDescriptor* pyr, int64_t L, KernelLevel8* k) {
+#if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // get_borked's road for such a sample: the one in 256-bit lanes, the
+    // level as the blend brings it in, a window in one tile read straight.
+    L = BlendLevel(pyr, L);
+    if (pyr->kind != kPyrColour8 || !ProcessorHasWideLanes() || !pyr_accessible(pyr, L, sizeof(uint32_t)) ||
+        !KernelIsSmall(pyr))
+        return false;
+    k->tiles = pyr->tiles + pyr->firstTile[L];
+    k->phases = pyr->kernel.paired2048;
+    k->tilesPerRow = pyr->tilesPerRow[L];
+    k->maxX = pyr->maxX[L];
+    k->maxY = pyr->maxY[L];
+    k->scaleX = pyr->unitScaleX[L];
+    k->scaleY = pyr->unitScaleY[L];
+    // A wrapped axis is left to the general sample from the picture's period
+    // less half a pixel on (a clamped one reads no window past the level).
+    const int64_t em = pyr->edgeMode;
+    k->endX = em == 1 || em == 2 ? pyr->unitScaleX[L] - 0.5f : __builtin_inff();
+    k->endY = em == 1 ? pyr->unitScaleY[L] - 0.5f : __builtin_inff();
+    return true;
+#else
+    (void)pyr, (void)L, (void)k;
+    return false;
+#endif
 }
 
 void get_unitarycoord_unitary_color(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v,

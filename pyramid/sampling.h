@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/cpu_features.h"
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
 
@@ -44,6 +45,24 @@ float blurred_unit_gauss_pyramid_sample16bitgray(const PyramidDescriptor* pyr, i
 float blurred_unit_gauss_pyramid_sample32bitgray(const PyramidDescriptor* pyr, int64_t L, float f, float u,
                                                  float v);
 
+// ---- level L's kernel sample straight from its tiles (8-bit colour) ----
+// What get_borked(pyr, L, 0, u, v) reads of the pyramid where the 5 x 5
+// window lies inside one tile, taken once for the many samples a tile of
+// the output asks of the same level: none of it changes while the pyramid
+// is read.
+struct KernelLevel8 {
+    const MemTile* tiles;                // the level's first tile
+    const sincType::PairedTaps* phases;  // the kernel's
+    int64_t tilesPerRow, maxX, maxY;
+    float scaleX, scaleY;                // unit positions to the level's pixels
+    float endX, endY;                    // from here on a wrapped axis wraps: get_borked's
+};
+// False (k unset) where get_borked does not read level L's windows so for
+// this pyramid on this processor: not 8-bit colour, a kernel whose sums
+// need more than 32 bits, no 256-bit lanes. L is brought into range as
+// get_borked brings it.
+bool PrepareKernelLevel8(const PyramidDescriptor* pyr, int64_t L, KernelLevel8* k);
+
 // ---- bilinear, unit colours ----
 // Every corner goes through the pyramid's overhang rule, so a sample across
 // the seam of a panorama or over a pole blends both sides.
@@ -69,6 +88,101 @@ inline __m128 bilinear_colour8_lanes(const uint8_t* p, float s, float fx, float 
 #endif
 
 // ---- inline definitions ----
+
+// The kernel's phase for the fraction of a pixel past a window's centre.
+__attribute__((always_inline)) inline int pyr_kernel_phase(float frac) {
+    const int p = static_cast<int>(frac * static_cast<float>(kKernelPhases));
+    // Nearly always in range already: one test for both ends.
+    if (__builtin_expect(static_cast<unsigned>(p) <= kKernelPhases - 1, 1)) return p;
+    return p < 0 ? 0 : kKernelPhases - 1;
+}
+
+#if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+namespace pyr_wide {
+
+// Lanes in byte order (alpha, blue, green, red) to components in order.
+[[gnu::target("avx2")]] inline __m128 InComponentOrder(__m128 lanes) {
+    return _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// The four bytes at p in every 32-bit lane: a single load, where a load
+// beside zeros may take a shuffle as well.
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128i PixelInEveryLane(const uint8_t* p) {
+    return _mm_castps_si128(_mm_broadcast_ss(reinterpret_cast<const float*>(p)));
+}
+
+// Every phase of the kernel is small: any window's sums fit 32-bit integers.
+inline bool KernelIsSmall(const PyramidDescriptor* pyr) { return pyr->kernel.allPhasesSmall != 0; }
+
+// The 8-bit kernel sample of a window in 256-bit lanes, for a kernel whose phases are all small
+// (KernelIsSmall), the window's first row at `row` and the next ones Stride
+// bytes apart: two columns at a time down the rows, then across the columns
+// four components at a time, all in 32-bit integers. Every sum is the exact
+// whole number, and converting it to float rounds it once as the general
+// path's double does, so the colour is the same to the bit.
+// Lanes in byte order (alpha, blue, green, red) unless ComponentOrder.
+template <int64_t Stride, bool ComponentOrder = true>
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128 Colour8WindowWide(
+    const sincType::PairedTaps& across, const sincType::PairedTaps& wy, const uint8_t* row) {
+    const int32_t* wx = across.across;
+    const __m128i zero = _mm_setzero_si128();
+    // Columns 0 and 1, 2 and 3 (one in each half), and 4, summed down.
+    __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
+    __m128i fifth = zero;
+    for (int pair = 0; pair < 2; ++pair, row += 2 * Stride) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + Stride));
+        const __m128i fifthPixels = _mm_unpacklo_epi8(PixelInEveryLane(row + 16), PixelInEveryLane(row + Stride + 16));
+        const __m256i weights = _mm256_set1_epi32(wy.pairs[pair]);
+        first = _mm256_add_epi32(first, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a, b)), weights));
+        second = _mm256_add_epi32(second, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a, b)), weights));
+        fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_cvtepu8_epi16(fifthPixels), _mm256_castsi256_si128(weights)));
+    }
+    {
+        // The fifth row alone: each byte widened beside a zero, against its
+        // tap beside a zero.
+        const __m256i weights = _mm256_set1_epi32(wy.pairs[2]);
+        first = _mm256_add_epi32(
+            first, _mm256_madd_epi16(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))), weights));
+        second = _mm256_add_epi32(
+            second, _mm256_madd_epi16(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 8))), weights));
+        fifth = _mm_add_epi32(fifth, _mm_madd_epi16(_mm_cvtepu8_epi32(_mm_loadu_si32(row + 16)), _mm256_castsi256_si128(weights)));
+    }
+    const __m256i pairs = _mm256_add_epi32(
+        _mm256_mullo_epi32(first, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx))),
+        _mm256_mullo_epi32(second, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wx + 8))));
+    const __m128i sum = _mm_add_epi32(
+        _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1)),
+        _mm_mullo_epi32(fifth, _mm_loadu_si128(reinterpret_cast<const __m128i*>(wx + 16))));
+    const __m128 lanes = _mm_mul_ps(_mm_cvtepi32_ps(sum), _mm_set1_ps(1.0f / 4194304.0f));
+    return ComponentOrder ? InComponentOrder(lanes) : lanes;
+}
+
+// get_borked(pyr, L, 0, u, v) for the level k was prepared with, in
+// pyramid scale with the lanes in byte order (alpha, blue, green, red),
+// where its window lies inside one tile and no wrap moves the position:
+// the same steps, so the same bits. False, having done nothing, elsewhere.
+[[gnu::target("avx2")]] inline bool KernelLevel8Sample(const KernelLevel8& k, float u,
+                                                                                      float v, __m128* colour) {
+    const float X = u * k.scaleX - 0.5f, Y = v * k.scaleY - 0.5f;
+    if (!(X < k.endX) || !(Y < k.endY)) return false;
+    // Truncated as the general window is; a position far out or not a
+    // number gives the least integer, and so no window.
+    const int64_t ix = _mm_cvttss_si64(_mm_set_ss(X + 0.5f)), iy = _mm_cvttss_si64(_mm_set_ss(Y + 0.5f));
+    const int64_t x0 = ix - 2, y0 = iy - 2;
+    if (ix < 2 || iy < 2 || x0 + 4 > k.maxX || (x0 & (kTileSide - 1)) > kTileSide - 5 || y0 + 4 > k.maxY ||
+        (y0 & (kTileSide - 1)) > kTileSide - 5)
+        return false;
+    const MemTile& tile = k.tiles[(x0 >> kTileShift) + (y0 >> kTileShift) * k.tilesPerRow];
+    const uint8_t* row = static_cast<const uint8_t*>(tile.pixels) + pyr_index_in_tile(x0, y0) * 4;
+    *colour = Colour8WindowWide<kTileSide * 4, false>(k.phases[pyr_kernel_phase(X + 0.5f - static_cast<float>(ix))],
+                                                      k.phases[pyr_kernel_phase(Y + 0.5f - static_cast<float>(iy))], row);
+    return true;
+}
+
+}  // namespace pyr_wide
+#endif
+
 
 #if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 __attribute__((always_inline)) inline __m128 bilinear_colour8_lanes(const uint8_t* p, float s, float fx, float fy) {

@@ -134,6 +134,7 @@ void PrepareFootprintSampler(FootprintSampler* f, const PyramidDescriptor* pyr, 
     f->height = float(pyr->height[0]);
     f->blocks = OpenLevel0Blocks(pyr, &f->level0);
     f->wide = ProcessorHasWideLanes();
+    f->level1Ready = !pyr->cubeFaces && PrepareKernelLevel8(pyr, 1, &f->level1);
 }
 
 void get_sharpened_color(const PyramidDescriptor* pyr, int64_t level, float out[4], float fraction, float u, float v,

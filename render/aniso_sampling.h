@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "pyramid/sampling.h"
+
 struct MemTile;
 struct PyramidDescriptor;
 struct vort;
@@ -61,6 +63,11 @@ struct FootprintSampler {
     float width, height;  // level 0's size
     bool blocks;          // level0 is read (an 8-bit colour pyramid)
     Level0Blocks level0;
+    // Level 1's kernel samples read straight from its tiles (where level1
+    // holds what they read; never for a cube face, whose levels may still
+    // be made while it is sampled).
+    bool level1Ready;
+    KernelLevel8 level1;
     // The sampler takes its 256-bit processors' instructions (the same
     // bits): where the processor has them.
     bool wide;

@@ -141,8 +141,8 @@ struct Level0Colour8 {
     // scalar steps: bit t of the answer is set when Read takes tap first + t,
     // whose block and fractions are then in is, js, fxs, fys (its position in
     // us, vs either way).
-    int Taps(int first, float half, float u, float v, float stepU, float stepV, int32_t is[4], int32_t js[4],
-             float fxs[4], float fys[4], float us[4], float vs[4]) const {
+    [[gnu::always_inline]] int Taps(int first, float half, float u, float v, float stepU, float stepV, int32_t is[4],
+                                    int32_t js[4], float fxs[4], float fys[4], float us[4], float vs[4]) const {
         const __m128 k = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first), _mm_setr_epi32(0, 1, 2, 3))),
                                     _mm_set1_ps(half));
         const __m128 su = _mm_add_ps(_mm_set1_ps(u), _mm_mul_ps(k, _mm_set1_ps(stepU)));
@@ -248,25 +248,29 @@ inline double SquareRoot(double x) {
     }
 }
 
-// get_sharpened_color's sample between level 0 and level 1 at fraction
-// (above 0, with level 1 in use) for a position whose level-0 block
-// Level0Colour8 reads straight from its tile (inside the picture, where the
-// overhang rule leaves it): the smaller levels asked for, level 0's blend,
-// level 1's filtered sample mixed in. False (nothing written) where it
-// reads no block.
-[[gnu::always_inline]] inline bool Level0AndOneTap(const FootprintSampler& f, float fraction, float u, float v,
-                                                   float out[4]) {
 #if VORNESK_LEVEL0_LANES
-    __m128 lanes;
-    if (!Level0Colour8{f.level0}.Read(u, v, &lanes)) return false;
-    FromLanes(lanes, out);
-    MixInLevelOne(f.pyr, fraction, u, v, out);
-    return true;
-#else
-    (void)f, (void)fraction, (void)u, (void)v, (void)out;
-    return false;
+// Level 1's kernel sample mixed into level 0's colour `here` (lanes in byte
+// order) at fraction f: MixInLevelOne's steps, read straight from level 1's
+// tiles where the sampler has them (Wide, in a caller compiled for 256-bit
+// lanes), else through the general sample.
+template <bool Wide>
+[[gnu::always_inline]] inline __m128 WithLevelOne(const FootprintSampler& f, float fraction, float u, float v,
+                                                  __m128 here) {
+#if defined(VORNESK_WIDE_LANES)
+    if constexpr (Wide) {
+        __m128 next;
+        if (f.level1Ready && pyr_wide::KernelLevel8Sample(f.level1, u, v, &next)) {
+            const __m128 there = _mm_mul_ps(next, _mm_set1_ps(f.level0.scale));
+            return _mm_add_ps(here, _mm_mul_ps(_mm_set1_ps(fraction), _mm_sub_ps(there, here)));
+        }
+    }
 #endif
+    float out[4];
+    FromLanes(here, out);
+    MixInLevelOne(f.pyr, fraction, u, v, out);
+    return ToLanes(out);
 }
+#endif
 
 // get_sharpened_color in line for a position inside the picture (where the
 // overhang rule leaves it) at a level above 0: the same steps without its
@@ -487,21 +491,21 @@ template <bool Wide>
     const float R = s.R;
     // At level 0 without a blend every sample is BilinearLevel0's.
     const bool level0 = Li == 0 && fraction == 0.0f && flag != -1.0f;
-    // Between levels 0 and 1 a sample whose level-0 block lies in one tile
-    // reads it from there.
-    const bool level0AndOne = Li == 0 && fraction > 0.0f && flag != -1.0f && f.blocks && UsableTopLevel(pyr) >= 1;
 #if VORNESK_LEVEL0_LANES
     const bool lanes = level0 && f.blocks;
+    // Between levels 0 and 1 a sample whose level-0 block lies in one tile
+    // reads it from there and mixes level 1 into it.
+    const bool level0AndOne = Li == 0 && fraction > 0.0f && flag != -1.0f && f.blocks && UsableTopLevel(pyr) >= 1;
 #endif
     if (!(R >= kSingleSampleRatio) || s.tooLarge || (major <= 1.0f && minor <= 1.0f)) {
 #if VORNESK_LEVEL0_LANES
-        if (lanes && (early ? centreRead : fast.Read(u, v, &centre))) {
-            FromLanes(centre, out);
+        // The block at the centre, the one read early where it was.
+        if ((lanes || level0AndOne) && (early ? centreRead : fast.Read(u, v, &centre))) {
+            FromLanes(level0AndOne ? WithLevelOne<Wide>(f, fraction, u, v, centre) : centre, out);
             return 1;
         }
 #endif
-        if (!(level0 && Level0Inside(pyr, u, v, out)) && !(level0AndOne && Level0AndOneTap(f, fraction, u, v, out)))
-            SharpenedColour(pyr, Li, out, fraction, u, v, flag);
+        if (!(level0 && Level0Inside(pyr, u, v, out))) SharpenedColour(pyr, Li, out, fraction, u, v, flag);
         return 1;
     }
     if (!s.known) {
@@ -514,8 +518,9 @@ template <bool Wide>
     const int n = s.n;
     const float stepU = s.stepU, stepV = s.stepV, half = s.half;
 #if VORNESK_LEVEL0_LANES
-    if (lanes) {
-        // The same sums, the channels side by side in byte order.
+    if (lanes || level0AndOne) {
+        // The same sums, the channels side by side in byte order; between
+        // levels 0 and 1 each tap's level-0 block with level 1 mixed in.
         __m128 sum = _mm_setzero_ps();
         for (int first = 0; first < n; first += 4) {
             int32_t is[4], js[4];
@@ -529,6 +534,7 @@ template <bool Wide>
                     else
 #endif
                         c = fast.Block(is[t], js[t], fxs[t], fys[t]);
+                    if (level0AndOne) c = WithLevelOne<Wide>(f, fraction, us[t], vs[t], c);
                 } else {
                     float g[4];
                     get_sharpened_color(pyr, Li, g, fraction, us[t], vs[t], flag);
@@ -546,8 +552,7 @@ template <bool Wide>
         float c[4];
         const float k = float(i) - half;
         const float su = u + k * stepU, sv = v + k * stepV;
-        if (!(level0 && Level0Inside(pyr, su, sv, c)) && !(level0AndOne && Level0AndOneTap(f, fraction, su, sv, c)))
-            SharpenedColour(pyr, Li, c, fraction, su, sv, flag);
+        if (!(level0 && Level0Inside(pyr, su, sv, c))) SharpenedColour(pyr, Li, c, fraction, su, sv, flag);
         for (int j = 0; j < 4; ++j) sum[j] += c[j];
     }
     const float inv = 1.0f / float(n);

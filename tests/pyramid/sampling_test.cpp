@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/cpu_features.h"
 #include "pyramid/kernels.h"
 #include "pyramid/mipmap.h"
 #include "pyramid/overhang.h"
@@ -24,6 +25,29 @@ std::vector<std::pair<float, float>> Positions(int n, unsigned seed) {
     for (int i = 0; i < n; ++i) out.push_back({d(rng), d(rng)});
     return out;
 }
+
+// Every level of an 8-bit colour pyramid holds random bytes of its own.
+void FillLevelsWithRandomBytes(PyramidDescriptor* p, std::mt19937& rng) {
+    for (int64_t L = 0; L <= p->topLevel; ++L)
+        for (int64_t y = 0; y < p->height[L]; ++y)
+            for (int64_t x = 0; x < p->width[L]; ++x) {
+                const uint32_t r = uint32_t(rng());
+                set_pyramid_sample_point4(x, y, p, L, r & 255, (r >> 8) & 255, (r >> 16) & 255, r >> 24);
+            }
+}
+
+// A unit position on one axis for a kernel's window: anywhere (kind 0), near
+// a tile seam of the level whose unit scale is given (1), near an edge (2).
+struct KernelPositions {
+    std::mt19937& rng;
+    std::uniform_real_distribution<float> anywhere{-0.03f, 1.03f}, nearEdge{-0.01f, 0.01f}, unit{0.0f, 1.0f};
+    std::uniform_int_distribution<int> offset{-6, 6};
+    float operator()(int kind, float scale) {
+        if (kind == 0) return anywhere(rng);
+        if (kind == 1) return (512.0f + float(offset(rng)) + unit(rng)) / scale;
+        return (rng() % 2 ? 0.0f : 1.0f) + nearEdge(rng);
+    }
+};
 
 // A constant picture samples to the same constant at every position and
 // level through every sampler, for every kind (float kinds up to rounding).
@@ -162,14 +186,8 @@ TEST(Sampling, PackedLevelBlendIsTheLevelsSampledAlone) {
     for (Case c : {Case{1300, 1100, 0}, Case{1300, 1100, 1}, Case{kOddWidth, kOddHeight, 2}}) {
         TestPyramid p(c.w, c.h, kPyrColour8, c.edge);
         ASSERT_TRUE(p.ok);
-        for (int64_t L = 0; L <= p->topLevel; ++L)
-            for (int64_t y = 0; y < p->height[L]; ++y)
-                for (int64_t x = 0; x < p->width[L]; ++x) {
-                    const uint32_t r = uint32_t(rng());
-                    set_pyramid_sample_point4(x, y, p.get(), L, r & 255, (r >> 8) & 255, (r >> 16) & 255, r >> 24);
-                }
-        std::uniform_real_distribution<float> anywhere(-0.03f, 1.03f), nearEdge(-0.01f, 0.01f), unit(0.0f, 1.0f);
-        std::uniform_int_distribution<int> offset(-6, 6);
+        FillLevelsWithRandomBytes(p.get(), rng);
+        KernelPositions position{rng};
         const float fractions[] = {0.0f, 0.37f, 1.0f, -0.5f, 2.0f};
         for (int kernelMode : {0, 1}) {
             if (kernelMode == 0) initGaussianPyrTable_sinc(&p->kernel);
@@ -177,14 +195,8 @@ TEST(Sampling, PackedLevelBlendIsTheLevelsSampledAlone) {
             for (int i = 0; i < 40000; ++i) {
                 const int64_t L = int64_t(rng() % uint32_t(p->topLevel + 2));
                 const int64_t at = std::clamp<int64_t>(L, 0, std::max<int64_t>(p->topLevel - 1, 0));
-                // Anywhere; near a tile seam of the level; near an edge.
-                auto position = [&](int kind, float scale) {
-                    if (kind == 0) return anywhere(rng);
-                    if (kind == 1) return (512.0f + float(offset(rng)) + unit(rng)) / scale;
-                    return (rng() % 2 ? 0.0f : 1.0f) + nearEdge(rng);
-                };
                 const float u = position(i % 3, p->unitScaleX[at]), v = position(i / 3 % 3, p->unitScaleY[at]);
-                const float f = i % 7 < 5 ? fractions[i % 7] : unit(rng);
+                const float f = i % 7 < 5 ? fractions[i % 7] : position.unit(rng);
                 float want[4], next[4], got[4];
                 gauss_pyramid_sample4(p.get(), at, UnitToPixelX(p.get(), at, u), UnitToPixelY(p.get(), at, v), want);
                 const float fc = f > 0.0f ? std::min(f, 1.0f) : 0.0f;
@@ -626,5 +638,70 @@ TEST(Sampling, InsideColour8BilinearEqualsWrappedSampler) {
         }
     }
 }
+
+
+#if defined(VORNESK_WIDE_LANES) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// A level's kernel sample read straight from its tiles, with what it reads
+// of the pyramid taken once, is get_borked's at a fraction of 0 to the bit
+// wherever it answers: at every level (beyond the top as well), under every
+// edge rule (wrapped past the picture's width where a level was rounded
+// up), for both kernels, anywhere, by the seams of tiles and by the edges;
+// and it answers for nearly every window inside one tile. Every level holds
+// its own random bytes, so a window read at the wrong place, level or phase
+// shows.
+TEST(Sampling, KernelLevelReadStraightIsTheGeneralSample) {
+    if (!ProcessorHasWideLanes()) GTEST_SKIP() << "no 256-bit lanes";
+    struct Case {
+        int64_t w, h, edge;
+    };
+    std::mt19937 rng(41);
+    int answered = 0, declined = 0;
+    for (Case c : {Case{1300, 1100, 0}, Case{1300, 1100, 1}, Case{kOddWidth, kOddHeight, 2}, Case{1300, 1100, 3}}) {
+        TestPyramid p(c.w, c.h, kPyrColour8, c.edge);
+        ASSERT_TRUE(p.ok);
+        FillLevelsWithRandomBytes(p.get(), rng);
+        KernelPositions position{rng};
+        for (int kernelMode : {0, 1}) {
+            if (kernelMode == 0) initGaussianPyrTable_sinc(&p->kernel);
+            else initGaussianPyrTable_gauss(&p->kernel);
+            for (int64_t L = -1; L <= p->topLevel + 1; ++L) {
+                KernelLevel8 k;
+                ASSERT_TRUE(PrepareKernelLevel8(p.get(), L, &k)) << "level " << L;
+                const int64_t at = std::clamp<int64_t>(L, 0, std::max<int64_t>(p->topLevel - 1, 0));
+                for (int i = 0; i < 6000; ++i) {
+                    const float u = position(i % 3, p->unitScaleX[at]), v = position(i / 3 % 3, p->unitScaleY[at]);
+                    __m128 lanes;
+                    if (!pyr_wide::KernelLevel8Sample(k, u, v, &lanes)) {
+                        ++declined;
+                        continue;
+                    }
+                    ++answered;
+                    float got[4], want[4];
+                    // Lanes in byte order: alpha, blue, green, red.
+                    _mm_storeu_ps(got, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3)));
+                    get_borked(p.get(), L, 0.0f, u, v, want);
+                    for (int q = 0; q < 4; ++q)
+                        ASSERT_EQ(got[q], want[q]) << "edge " << c.edge << " kernel " << kernelMode << " level " << L
+                                                   << " at " << u << ", " << v << " component " << q;
+                }
+            }
+        }
+    }
+    // Most positions of the big levels lie in one tile's window; the seams,
+    // the edges and the small levels are declined.
+    EXPECT_GT(answered, 60000);
+    EXPECT_GT(declined, 20000);
+}
+
+// Only 8-bit colour pyramids are read so.
+TEST(Sampling, KernelLevelReadStraightOnlyForEightBitColour) {
+    for (int64_t kind : kSampledKinds) {
+        TestPyramid p(700, 500, kind, 0);
+        ASSERT_TRUE(p.ok);
+        KernelLevel8 k;
+        EXPECT_EQ(PrepareKernelLevel8(p.get(), 1, &k), kind == kPyrColour8 && ProcessorHasWideLanes()) << kind;
+    }
+}
+#endif
 
 }  // namespace

@@ -756,13 +756,15 @@ bool PrepareKernelLevel8(const PyramidDescriptor* pyr, int64_t L, KernelLevel8* 
     // level as the blend brings it in, a window in one tile read straight.
     L = BlendLevel(pyr, L);
     if (pyr->kind != kPyrColour8 || !ProcessorHasWideLanes() || !pyr_accessible(pyr, L, sizeof(uint32_t)) ||
-        !KernelIsSmall(pyr))
+        !KernelIsSmall(pyr) || pyr->maxX[L] >= (int64_t(1) << 30) || pyr->maxY[L] >= (int64_t(1) << 30))
         return false;
     k->tiles = pyr->tiles + pyr->firstTile[L];
     k->phases = pyr->kernel.paired2048;
     k->tilesPerRow = pyr->tilesPerRow[L];
     k->maxX = pyr->maxX[L];
     k->maxY = pyr->maxY[L];
+    k->lastX0 = static_cast<int32_t>(k->maxX - 4);
+    k->lastY0 = static_cast<int32_t>(k->maxY - 4);
     k->scaleX = pyr->unitScaleX[L];
     k->scaleY = pyr->unitScaleY[L];
     // A wrapped axis is left to the general sample from the picture's period

@@ -56,11 +56,12 @@ struct KernelLevel8 {
     int64_t tilesPerRow, maxX, maxY;
     float scaleX, scaleY;                // unit positions to the level's pixels
     float endX, endY;                    // from here on a wrapped axis wraps: get_borked's
+    int32_t lastX0, lastY0;              // the last first column and row of a window inside
 };
 // False (k unset) where get_borked does not read level L's windows so for
 // this pyramid on this processor: not 8-bit colour, a kernel whose sums
-// need more than 32 bits, no 256-bit lanes. L is brought into range as
-// get_borked brings it.
+// need more than 32 bits, no 256-bit lanes; or a level of 2^30 pixels
+// across or down. L is brought into range as get_borked brings it.
 bool PrepareKernelLevel8(const PyramidDescriptor* pyr, int64_t L, KernelLevel8* k);
 
 // ---- bilinear, unit colours ----
@@ -169,8 +170,9 @@ template <int64_t Stride, bool ComponentOrder = true>
     // Truncated as the general window is; a position far out or not a
     // number gives the least integer, and so no window.
     const int64_t ix = _mm_cvttss_si64(_mm_set_ss(X + 0.5f)), iy = _mm_cvttss_si64(_mm_set_ss(Y + 0.5f));
+    if (ix < 2 || iy < 2) return false;
     const int64_t x0 = ix - 2, y0 = iy - 2;
-    if (ix < 2 || iy < 2 || x0 + 4 > k.maxX || (x0 & (kTileSide - 1)) > kTileSide - 5 || y0 + 4 > k.maxY ||
+    if (x0 + 4 > k.maxX || (x0 & (kTileSide - 1)) > kTileSide - 5 || y0 + 4 > k.maxY ||
         (y0 & (kTileSide - 1)) > kTileSide - 5)
         return false;
     const MemTile& tile = k.tiles[(x0 >> kTileShift) + (y0 >> kTileShift) * k.tilesPerRow];
@@ -178,6 +180,56 @@ template <int64_t Stride, bool ComponentOrder = true>
     *colour = Colour8WindowWide<kTileSide * 4, false>(k.phases[pyr_kernel_phase(X + 0.5f - static_cast<float>(ix))],
                                                       k.phases[pyr_kernel_phase(Y + 0.5f - static_cast<float>(iy))], row);
     return true;
+}
+
+// pyr_kernel_phase lane by lane for the fractions S - i.
+[[gnu::target("avx2")]] __attribute__((always_inline)) inline __m128i KernelPhases(__m128 S, __m128i i) {
+    const __m128i p =
+        _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(S, _mm_cvtepi32_ps(i)), _mm_set1_ps(static_cast<float>(kKernelPhases))));
+    return _mm_max_epi32(_mm_min_epi32(p, _mm_set1_epi32(kKernelPhases - 1)), _mm_setzero_si128());
+}
+
+// KernelLevel8Sample of up to four positions, lanes t of us and vs for the
+// bits t of `wanted`, the steps up to each window side by side in lanes
+// (the same IEEE steps, and in 32 bits the same windows, as the level's
+// pixels number below 2^30): bit t of the answer is set where position t's
+// colour is in colours[t], lanes in byte order; the others are left to the
+// general sample.
+[[gnu::target("avx2")]] inline int KernelLevel8SampleFour(const KernelLevel8& k, __m128 us, __m128 vs, int wanted,
+                                                         __m128 colours[4]) {
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 X = _mm_sub_ps(_mm_mul_ps(us, _mm_set1_ps(k.scaleX)), half);
+    const __m128 Y = _mm_sub_ps(_mm_mul_ps(vs, _mm_set1_ps(k.scaleY)), half);
+    const __m128 unwrapped = _mm_and_ps(_mm_cmplt_ps(X, _mm_set1_ps(k.endX)), _mm_cmplt_ps(Y, _mm_set1_ps(k.endY)));
+    const __m128 SX = _mm_add_ps(X, half), SY = _mm_add_ps(Y, half);
+    // A position far out or not a number truncates to the least integer,
+    // whose window's first column wraps past the last one.
+    const __m128i ix = _mm_cvttps_epi32(SX), iy = _mm_cvttps_epi32(SY);
+    const __m128i two = _mm_set1_epi32(2), zero = _mm_setzero_si128(), last = _mm_set1_epi32(kTileSide - 1);
+    const __m128i x0 = _mm_sub_epi32(ix, two), y0 = _mm_sub_epi32(iy, two);
+    const __m128i xIn = _mm_and_si128(x0, last), yIn = _mm_and_si128(y0, last);
+    // Outside the level, or across a seam of its tiles.
+    const __m128i tileEdge = _mm_set1_epi32(kTileSide - 5);
+    const __m128i outside = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(zero, x0), _mm_cmpgt_epi32(x0, _mm_set1_epi32(k.lastX0))),
+                     _mm_or_si128(_mm_cmpgt_epi32(zero, y0), _mm_cmpgt_epi32(y0, _mm_set1_epi32(k.lastY0)))),
+        _mm_or_si128(_mm_cmpgt_epi32(xIn, tileEdge), _mm_cmpgt_epi32(yIn, tileEdge)));
+    const int ok = _mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(outside), unwrapped)) & wanted;
+    if (!ok) return 0;
+    alignas(16) int32_t px[4], py[4], tile[4], at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(px), KernelPhases(SX, ix));
+    _mm_store_si128(reinterpret_cast<__m128i*>(py), KernelPhases(SY, iy));
+    _mm_store_si128(reinterpret_cast<__m128i*>(tile),
+                    _mm_add_epi32(_mm_srli_epi32(x0, kTileShift),
+                                  _mm_mullo_epi32(_mm_srli_epi32(y0, kTileShift),
+                                                  _mm_set1_epi32(static_cast<int32_t>(k.tilesPerRow)))));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(_mm_slli_epi32(yIn, kTileShift + 2), _mm_slli_epi32(xIn, 2)));
+    for (int m = ok; m; m &= m - 1) {
+        const int t = __builtin_ctz(static_cast<unsigned>(m));
+        const uint8_t* row = static_cast<const uint8_t*>(k.tiles[tile[t]].pixels) + at[t];
+        colours[t] = Colour8WindowWide<kTileSide * 4, false>(k.phases[px[t]], k.phases[py[t]], row);
+    }
+    return ok;
 }
 
 }  // namespace pyr_wide

@@ -253,16 +253,20 @@ inline double SquareRoot(double x) {
 // order) at fraction f: MixInLevelOne's steps, read straight from level 1's
 // tiles where the sampler has them (Wide, in a caller compiled for 256-bit
 // lanes), else through the general sample.
+// The last step, level 1's colour `next` in pyramid scale.
+[[gnu::always_inline]] inline __m128 MixedWithLevelOne(const FootprintSampler& f, float fraction, __m128 here,
+                                                       __m128 next) {
+    const __m128 there = _mm_mul_ps(next, _mm_set1_ps(f.level0.scale));
+    return _mm_add_ps(here, _mm_mul_ps(_mm_set1_ps(fraction), _mm_sub_ps(there, here)));
+}
 template <bool Wide>
 [[gnu::always_inline]] inline __m128 WithLevelOne(const FootprintSampler& f, float fraction, float u, float v,
                                                   __m128 here) {
 #if defined(VORNESK_WIDE_LANES)
     if constexpr (Wide) {
         __m128 next;
-        if (f.level1Ready && pyr_wide::KernelLevel8Sample(f.level1, u, v, &next)) {
-            const __m128 there = _mm_mul_ps(next, _mm_set1_ps(f.level0.scale));
-            return _mm_add_ps(here, _mm_mul_ps(_mm_set1_ps(fraction), _mm_sub_ps(there, here)));
-        }
+        if (f.level1Ready && pyr_wide::KernelLevel8Sample(f.level1, u, v, &next))
+            return MixedWithLevelOne(f, fraction, here, next);
     }
 #endif
     float out[4];
@@ -526,7 +530,18 @@ template <bool Wide>
             int32_t is[4], js[4];
             float fxs[4], fys[4], us[4], vs[4];
             const int inside = fast.Taps(first, half, u, v, stepU, stepV, is, js, fxs, fys, us, vs);
-            for (int t = 0; t < std::min(4, n - first); ++t) {
+            const int count = std::min(4, n - first);
+            // Level 1's samples of these taps, worked out side by side where
+            // they can be (bit t for tap first + t).
+            __m128 next[4];
+            int nextRead = 0;
+#if defined(VORNESK_WIDE_LANES)
+            if constexpr (Wide)
+                if (level0AndOne && f.level1Ready)
+                    nextRead = pyr_wide::KernelLevel8SampleFour(f.level1, _mm_loadu_ps(us), _mm_loadu_ps(vs),
+                                                                inside & ((1 << count) - 1), next);
+#endif
+            for (int t = 0; t < count; ++t) {
                 __m128 c;
                 if (inside >> t & 1) {
 #if defined(VORNESK_WIDE_LANES)
@@ -534,7 +549,8 @@ template <bool Wide>
                     else
 #endif
                         c = fast.Block(is[t], js[t], fxs[t], fys[t]);
-                    if (level0AndOne) c = WithLevelOne<Wide>(f, fraction, us[t], vs[t], c);
+                    if (nextRead >> t & 1) c = MixedWithLevelOne(f, fraction, c, next[t]);
+                    else if (level0AndOne) c = WithLevelOne<false>(f, fraction, us[t], vs[t], c);
                 } else {
                     float g[4];
                     get_sharpened_color(pyr, Li, g, fraction, us[t], vs[t], flag);

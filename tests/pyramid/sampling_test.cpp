@@ -645,17 +645,21 @@ TEST(Sampling, InsideColour8BilinearEqualsWrappedSampler) {
 // of the pyramid taken once, is get_borked's at a fraction of 0 to the bit
 // wherever it answers: at every level (beyond the top as well), under every
 // edge rule (wrapped past the picture's width where a level was rounded
-// up), for both kernels, anywhere, by the seams of tiles and by the edges;
-// and it answers for nearly every window inside one tile. Every level holds
-// its own random bytes, so a window read at the wrong place, level or phase
-// shows.
+// up), for both kernels, anywhere, by the seams of tiles, by the edges and
+// far out; and it answers for nearly every window inside one tile. Four
+// positions read side by side answer where each alone does, with its bits,
+// for the lanes asked for only. Every level holds its own random bytes, so
+// a window read at the wrong place, level or phase shows.
 TEST(Sampling, KernelLevelReadStraightIsTheGeneralSample) {
     if (!ProcessorHasWideLanes()) GTEST_SKIP() << "no 256-bit lanes";
     struct Case {
         int64_t w, h, edge;
     };
     std::mt19937 rng(41);
-    int answered = 0, declined = 0;
+    int answered = 0, declined = 0, fourAnswered = 0;
+    // Past 32-bit indices, past the picture, not a number.
+    const float far[] = {3e9f, -3e9f, 1e20f, -0.7f, std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity()};
     for (Case c : {Case{1300, 1100, 0}, Case{1300, 1100, 1}, Case{kOddWidth, kOddHeight, 2}, Case{1300, 1100, 3}}) {
         TestPyramid p(c.w, c.h, kPyrColour8, c.edge);
         ASSERT_TRUE(p.ok);
@@ -668,29 +672,49 @@ TEST(Sampling, KernelLevelReadStraightIsTheGeneralSample) {
                 KernelLevel8 k;
                 ASSERT_TRUE(PrepareKernelLevel8(p.get(), L, &k)) << "level " << L;
                 const int64_t at = std::clamp<int64_t>(L, 0, std::max<int64_t>(p->topLevel - 1, 0));
-                for (int i = 0; i < 6000; ++i) {
-                    const float u = position(i % 3, p->unitScaleX[at]), v = position(i / 3 % 3, p->unitScaleY[at]);
-                    __m128 lanes;
-                    if (!pyr_wide::KernelLevel8Sample(k, u, v, &lanes)) {
-                        ++declined;
-                        continue;
+                for (int i = 0; i < 6000; i += 4) {
+                    alignas(16) float us[4], vs[4];
+                    __m128 alone[4];
+                    int answers = 0;
+                    for (int t = 0; t < 4; ++t) {
+                        const int j = i + t;
+                        us[t] = position(j % 3, p->unitScaleX[at]);
+                        vs[t] = position(j / 3 % 3, p->unitScaleY[at]);
+                        if (j % 97 == 0) (j % 2 ? us[t] : vs[t]) = far[j / 97 % 6] / (j % 3 ? 1.0f : p->unitScaleX[at]);
+                        if (!pyr_wide::KernelLevel8Sample(k, us[t], vs[t], &alone[t])) {
+                            ++declined;
+                            continue;
+                        }
+                        ++answered;
+                        answers |= 1 << t;
+                        float got[4], want[4];
+                        // Lanes in byte order: alpha, blue, green, red.
+                        _mm_storeu_ps(got, _mm_shuffle_ps(alone[t], alone[t], _MM_SHUFFLE(0, 1, 2, 3)));
+                        get_borked(p.get(), L, 0.0f, us[t], vs[t], want);
+                        for (int q = 0; q < 4; ++q)
+                            ASSERT_EQ(got[q], want[q]) << "edge " << c.edge << " kernel " << kernelMode << " level "
+                                                       << L << " at " << us[t] << ", " << vs[t] << " component " << q;
                     }
-                    ++answered;
-                    float got[4], want[4];
-                    // Lanes in byte order: alpha, blue, green, red.
-                    _mm_storeu_ps(got, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 1, 2, 3)));
-                    get_borked(p.get(), L, 0.0f, u, v, want);
-                    for (int q = 0; q < 4; ++q)
-                        ASSERT_EQ(got[q], want[q]) << "edge " << c.edge << " kernel " << kernelMode << " level " << L
-                                                   << " at " << u << ", " << v << " component " << q;
+                    const int wanted = int(rng() % 16);
+                    __m128 four[4];
+                    const int got = pyr_wide::KernelLevel8SampleFour(k, _mm_load_ps(us), _mm_load_ps(vs), wanted, four);
+                    ASSERT_EQ(got, answers & wanted) << "edge " << c.edge << " level " << L << " at " << us[0] << ", "
+                                                     << vs[0] << " ...";
+                    for (int t = 0; t < 4; ++t) {
+                        if (!(got >> t & 1)) continue;
+                        ++fourAnswered;
+                        ASSERT_EQ(_mm_movemask_ps(_mm_cmpeq_ps(four[t], alone[t])), 15)
+                            << "edge " << c.edge << " level " << L << " at " << us[t] << ", " << vs[t];
+                    }
                 }
             }
         }
     }
     // Most positions of the big levels lie in one tile's window; the seams,
-    // the edges and the small levels are declined.
+    // the edges, the small levels and the far positions are declined.
     EXPECT_GT(answered, 60000);
     EXPECT_GT(declined, 20000);
+    EXPECT_GT(fourAnswered, 25000);
 }
 
 // Only 8-bit colour pyramids are read so.

@@ -126,7 +126,11 @@ bool OverhangizePDs(float pd[4], const PyramidDescriptor* pyr) {
     return FitFootprint(pd, pyr->overhangMode, float(pyr->width[0]), float(pyr->height[0]));
 }
 
-void PrepareFootprintSampler(FootprintSampler* f, const PyramidDescriptor* pyr, float flag) {
+namespace {
+
+// All the sampler reads but level 1's kernel record, which only the sampler
+// in 256-bit lanes reads: for a sampler prepared for each footprint.
+void PrepareNarrowFootprintSampler(FootprintSampler* f, const PyramidDescriptor* pyr, float flag) {
     f->pyr = pyr;
     f->flag = flag;
     f->shrink = 1.0f - 0.5f * std::max(flag, 0.0f);
@@ -134,6 +138,13 @@ void PrepareFootprintSampler(FootprintSampler* f, const PyramidDescriptor* pyr, 
     f->height = float(pyr->height[0]);
     f->blocks = OpenLevel0Blocks(pyr, &f->level0);
     f->wide = ProcessorHasWideLanes();
+    f->level1Ready = false;
+}
+
+}  // namespace
+
+void PrepareFootprintSampler(FootprintSampler* f, const PyramidDescriptor* pyr, float flag) {
+    PrepareNarrowFootprintSampler(f, pyr, flag);
     f->level1Ready = !pyr->cubeFaces && PrepareKernelLevel8(pyr, 1, &f->level1);
 }
 
@@ -324,7 +335,7 @@ namespace {
 int SampleAnisotropicallyColorCore_unitary(float pd[4], int code, const PyramidDescriptor* pyr, float out[4],
                                            vort* hints, float u, float v, float flag) {
     FootprintSampler f;
-    PrepareFootprintSampler(&f, pyr, flag);
+    PrepareNarrowFootprintSampler(&f, pyr, flag);
     return SampleFootprintCode<false>(f, pd, code, out, hints, u, v);
 }
 

@@ -115,10 +115,11 @@ namespace pyr_wide {
 // Every phase of the kernel is small: any window's sums fit 32-bit integers.
 inline bool KernelIsSmall(const PyramidDescriptor* pyr) { return pyr->kernel.allPhasesSmall != 0; }
 
-// The 8-bit kernel sample of a window in 256-bit lanes, for a kernel whose phases are all small
-// (KernelIsSmall), the window's first row at `row` and the next ones Stride
-// bytes apart: two columns at a time down the rows, then across the columns
-// four components at a time, all in 32-bit integers. Every sum is the exact
+// The 8-bit kernel sample of a window in 256-bit lanes, for a kernel whose
+// phases are all small (KernelIsSmall), the window's first row at `row` and
+// the next ones Stride bytes apart: two columns at a time down the rows,
+// then across the columns four components at a time, all in 32-bit
+// integers. Every sum is the exact
 // whole number, and converting it to float rounds it once as the general
 // path's double does, so the colour is the same to the bit.
 // Lanes in byte order (alpha, blue, green, red) unless ComponentOrder.
@@ -163,8 +164,7 @@ template <int64_t Stride, bool ComponentOrder = true>
 // pyramid scale with the lanes in byte order (alpha, blue, green, red),
 // where its window lies inside one tile and no wrap moves the position:
 // the same steps, so the same bits. False, having done nothing, elsewhere.
-[[gnu::target("avx2")]] inline bool KernelLevel8Sample(const KernelLevel8& k, float u,
-                                                                                      float v, __m128* colour) {
+[[gnu::target("avx2")]] inline bool KernelLevel8Sample(const KernelLevel8& k, float u, float v, __m128* colour) {
     const float X = u * k.scaleX - 0.5f, Y = v * k.scaleY - 0.5f;
     if (!(X < k.endX) || !(Y < k.endY)) return false;
     // Truncated as the general window is; a position far out or not a

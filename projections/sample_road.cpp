@@ -676,21 +676,18 @@ template <class V, class T>
 inline void StoreLanes(T* p, const V& v) {
     std::memcpy(p, &v, sizeof v);
 }
-struct NarrowRunLanes {
-    typedef double Doubles __attribute__((vector_size(16)));
-    typedef long long DoubleMask __attribute__((vector_size(16)));
-    typedef float FloatsOfDoubles __attribute__((vector_size(8)));
-    typedef float Floats __attribute__((vector_size(16)));
-    typedef int32_t FloatMask __attribute__((vector_size(16)));
+// The lanes of one width, Bytes to a vector of doubles or of floats.
+template <int Bytes>
+struct RunLanes {
+    typedef double Doubles __attribute__((vector_size(Bytes)));
+    typedef long long DoubleMask __attribute__((vector_size(Bytes)));
+    typedef float FloatsOfDoubles __attribute__((vector_size(Bytes / 2)));
+    typedef float Floats __attribute__((vector_size(Bytes)));
+    typedef int32_t FloatMask __attribute__((vector_size(Bytes)));
 };
+using NarrowRunLanes = RunLanes<16>;
 #if defined(VORNESK_WIDE_LANES)
-struct WideRunLanes {
-    typedef double Doubles __attribute__((vector_size(32)));
-    typedef long long DoubleMask __attribute__((vector_size(32)));
-    typedef float FloatsOfDoubles __attribute__((vector_size(16)));
-    typedef float Floats __attribute__((vector_size(32)));
-    typedef int32_t FloatMask __attribute__((vector_size(32)));
-};
+using WideRunLanes = RunLanes<32>;
 #endif
 template <class L>
 [[gnu::always_inline]] inline void MollweideRun(const vort* c, renderhinttype* hints, const TransformationReply& base,

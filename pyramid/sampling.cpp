@@ -517,6 +517,26 @@ template <int32_t C>
     _mm_storeu_ps(out, a);
 }
 
+// The record KernelLevel8Sample reads of level L, L already in range.
+__attribute__((always_inline)) inline KernelLevel8 KernelLevel8Of(const PyramidDescriptor* pyr, int64_t L) {
+    KernelLevel8 k;
+    k.tiles = pyr->tiles + pyr->firstTile[L];
+    k.phases = pyr->kernel.paired2048;
+    k.tilesPerRow = pyr->tilesPerRow[L];
+    k.maxX = pyr->maxX[L];
+    k.maxY = pyr->maxY[L];
+    k.lastX0 = static_cast<int32_t>(k.maxX - 4);
+    k.lastY0 = static_cast<int32_t>(k.maxY - 4);
+    k.scaleX = pyr->unitScaleX[L];
+    k.scaleY = pyr->unitScaleY[L];
+    // A wrapped axis is left to the general sample from the picture's period
+    // less half a pixel on (a clamped one reads no window past the level).
+    const int64_t em = pyr->edgeMode;
+    k.endX = em == 1 || em == 2 ? pyr->unitScaleX[L] - 0.5f : __builtin_inff();
+    k.endY = em == 1 ? pyr->unitScaleY[L] - 0.5f : __builtin_inff();
+    return k;
+}
+
 // Colour8SampleWide of level L at a unit position when its window lies
 // inside one tile and the kernel is small; false, having done nothing,
 // otherwise. It calls nothing.
@@ -524,21 +544,9 @@ template <int32_t C>
                                                                                   int64_t L, float u, float v,
                                                                                   __m128& colour) {
     if (!pyr_accessible(pyr, L, sizeof(uint32_t)) || !KernelIsSmall(pyr)) return false;
-    const float X = UnitToPixelX(pyr, L, u), Y = UnitToPixelY(pyr, L, v);
-    // MakeWindow's steps where its edge rule leaves the position alone: a
-    // wrapped axis keeps it below the picture's period less half a pixel; on
-    // any other axis a window inside the level implies the position is
-    // inside it too. Any other position is left to the general sample.
-    const int64_t em = pyr->edgeMode;
-    if (((em == 1 || em == 2) && !(X < pyr->unitScaleX[L] - 0.5f)) || (em == 1 && !(Y < pyr->unitScaleY[L] - 0.5f)))
-        return false;
-    // Truncated as MakeWindow does; a position far out or not a number gives
-    // the least integer here, and so no window.
-    const int64_t ix = _mm_cvttss_si64(_mm_set_ss(X + 0.5f)), iy = _mm_cvttss_si64(_mm_set_ss(Y + 0.5f));
-    if (ix < 2 || iy < 2 || !pyr_block_in_one_tile<5>(pyr, L, ix - 2, iy - 2)) return false;
-    colour = Colour8WindowWide<kRowBytes>(pyr, Phase(X + 0.5f - static_cast<float>(ix)),
-                                          Phase(Y + 0.5f - static_cast<float>(iy)),
-                                          pyr_pixel_address(pyr, L, ix - 2, iy - 2, 4));
+    __m128 lanes;
+    if (!pyr_wide::KernelLevel8Sample(KernelLevel8Of(pyr, L), u, v, &lanes)) return false;
+    colour = InComponentOrder(lanes);
     return true;
 }
 
@@ -758,20 +766,7 @@ bool PrepareKernelLevel8(const PyramidDescriptor* pyr, int64_t L, KernelLevel8* 
     if (pyr->kind != kPyrColour8 || !ProcessorHasWideLanes() || !pyr_accessible(pyr, L, sizeof(uint32_t)) ||
         !KernelIsSmall(pyr) || pyr->maxX[L] >= (int64_t(1) << 30) || pyr->maxY[L] >= (int64_t(1) << 30))
         return false;
-    k->tiles = pyr->tiles + pyr->firstTile[L];
-    k->phases = pyr->kernel.paired2048;
-    k->tilesPerRow = pyr->tilesPerRow[L];
-    k->maxX = pyr->maxX[L];
-    k->maxY = pyr->maxY[L];
-    k->lastX0 = static_cast<int32_t>(k->maxX - 4);
-    k->lastY0 = static_cast<int32_t>(k->maxY - 4);
-    k->scaleX = pyr->unitScaleX[L];
-    k->scaleY = pyr->unitScaleY[L];
-    // A wrapped axis is left to the general sample from the picture's period
-    // less half a pixel on (a clamped one reads no window past the level).
-    const int64_t em = pyr->edgeMode;
-    k->endX = em == 1 || em == 2 ? pyr->unitScaleX[L] - 0.5f : __builtin_inff();
-    k->endY = em == 1 ? pyr->unitScaleY[L] - 0.5f : __builtin_inff();
+    *k = KernelLevel8Of(pyr, L);
     return true;
 #else
     (void)pyr, (void)L, (void)k;

@@ -106,17 +106,20 @@ inline double ufy_from_CRY(const vort* c, double y) {
 // for every region number and any second region below 2^30 in size, where a
 // weighted sum in single precision would collide.
 using RegionKey = uint64_t;
+// The key of the two regions side by side in `regions` and the outside mark.
+inline RegionKey RegionKeyOf(uint64_t regions, int32_t outsideInput) {
+    return (regions & ~(uint64_t(1) << 63)) | (uint64_t(uint32_t(outsideInput)) << 63);
+}
 inline RegionKey RegionHash(const TransformationReply& r) {
     static_assert(offsetof(TransformationReply, inputKind) == offsetof(TransformationReply, place) + 4);
     static_assert(std::endian::native == std::endian::little);
     uint64_t regions;
     std::memcpy(&regions, &r.place, sizeof regions);
-    return (regions & ~(uint64_t(1) << 63)) | (uint64_t(uint32_t(r.outsideInput)) << 63);
+    return RegionKeyOf(regions, r.outsideInput);
 }
 // The same of a reply's regions and outside mark alone.
 inline RegionKey RegionHash(const ReplyRegions& r) {
-    const uint64_t regions = uint64_t(uint32_t(r.place)) | uint64_t(uint32_t(r.inputKind)) << 32;
-    return (regions & ~(uint64_t(1) << 63)) | (uint64_t(uint32_t(r.outsideInput)) << 63);
+    return RegionKeyOf(uint64_t(uint32_t(r.place)) | uint64_t(uint32_t(r.inputKind)) << 32, r.outsideInput);
 }
 // Field by field: one wide read of fields the road has only just stored one
 // at a time would wait for all of them to reach the cache.

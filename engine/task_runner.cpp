@@ -290,7 +290,7 @@ void WhirlyCompletion_Tarnwhistle_pano::RunTilesWithPurpose(
     // quick that the workers would otherwise take them faster than this
     // thread launches them.
     const int32_t ahead = std::min(NUMTiles, NUMTasks * kTilesLaunchedPerWorker);
-    const int32_t first = purpose == kPurposeRender || work_.RendersTiles() ? std::min(ahead, NUMTasks) : ahead;
+    const int32_t first = TilesRender(purpose) ? std::min(ahead, NUMTasks) : ahead;
     int32_t tile = 0;
     for (; tile < first && !HastyExitRequested; ++tile)
         GetAndLaunchTaskForTile(tile, purpose, guidance);
@@ -630,7 +630,7 @@ bool WhirlyCompletion_Tarnwhistle_pano::CreateAndLaunchTaskForTile(
         CalculateRectOfThisTile(&tracker);
         task = spare_.back();
         spare_.pop_back();
-        if (!RemakeTaskForTile(task, tracker, purpose, purpose == kPurposeRender || work_.RendersTiles()))
+        if (!RemakeTaskForTile(task, tracker, purpose, TilesRender(purpose)))
             Dump_Buffer_Vort_Task(&task);
     }
     if (!task) task = NewTaskForTile(tile, purpose, true);

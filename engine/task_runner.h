@@ -175,6 +175,8 @@ private:
     // The work of one task, on its worker thread.
     void RunTaskWork(PerTaskStuffType* task) const;
     size_t CellBytes() const { return work_.replyCellSize ? work_.replyCellSize() : 0; }
+    // Whether the job's tiles render (TileWork::RendersTiles, or a render's purpose).
+    bool TilesRender(int64_t purpose) const { return purpose == kPurposeRender || work_.RendersTiles(); }
     // With borrowsGrid the task's context gets its reply grid from the
     // worker that runs it; else the task has a grid of its own.
     PerTaskStuffType* NewTaskForTile(int64_t tile, int64_t purpose, bool borrowsGrid) const;

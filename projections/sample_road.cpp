@@ -135,7 +135,7 @@ inline void OnMapRepliesOfRun(const TransformationReply& base, int64_t n, char* 
     }
 }
 
-// The colour fields (CopyColourFields) of a run's replies, each either
+// The colour fields (see TransformationReply.h) of a run's replies, each either
 // `off` or `off` answered with input position (u[i], v), input picture -1,
 // no region and second region 2, and the outside mark outside[i], where
 // on[i] is not 0 (with Answers set; without it, none is answered): the

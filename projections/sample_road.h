@@ -45,7 +45,7 @@ void Float_Pixels_to_Reply(long step, long originX, long originY, const float* p
                            vort* context, TransformationReply* reply, RoadTaskState task, float fx,
                            float fy);
 // Which fields of its replies a run along a row writes: all, or at least
-// the colour fields (ColourFieldsOf): a road may then leave every other
+// the colour fields (see TransformationReply.h): a road may then leave every other
 // field as the storage held it, for a caller whose replies nothing else reads.
 enum class RunFields : uint8_t { kWhole, kColour };
 // The two regions and the outside mark of a reply: all a boundary's hunt

@@ -72,8 +72,6 @@ __attribute__((always_inline)) inline float KernelAxis(float X, int64_t n, float
     return X > -0.5f ? (X < hi ? X : hi) : -0.5f;
 }
 
-__attribute__((always_inline)) inline int Phase(float frac) { return pyr_kernel_phase(frac); }
-
 struct Window5 {
     bool fast;  // all 25 pixels in one tile, read straight from it
     int64_t cols[5];
@@ -98,8 +96,8 @@ __attribute__((always_inline)) inline Window5 MakeWindow(const PyramidDescriptor
     X = KernelAxis(X, pyr->width[L], pyr->unitScaleX[L], wrapX);
     Y = KernelAxis(Y, pyr->height[L], pyr->unitScaleY[L], wrapY);
     const int64_t ix = static_cast<int64_t>(X + 0.5f), iy = static_cast<int64_t>(Y + 0.5f);
-    w.px = Phase(X + 0.5f - static_cast<float>(ix));
-    w.py = Phase(Y + 0.5f - static_cast<float>(iy));
+    w.px = pyr_kernel_phase(X + 0.5f - static_cast<float>(ix));
+    w.py = pyr_kernel_phase(Y + 0.5f - static_cast<float>(iy));
     w.cols[0] = ix - 2;
     w.rows[0] = iy - 2;
     w.fast = pyr_block_in_one_tile<5>(pyr, L, ix - 2, iy - 2);

@@ -51,22 +51,11 @@ struct TransformationReply {
 // are ordered to leave no hole but the two bytes after smoothNormal.
 static_assert(sizeof(TransformationReply) == 152);
 
-// The fields of a reply the colour pass reads where no overlay is drawn and
-// the shading reads no more than the place, for a place below 0 (a region
-// drawn in a colour of its own reads more): the input position and picture, the
-// sampler's hints, the two regions, the outside mark and the flags. A road
-// that answers for the colour pass alone writes these (see RunFields).
-inline void CopyColourFields(const TransformationReply& from, TransformationReply* to) {
-    to->inputU = from.inputU;
-    to->inputV = from.inputV;
-    to->inputFace = from.inputFace;
-    to->hintFloats[0] = from.hintFloats[0];
-    to->hintFloats[1] = from.hintFloats[1];
-    to->place = from.place;
-    to->inputKind = from.inputKind;
-    to->outsideInput = from.outsideInput;
-    to->flags = from.flags;
-}
+// A reply's colour fields: those the colour pass reads where no overlay is
+// drawn and the shading reads no more than the place, for a place below 0
+// (a region drawn in a colour of its own reads more). They are inputU,
+// inputV, inputFace, hintFloats, place, inputKind, outsideInput and flags; a
+// road that answers for the colour pass alone writes these (see RunFields).
 
 // Place codes shared by the road, the samplers and the overlays.
 constexpr int32_t kPlaceGlueTabBase = 25290;  // one past the largest face index

@@ -45,7 +45,7 @@ inline void GetYummyReplyPointersFour(int64_t x, int64_t y, const vort* context,
 }
 
 // Whether the colour pass alone reads the render's replies, and of them only
-// their colour fields (CopyColourFields) on a road whose places are all
+// their colour fields (see TransformationReply.h) on a road whose places are all
 // below 0: no overlay reads the grid (edges, indicatrices, scissor marks,
 // graticule), and the shading reads no more than the place. The survey of
 // the input's rows reads the place and the input position only.

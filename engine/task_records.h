@@ -150,21 +150,43 @@ inline bool TileStopAsked(const PerTaskStuffType* task) {
     return task && task->stopAsked && task->stopAsked->load(std::memory_order_relaxed);
 }
 
+// The tracker for a job: squares of 128 (InitTILETRACKER), of `bigness`,
+// or of the side the tracker holds (_core). The first two do nothing for a
+// null tracker.
+void InitTILETRACKER(TileTracker* tracker, VRect whole, int64_t kind);
+void InitTILETRACKERwithBigness(TileTracker* tracker, VRect whole, int64_t kind, int64_t bigness);
 void InitTILETRACKER_core(TileTracker* tracker, VRect whole, int64_t kind);
 void CalculateRectOfThisTile(TileTracker* tracker);
+// Copies the whole tracker a into b; returns a.
+TileTracker* cloneAtoB(TileTracker* a, TileTracker* b);
 // The current tile in the coordinates of the whole picture, not the job's.
 VRect AbsoluteTileRect(const TileTracker& tracker);
 
 int64_t TilesAcross(int64_t extent, int64_t side);
+int64_t TilesUpAndDown(int64_t extent, int64_t side);
 int64_t TilesToCoverRect(int64_t width, int64_t height, int64_t side);
 int64_t XExtentOfNthTile(int64_t n, int64_t extent, int64_t side);
 int64_t YExtentOfNthTile(int64_t n, int64_t extent, int64_t side);
+// The height of a row band and the width of a column band: 64.
+int64_t VariableChunkExtent();
+// Tile sizes are fixed per kind; there is nothing to report.
+void report_tile_size();
 
 // Fills a pixel_info from the host's filter record and the render destination
 // (0 the host, 1 the preview, 2 an offscreen pyramid of the given pixel kind).
 void initPixelInfo(pixel_info* info, const FilterRecord* record, int32_t renderDestination,
                    int32_t offscreenPixelKind);
 
+// The active processors the system reports.
+int64_t GetScheduledProcessorCount();
+int64_t MacActiveProcessorCountQev();
+// Tasks for tiles first..last: the active processors, at least one, at most
+// the tiles.
+int64_t GetSuitableTaskCount(int64_t first, int64_t last);
+// The workers live with the process (platform/worker_pool.h): a job has
+// nothing to start or end around it.
+void Start_multithreading();
+void End_multithreading();
 bool partitionIsSerial(int64_t kind);
 
 void initTaskGuidance(TaskGuidance* guidance);
@@ -191,8 +213,20 @@ size_t LargestTileCells(const TileTracker& tracker, int64_t border);
 bool RemakeTaskForTile(PerTaskStuffType* task, const TileTracker& tracker, int64_t purpose, bool renders);
 // The slot of a render context's reply grid.
 MirelYummy** TaskReplyGridOf(vort* context);
+// Clears the reply-grid pointers of count contexts without freeing them.
+void NullifyTileBuffers(vort* records, int32_t count);
 void DisposeTileBuffers(vort* records, int32_t count);
 // Frees the task's reply grids, its render contexts and the task; clears *task.
 void Dump_Buffer_Vort_Task(PerTaskStuffType** task);
 
 bool IsStandardTaskPurpose(int64_t purpose);
+// The standard tasks need no preparation and no tidying of a render's: true
+// for their purposes, which the engine then leaves alone.
+bool PrerollOneTileTask_forStandardTask(const PerTaskStuffType* task);
+bool PostrollOneTileTask_forStandardTask(const PerTaskStuffType* task);
+// The standard tasks go one level deep: a level is whole before the next
+// smaller is built from it.
+int64_t MaxDepthFunctionForStandardThreadableTask();
+// The job rectangle: the guidance's for the level reductions (and the other
+// standard tasks), else the total rectangle.
+VRect GetRectangleForThisThreadableJob(int64_t purpose, const TaskGuidance* guidance);

@@ -248,16 +248,14 @@ void WhirlyCompletion_Tarnwhistle_pano::StartJob(int64_t purpose, const TaskGuid
     HastyExitRequested = false;
     stopAsked_ = false;
 
-    const VRect jobRect = IsStandardTaskPurpose(purpose) ? guidance.jobRect : gTaskEngine.totalRect;
-    main_tile_tracker.bigness = kDefaultTileBigness;
-    InitTILETRACKER_core(&main_tile_tracker, jobRect, int16_t(partitioning));
+    InitTILETRACKER(&main_tile_tracker, GetRectangleForThisThreadableJob(purpose, &guidance), int16_t(partitioning));
     const int64_t tiles = std::max<int64_t>(main_tile_tracker.tilecount, 0);
     firstTile_ = std::clamp<int64_t>(guidance.firstTile, 0, tiles);
     const int64_t part = guidance.tileCount > 0 ? std::min(guidance.tileCount, tiles - firstTile_) : tiles - firstTile_;
     NUMTiles = int32_t(std::clamp<int64_t>(part, 0, INT32_MAX));
     NUMTasks = partitionIsSerial(int16_t(partitioning))
                    ? 1
-                   : int32_t(std::clamp<int64_t>(NSProcessInfo_activeProcessorCount(), 1, INT32_MAX));
+                   : int32_t(std::clamp<int64_t>(GetScheduledProcessorCount(), 1, INT32_MAX));
 }
 
 void WhirlyCompletion_Tarnwhistle_pano::RunTilesWithPurpose(

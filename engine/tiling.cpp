@@ -28,6 +28,16 @@ VRect MakeVRect(int64_t top, int64_t left, int64_t bottom, int64_t right) {
 
 }  // namespace
 
+void InitTILETRACKER(TileTracker* tracker, VRect whole, int64_t kind) {
+    InitTILETRACKERwithBigness(tracker, whole, kind, kDefaultTileBigness);
+}
+
+void InitTILETRACKERwithBigness(TileTracker* tracker, VRect whole, int64_t kind, int64_t bigness) {
+    if (!tracker) return;
+    tracker->bigness = bigness;
+    InitTILETRACKER_core(tracker, whole, kind);
+}
+
 void InitTILETRACKER_core(TileTracker* tracker, VRect whole, int64_t kind) {
     // A side below 1 would divide by zero: squares take the default side.
     if (tracker->bigness < 1) tracker->bigness = kDefaultTileBigness;
@@ -113,7 +123,13 @@ void CalculateRectOfThisTile(TileTracker* tracker) {
     }
 }
 
+TileTracker* cloneAtoB(TileTracker* a, TileTracker* b) {
+    if (a && b) std::memcpy(static_cast<void*>(b), a, sizeof(TileTracker));
+    return a;
+}
+
 int64_t TilesAcross(int64_t extent, int64_t side) { return CeilDiv(extent, side); }
+int64_t TilesUpAndDown(int64_t extent, int64_t side) { return CeilDiv(extent, side); }
 
 int64_t TilesToCoverRect(int64_t width, int64_t height, int64_t side) {
     return CeilDiv(height, side) * CeilDiv(width, side);
@@ -127,6 +143,9 @@ int64_t XExtentOfNthTile(int64_t n, int64_t extent, int64_t side) {
 int64_t YExtentOfNthTile(int64_t n, int64_t extent, int64_t side) {
     return XExtentOfNthTile(n, extent, side);
 }
+
+int64_t VariableChunkExtent() { return kChunkExtent; }
+void report_tile_size() {}
 
 MirelYummy** TaskReplyGridOf(vort* context) { return &context->replyGrid; }
 
@@ -185,6 +204,16 @@ void initPixelInfo(pixel_info* info, const FilterRecord* record, int32_t renderD
     info->reciprocal_OPAQUEALPHA = 1.0f / float(info->OPAQUEALPHA);
     info->reciprocal_WHITEPOINT = 1.0f / info->WHITEPOINT;
 }
+
+int64_t GetScheduledProcessorCount() { return NSProcessInfo_activeProcessorCount(); }
+int64_t MacActiveProcessorCountQev() { return NSProcessInfo_activeProcessorCount(); }
+
+int64_t GetSuitableTaskCount(int64_t first, int64_t last) {
+    return std::min<int64_t>(std::max<int64_t>(MacActiveProcessorCountQev(), 1), std::max<int64_t>(last - first + 1, 0));
+}
+
+void Start_multithreading() {}
+void End_multithreading() {}
 
 bool partitionIsSerial(int64_t kind) {
     return kind == kPartitionRowsSerial || kind == kPartitionKeepCounts ||
@@ -322,6 +351,11 @@ bool RemakeTaskForTile(PerTaskStuffType* task, const TileTracker& tracker, int64
     return true;
 }
 
+void NullifyTileBuffers(vort* records, int32_t count) {
+    if (!records || count < 1) return;
+    for (int32_t n = 0; n < count; ++n) records[n].replyGrid = nullptr;
+}
+
 void DisposeTileBuffers(vort* records, int32_t count) {
     if (!records || count < 1) return;
     for (int32_t n = 0; n < count; ++n) RobustDisposePtr(&records[n].replyGrid);
@@ -335,4 +369,19 @@ void Dump_Buffer_Vort_Task(PerTaskStuffType** task) {
     }
     RobustDisposePtr(&(*task)->tileColours);
     RobustDisposePtr(task);
+}
+
+bool PrerollOneTileTask_forStandardTask(const PerTaskStuffType* task) {
+    return task && (task->purpose == kPurposeReduceLevel || task->purpose == kPurposeReduceLevelHighQuality);
+}
+
+bool PostrollOneTileTask_forStandardTask(const PerTaskStuffType* task) {
+    return PrerollOneTileTask_forStandardTask(task);
+}
+
+int64_t MaxDepthFunctionForStandardThreadableTask() { return 1; }
+
+VRect GetRectangleForThisThreadableJob(int64_t purpose, const TaskGuidance* guidance) {
+    if (IsStandardTaskPurpose(purpose) && guidance) return guidance->jobRect;
+    return gTaskEngine.totalRect;
 }

@@ -203,19 +203,25 @@ TEST_F(EngineTaskRunner, CoversEveryPixelOnceWithinTheTaskCount) {
 
 // With the engine's own allocator the workers' reply grids lie in one
 // block: each grid is its worker's alone while its tasks run, and the next
-// job of the same shape is lent the same grids again.
+// job of the same shape is lent the same grids again. The first tiles wait
+// until all four workers hold one, so that every worker, and so every grid,
+// takes part in each job: left to the scheduler, a worker woken late on a
+// busy or single processor could find the tiles all taken, and the jobs
+// would be lent different subsets of the same grids.
 TEST_F(EngineTaskRunner, WorkersOwnTheirReplyGridsAndTheNextJobReusesThem) {
     Processors(4);
     probe_.fillGrids = true;
+    probe_.waitForInFlight = 4;
     std::set<const void*> first;
     for (int job = 0; job < 2; ++job) {
         probe_.grids.clear();
+        probe_.reachedWait = false;
         Run(kTestPurpose, 0, VRect{0, 0, 1024, 1024});
         EXPECT_EQ(gTaskEngine.hostResult, 0);
+        EXPECT_TRUE(probe_.reachedWait.load()) << "job " << job;
         EXPECT_FALSE(probe_.gridShared.load()) << "job " << job;
         EXPECT_EQ(probe_.grids.count(nullptr), 0u);
-        EXPECT_GE(probe_.grids.size(), 2u);
-        EXPECT_LE(probe_.grids.size(), 4u);
+        EXPECT_EQ(probe_.grids.size(), 4u);
         if (job == 0) first = probe_.grids;
         else EXPECT_EQ(probe_.grids, first);
     }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/memory.h"
+#include "engine/task_engine_globals.h"
 #include "engine/task_records.h"
+#include "records/vort.h"
+#include "tests/platform/scoped_environment.h"
 
 namespace {
 
@@ -24,7 +29,7 @@ TEST(Tiling, EveryKindCoversTheJobOnce) {
         for (int w : sizes) {
             for (int h : sizes) {
                 TileTracker tracker{};
-                InitTILETRACKER_core(&tracker, Job(10, -20, 10 + h, -20 + w), kind);
+                InitTILETRACKER(&tracker, Job(10, -20, 10 + h, -20 + w), kind);
                 SCOPED_TRACE("kind " + std::to_string(kind) + " " + std::to_string(w) + "x" + std::to_string(h));
                 ASSERT_EQ(tracker.job_pixels_x, w);
                 ASSERT_EQ(tracker.job_pixels_y, h);
@@ -48,7 +53,8 @@ TEST(Tiling, EveryKindCoversTheJobOnce) {
 
 TEST(Tiling, ExamplesOfTheKinds) {
     TileTracker tracker{};
-    InitTILETRACKER_core(&tracker, Job(0, 0, 200, 300), 0);
+    tracker.bigness = 7;  // InitTILETRACKER always cuts squares of 128
+    InitTILETRACKER(&tracker, Job(0, 0, 200, 300), 0);
     EXPECT_EQ(tracker.tiles_across, 3);
     EXPECT_EQ(tracker.tilecount, 6);
     EXPECT_EQ(tracker.bigness, 128);
@@ -77,10 +83,22 @@ TEST(Tiling, ExamplesOfTheKinds) {
     InitTILETRACKER_core(&tracker, Job(0, 0, 0, 300), 0);
     EXPECT_EQ(tracker.tilecount, 0);
 
-    tracker.bigness = 30;
-    InitTILETRACKER_core(&tracker, Job(0, 0, 100, 100), 0);
+    InitTILETRACKERwithBigness(&tracker, Job(0, 0, 100, 100), 0, 30);
+    EXPECT_EQ(tracker.bigness, 30);
     EXPECT_EQ(tracker.tilecount, 16);
     EXPECT_EQ(Tile(tracker, 15).current_tile_rect.right, 100);
+    // The core keeps the side the tracker holds.
+    tracker.bigness = 50;
+    InitTILETRACKER_core(&tracker, Job(0, 0, 100, 100), 0);
+    EXPECT_EQ(tracker.tilecount, 4);
+    InitTILETRACKER(nullptr, Job(0, 0, 1, 1), 0);  // does nothing
+    InitTILETRACKERwithBigness(nullptr, Job(0, 0, 1, 1), 0, 3);
+
+    // A clone is the whole tracker, its tile and pixel layout included.
+    TileTracker a = Tile(tracker, 3), b{};
+    a.pxl.MAXIMUM = 255;
+    EXPECT_EQ(cloneAtoB(&a, &b), &a);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
 }
 
 // Kind 2 and unknown kinds keep the counts the tracker had and compute no tile.
@@ -99,12 +117,40 @@ TEST(Tiling, KindsWithoutTilesKeepTheirCounts) {
 
 TEST(Tiling, HelpersAndFlags) {
     EXPECT_EQ(TilesAcross(300, 128), 3);
+    EXPECT_EQ(TilesUpAndDown(256, 128), 2);
+    EXPECT_EQ(TilesUpAndDown(257, 128), 3);
     EXPECT_EQ(TilesToCoverRect(300, 200, 128), 6);
     EXPECT_EQ(XExtentOfNthTile(2, 300, 128), 44);
     EXPECT_EQ(XExtentOfNthTile(1, 300, 128), 128);
     EXPECT_EQ(YExtentOfNthTile(1, 200, 128), 72);
+    EXPECT_EQ(VariableChunkExtent(), 64);
     for (int64_t kind = -2; kind < 10; ++kind)
         EXPECT_EQ(partitionIsSerial(kind), kind == 1 || kind == 2 || kind == 7) << kind;
+
+    // Tasks: the active processors, at least one, never more than the tiles.
+    {
+        ScopedEnvironment processors("VORNESK_ACTIVE_PROCESSORS", "8");
+        EXPECT_EQ(GetScheduledProcessorCount(), 8);
+        EXPECT_EQ(MacActiveProcessorCountQev(), 8);
+        EXPECT_EQ(GetSuitableTaskCount(0, 2), 3);
+        EXPECT_EQ(GetSuitableTaskCount(0, 100), 8);
+        EXPECT_EQ(GetSuitableTaskCount(5, 4), 0);  // no tiles
+        processors.Set("1");
+        EXPECT_EQ(GetSuitableTaskCount(0, 100), 1);
+    }
+
+    // The standard level reductions need no render preparation; other purposes do.
+    PerTaskStuffType task{};
+    for (int64_t purpose : {-1000, -1001, 2, 0, -1002}) {
+        task.purpose = purpose;
+        const bool standard = purpose == -1000 || purpose == -1001;
+        EXPECT_EQ(PrerollOneTileTask_forStandardTask(&task), standard) << purpose;
+        EXPECT_EQ(PostrollOneTileTask_forStandardTask(&task), standard) << purpose;
+    }
+    EXPECT_EQ(MaxDepthFunctionForStandardThreadableTask(), 1);
+    Start_multithreading();
+    End_multithreading();
+    report_tile_size();
 
     TaskGuidance guidance;
     initTaskGuidance(&guidance);
@@ -114,6 +160,35 @@ TEST(Tiling, HelpersAndFlags) {
     EXPECT_EQ(guidance.level, -1);
     EXPECT_EQ(guidance.flag, 1);
     EXPECT_EQ(guidance.count, 5);
+
+    // The job rectangle: the guidance's for the reductions, the total rectangle otherwise.
+    const VRect saved = gTaskEngine.totalRect;
+    gTaskEngine.totalRect = Job(1, 2, 3, 4);
+    guidance.jobRect = Job(10, 20, 30, 40);
+    for (int64_t purpose : {-1000, -1001, 2, 7}) {
+        const VRect r = GetRectangleForThisThreadableJob(purpose, &guidance);
+        EXPECT_EQ(r.top, purpose < 0 ? 10 : 1) << purpose;
+        EXPECT_EQ(r.right, purpose < 0 ? 40 : 4) << purpose;
+    }
+    EXPECT_EQ(GetRectangleForThisThreadableJob(-1000, nullptr).top, 1);
+    gTaskEngine.totalRect = saved;
+}
+
+// Nullifying reply grids forgets them without freeing; disposing frees and
+// clears; both leave a null array or a count below 1 alone.
+TEST(Tiling, ReplyGridsNullifiedOrDisposed) {
+    vort records[2] = {};
+    MirelYummy* grids[2];
+    for (int n = 0; n < 2; ++n) records[n].replyGrid = grids[n] = static_cast<MirelYummy*>(RobustNewPtr(64));
+    NullifyTileBuffers(records, 0);
+    NullifyTileBuffers(nullptr, 2);
+    EXPECT_EQ(records[0].replyGrid, grids[0]);
+    NullifyTileBuffers(records, 1);
+    EXPECT_EQ(records[0].replyGrid, nullptr);
+    EXPECT_EQ(records[1].replyGrid, grids[1]);
+    DisposeTileBuffers(records, 2);
+    EXPECT_EQ(records[1].replyGrid, nullptr);
+    RobustDisposePtr(&grids[0]);
 }
 
 }  // namespace

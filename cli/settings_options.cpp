@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/host/handles.h"
@@ -15,6 +16,7 @@
 #include "shell/mode_catalogue.h"
 #include "records/output_modes.h"
 #include "records/parameters.h"
+#include "records/plugin_globals.h"
 #include "shell/defaults.h"
 #include "shell/scripting.h"
 #include "shell/scripting_codes.h"
@@ -363,13 +365,28 @@ bool SettingsFileToItems(const std::string& path, std::vector<DescriptorItem>* i
         *error = "cannot use settings file " + path + ": " + why;
         return false;
     }
+    // The plug-in reads the file itself, whole: the keyed items below carry
+    // only the settings that have a key, and the random seed, the preview
+    // quality, the further colours and the reserved words have none. The
+    // items follow it with the values it gives them, for this host's own
+    // view of the run (its modes and sizes) and so that an option before
+    // --settings is replaced and one after it still changes the file's.
+    std::error_code failed;
+    DescriptorItem file;
+    file.key = kSettingsFileKey;
+    file.type = typeAlias;
+    file.text = std::filesystem::absolute(path, failed).string();
+    if (failed) file.text = path;
+    items->push_back(file);
     const WriteDescriptorProcs* procs = HostServicesWriteDescriptorProcs();
     PIWriteDescriptor writer = procs->openWriteDescriptorProc();
     PIDescriptorHandle handle = nullptr;
+    std::vector<DescriptorItem> keyed;
     bool ok = writer && PutSettingsToDescriptor(params.get(), procs, writer) == 0;
     if (writer) ok = procs->closeWriteDescriptorProc(writer, &handle) == noErr && ok;
-    ok = ok && DescriptorItemsFromHandle(handle, items);
+    ok = ok && DescriptorItemsFromHandle(handle, &keyed);
     DisposeHandle(handle);
+    items->insert(items->end(), keyed.begin(), keyed.end());
     if (!ok) *error = "out of memory reading settings file " + path;
     return ok;
 }
@@ -385,8 +402,16 @@ bool SettingsOfItems(const std::vector<DescriptorItem>& items, Parameters* setti
     }
     const ReadDescriptorProcs* procs = HostServicesReadDescriptorProcs();
     PIReadDescriptor reader = procs->openReadDescriptorProc(handle, nullptr);
+    // The reader takes the path of a settings file through the host's handle
+    // procedures, which it finds in the filter record: this host lends it a
+    // record holding them while it reads, when no run has one.
+    FilterRecord lent{};
+    lent.handleProcs = HostServicesHandleProcs();
+    FilterRecord* const running = gFilterRecord;
+    if (!running) gFilterRecord = &lent;
     std::string why;
     const bool ok = reader && GetSettingsFromDescriptor(settings, procs, reader, &why);
+    gFilterRecord = running;
     if (reader) procs->closeReadDescriptorProc(reader);
     DisposeHandle(handle);
     if (!ok) *error = "the plug-in cannot use these settings: " + (why.empty() ? std::string("out of memory") : why);

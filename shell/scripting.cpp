@@ -1,5 +1,8 @@
 #include "shell/scripting.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -110,6 +113,28 @@ std::string KeyText(DescriptorKeyID key) {
     return {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
 }
 
+// The file path under the current key. Paths come as aliases: a string of
+// 255 bytes would cut them short.
+bool ReadAliasPath(const ReadDescriptorProcs* procs, PIReadDescriptor reader, DescriptorKeyID key,
+                   std::string* path, std::string* why) {
+    Handle h = nullptr;
+    if (procs->numReadDescriptorProcs < kCurrentReadDescriptorProcsCount || !procs->getAliasProc) {
+        *why = "the host hands over no file path under " + KeyText(key);
+        return false;
+    }
+    if (procs->getAliasProc(reader, &h) != noErr || !h) {
+        *why = "the value under " + KeyText(key) + " is no file path";
+        return false;
+    }
+    const bool read = HostHandleText(h, path);
+    HostDisposeHandle(h);
+    if (!read || path->empty()) {
+        *why = "the file path under " + KeyText(key) + " cannot be read";
+        return false;
+    }
+    return true;
+}
+
 bool HostFumblesScripting() {
     const OSType sig = GetHostSig();
     return sig == MakeFourCC("PSP8") || sig == MakeFourCC("PSP9");
@@ -183,16 +208,24 @@ bool GetSettingsFromDescriptor(Parameters* params, const ReadDescriptorProcs* pr
             continue;
         }
         if (order && key == kExportFileKey) {
-            // Paths come as aliases: a string of 255 bytes would cut them short.
-            Handle path = nullptr;
-            if (procs->numReadDescriptorProcs < kCurrentReadDescriptorProcsCount || !procs->getAliasProc)
-                return fail("the host hands over no file path under " + KeyText(key));
-            if (procs->getAliasProc(reader, &path) != noErr || !path)
-                return fail("the value under " + KeyText(key) + " is no file path");
-            const bool read = HostHandleText(path, &asked.path);
-            HostDisposeHandle(path);
-            if (!read || asked.path.empty()) return fail("the file path under " + KeyText(key) + " cannot be read");
+            std::string why;
+            if (!ReadAliasPath(procs, reader, key, &asked.path, &why)) return fail(why);
             fileGiven = true;
+            continue;
+        }
+        if (key == kSettingsFileKey) {
+            std::string path, why;
+            if (!ReadAliasPath(procs, reader, key, &path, &why)) return fail(why);
+            const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return fail("the settings file " + path + " under " + KeyText(key) + " cannot be opened");
+            // A settings file stands for the whole record: what an old file
+            // lacks takes the factory value, as when the dialog loads it.
+            GrabDefaultSettings(&p);
+            const int32_t read = ReadSettingsFile(fd, &p, true, nullptr, nullptr, &why);
+            close(fd);
+            if (read != kSettingsFileOK) return fail("the settings file " + path + " cannot be used: " + why);
+            // Its old versions' fix-ups are made: the record is current now.
+            p.version = kSettingsVersion;
             continue;
         }
         if (key == kResultWidthKey || key == kResultHeightKey) {

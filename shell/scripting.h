@@ -24,6 +24,12 @@ constexpr int kSettingsKeyCount = 45;
 // (without both, the filter rectangle's size). See Parameters::resultWidth.
 constexpr DescriptorKeyID kResultWidthKey = MakeFourCC("RsWd");
 constexpr DescriptorKeyID kResultHeightKey = MakeFourCC("RsHt");
+// Not a setting but a host's way of handing over a settings file whole
+// (with the settings no key carries: the random seed, the preview quality,
+// the further colours, the reserved words): a file path, as an alias. The
+// reader takes the file's settings at the key's place, over the factory
+// block, so that keys before it are replaced and keys after it change them.
+constexpr DescriptorKeyID kSettingsFileKey = MakeFourCC("Stfl");
 // The keys offered to the host, in order, ending with 0.
 extern const DescriptorKeyID kSettingsKeys[kSettingsKeyCount + 1];
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,149 @@ TEST(SettingsOnTheCommandLine, FileAndOptionsRenderAlike) {
     ASSERT_EQ(changed.status, 0) << changed.err;
     EXPECT_NE(changed.out.find("Foky=Foty:Fo62\n"), std::string::npos);
     EXPECT_NE(changed.out.find("GLUE=GLty:GL12\n"), std::string::npos);
+}
+
+// Writes the settings as a settings file in the folder.
+void WriteSettings(const Folder& folder, const std::string& name, const Parameters& p) {
+    const int fd = open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(WriteSettingsFile(&p, fd, nullptr, false), 0);
+    close(fd);
+}
+
+std::unique_ptr<Parameters> FactorySettings() {
+    auto p = std::make_unique<Parameters>();
+    std::memset(static_cast<void*>(p.get()), 0, sizeof(Parameters));
+    GrabDefaultSettings(p.get());
+    return p;
+}
+
+// The settings a settings file holds, read back.
+std::unique_ptr<Parameters> ReadSettings(const std::string& path) {
+    auto p = FactorySettings();
+    const int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0) << path;
+    std::string why;
+    EXPECT_EQ(ReadSettingsFile(fd, p.get(), true, nullptr, nullptr, &why), kSettingsFileOK) << why;
+    close(fd);
+    return p;
+}
+
+// The settings without a scripting key reach the plug-in too: a settings
+// file's random seed changes the kaleidoscope's picture, as the dialog
+// shows it.
+TEST(SettingsOnTheCommandLine, AFilesRandomSeedReachesThePlugin) {
+    Folder folder;
+    WriteInput(folder, 64, 32);
+    std::vector<std::string> pictures;
+    for (int32_t seed : {21, 77, 1500, 77}) {
+        auto p = FactorySettings();
+        p->outputMode = 899;
+        p->randomSeed = seed;
+        const std::string name = "seed" + std::to_string(seed);
+        WriteSettings(folder, name + ".q2q", *p);
+        const HostResult r =
+            Host(folder, {folder / "in.png", "-o", folder / (name + ".png"), "--settings", folder / (name + ".q2q")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        pictures.push_back(ReadAll(folder / (name + ".png")));
+        EXPECT_EQ(ReadSettings(folder / "Vornesk 2 cached settings D")->randomSeed, seed);
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    EXPECT_EQ(pictures[1], pictures[3]);
+}
+
+// Every setting a settings file holds, each away from its default, reaches
+// the plug-in through --settings: the cached settings it writes after the
+// render hold them all. The de-halo switch, which this build refuses to
+// render, is found by the refusal it brings.
+TEST(SettingsOnTheCommandLine, EverySettingOfAFileReachesThePlugin) {
+    Folder folder;
+    WriteInput(folder, 32, 16);
+    auto p = FactorySettings();
+    for (int i = 0; i < 6; ++i) p->reservedFloats[i] = 1.25f * float(i + 1) - 3.0f;
+    p->glueMode = 12;
+    p->randomSeed = 1500;
+    p->line_color = {1, 2, 3};
+    p->tab_color = {0xABCD, 0x1234, 0x0F0F};
+    p->background_color = {100, 200, 300};
+    RGBColor* aux[] = {&p->auxColor4, &p->auxColor5, &p->auxColor6, &p->auxColor7, &p->auxColor8, &p->auxColor9};
+    for (int i = 0; i < 6; ++i) *aux[i] = {uint16_t(1000 * i + 11), uint16_t(1000 * i + 22), uint16_t(1000 * i + 33)};
+    p->inputMode = 8;
+    p->outputMode = 46;
+#define AT(f) offsetof(Parameters, f)
+    const size_t reserved[] = {AT(reservedInt1),  AT(reservedInt2),  AT(reservedInt3),  AT(reservedInt4),
+                               AT(reservedInt5),  AT(reservedInt6),  AT(reservedInt7),  AT(reservedInt8),
+                               AT(reservedInt9),  AT(reservedInt10), AT(reservedInt11), AT(reservedInt12),
+                               AT(reservedInt13), AT(reservedInt14), AT(reservedInt16), AT(reservedInt17)};
+#undef AT
+    // reservedInt15 is not among them: files carry -1 in its words, which read back as 0.
+    for (int i = 0; i < 16; ++i) SetParameterField<int32_t>(p.get(), reserved[i], 100 + 7 * i);
+    p->latitudeDegrees = 11;
+    p->spinDegrees = -7;
+    p->longitudeDegrees = 13;
+    p->tabsInteger = 40;
+    p->sharpenInteger = 20;
+    p->fovDegrees = 90;
+    p->renderIntA = 3;
+    p->renderIntB = 4;
+    p->renderIntC = 5;
+    p->flip = 1;
+    p->hqpr = 1;
+    p->graticuleLevel = 2;
+    p->faces = 1;
+    p->lego_layers = 40;
+    p->legoBrickMask = 0x5A5;
+    p->legoFlag1 = 0;
+    p->legoFlag2 = 0;
+    p->legoFlag3 = 1;
+    p->lego_diffuse_colors = 1;
+    p->lego_plates = 1;
+    p->cubemap_pixels = 640;
+    p->export_pixels = 700;
+    p->latitude = 11.5f;
+    p->longitude = 13.25f;
+    p->spin = -7.75f;
+    p->FOV = 90.5f;
+    p->tabs = 40.5f;
+    p->sharpen = 20.25f;
+    p->transparent_gaps = 0;
+    p->indicatrix = 1;
+    p->edges = 1;
+    p->anamorph = 1;
+    p->grid = 4;
+    p->previewquality = 1;
+    WriteSettings(folder, "all.q2q", *p);
+
+    const HostResult r = Host(folder, {folder / "in.png", "-o", folder / "out.png", "--settings", folder / "all.q2q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto found = ReadSettings(folder / "Vornesk 2 cached settings D");
+    const auto factory = FactorySettings();
+#define SAME(field)                                                                          \
+    do {                                                                                     \
+        EXPECT_EQ(std::memcmp(&found->field, &p->field, sizeof p->field), 0) << #field;      \
+        EXPECT_NE(std::memcmp(&factory->field, &p->field, sizeof p->field), 0) << #field;    \
+    } while (0)
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(found->reservedFloats[i], p->reservedFloats[i]) << i;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(GetParameterField<int32_t>(found.get(), reserved[i]), 100 + 7 * i) << i;
+    SAME(glueMode); SAME(randomSeed); SAME(line_color); SAME(tab_color); SAME(background_color);
+    SAME(auxColor4); SAME(auxColor5); SAME(auxColor6); SAME(auxColor7); SAME(auxColor8); SAME(auxColor9);
+    SAME(inputMode); SAME(outputMode); SAME(latitudeDegrees); SAME(spinDegrees); SAME(longitudeDegrees);
+    SAME(tabsInteger); SAME(sharpenInteger); SAME(fovDegrees); SAME(renderIntA); SAME(renderIntB);
+    SAME(renderIntC); SAME(flip); SAME(hqpr); SAME(graticuleLevel); SAME(faces); SAME(lego_layers);
+    SAME(legoBrickMask); SAME(legoFlag1); SAME(legoFlag2); SAME(legoFlag3); SAME(lego_diffuse_colors);
+    SAME(lego_plates); SAME(cubemap_pixels); SAME(export_pixels); SAME(latitude); SAME(longitude); SAME(spin);
+    SAME(FOV); SAME(tabs); SAME(sharpen); SAME(transparent_gaps); SAME(indicatrix); SAME(edges); SAME(anamorph);
+    SAME(grid); SAME(previewquality);
+#undef SAME
+
+    p->dehalo = 1;
+    WriteSettings(folder, "dehalo.q2q", *p);
+    const HostResult refused =
+        Host(folder, {folder / "in.png", "-o", folder / "refused.png", "--settings", folder / "dehalo.q2q"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("de-haloing is not available in this build"), std::string::npos) << refused.err;
 }
 
 // A run without settings renders the defaults, whatever an earlier run left

@@ -145,6 +145,9 @@ TEST(NetTriangles, RecordsAgreeWithTheirFaceAndThe3DFace) {
             EXPECT_EQ(tri.glueUnder[e], glue) << t << " " << e;
         }
     }
+    describeTrianglesInFaces(p.get());
+    EXPECT_EQ(nf.firstTriangle, 0);
+    EXPECT_EQ(nf.triangleCount, 3);
 }
 
 TEST(NetTriangles, TheCubeCrossNetIsCoveredTwoTrianglesAFace) {

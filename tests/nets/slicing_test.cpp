@@ -8,7 +8,6 @@
 #include <set>
 #include <vector>
 
-#include "edge_cuts.h"
 #include "net_solids.h"
 #include "nets/edge_flags.h"
 #include "nets/slicing.h"
@@ -51,8 +50,11 @@ TEST(SlicingMeasures, SidesOfTrianglesAndFaces) {
         EXPECT_EQ(checkFloppinessOf3DTriangle(p.get(), c.face), c.floppy) << c.face;
     }
     EXPECT_NEAR(LengthOf3DEdge(p.get(), 1, 1), 1.5, 1e-12);
-    EXPECT_EQ(longestSideOf3DFace(p.get(), 2), 1);
-    EXPECT_EQ(shortestSideOf3DFace(p.get(), 2), 0);
+    EXPECT_DOUBLE_EQ(SmallnessOf3DFace(p.get(), 2), 2.0);
+    EXPECT_DOUBLE_EQ(SmallnessOf3DFace(p.get(), -1), 1.0);
+    EXPECT_DOUBLE_EQ(SmallestAngleOf3DFace(p.get(), 0), 1.0);  // 60 degrees is 1.047 radians
+    EXPECT_DOUBLE_EQ(SmallestAngleOf3DFace(p.get(), 1), 0.0);
+    EXPECT_DOUBLE_EQ(SmallestAngleOf3DFace(p.get(), -1), 0.0);
     int64_t low, high;
     findHighAndLowTriangles(p.get(), &low, &high);
     EXPECT_EQ(low, 0);
@@ -83,11 +85,12 @@ TEST(SlicingRules, SideRulesOnATetrahedronOfUnequalSides) {
     // A later rule wins on an edge an earlier one marked.
     permit_joining_everywhere(p.get());
     prefer_longest_sides_of_all_triangles(p.get());
-    disdain_shortest_sides_of_all_triangles(p.get());
+    disdain_middle_sides_of_all_triangles(p.get());
     for (int64_t f = 0; f < 4; ++f) {
-        const int64_t sh = shortestSideOf3DFace(p.get(), f);
-        EXPECT_TRUE(p->face3D[f].edgeFlags[sh] & kEdgeDisdain);
-        EXPECT_FALSE(p->face3D[f].edgeFlags[sh] & kEdgePrefer);
+        int64_t sh, m, l;
+        get_short_mid_long_sides_of_3D_triangle(p.get(), f, &sh, &m, &l);
+        EXPECT_TRUE(p->face3D[f].edgeFlags[m] & kEdgeDisdain);
+        EXPECT_FALSE(p->face3D[f].edgeFlags[m] & kEdgePrefer);
     }
 
     // Equal Norse labels change nothing; different ones cut.
@@ -101,7 +104,7 @@ TEST(SlicingRules, SideRulesOnATetrahedronOfUnequalSides) {
     slice_dissimilar_norse_labels(p.get());
     for (int64_t f = 0; f < 4; ++f)
         for (int64_t e = 0; e < 3; ++e)
-            EXPECT_EQ(!JoinableEdge(p.get(), f, e), f == 2 || p->face3D[f].neighbour[e] == 2) << f << " " << e;
+            EXPECT_EQ(!Edge3DIsJoinable(p.get(), f, e), f == 2 || p->face3D[f].neighbour[e] == 2) << f << " " << e;
 }
 
 TEST(SlicingRules, QuadRuleAndHeartLabels) {
@@ -120,11 +123,11 @@ TEST(SlicingRules, QuadRuleAndHeartLabels) {
     p->slicingMode = 13;
     AddSlicingTo_stellation_3(p.get());
     for (int64_t f = 0; f < 5; ++f)
-        for (int64_t e = 0; e < p->face3D[f].count; ++e) EXPECT_TRUE(JoinableEdge(p.get(), f, e));
+        for (int64_t e = 0; e < p->face3D[f].count; ++e) EXPECT_TRUE(Edge3DIsJoinable(p.get(), f, e));
     // The square's four equal sides: side 3 permitted, 0, 1 and 2 forbidden.
     AddSlicingTo_stellation_4(p.get());
-    EXPECT_TRUE(JoinableEdge(p.get(), 0, 3));
-    for (int64_t e = 0; e < 3; ++e) EXPECT_FALSE(JoinableEdge(p.get(), 0, e));
+    EXPECT_TRUE(Edge3DIsJoinable(p.get(), 0, 3));
+    for (int64_t e = 0; e < 3; ++e) EXPECT_FALSE(Edge3DIsJoinable(p.get(), 0, e));
 }
 
 // Every solid with a cutting rule: flags agree from both sides, and the net
@@ -202,9 +205,9 @@ TEST(SlicingRules, FixedWalksFindTheFacesTheyNeed) {
     ASSERT_EQ(w->status, kPolyStatusGood);
     EXPECT_EQ(w->face3D[4].count, 6);
     int64_t opened = 0;
-    for (int64_t e = 0; e < 6; ++e) opened += JoinableEdge(w.get(), 4, e);
+    for (int64_t e = 0; e < 6; ++e) opened += Edge3DIsJoinable(w.get(), 4, e);
     EXPECT_GE(opened, 2);
-    for (int64_t f = 0; f < w->faceCount3D; ++f) EXPECT_LT(CutEdges(w.get(), f), w->face3D[f].count) << f;
+    for (int64_t f = 0; f < w->faceCount3D; ++f) EXPECT_FALSE(IsOrphanFace(w.get(), f)) << f;
     EXPECT_EQ(w->fragmentCount, 1);
 
     PolyPtr t = MakePoly();

@@ -267,6 +267,17 @@ double Layout_PutBUnderA(int64_t A, int64_t B, polyhedron* poly) {
     return Layout_PutBUnderAlphaThroughA(A, A, B, poly);
 }
 
+void Apply2DOffsetToSomeFrags(polyhedron* poly, double dx, double dy, int64_t fragment, int mode) {
+    if (mode == 0) {
+        Offset(poly, dx, 0, [fragment](int64_t f) { return f > fragment; });
+        Offset(poly, 0, dy, [fragment](int64_t f) { return f == fragment; });
+    } else if (mode == 1) {
+        Offset(poly, dx, dy, [fragment](int64_t f) { return f > fragment; });
+    } else {
+        Offset(poly, dx, 0, [fragment](int64_t f) { return f > fragment; });
+    }
+}
+
 void AlignFragments(polyhedron* poly, int64_t p1, int64_t p2, int64_t p3, int64_t p4, int64_t fragment) {
     for (int64_t p : {p1, p2, p3, p4})
         if (p < 0 || p >= kMax2DVertices) return;  // a missing vertex: no alignment

@@ -60,4 +60,5 @@ void SpinFragmentsFelicitously(polyhedron* poly, int64_t first, int64_t last);
 void SpinAllFragments(polyhedron* poly);
 double Layout_PutBUnderA(int64_t A, int64_t B, polyhedron* poly);
 double Layout_PutBUnderAlphaThroughA(int64_t alpha, int64_t A, int64_t B, polyhedron* poly);
+void Apply2DOffsetToSomeFrags(polyhedron* poly, double dx, double dy, int64_t fragment, int mode);
 void AlignFragments(polyhedron* poly, int64_t p1, int64_t p2, int64_t p3, int64_t p4, int64_t fragment);

@@ -343,3 +343,34 @@ TEST(FragmentAlignment, AnEdgeLandsOnAnotherAndAMissingVertexMovesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Offsets by mode, fragment 1 given: mode 0 moves the later fragment along
+// x and fragment 1 along y, mode 1 the later one both ways, any other mode
+// the later one along x; fragments below the given one never move.
+TEST(FragmentOffsets, EachModeMovesItsFragments) {
+    struct Case {
+        int mode;
+        double first[2], second[2];  // where solid vertices 0 and 10 end
+    } cases[] = {{0, {0, -3}, {7, 5}}, {1, {0, 0}, {7, 2}}, {2, {0, 0}, {7, 5}}, {7, {0, 0}, {7, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PolyPtr p = TwoWedgeSquares();
+        ASSERT_TRUE(p);
+        Apply2DOffsetToSomeFrags(p.get(), 2, -3, 1, c.mode);
+        const int64_t a = NetVertexOf(p.get(), 0, 1), b = NetVertexOf(p.get(), 10, 2);
+        ASSERT_TRUE(a >= 0 && b >= 0);
+        EXPECT_EQ(p->coords2D[a][0], c.first[0]);
+        EXPECT_EQ(p->coords2D[a][1], c.first[1]);
+        EXPECT_EQ(p->coords2D[b][0], c.second[0]);
+        EXPECT_EQ(p->coords2D[b][1], c.second[1]);
+    }
+    // Given the last fragment, modes 1 and 2 move nothing.
+    PolyPtr p = TwoWedgeSquares();
+    ASSERT_TRUE(p);
+    Apply2DOffsetToSomeFrags(p.get(), 2, -3, 2, 1);
+    EXPECT_EQ(p->coords2D[NetVertexOf(p.get(), 10, 2)][0], 5);
+}
+
+}  // namespace

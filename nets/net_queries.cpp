@@ -56,12 +56,37 @@ void Find3DFaceContainingAParticular3DVert(const polyhedron* poly, int64_t verte
     Find3DFaceContainingAParticular3DVert_StartingWithFace(poly, vertex3D, face, position, 0);
 }
 
-triplex GetCentroidOf3DFaceT(int64_t face, const polyhedron* poly) {
-    if (!poly->coords3D || face < 0 || face >= poly->faceCount3D || poly->face3D[face].count <= 0) return {0, 0, 0};
+void GetCentroidOf3DFace(int64_t face, const polyhedron* poly, triplex* point) {
+    *point = triplex{0, 0, 0};
+    if (!poly->coords3D || face < 0 || face >= poly->faceCount3D || poly->face3D[face].count <= 0) return;
     const PolyFace3D& F = poly->face3D[face];
-    triplex sum{0, 0, 0};
-    for (int64_t k = 0; k < F.count; ++k) sum = Tadd(sum, poly->coords3D[F.vertex[k]]);
-    return Tscale(sum, 1.0 / double(F.count));
+    for (int64_t k = 0; k < F.count; ++k) *point = Tadd(*point, poly->coords3D[F.vertex[k]]);
+    *point = Tscale(*point, 1.0 / double(F.count));
+}
+
+triplex GetCentroidOf3DFaceT(int64_t face, const polyhedron* poly) {
+    triplex c;
+    GetCentroidOf3DFace(face, poly, &c);
+    return c;
+}
+
+int64_t Vert_Index_2D_to_3D_buffered(const polyhedron* poly, int64_t v) {
+    if (!poly || v < 0 || v >= kMax2DVertices) return -1;
+    return poly->netVertexSolid[v];
+}
+
+void Prepare_vert_buffer(polyhedron* poly) {
+    if (!poly) return;
+    for (int64_t t = 0; t < poly->netTriangleCount && t < kMaxNetTriangles; ++t) {
+        PolyNetTriangle& tri = poly->netTriangle[t];
+        if (tri.hidden) continue;
+        for (int k = 0; k < 3; ++k) {
+            const int64_t v = tri.vertex[k];
+            if (v < 0 || v >= kMax2DVertices) continue;
+            const PolyNetVertex& n = poly->netVertex[v];
+            tri.cornerPoint[k] = triplex{double(n.X), double(n.Y), double(n.Z)};
+        }
+    }
 }
 
 void Cleanse2DVertList(polyhedron* poly) {

@@ -12,6 +12,8 @@ void Find2DFaceContainingAParticular2DVert(const polyhedron* poly, int64_t verte
 // The solid vertex a net vertex folds onto: its stored one, else through the
 // first net face listing it.
 int64_t Vert_Index_2D_to_3D(const polyhedron* poly, int64_t vertex2D);
+// The solid vertex stored with the net vertex (netVertexSolid), -1 none.
+int64_t Vert_Index_2D_to_3D_buffered(const polyhedron* poly, int64_t vertex2D);
 // The first net vertex of the fragment (faces in order, corners in order)
 // folding onto the solid vertex.
 int64_t Vert_Index_3D_to_2D_Looking_Only_in_a_particular_2D_fragment(const polyhedron* poly, int64_t vertex3D,
@@ -20,7 +22,12 @@ int64_t Vert_Index_3D_to_2D_Looking_Only_in_a_particular_2D_fragment(const polyh
 void Find3DFaceContainingAParticular3DVert(const polyhedron* poly, int64_t vertex3D, int64_t* face, int64_t* position);
 void Find3DFaceContainingAParticular3DVert_StartingWithFace(const polyhedron* poly, int64_t vertex3D, int64_t* face,
                                                              int64_t* position, int64_t firstFace);
+// The mean of the 3D face's corners; (0, 0, 0) for a face without any.
+void GetCentroidOf3DFace(int64_t face3D, const polyhedron* poly, triplex* point);
 triplex GetCentroidOf3DFaceT(int64_t face3D, const polyhedron* poly);
+// Each net triangle not hidden takes its corners' single-precision solid
+// positions (netVertex X, Y, Z) as its double corner points.
+void Prepare_vert_buffer(polyhedron* poly);
 // Marks exactly the net vertices some net face lists as used.
 void Cleanse2DVertList(polyhedron* poly);
 // The box of the fragment's used net vertices; untouched when it has none.

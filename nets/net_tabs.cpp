@@ -273,7 +273,7 @@ void CopyTabsFromAtoB(const polyhedron* a, polyhedron* b) {
     for (int64_t t = 0; t < count; ++t) {
         const PolyNetTriangle& tri = a->netTriangle[t];
         if (!tri.isTab) continue;
-        double p[3][2];
+        double p[3][2] = {};
         bool ok = true;
         for (int k = 0; k < 3; ++k) {
             const int64_t v = tri.vertex[k];
@@ -941,6 +941,47 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
             AddGlueUnderInfo(k, e, poly, run.face, t);
         }
     };
+    // The seam `run` hands its tab to its partner `other`: each of its edges'
+    // flags is flipped and the glued pair fixed, so the partner's edges carry
+    // the tabs, on the faces and on their triangles.
+    auto flipSeam = [&](const SeamRun& run, const SeamRun& other) {
+        const int64_t n = poly->netFace[run.face].count;
+        for (int64_t i = 0; i < run.count; ++i) {
+            const int64_t e = (run.first + i) % n;
+            if (poly->netFace[run.face].tabFlag[e]) FlipTab(poly, run.face, e);
+            FixPair(poly, showing, run.face, e);
+        }
+        flagSeam(run, 0);
+        flagSeam(other, 1);
+    };
+    // The tab of edge `te` on seam `seam`, lowered, then narrowed and
+    // lowered again, then filling the gap to the seam's other side a
+    // hairline across; false when none of these fits.
+    auto shorten = [&](const TabEdge& te, const TabCorners& corners, const SeamRun& seam, Shape* s,
+                       int32_t& blocker) {
+        const TabFrame halved = FrameOfCorners(corners, true);
+        for (int lower = 1; lower <= kTabLowerings; ++lower) {
+            *s = Point(ShapeTabOfHeight(halved, lowered[lower]));
+            if (Fits(poly, *s, te.face, pagePerFace, near, placed, blocker)) return true;
+        }
+        // Where faces meet only at a corner the outline walk passes them
+        // by, so a sharp gap there is not bisected: narrower sides, lowered
+        // again, find it.
+        for (double narrow = 2; narrow <= kTabNarrowest; narrow *= 2) {
+            const TabFrame narrowed = FrameOfCorners(corners, true, narrow);
+            for (int lower = 0; lower <= kTabLowerings; ++lower) {
+                *s = Point(ShapeTabOfHeight(narrowed, lowered[lower]));
+                if (Fits(poly, *s, te.face, pagePerFace, near, placed, blocker)) return true;
+            }
+        }
+        SeamRun across;
+        if (!pagePerFace && SeamPartner(poly, showing, seam, pagePerFace, &across) &&
+            GapShape(poly, te, across, h, s)) {
+            *s = Point(*s);
+            return Fits(poly, *s, te.face, pagePerFace, near, placed, blocker);
+        }
+        return false;
+    };
     for (int64_t t = 0; t < count; ++t)
         for (int k = 0; k < 3; ++k) {
             const PolyNetTriangle& tri = poly->netTriangle[t];
@@ -972,59 +1013,54 @@ void FitTabs(polyhedron* poly, bool pagePerFace, bool pointed) {
             if (!Fits(poly, s, te.face, pagePerFace, near, placed, blocker))
                 s = Point(ShapeTabOfHeight(FrameOfCorners(corners, true), h));
             if (!Fits(poly, s, te.face, pagePerFace, near, placed, blocker)) {
-                // Try the glued partner's side of the seam, unless it has a
-                // tab already.
+                // The glued partner's side of the seam, unless it has a tab
+                // already.
                 SeamRun other;
-                int64_t pt, pk;
+                int64_t pt = -1, pk = -1;
                 TabEdge partner;
-                bool moved = false;
-                if (SeamPartner(poly, showing, run, pagePerFace, &other) && TabsOnSeam(poly, other) == 0 &&
+                TabCorners partnerCorners;
+                const bool havePartner =
+                    SeamPartner(poly, showing, run, pagePerFace, &other) && TabsOnSeam(poly, other) == 0 &&
                     (pagePerFace || poly->netFace[other.face].neighbour[other.first] < 0) &&
                     !built[size_t(other.face) * kMaxFaceVertices + size_t(other.first)] &&
                     TriangleEdgeOfFaceEdge(poly, other.face, other.first, &pt, &pk) &&
-                    EdgeOfTriangle(poly, pt, pk, &partner)) {
+                    EdgeOfTriangle(poly, pt, pk, &partner);
+                if (havePartner) {
                     if (other.count > 1) StretchOverSeam(poly, other, &partner);
                     if (!pagePerFace) NoteSlits(poly, showing, &partner);
-                    const TabCorners partnerCorners = CornersOfTab(poly, partner, pagePerFace);
+                    partnerCorners = CornersOfTab(poly, partner, pagePerFace);
+                }
+                // The tab moves to the partner: the seam's flags flip there.
+                auto moveToPartner = [&](const Shape& ps) {
+                    flipSeam(run, other);
+                    markBuilt(other);
+                    te = partner;
+                    s = ps;
+                    glue = poly->netTriangle[pt].glueUnder[pk];
+                };
+                bool fits = false;
+                if (havePartner) {
                     Shape ps = Point(ShapeTabOfHeight(FrameOfCorners(partnerCorners), h));
                     if (!Fits(poly, ps, partner.face, pagePerFace, near, placed, blocker))
                         ps = Point(ShapeTabOfHeight(FrameOfCorners(partnerCorners, true), h));
                     if (Fits(poly, ps, partner.face, pagePerFace, near, placed, blocker)) {
-                        flagSeam(run, 0);
-                        flagSeam(other, 1);
-                        markBuilt(other);
-                        te = partner;
-                        s = ps;
-                        glue = poly->netTriangle[pt].glueUnder[pk];
-                        moved = true;
+                        moveToPartner(ps);
+                        fits = true;
                     }
                 }
-                bool fits = moved;
-                const TabFrame halved = fits ? TabFrame{} : FrameOfCorners(corners, true);
-                for (int lower = 1; !fits && lower <= kTabLowerings; ++lower) {
-                    s = Point(ShapeTabOfHeight(halved, lowered[lower]));
-                    fits = Fits(poly, s, te.face, pagePerFace, near, placed, blocker);
-                }
-                // Where faces meet only at a corner the outline walk passes
-                // them by, so a sharp gap there is not bisected: narrower
-                // sides, lowered again, find it.
-                for (double narrow = 2; !fits && narrow <= kTabNarrowest; narrow *= 2) {
-                    const TabFrame narrowed = FrameOfCorners(corners, true, narrow);
-                    for (int lower = 0; !fits && lower <= kTabLowerings; ++lower) {
-                        s = Point(ShapeTabOfHeight(narrowed, lowered[lower]));
-                        fits = Fits(poly, s, te.face, pagePerFace, near, placed, blocker);
+                // Shortened on this side, then on the partner's.
+                if (!fits) fits = shorten(te, corners, run, &s, blocker);
+                if (!fits && havePartner) {
+                    Shape ps;
+                    if (shorten(partner, partnerCorners, other, &ps, blocker)) {
+                        moveToPartner(ps);
+                        fits = true;
                     }
                 }
-                // The seam's other side a hairline across the edge: the tab
-                // fills the gap.
-                SeamRun across;
-                if (!fits && !pagePerFace && SeamPartner(poly, showing, run, pagePerFace, &across) &&
-                    GapShape(poly, te, across, h, &s)) {
-                    s = Point(s);
-                    fits = Fits(poly, s, te.face, pagePerFace, near, placed, blocker);
-                }
-                // Lowered to nothing: a face touches the edge from outside
-                // (a corner of it lies on the edge), so no tab fits there.
+                // Lowered to nothing on either side: a face touches the edge
+                // from outside (a corner of it lies on the edge), or the
+                // seam's two sides close in a slit or lie a hairline apart,
+                // so no tab fits there.
                 if (!fits) {
                     ++poly->unfittedTabs;
                     continue;

@@ -48,7 +48,8 @@ void BuildTabsUponTriangles(polyhedron* poly);
 // bisects that angle, or takes all of it where the outline goes on along the
 // seam's other side (a slit at the end of a cut); sides that would cross meet in a point; a tab that
 // still meets a net face or an earlier tab moves to its glued partner when
-// it fits there, else it is lowered until it fits. With `pagePerFace` each
+// it fits there, else it is lowered (then narrowed) until it fits, on its own
+// side first and then on the partner's. With `pagePerFace` each
 // face is a page of its own: tabs need only clear their own face and tabs.
 // When the net's tables fill up it stops building and counts the seams left
 // without a tab in `tabsPastLimit`.

@@ -4,6 +4,7 @@
 
 #include "nets/net_grow.h"
 #include "nets/net_queries.h"
+#include "nets/net_triangles.h"
 #include "tests/polyhedra/poly_fixture.h"
 
 namespace {
@@ -50,6 +51,58 @@ TEST(NetQueries, VerticesMapBothWaysThroughTheFaces) {
     const int64_t used = p->netVertexCount;
     Cleanse2DVertList(p.get());
     EXPECT_EQ(p->netVertexCount, used);
+}
+
+// The 3D centroid against the mean worked out here; the buffered solid
+// vertex of each net vertex agrees with the faces; the vertex buffer copies
+// the single-precision solid positions into every triangle not hidden.
+TEST(NetQueries, CentroidsBufferedVerticesAndCornerPoints) {
+    PolyPtr p = BuildSolid(17);
+    ASSERT_TRUE(p);
+    Build2DNet(p.get());
+    for (int64_t f = 0; f < p->faceCount3D; ++f) {
+        const PolyFace3D& F = p->face3D[f];
+        double m[3] = {0, 0, 0};
+        for (int64_t k = 0; k < F.count; ++k) {
+            m[0] += p->coords3D[F.vertex[k]].x / 3;
+            m[1] += p->coords3D[F.vertex[k]].y / 3;
+            m[2] += p->coords3D[F.vertex[k]].z / 3;
+        }
+        triplex c;
+        GetCentroidOf3DFace(f, p.get(), &c);
+        EXPECT_NEAR(c.x, m[0], 1e-12);
+        EXPECT_NEAR(c.y, m[1], 1e-12);
+        EXPECT_NEAR(c.z, m[2], 1e-12);
+        const triplex t = GetCentroidOf3DFaceT(f, p.get());
+        EXPECT_EQ(t.x, c.x);
+        EXPECT_EQ(t.z, c.z);
+    }
+    triplex none{5, 5, 5};
+    GetCentroidOf3DFace(-1, p.get(), &none);
+    EXPECT_EQ(none.x, 0);
+    int64_t stored = 0;
+    for (int64_t v = 0; v < kMax2DVertices; ++v) {
+        const int64_t b = Vert_Index_2D_to_3D_buffered(p.get(), v);
+        if (!p->netVertexUsed[v] || b < 0) continue;
+        ++stored;
+        EXPECT_EQ(b, Vert_Index_2D_to_3D(p.get(), v));
+    }
+    EXPECT_GT(stored, 0);
+    EXPECT_EQ(Vert_Index_2D_to_3D_buffered(p.get(), -1), -1);
+
+    for (int64_t f = 0; f < p->netFaceCount; ++f) EarClip(f, p.get());
+    ASSERT_GT(p->netTriangleCount, 1);
+    for (int64_t v = 0; v < kMax2DVertices; ++v) p->netVertex[v].X = float(v), p->netVertex[v].Y = 0.5f, p->netVertex[v].Z = -1.25f;
+    p->netTriangle[1].hidden = 1;
+    p->netTriangle[1].cornerPoint[0] = triplex{9, 9, 9};
+    Prepare_vert_buffer(p.get());
+    const PolyNetTriangle& t0 = p->netTriangle[0];
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(t0.cornerPoint[k].x, double(t0.vertex[k]));
+        EXPECT_EQ(t0.cornerPoint[k].y, 0.5);
+        EXPECT_EQ(t0.cornerPoint[k].z, -1.25);
+    }
+    EXPECT_EQ(p->netTriangle[1].cornerPoint[0].x, 9);
 }
 
 }  // namespace

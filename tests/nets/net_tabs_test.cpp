@@ -3,9 +3,13 @@
 // exhausted tables, origami corner tabs and copied tabs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "hand_net.h"
+#include "net_solids.h"
 #include "nets/net_tabs.h"
 #include "nets/outline_walk.h"
 #include "nets/net_triangles.h"
@@ -347,6 +351,59 @@ TEST(FitTabs, AFullVertexTableTakesPointedTabsAndCountsTheSeamsLeft) {
     EXPECT_EQ(p->status, kPolyStatusGood);
     EXPECT_EQ(p->tabsPastLimit, 0);
     EXPECT_EQ(p->netTriangleCount, faceTriangles + 6);
+}
+
+}  // namespace
+
+namespace {
+
+// The glued squares of TwoGluedSquares, net edge 1 of face 0 flagged for the
+// tab. A triangle whose corner lies on that edge keeps every tab off it; a
+// face 0.1 beyond the partner's edge keeps the full tab off that one but not
+// a lowered one: the seam's tab moves to the partner, lowered until it fits
+// (0.165 times 0.8 three times), and shapely finds it clear of every face.
+TEST(FitTabs, ATabThatFitsOnlyLoweredOnItsPartnerMovesThere) {
+    for (bool blockPartner : {false, true}) {
+        SCOPED_TRACE(blockPartner);
+        PolyPtr p = TwoGluedSquares();
+        ASSERT_TRUE(p);
+        p->net.secondArgument = 0.165f;
+        AddHandFace(p.get(), {{1, 0.5}, {1.3, 0.2}, {1.3, 0.8}});
+        if (blockPartner) AddHandFace(p.get(), {{4.1, 0}, {5, 0}, {5, 1}, {4.1, 1}});
+        for (int64_t f = 0; f < p->netFaceCount; ++f) EarClip(f, p.get());
+        p->netFace[0].tabFlag[1] = 1;
+        for (int64_t t = p->netFace[0].firstTriangle; t < p->netFace[0].firstTriangle + p->netFace[0].triangleCount; ++t)
+            for (int k = 0; k < 3; ++k)
+                if (p->netTriangle[t].faceCorner[k] == 1 && p->netTriangle[t].outlineFlag[k]) p->netTriangle[t].tabFlag[k] = 1;
+        const int64_t faceTriangles = p->netTriangleCount;
+        FitTabsUponTriangles(p.get(), false);
+        EXPECT_EQ(p->unfittedTabs, 0);
+        EXPECT_EQ(p->netFace[0].tabFlag[1], 0);
+        EXPECT_EQ(p->netFace[1].tabFlag[1], 1);
+        ASSERT_EQ(p->netTriangleCount, faceTriangles + 2);
+        double reach = 0;
+        std::vector<NetPiece> pieces;
+        for (int64_t f = 0; f < p->netFaceCount; ++f) {
+            Polygon2 face;
+            for (int64_t k = 0; k < p->netFace[f].count; ++k) {
+                const int64_t v = p->netFace[f].vertex[k];
+                face.push_back({p->coords2D[v][0], p->coords2D[v][1]});
+            }
+            pieces.push_back({f, face});
+        }
+        for (int64_t t = faceTriangles; t < p->netTriangleCount; ++t) {
+            EXPECT_EQ(p->netTriangle[t].netFace, 1);
+            for (const auto& q : TrianglePoints(p.get(), t)) {
+                EXPECT_GE(q.first, 4 - 1e-12);
+                reach = std::max(reach, q.first - 4);
+            }
+            pieces.push_back({1000000 + t, TrianglePoints(p.get(), t)});
+        }
+        EXPECT_NEAR(reach, blockPartner ? 0.165 * 0.8 * 0.8 * 0.8 : 0.165, 1e-6);
+        const std::string report = OverlapsByShapely(pieces, blockPartner ? "lowered_partner_tab" : "partner_tab");
+        EXPECT_NE(report.find("checked"), std::string::npos) << report;
+        EXPECT_EQ(report.find("overlap"), std::string::npos) << report;
+    }
 }
 
 }  // namespace

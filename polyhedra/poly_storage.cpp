@@ -45,6 +45,7 @@ void EmptySolidAndNet(polyhedron* poly) {
     poly->netFaceCount = 0;
     poly->netVertexCount = 0;
     EmptyNetTriangles(poly);
+    poly->weirdFaces = 0;
     poly->legacyPointCollider = 0;
     poly->legacyNetCollider = 0;
 }
@@ -85,6 +86,7 @@ void DumpPolyStorage(polyhedron* poly) {
     RobustDisposePtr(&poly->vertexIndex2D);
     for (int64_t& key : poly->cachedBuildKey) key = -1;
     poly->storageFlag = 0;
+    poly->weirdFaces = 0;
     poly->storageWord = 0;
     poly->builtIn = 0;
 }
@@ -192,6 +194,7 @@ void GetDefaultPolySettings(polyhedron* poly) {
     poly->net.boundsBox[2] = 999.0f;
     poly->net.boundsBox[3] = -999.0f;
     poly->shortWords[0] = 10;
+    poly->weirdFaces = 0;
     poly->legacyPointCollider = 0;
     poly->settingsFlag[0] = poly->settingsFlag[1] = 0;
     poly->warpSwitch = 0;
@@ -273,6 +276,7 @@ void init_convenient_static_poly_structures(polyhedron* poly) {
 void WipeFaceInfo(polyhedron* poly) {
     if (!poly) return;
     poly->faceCount3D = 0;
+    poly->weirdFaces = 0;
     poly->defaultFace = -1;
     poly->counter = 0;
     init_convenient_static_poly_structures(poly);
@@ -289,14 +293,34 @@ void WipeFaceInfo(polyhedron* poly) {
         for (int64_t& slot : slots) slot = -1;
 }
 
-void Kill2DConnectivity(polyhedron* poly, int64_t n) {
+void WipeInfoOfStaticFaces(polyhedron* poly) {
     if (!poly) return;
-    if (n > kMaxNetFaces) n = kMaxNetFaces;
-    for (int64_t f = 0; f < n; ++f)
-        for (int k = 0; k < kMaxFaceVertices; ++k) {
-            poly->netFace[f].neighbour[k] = -1;
-            poly->netFace[f].neighbourEdge[k] = -1;
-        }
+    for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f) {
+        poly->face3D[f] = poly->blankFace3D;
+        poly->netFace[f] = poly->blankNetFace;
+    }
+}
+
+namespace {
+
+// Sets the neighbours and neighbour edges of the first n faces to none.
+template <class Face>
+void Unlink(Face* faces, int64_t n, int64_t capacity) {
+    for (int64_t f = 0; f < std::min(n, capacity); ++f)
+        for (int k = 0; k < kMaxFaceVertices; ++k) faces[f].neighbour[k] = faces[f].neighbourEdge[k] = -1;
+}
+
+}  // namespace
+
+void Kill3DConnectivity(polyhedron* poly, int64_t n) {
+    if (!poly) return;
+    Unlink(poly->face3D, n, kMax3DFaces);
+    std::memset(poly->linkCount3D, 0, sizeof poly->linkCount3D);
+    poly->linkWord = 0;
+}
+
+void Kill2DConnectivity(polyhedron* poly, int64_t n) {
+    if (poly) Unlink(poly->netFace, n, kMaxNetFaces);
 }
 
 void WipeRenderingTriangleInfo_deep(polyhedron* poly) {
@@ -340,6 +364,10 @@ int64_t Faces3DWritten(const polyhedron* poly) {
 
 int64_t NetFacesWritten(const polyhedron* poly) {
     return std::clamp<int64_t>(std::max(poly->netFaceHighWater, poly->netFaceCount), 0, kMaxNetFaces);
+}
+
+void FixWeirdFaces(polyhedron* poly) {
+    if (poly) poly->weirdFaces = 1;
 }
 
 void EmptyNetTriangles(polyhedron* poly) {

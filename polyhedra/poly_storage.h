@@ -25,12 +25,20 @@ void GetDefaultPolySettings(polyhedron* poly);
 void WipeFaceInfo(polyhedron* poly);
 void init_blankface3D(polyhedron* poly);
 void init_convenient_static_poly_structures(polyhedron* poly);
+// Copies the blank face templates over each current face and the net face
+// of the same number.
+void WipeInfoOfStaticFaces(polyhedron* poly);
+// Unlinks the first n faces (net faces) and, for the solid, clears the
+// per-vertex corner counts.
+void Kill3DConnectivity(polyhedron* poly, int64_t n);
 void Kill2DConnectivity(polyhedron* poly, int64_t n);
 // Resets every net triangle a build may have written to the empty triangle
 // (no corners, faces or tab owner); the triangles past them are untouched.
 void WipeRenderingTriangleInfo_deep(polyhedron* poly);
 void WipeRenderingTriangleInfo_shallow(polyhedron* poly);
 void ResetFacesAndVertsToEmpty(polyhedron* poly);
+// Sets the weird-faces flag (cleared by WipeFaceInfo and the storage).
+void FixWeirdFaces(polyhedron* poly);
 // Notes that face (net face) `f` is being written; the number of faces (net
 // faces) from the start of the table that any build may have written.
 void NoteFace3DWritten(polyhedron* poly, int64_t f);

@@ -222,6 +222,7 @@ struct polyhedron {
     int64_t buildWords[3];    // cleared before every build
     int64_t defaultFace;      // -1
     double defaultScale;      // 1.0
+    uint8_t weirdFaces;       // set by FixWeirdFaces, cleared by WipeFaceInfo and the storage
     int64_t shapeCode;
     uint8_t clearedBytes[16];
     int64_t groupSlot[kMaxGroups];  // -1

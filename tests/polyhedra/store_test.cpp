@@ -1,8 +1,9 @@
 // The vertex and face store: index and scan agree, merging follows the
-// tolerance, and every limit ends in its status code with
+// tolerance and the tags, and every limit ends in its status code with
 // nothing written past a table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -40,7 +41,7 @@ TEST(PolyStore, IndexAndScanAgreeOnRandomClouds) {
     }
 }
 
-TEST(PolyStore, MergeTolerance) {
+TEST(PolyStore, MergeToleranceAndMovedVertices) {
     PolyPtr p = MakePoly();
     ASSERT_TRUE(p && getPolyStorageEtc(p.get()));
     const int64_t a = AddNew3DDVertToPolyhedron(p.get(), {0.3, 0.2, 0.1});
@@ -48,6 +49,13 @@ TEST(PolyStore, MergeTolerance) {
     EXPECT_EQ(AddNew3DDVertToPolyhedron(p.get(), {0.3019, 0.2, 0.1}), a);
     EXPECT_NE(AddNew3DDVertToPolyhedron(p.get(), {0.3021, 0.2, 0.1}), a);
     EXPECT_EQ(p->vertexCount3D, 2);
+    // A moved vertex is found where it now is, not where it was.
+    Set3DVert_T(p.get(), a, -0.7, 0.2, 0.1);
+    EXPECT_EQ(AnyCloseMatch3D_new(p.get(), {-0.7, 0.2, 0.1}, 0.002), a);
+    ScaleAll3DPoints(p.get(), 2.0);
+    OffsetAll3DPoints(p.get(), 1.0, 0, 0);
+    EXPECT_EQ(AnyCloseMatch3D_new(p.get(), {-0.4, 0.4, 0.2}, 0.002), a);
+    EXPECT_EQ(AnyCloseMatch3D_new(p.get(), {-0.7, 0.2, 0.1}, 0.002), -1);
 }
 
 TEST(PolyStore, FaceRulesAndStatuses) {
@@ -97,15 +105,37 @@ TEST(PolyStore, TablesFullSetTheirStatus) {
     p->status = kPolyStatusGood;
     for (int64_t i = 0; i < kMax2DVertices; ++i) {
         const PolyNetPoint v{i * 0.01, 0, -1, 0};
-        ASSERT_EQ(AddNetVertex(p.get(), v), i);
+        ASSERT_EQ(AddNew2DVertToPolyhedron(p.get(), &v), i);
     }
     const PolyNetPoint extra{-3, 0, -1, 0};
-    EXPECT_EQ(AddNetVertex(p.get(), extra), -1);
+    EXPECT_EQ(AddNew2DVertToPolyhedron(p.get(), &extra), -1);
     EXPECT_EQ(p->status, kPolyStatusNetVertexTableFull);
 
     p->status = kPolyStatusGood;
     EXPECT_EQ(Add2DFaceToPolyhedron(p.get(), tri, 3, 1, kMaxNetFaces, -1, -1), -1);
     EXPECT_EQ(p->status, kPolyStatusNetFaceTableFull);
+}
+
+TEST(PolyStore, NetVerticesMergeByPositionAndTag) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p && getPolyStorageEtc(p.get()));
+    const PolyNetPoint a{0.5, 0.5, 3, 1}, b{0.5, 0.5, 4, 2}, c{0.5015, 0.5, 3, 1};
+    const int64_t ia = AddNew2DVertToPolyhedron(p.get(), &a);
+    const int64_t ib = AddNew2DVertToPolyhedron(p.get(), &b);
+    EXPECT_NE(ia, ib);  // same place, other tag
+    EXPECT_EQ(AddNew2DVertToPolyhedron(p.get(), &c), ia);
+    PolyNetPointRead r;
+    Grab2DPoint(ib, &r, p.get());
+    EXPECT_EQ(r.solid, 4);
+    EXPECT_EQ(r.tag, 2);
+    Grab2DPoint(-1, &r, p.get());
+    EXPECT_EQ(r.index, -1);
+    EXPECT_EQ(r.x, 0);
+    // After a wipe the free-slot search goes on from the cursor and wraps.
+    WipeFaceInfo(p.get());
+    p->freeSlotCursor = kMax2DVertices - 1;
+    EXPECT_EQ(AddNew2DVertToPolyhedron(p.get(), &a), kMax2DVertices - 1);
+    EXPECT_EQ(AddNew2DVertToPolyhedron(p.get(), &b), 0);
 }
 
 TEST(PolyStorage, FailedAllocationLeavesNoStorageAndRefusesAdds) {
@@ -184,6 +214,153 @@ TEST(PolyStore, FloatTableFacesSplitSquaresWithCodeOne) {
     EXPECT_EQ(p->vertexCount3D, 6);   // four corners, the centre, one more corner
     EXPECT_EQ(p->face3D[0].vertex[2], 4);
     EXPECT_EQ(cursor, 3 * 10);
+}
+
+// A square pyramid (apex 4 over the square 0-3): one square, four triangles,
+// each triangle's base on the square.
+PolyPtr SquarePyramid() {
+    PolyPtr p = MakePoly();
+    if (!p || !getPolyStorageEtc(p.get())) return p;
+    const triplex v[5] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}, {0, 0, 1}};
+    for (const triplex& q : v) AddNew3DDVertToPolyhedron(p.get(), q);
+    const int64_t square[4] = {3, 2, 1, 0};  // seen from below
+    Add3DFaceToPolyhedron_macro(p.get(), square, 4, -1, 1, 1, 0, -1, -1, -1);
+    for (int64_t k = 0; k < 4; ++k) {
+        const int64_t tri[3] = {k, (k + 1) % 4, 4};
+        Add3DFaceToPolyhedron_macro(p.get(), tri, 3, -1, k == 3 ? 0 : 1, 1, 0, -1, -1, -1);
+    }
+    return p;
+}
+
+TEST(PolyStore, FaceQueriesByCountLabelNeighbourAndCorner) {
+    PolyPtr p = SquarePyramid();
+    ASSERT_TRUE(p && p->faceCount3D == 5);
+    for (int64_t f = 0; f < 5; ++f) p->face3D[f].cutLabel = int32_t(f == 3 ? 7 : 0);
+    EXPECT_EQ(Find3DFaceWithVertcountAndNorseLabel(p.get(), 4, 0), 0);
+    EXPECT_EQ(Find3DFaceWithVertcountAndNorseLabel(p.get(), 3, 0), 1);
+    EXPECT_EQ(Find3DFaceWithVertcountAndNorseLabel(p.get(), 3, 7), 3);
+    EXPECT_EQ(Find3DFaceWithVertcountAndNorseLabel(p.get(), 4, 7), -1);
+    // Every triangle lies on the square; the square's neighbour labelled 7 is
+    // triangle 3; a triangle's triangular neighbours are the next and the last.
+    for (int64_t f = 1; f < 5; ++f) EXPECT_EQ(Find3DFaceHavingNeighborAndVertcountAndNorseLabel(p.get(), f, 4, 0), 0);
+    EXPECT_EQ(Find3DFaceHavingNeighborAndVertcountAndNorseLabel(p.get(), 0, 3, 7), 3);
+    EXPECT_EQ(Find3DFaceHavingNeighborAndVertcountAndNorseLabel(p.get(), 1, 3, 7), -1);
+    EXPECT_EQ(Find3DFaceHavingNeighborAndVertcountAndNorseLabel(p.get(), 2, 3, 7), 3);
+    EXPECT_EQ(Find3DFaceHavingNeighborAndVertcountAndNorseLabel(p.get(), 9, 3, 0), -1);
+    for (int64_t v = 0; v < 5; ++v) {
+        EXPECT_EQ(face3DContainsVert(0, v, p.get()), v < 4 ? 1 : 0) << v;
+        EXPECT_EQ(face3DContainsVert(2, v, p.get()), v == 1 || v == 2 || v == 4 ? 1 : 0) << v;
+    }
+    EXPECT_EQ(face3DContainsVert(5, 0, p.get()), 0);
+    for (int64_t f = 0; f < 5; ++f) EXPECT_EQ(anyConcaveVertOf3DFace(p.get(), f), -1);
+
+    // An L-shaped hexagon: its one reflex corner is corner 3.
+    PolyPtr l = MakePoly();
+    ASSERT_TRUE(l && getPolyStorageEtc(l.get()));
+    const triplex c[6] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+    int64_t list[6];
+    for (int k = 0; k < 6; ++k) list[k] = AddNew3DDVertToPolyhedron(l.get(), c[k]);
+    Add3DFaceToPolyhedron_macro(l.get(), list, 6, -1, 0, 1, 0, -1, -1, -1);
+    EXPECT_EQ(anyConcaveVertOf3DFace(l.get(), 0), 3);
+    EXPECT_EQ(anyConcaveVertOf3DFace(l.get(), 1), -1);
+}
+
+TEST(PolyStore, MovedAndAddedVerticesAndWholeTableFaces) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p && getPolyStorageEtc(p.get()));
+    uint8_t added = 9;
+    const int64_t a = AddNew3DTVertToPolyhedron_tol(p.get(), &added, 0.5, 0.5, 0.5, 0.01);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(AddNew3DTVertToPolyhedron_tol(p.get(), &added, 0.509, 0.5, 0.5, 0.01), a);
+    EXPECT_EQ(added, 0);
+    EXPECT_NE(AddNew3DTVertToPolyhedron_tol(p.get(), &added, 0.509, 0.5, 0.5, 0.002), a);
+    EXPECT_EQ(added, 1);
+    // Code 0 keeps a square whole, where code 1 would make four triangles.
+    static const float table[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, -999, 0, 0, -999, 0, 0};
+    PolyPtr q = MakePoly();
+    ASSERT_TRUE(q && getPolyStorageEtc(q.get()));
+    int64_t cursor = 0;
+    EXPECT_EQ(try_to_add_3D_face_using_array(q.get(), &cursor, table, 1), 1);
+    EXPECT_EQ(try_to_add_3D_face_using_array(q.get(), &cursor, table, 1), 0);
+    ASSERT_EQ(q->faceCount3D, 1);
+    EXPECT_EQ(q->face3D[0].count, 4);
+    EXPECT_EQ(q->vertexCount3D, 4);
+    // Reversed: the corners run 3, 2, 1, 0.
+    EXPECT_EQ(q->face3D[0].vertex[0], 3);
+    EXPECT_EQ(q->face3D[0].vertex[3], 0);
+}
+
+TEST(PolyStore, NetIndexAndScanAgreeWithTags) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p && getPolyStorageEtc(p.get()));
+    EXPECT_EQ(FindAUsed2DVert(p.get()), -1);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 1), jitter(-0.003, 0.003);
+    std::vector<PolyNetPoint> pts;
+    for (int i = 0; i < 2000; ++i) {
+        PolyNetPoint q{u(rng), u(rng), -1, int64_t(rng() % 3)};
+        if (i > 10 && i % 3 == 0) {
+            q = pts[rng() % pts.size()];
+            q.x += jitter(rng), q.y += jitter(rng);
+            if (i % 2) q.tag = (q.tag + 1) % 3;
+        }
+        pts.push_back(q);
+        ASSERT_GE(AddNew2DVertToPolyhedron(p.get(), &q), 0);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        PolyNetPoint q = pts[rng() % pts.size()];
+        q.x += jitter(rng), q.y += jitter(rng);
+        q.tag = int64_t(rng() % 3);
+        const int64_t scan = CloseMatch2D_old(p.get(), &q, 0.002), index = CloseMatch2D_new(p.get(), &q, 0.002);
+        ASSERT_EQ(scan < 0, index < 0) << i;
+        ASSERT_EQ(CloseMatch2D(p.get(), &q, 0.002), index);
+        if (index >= 0) {
+            EXPECT_EQ(p->netVertexTag[index], q.tag);
+            EXPECT_LT(std::hypot(p->coords2D[index][0] - q.x, p->coords2D[index][1] - q.y), 0.002);
+        }
+    }
+    EXPECT_EQ(FindAUsed2DVert(p.get()), 0);
+    p->netVertexUsed[0] = 0;
+    EXPECT_EQ(FindAUsed2DVert(p.get()), 1);
+
+    // The position of a net vertex, from the doubles and from the renderer's floats.
+    const PolyNetPoint v{0.1, 0.7, 2, 0};
+    Set2DPoint(5, &v, p.get());
+    double t[3] = {9, 9, 9};
+    Grab2DPointIntoVECTOR3D(5, t, p.get());
+    EXPECT_EQ(t[0], 0.1);
+    EXPECT_EQ(t[1], 0.7);
+    EXPECT_EQ(t[2], 0);
+    EXPECT_EQ(Grab2DPointIntoComplex(5, p.get()).im, 0.7);
+    EXPECT_EQ(GrabRenderingVertIntoComplex(5, p.get()).re, double(0.1f));
+    GrabRenderingVertIntoVECTOR3D(5, t, p.get());
+    EXPECT_EQ(t[1], double(0.7f));
+    EXPECT_EQ(Grab2DPointIntoComplex(kMax2DVertices, p.get()).re, 0);
+}
+
+TEST(PolyStorage, StaticFaceWipeLinkResetAndWeirdFlag) {
+    PolyPtr p = BuildSolid(18);  // the cube, linked
+    ASSERT_TRUE(p && p->faceCount3D == 6);
+    Kill3DConnectivity(p.get(), 3);
+    for (int64_t f = 0; f < 6; ++f)
+        for (int64_t e = 0; e < 4; ++e) {
+            EXPECT_EQ(p->face3D[f].neighbour[e] < 0, f < 3) << f << " " << e;
+            EXPECT_EQ(p->face3D[f].neighbourEdge[e] < 0, f < 3) << f << " " << e;
+        }
+    for (int64_t v = 0; v < kMax3DVertices; ++v) ASSERT_EQ(p->linkCount3D[v], 0);
+    WipeInfoOfStaticFaces(p.get());
+    for (int64_t f = 0; f < 6; ++f) {
+        EXPECT_EQ(p->face3D[f].count, 0);
+        EXPECT_EQ(p->face3D[f].referenceVertex, -1);
+        EXPECT_EQ(p->netFace[f].count, 0);
+        EXPECT_EQ(p->netFace[f].face3D, -1);
+    }
+    EXPECT_EQ(p->weirdFaces, 0);
+    FixWeirdFaces(p.get());
+    EXPECT_EQ(p->weirdFaces, 1);
+    WipeFaceInfo(p.get());
+    EXPECT_EQ(p->weirdFaces, 0);
+    FixWeirdFaces(nullptr);
 }
 
 }  // namespace

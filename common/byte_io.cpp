@@ -37,6 +37,15 @@ static int ReadExactly(int fd, void* buf, int64_t n) {
     return got < n ? kQevEndOfFile : 0;
 }
 
+int QevFSRead(int fd, int64_t* count, void* buf) {
+    if (!count || !buf) return kQevNullBuffer;
+    const int64_t want = *count;
+    const int64_t got = ReadFully(fd, buf, want);
+    *count = got;
+    if (got < 0) return ErrnoCode();
+    return got < want ? kQevEndOfFile : 0;
+}
+
 int WriteBytes(int fd, const void* buf, int64_t n) {
     if (!buf) return kQevNullBuffer;
     int64_t done = 0;
@@ -53,9 +62,28 @@ int WriteBytes(int fd, const void* buf, int64_t n) {
     return 0;
 }
 
+int QevFSWrite(int fd, int64_t count, const void* buf) { return WriteBytes(fd, buf, count); }
+
 int ReadBytes(int fd, void* buf, int64_t n) {
     if (!buf) return kQevNullBuffer;
     return ReadExactly(fd, buf, n);
+}
+
+void ReverseWord(void* p) {
+    unsigned char* b = static_cast<unsigned char*>(p);
+    std::swap(b[0], b[3]);
+    std::swap(b[1], b[2]);
+}
+void ReverseShort(void* p) {
+    unsigned char* b = static_cast<unsigned char*>(p);
+    std::swap(b[0], b[1]);
+}
+
+int32_t make_native_SInt32_bigendian(int32_t v) {
+    return static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(v)));
+}
+int16_t make_SInt16_bigendian(int32_t v) {
+    return static_cast<int16_t>(__builtin_bswap16(static_cast<uint16_t>(v)));
 }
 
 static uint32_t BigEndianWord(const unsigned char* b) {
@@ -96,7 +124,155 @@ int NewRdSInt32(int32_t* dst, int fd) {
     return err;
 }
 
+int NewRdShort(int16_t* dst, int fd) {
+    if (!dst) return kQevNullBuffer;
+    unsigned char b[2];
+    const int err = ReadExactly(fd, b, 2);
+    if (!err) *dst = static_cast<int16_t>((b[0] << 8) | b[1]);
+    return err;
+}
+
+int RdByte(uint8_t* dst, int fd) {
+    if (!dst) return kQevNullBuffer;
+    uint8_t b;
+    const int err = ReadExactly(fd, &b, 1);
+    if (!err) *dst = b;
+    return err;
+}
+
+int NEXTBYTE(int fd) {
+    uint8_t b;
+    return ReadExactly(fd, &b, 1) ? -1 : b;
+}
+
+int ForkableRdLong(int32_t* dst, int fd, void*, int fork) {
+    if (fork) return kQevForkRefused;
+    return NewRdSInt32(dst, fd);
+}
+
+int IgnoreBytes(int64_t count, int fd) {
+    if (count <= 0) return 0;
+    unsigned char block[256];
+    int err = 0;
+    while (count > 256) {
+        const int e = ReadExactly(fd, block, 256);
+        if (e && !err) err = e;
+        count -= 256;
+    }
+    while (count-- > 0) {
+        const int e = ReadExactly(fd, block, 1);
+        if (e && !err) err = e;
+    }
+    return err;
+}
+
 int wrSInt32(int32_t v, int fd) { return WriteWord(static_cast<uint32_t>(v), fd, true); }
+int wrSInt32_little_endian(int32_t v, int fd) { return WriteWord(static_cast<uint32_t>(v), fd, false); }
+
+int wrShort(int32_t v, int fd) {
+    const unsigned char b[2] = {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+    return WriteBytes(fd, b, 2);
+}
+
+int wrByte(int32_t v, int fd) {
+    const unsigned char b = static_cast<unsigned char>(v);
+    return WriteBytes(fd, &b, 1);
+}
+
+int wrPadBytes(int64_t count, int fd) {
+    static const unsigned char zeros[512] = {};
+    int err = 0;
+    while (count > 0 && !err) {
+        const int64_t n = count < 512 ? count : 512;
+        err = WriteBytes(fd, zeros, n);
+        count -= n;
+    }
+    return err;
+}
+
+// The product is formed in single precision and truncated toward zero;
+// values beyond the word's range saturate instead of overflowing.
+int32_t SmallFloatWord(float v) {
+    const float scaled = v * 100000.0f;
+    if (std::isnan(scaled)) return 0;
+    if (scaled >= 2147483647.0f) return INT32_MAX;
+    if (scaled <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(scaled);
+}
+
+int wrSmallFloat(float v, int fd) { return wrSInt32(SmallFloatWord(v), fd); }
+
+int rdSmallFloat(float* dst, int fd) {
+    if (!dst) return kQevNullBuffer;
+    int32_t w;
+    const int err = NewRdSInt32(&w, fd);
+    if (!err) *dst = static_cast<float>(w * 1e-5);
+    return err;
+}
+
+static int WriteFloat(float v, int fd, bool bigEndian) {
+    uint32_t w;
+    std::memcpy(&w, &v, 4);
+    return WriteWord(w, fd, bigEndian);
+}
+static int ReadFloat(float* dst, int fd, bool bigEndian) {
+    if (!dst) return kQevNullBuffer;
+    uint32_t w;
+    const int err = ReadWord(&w, fd, bigEndian);
+    if (!err) std::memcpy(dst, &w, 4);
+    return err;
+}
+
+int wrIEEEFloatSingle(float v, int fd) { return WriteFloat(v, fd, true); }
+int rdIEEEFloatSingle(float* dst, int fd) { return ReadFloat(dst, fd, true); }
+int wrIEEEFloatSingle_little_endian(float v, int fd) { return WriteFloat(v, fd, false); }
+int rdIEEEFloatSingle_little_endian(float* dst, int fd) { return ReadFloat(dst, fd, false); }
+
+int wrCString(const char* s, int fd) {
+    if (!s) return kQevNullBuffer;
+    const int16_t n = qev_PIstrlen(s);
+    int err = WriteBytes(fd, s, n);
+    if (!err) err = wrByte(0, fd);  // the string may be longer than the scan
+    return err;
+}
+
+int wrCStringWithoutNull(const char* s, int fd) {
+    if (!s) return kQevNullBuffer;
+    return WriteBytes(fd, s, qev_PIstrlen(s));
+}
+
+int wrStr255(const unsigned char* p, int fd) {
+    if (!p) return kQevNullBuffer;
+    return WriteBytes(fd, p, 256);
+}
+
+int rdStr255(unsigned char* p, int fd) {
+    if (!p) return kQevNullBuffer;
+    p[0] = 0;
+    Str255 tmp;
+    const int err = ReadExactly(fd, tmp, 256);
+    if (!err) std::memcpy(p, tmp, 256);
+    return err;
+}
+
+int rdCStringGivenLength(char* buf, int64_t length, int fd, void*, int fork) {
+    if (!buf) return kQevNullBuffer;
+    buf[0] = 0;
+    if (fork == 2) return kQevNullBuffer;
+    if (length < 0) return 0;
+    const int err = ReadExactly(fd, buf, length + 1);
+    // A damaged file may lack the terminator; never hand back an open string.
+    if (err) buf[0] = 0;
+    else buf[length] = 0;
+    return err;
+}
+
+int wrAlias(const void*, int fd) { return wrSInt32(0, fd); }
+
+int QevCloseFile(int fd) {
+    close(fd);
+    return 0;
+}
 
 int TruncateFile(int fd) {
     const off_t pos = lseek(fd, 0, SEEK_CUR);
@@ -120,10 +296,34 @@ int TatWrFlush(ByteTatter* t) {
     }
     return t->error;
 }
+int TatWrFinish(ByteTatter* t) { return TatWrFlush(t); }
 
 void TatWr1Byte(int b, ByteTatter* t) {
     t->buffer[t->writeCount++] = static_cast<unsigned char>(b);
     if (t->writeCount >= static_cast<int64_t>(sizeof t->buffer)) TatWrFlush(t);
+}
+
+void TatWrShort(int v, ByteTatter* t) {
+    TatWr1Byte(v & 0xFF, t);
+    TatWr1Byte((v >> 8) & 0xFF, t);
+}
+
+void TatWrSint32(int32_t v, ByteTatter* t) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    for (int shift = 0; shift < 32; shift += 8) TatWr1Byte(static_cast<int>((u >> shift) & 0xFF), t);
+}
+
+void TatRdRefreshBuffer(ByteTatter* t) {
+    const int64_t got = ReadFully(t->fd, t->buffer, sizeof t->buffer);
+    t->bytesLeft = got < 0 ? 0 : got;
+    t->readPos = 0;
+}
+
+int TatRdByte(ByteTatter* t) {
+    if (t->bytesLeft < 1) TatRdRefreshBuffer(t);
+    if (t->bytesLeft < 1) return -1;
+    t->bytesLeft--;
+    return t->buffer[t->readPos++];
 }
 
 namespace {

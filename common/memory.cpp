@@ -31,6 +31,9 @@ void* RobustNewPtr(size_t size, int64_t* status) {
     return std::malloc(size ? size : 1);
 }
 
+void* RobustNewPtr_noPS(size_t size) { return RobustNewPtr(size); }
+void* RobustNewPtr_main_thread(size_t size) { return RobustNewPtr(size); }
+
 void* RobustNewRecord(size_t size) {
     if (FailThisOne()) return nullptr;
     return NewRecordBlock(size);
@@ -59,4 +62,9 @@ void RobustDisposePtr_untyped(void** ref, int64_t* status) {
         std::free(*ref);
         *ref = nullptr;
     }
+}
+
+void RobustDisposePtr_main_thread_untyped(void** ref) {
+    std::free(*ref);
+    *ref = nullptr;
 }

@@ -5,7 +5,33 @@
 
 const uint8_t the_rule[8] = {0, 1, 1, 1, 1, 0, 0, 0};
 
+int16_t QDRandom() { return static_cast<int16_t>(random() & 0xFFFF); }
+
 void ReseedOSRandomNumbers() { srandom(static_cast<unsigned>(std::time(nullptr))); }
+
+int64_t twoNminus1_GE_x(int64_t x) {
+    int64_t m = 1;
+    while (m < x && m < 2147483647) m = m * 2 + 1;
+    return m;
+}
+
+// Draws d until lo + (d & mask) lands in range; d is sign-extended, so its
+// sign bits fill the upper bits of the mask. The span and the offset are
+// unsigned, so ranges as wide as the whole 64-bit line cannot overflow.
+template <class Draw>
+static int64_t RangedDraw(int64_t a, int64_t b, Draw draw) {
+    const int64_t lo = a < b ? a : b, hi = a < b ? b : a;
+    const uint64_t span = uint64_t(hi) - uint64_t(lo);
+    const uint64_t mask = uint64_t(twoNminus1_GE_x(span > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(span)));
+    uint64_t offset;
+    do offset = uint64_t(draw()) & mask;
+    while (offset > span);
+    return int64_t(uint64_t(lo) + offset);
+}
+
+int64_t RandomRange(int64_t a, int64_t b) {
+    return RangedDraw(a, b, [] { return int64_t(QDRandom()) >> 4; });
+}
 
 void InitRule30Seeded(Rule30State* s, uint32_t seed) {
     for (int v = 0; v < 256; v++) {
@@ -21,6 +47,14 @@ void InitRule30Seeded(Rule30State* s, uint32_t seed) {
     s->cells[1] = static_cast<uint8_t>(seed >> 16);
     s->cells[2] = static_cast<uint8_t>(seed >> 8);
     s->cells[3] = static_cast<uint8_t>((seed & 0xFF) + 64);
+}
+
+void InitRule30(Rule30State* s) { InitRule30Seeded(s, static_cast<uint32_t>(std::time(nullptr))); }
+void InitRule30TimeSeeded(Rule30State* s) { InitRule30(s); }
+
+uint32_t Rule30Word(const Rule30State* s) {
+    return (uint32_t(s->cells[0]) << 24) | (uint32_t(s->cells[1]) << 16) | (uint32_t(s->cells[2]) << 8) |
+           s->cells[3];
 }
 
 // One generation over cells held in registers; every new byte sees only old
@@ -47,4 +81,17 @@ static uint32_t CollectBits(Rule30State* s, int count) {
     return bits;
 }
 
+int GetRule30Bits(Rule30State* s) { return static_cast<int>(CollectBits(s, 1)); }
+int GetRule30Nybble(Rule30State* s) { return static_cast<int>(CollectBits(s, 4)); }
 int16_t GetRule30Short(Rule30State* s) { return static_cast<int16_t>(CollectBits(s, 16)); }
+int16_t GetRule30ShortPositive(Rule30State* s) { return static_cast<int16_t>(GetRule30Short(s) & 0x7FFF); }
+float GetRule30UnitFloat(Rule30State* s) { return static_cast<float>(CollectBits(s, 23)) * 0x1p-23f; }
+
+int64_t GetRule30RandomRange(int64_t a, int64_t b, Rule30State* s) {
+    return RangedDraw(a, b, [s] { return int64_t(GetRule30Short(s)); });
+}
+
+int SampleRule30Bit(const Rule30State* s, int n) {
+    if (n < 0 || n > 31) return 0;
+    return static_cast<int>((Rule30Word(s) >> (31 - n)) & 1);
+}

@@ -1,5 +1,6 @@
 """Reads the links' lists of removed sections (tools/dead-functions.sh) and
-writes OUT/dead.tsv: the functions every link removed."""
+writes OUT/dead.tsv: the functions every link removed (the product's, the
+generators' and the test programs')."""
 import collections, glob, os, re, subprocess, sys
 
 out, bld, src = sys.argv[1:4]
@@ -19,9 +20,10 @@ for path in glob.glob(os.path.join(out, 'gc-*.txt')):
             comdat.add(sym)
         gone.add((obj, sym))
     links[os.path.basename(path)] = gone
-# The host's own objects are linked only into the host.
+# The host's own objects are linked only into the host and the test programs.
+with_host = [s for name, s in links.items() if name == 'gc-host.txt' or name.startswith('gc-test_')]
 dead = {k for k in set().union(*links.values())
-        if (k in links['gc-host.txt'] if 'libvornesk_host.a' in k[0] else all(k in s for s in links.values()))}
+        if all(k in s for s in (with_host if 'libvornesk_host.a' in k[0] else links.values()))}
 # Where each symbol is defined, so an inline function counts as dead only
 # when every copy of it was removed.
 defined = collections.defaultdict(set)

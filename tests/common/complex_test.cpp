@@ -61,6 +61,11 @@ TEST(Complex, ElementaryFunctionsAgreeWithStdComplexAwayFromCuts) {
         {"Ccsch", Ccsch, [&](stdc z) { return one / std::sinh(z); }},
         {"Csech", Csech, [&](stdc z) { return one / std::cosh(z); }},
         {"Carcsin", Carcsin, [](stdc z) { return std::asin(z); }},
+        {"Carccos", Carccos, [](stdc z) { return std::acos(z); }},
+        {"CArcSinh", CArcSinh, [](stdc z) { return std::asinh(z); }},
+        {"CArcCosh", CArcCosh, [](stdc z) { return std::acosh(z); }},
+        {"CarcTanh", CarcTanh, [](stdc z) { return std::atanh(z); }},
+        {"CArcCsch", CArcCsch, [&](stdc z) { return std::asinh(one / z); }},
     };
     for (const Unary& f : table)
         for (fcomplex z : SamplePoints())
@@ -101,6 +106,9 @@ TEST(Complex, PrincipalBranchChoices) {
     EXPECT_DOUBLE_EQ(Clog({-1.0, 0.0}).im, pi);
     EXPECT_DOUBLE_EQ(Clog({-1.0, -0.0}).im, -pi);
 
+    ExpectNear(CArcSinh({0, 0}), {0, 0}, 1e-16, "asinh 0");
+    ExpectNear(CArcCosh({1, 0}), {0, 0}, 1e-16, "acosh 1");
+    ExpectNear(CarcTanh({0, 0}), {0, 0}, 1e-16, "atanh 0");
     ExpectNear(Carcsin({0.5, 0}), {pi / 6, 0}, 1e-15, "asin 0.5");
 }
 
@@ -119,6 +127,41 @@ TEST(Complex, ZeroAndDegenerateArguments) {
     EXPECT_TRUE(std::isinf(Cmag({3e300, 4e300})));
     EXPECT_EQ(Cabs({0, -2}), 2.0);
     EXPECT_EQ(Cabs({-2, 0}), 2.0);
+}
+
+TEST(Complex, NthRoots) {
+    fcomplex r[8];
+    CNthRoot(2, r, {-1, 0});
+    ExpectNear(r[0], {0, 1}, 1e-15, "sqrt -1 first");
+    ExpectNear(r[1], {0, -1}, 1e-15, "sqrt -1 second");
+
+    CNthRoot(2, r, {-1, 1});
+    const double m = std::pow(2.0, 0.25);
+    ExpectNear(r[0], Cscale(Cspun(3 * pi / 8), m), 1e-15, "first root of -1+i");
+    ExpectNear(r[1], Cscale(Cspun(11 * pi / 8), m), 1e-15, "second root of -1+i");
+
+    CNthRoot(3, r, {0, 8});
+    ExpectNear(r[0], {std::sqrt(3.0), 1.0}, 1e-15, "cube root of 8i");
+
+    // Every root raised to n gives z back, and the roots are distinct.
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> d(-5.0, 5.0);
+    for (int n = 1; n <= 7; ++n) {
+        const fcomplex z{d(rng), d(rng)};
+        CNthRoot(n, r, z);
+        for (int k = 0; k < n; ++k) {
+            fcomplex p = Cone();
+            for (int j = 0; j < n; ++j) p = Cmul(p, r[k]);
+            ExpectNear(p, z, 1e-12, "root^n");
+            for (int j = 0; j < k; ++j) EXPECT_GT(Cdist(r[j], r[k]), 1e-3);
+        }
+    }
+
+    // Nothing is written for n < 1.
+    r[0] = {42, 42};
+    CNthRoot(0, r, {1, 0});
+    CNthRoot(-3, r, {1, 0});
+    EXPECT_EQ(r[0], (fcomplex{42, 42}));
 }
 
 TEST(Complex, DiscAndHalfPlaneMapsInvertEachOther) {

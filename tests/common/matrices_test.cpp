@@ -62,6 +62,10 @@ TEST(Matrices, AxisAngleMatchesRodrigues) {
         const triplex want = Tadd(Tadd(Tscale(v, std::cos(th)), Tscale(Tcross_product(a, v), std::sin(th))),
                                   Tscale(a, Tdot_product(a, v) * (1 - std::cos(th))));
         ExpectNear(Multiply3x3byColumnVectorT(M, v), want, 1e-12);
+        float Mf[16];
+        const float af[3] = {float(a.x), float(a.y), float(a.z)};
+        MatrixFromAxisAngle(af, Mf, th);
+        ExpectRotation(Mf, 1e-5);
     }
     // Counter-clockwise seen from the tip of +z.
     double M[16];
@@ -104,6 +108,29 @@ TEST(Matrices, FromToTakesFromToTo) {
         FromToBuildRotationD(fd, td, M);
         ExpectRotation(M, 1e-9);
         ExpectNear(RowTimes(f, M), t, 1e-9);
+
+        const float ff[3] = {float(f.x), float(f.y), float(f.z)}, tf[3] = {float(t.x), float(t.y), float(t.z)};
+        float Mf[16] = {};
+        FromToBuildRotation(ff, tf, Mf);
+        ExpectRotation(Mf, 1e-4);
+        float o[3];
+        MultiplyRowVectorBy3x3(ff, Mf, o);
+        EXPECT_NEAR(o[0], tf[0], 1e-4);
+        EXPECT_NEAR(o[1], tf[1], 1e-4);
+        EXPECT_NEAR(o[2], tf[2], 1e-4);
+
+        arf_FromToBuildRotation(ff, tf, Mf);
+        ExpectRotation(Mf, 1e-3);
+        MultiplyRowVectorBy3x3(ff, Mf, o);
+        EXPECT_NEAR(o[0], tf[0], 1e-3);
+        EXPECT_NEAR(o[1], tf[1], 1e-3);
+        EXPECT_NEAR(o[2], tf[2], 1e-3);
+
+        // Unnormalised input for the axis-angle builder (column convention).
+        const double fs[3] = {3 * f.x, 3 * f.y, 3 * f.z};
+        crazy_new_FromToBuildRotationD(fs, td, M);
+        ExpectRotation(M, 1e-9);
+        ExpectNear(Multiply3x3byColumnVectorT(M, f), t, 1e-6);
     }
 }
 
@@ -117,10 +144,24 @@ TEST(Matrices, ProductsAgreeWithSums) {
             for (int k = 0; k < 4; k++) s += A[4 * i + k] * B[4 * k + j];
             EXPECT_NEAR(C[4 * i + j], s, 1e-12);
         }
+    double D[16];
+    CopyMatrixBtoA_double(D, A);
+    Multiply3x3D(D, B, D);  // in place
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) {
+            double s = 0;
+            for (int k = 0; k < 3; k++) s += A[4 * i + k] * B[4 * k + j];
+            EXPECT_NEAR(D[4 * i + j], s, 1e-12);
+        }
+    EXPECT_EQ(D[3], A[3]);  // outside the block: untouched
     const triplex p {0.5, -1, 2};
     const triplex q = Multiply4x4byTriplex(A, p);
-    EXPECT_NEAR(q.x, A[0] * p.x + A[1] * p.y + A[2] * p.z + A[3], 1e-12);
-    EXPECT_NEAR(q.z, A[8] * p.x + A[9] * p.y + A[10] * p.z + A[11], 1e-12);
+    double v[3] = {p.x, p.y, p.z}, out[4];
+    Multiply4x4byColumnVectorD(A, v, out);
+    EXPECT_NEAR(q.x, out[0], 1e-12);
+    EXPECT_NEAR(q.z, out[2], 1e-12);
+    EXPECT_NEAR(out[3], A[12] * p.x + A[13] * p.y + A[14] * p.z + A[15], 1e-12);
+    ExpectNear(Tadd(Multiply4x4byTriplex_no_translation(A, p), {A[3], A[7], A[11]}), q, 1e-12);
 }
 
 // Brute-force determinant by permutation expansion.
@@ -143,6 +184,10 @@ TEST(Matrices, InversesAndDeterminants) {
         double M[16], inv[16], P[16];
         for (int i = 0; i < 16; i++) M[i] = Uniform(-3, 3);
         EXPECT_NEAR(det4x4(M), PermutationDet(M, 4, 4), 1e-9);
+        double d3;
+        determinant3x3Double(M, &d3);
+        EXPECT_NEAR(d3, PermutationDet(M, 3, 4), 1e-9);
+        EXPECT_NEAR(det3x3(M[0], M[4], M[8], M[1], M[5], M[9], M[2], M[6], M[10]), d3, 1e-9);
         ASSERT_EQ(Inverse4x4(M, inv), 1);
         Multiply4x4by4x4(M, inv, P);
         for (int i = 0; i < 16; i++) EXPECT_NEAR(P[i], i % 5 == 0 ? 1 : 0, 1e-8);
@@ -150,15 +195,30 @@ TEST(Matrices, InversesAndDeterminants) {
         adjoint4x4(M, adj);
         Multiply4x4by4x4(M, adj, P);
         for (int i = 0; i < 16; i++) EXPECT_NEAR(P[i], i % 5 == 0 ? det4x4(M) : 0, 1e-8);
+        ASSERT_EQ(Inverse3x3Double(M, inv), 1);
+        Multiply3x3D(M, inv, P);
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++) EXPECT_NEAR(P[4 * i + j], i == j ? 1 : 0, 1e-8);
+        float Mf[16], invf[16], Pf[16];
+        for (int i = 0; i < 16; i++) Mf[i] = float(M[i]);
+        if (std::fabs(determinant3x3float(Mf)) > 0.1) {
+            ASSERT_EQ(Inverse3x3float(Mf, invf), 1);
+            Multiply3x3(Mf, invf, Pf);
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++) EXPECT_NEAR(Pf[4 * i + j], i == j ? 1 : 0, 1e-3);
+        }
     }
 }
 
 // A reflection is invertible; singular matrices are reported, not inverted.
 TEST(Matrices, ReflectionsInvertAndSingularMatricesAreReported) {
-    double R[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, Ri[16] = {};
-    ASSERT_EQ(Inverse4x4(R, Ri), 1);
+    float R[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, Ri[16] = {};
+    EXPECT_EQ(Inverse3x3float(R, Ri), 1);
     EXPECT_EQ(Ri[0], -1);
     EXPECT_EQ(Ri[5], 1);
+    float S[16] = {1, 2, 3, 0, 2, 4, 6, 0, 1, 1, 1, 0, 0, 0, 0, 1}, Si[16] = {7};
+    EXPECT_EQ(Inverse3x3float(S, Si), 0);
+    EXPECT_EQ(Si[0], 7);
 
     double Z[16] = {}, out[16];
     for (double& v : out) v = 5;
@@ -166,6 +226,43 @@ TEST(Matrices, ReflectionsInvertAndSingularMatricesAreReported) {
     for (double v : out) EXPECT_EQ(v, 5);
     double rank3[16] = {1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 0, 1, 1, 0, 0, 1};
     EXPECT_EQ(Inverse4x4(rank3, out), 0);
+
+    double B[16] = {2, 0, 0, 0, 0, 0, 1, 0, 0, -3, 0, 0, 0, 0, 0, 1};
+    const triplex p {1, 2, 3};
+    const triplex q = ConvertStandardVectorToNewBasis(B, p);
+    ExpectNear(Multiply3x3byColumnVectorT(B, q), p, 1e-12);
+    double Bs[16] = {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    ExpectNear(ConvertStandardVectorToNewBasis(Bs, p), {0, 0, 0}, 0);
+    EXPECT_EQ(Bs[15], -1.0);
+}
+
+TEST(Matrices, ThreePlanesMeetInTheirCommonPoint) {
+    for (int n = 0; n < 20; n++) {
+        float pts[3][3], nrm[3][3], out[3];
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++) pts[i][j] = float(Uniform(-2, 2)), nrm[i][j] = float(Uniform(-1, 1));
+        IntersectionOf3Planes(pts[0], nrm[0], pts[1], nrm[1], pts[2], nrm[2], out);
+        float d = 0;
+        for (int p = 0; p < 3; p++) d += nrm[0][p] * (nrm[1][(p + 1) % 3] * nrm[2][(p + 2) % 3] - nrm[1][(p + 2) % 3] * nrm[2][(p + 1) % 3]);
+        if (std::fabs(d) < 0.05) continue;
+        for (int i = 0; i < 3; i++) {
+            double s = 0;
+            for (int j = 0; j < 3; j++) s += nrm[i][j] * (out[j] - pts[i][j]);
+            EXPECT_NEAR(s, 0, 1e-3);
+        }
+        PLANED P[3];
+        for (int i = 0; i < 3; i++) {
+            const double pt[3] = {pts[i][0], pts[i][1], pts[i][2]}, nn[3] = {nrm[i][0], nrm[i][1], nrm[i][2]};
+            BuildPlaneFromPointAndDirection(pt, nn, &P[i]);
+        }
+        double o[3];
+        ASSERT_EQ(IntersectionOf3PlanesD(&P[0], &P[1], &P[2], o), 1);
+        for (int i = 0; i < 3; i++) EXPECT_EQ(Classify_PointD(&P[i], o, 1e-9), 0);
+    }
+    float zero[3] = {0, 0, 0}, up[3] = {0, 0, 1}, out[3] = {9, 9, 9};
+    IntersectionOf3Planes(zero, up, zero, up, zero, up, out);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[2], 0);
 }
 
 TEST(Matrices, ClosestPointsOfTwoLines) {
@@ -199,7 +296,10 @@ TEST(Matrices, ClosestPointsOfTwoLines) {
     }
 }
 
-TEST(Matrices, Interpolation) {
+TEST(Matrices, SpinsAndInterpolation) {
+    triplex p {1, 5, 0};
+    SpinAroundZAxis(&p, M_PI / 2);
+    ExpectNear(p, {0, 5, -1}, 1e-15);
     for (int n = 0; n < 20; n++) {
         const triplex A = RandomUnit(), B = RandomUnit();
         const double a[3] = {A.x, A.y, A.z}, b[3] = {B.x, B.y, B.z};
@@ -236,7 +336,31 @@ TEST(Matrices, OppositeDirectionsTurnAcross) {
         CGetsAngularInterpolantOfAB(a, b, c, 0.5);
         EXPECT_NEAR(Tdot_product(T3(c), A), 0, 1e-9);
         EXPECT_NEAR(Tmagnitude(T3(c)), 1, 1e-12);
+
+        double M[16];
+        crazy_new_FromToBuildRotationD(a, b, M);
+        ExpectRotation(M, 1e-12);
+        ExpectNear(Multiply3x3byColumnVectorT(M, A), B, 1e-12);
+        crazy_new_FromToBuildRotationD(a, a, M);  // parallel: the identity
+        for (int i = 0; i < 9; i++) EXPECT_NEAR(M[4 * (i / 3) + i % 3], i % 4 == 0 ? 1 : 0, 1e-12);
     }
+}
+
+// The identity spin and the second name of the 4x4 product.
+TEST(Matrices, IdentitySpinAndProductName) {
+    double I[16], M[16], C[16];
+    MatrixForIdentitySpin(I);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(I[i], i % 5 == 0 ? 1.0 : 0.0);
+    for (int i = 0; i < 16; ++i) M[i] = i * 0.5 - 3;
+    Matrix_Multiply_4x4(M, I, C);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(C[i], M[i]);
+    Matrix_Multiply_4x4(M, M, C);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            double s = 0;
+            for (int k = 0; k < 4; ++k) s += M[4 * i + k] * M[4 * k + j];
+            EXPECT_DOUBLE_EQ(C[4 * i + j], s);
+        }
 }
 
 }  // namespace

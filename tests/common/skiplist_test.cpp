@@ -160,4 +160,87 @@ TEST(SkipList, BatchInsertLeavesTheListAsSingleInserts) {
     }
 }
 
+TEST(Sorting, CompanionsFollowKeys) {
+    float keys[] = {3, 1, 2};
+    int64_t companions[] = {'a', 'b', 'c'};
+    fsort(keys, companions, 0, 2);
+    EXPECT_EQ(std::vector<float>(keys, keys + 3), (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(std::vector<int64_t>(companions, companions + 3),
+              (std::vector<int64_t>{'b', 'c', 'a'}));
+}
+
+// Against std::sort, for every length up to a few hundred, with few and many
+// distinct keys; each companion must stay with its key.
+TEST(Sorting, AgreesWithStdSort) {
+    std::mt19937 rng(5);
+    for (int length = 1; length < 300; length += (length < 20 ? 1 : 37)) {
+        for (int distinct : {2, 1000000}) {
+            std::uniform_int_distribution<int64_t> draw(0, distinct - 1);
+            std::vector<int64_t> keys(length), companions(length);
+            std::vector<float> fkeys(length);
+            std::vector<void*> refs(length);
+            for (int i = 0; i < length; ++i) {
+                keys[i] = draw(rng);
+                companions[i] = keys[i] * 7 + 3;
+                fkeys[i] = float(keys[i]);
+                refs[i] = reinterpret_cast<void*>(static_cast<intptr_t>(keys[i] + 1));
+            }
+            std::vector<int64_t> expected = keys;
+            std::sort(expected.begin(), expected.end());
+            sort(keys.data(), companions.data(), 0, length - 1);
+            fsort_with_pointers(fkeys.data(), refs.data(), 0, length - 1);
+            EXPECT_EQ(keys, expected);
+            for (int i = 0; i < length; ++i) {
+                EXPECT_EQ(companions[i], keys[i] * 7 + 3);
+                EXPECT_EQ(fkeys[i], float(expected[i]));
+                EXPECT_EQ(reinterpret_cast<intptr_t>(refs[i]), expected[i] + 1);
+            }
+        }
+    }
+}
+
+// A long run of equal keys splits off one element per step; the sort must
+// not need a stack frame per element.
+TEST(Sorting, LongRunOfEqualKeys) {
+    const int length = 20000;
+    std::vector<float> keys(length, 1.0f);
+    std::vector<int64_t> companions(length);
+    for (int i = 0; i < length; ++i) companions[i] = i;
+    fsort(keys.data(), companions.data(), 0, length - 1);
+    std::sort(companions.begin(), companions.end());
+    for (int i = 0; i < length; ++i) ASSERT_EQ(companions[i], i);
+}
+
+// The printouts walk every level (the dump) or level 1 with the caller's face
+// word (the connections); an empty list prints nothing, or an empty line.
+TEST(SkipList, Printouts) {
+    SkipListBlock list;
+    testing::internal::CaptureStdout();
+    print_skiplist(list.get());
+    print_skiplist_for_connections(list.get());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n");
+
+    list->randomState = 1;
+    const double keys[] = {2.5, -1, 7};
+    for (int i = 0; i < 3; ++i) list->nodes[insert_skiplist(list.get(), keys[i], 10 + i)].face = 20 + i;
+    std::string want;
+    char line[128];
+    for (int32_t level = 0; level < list->level; ++level) {
+        want += "Level " + std::to_string(level) + ": ";
+        for (int32_t n = list->nodes[0].links[level]; n >= 0; n = list->nodes[n].links[level]) {
+            std::snprintf(line, sizeof line, "(%f, %d) ", list->nodes[n].key, list->nodes[n].value);
+            want += line;
+        }
+        want += "\n";
+    }
+    testing::internal::CaptureStdout();
+    print_skiplist(list.get());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), want);
+    testing::internal::CaptureStdout();
+    print_skiplist_for_connections(list.get());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "(-1.000000, 11;   face 21) (2.500000, 10;   face 20) (7.000000, 12;   face 22) \n");
+    EXPECT_EQ(ffs_manually(), 0);
+}
+
 }  // namespace

@@ -696,3 +696,16 @@ void EquirectAnglesAlong(const float* x, const float* y, const float* z, int64_t
     if (lanes != 1) return AnglesInLanes<Doubles2>(x, y, z, n, t, f);
     AnglesOneByOne(x, y, z, 0, n, t, f);
 }
+
+unsigned char TransformSphereToInput_2019(long inputMode, long flip, const float point[3],
+                                          TransformationReply* reply, float* table,
+                                          polyhedron* inputPolyhedron, renderhinttype* inputHints,
+                                          float aspect) {
+    unsigned char outside = 0;
+    int face = -1, kind = 2;
+    TransformSphereToInput(inputMode, flip, point, &reply->inputU, &reply->inputV, &outside, table,
+                           &face, &kind, &reply->sampleAux, inputPolyhedron, inputHints, aspect);
+    reply->inputFace = face;
+    reply->inputKind = kind;
+    return outside;
+}

@@ -21,10 +21,14 @@ struct Parameters;
 
 // Returns the time at its end in seconds.
 double PFFOWFR_by_anything(void* ignored, int64_t purpose, ProgressivePreviewManager* ppm, proxyBufferRecord* proxy);
+double PerformFinalFiltrationOnWholeFilterrect(void* ignored);
+double PerformFinalFiltrationOnWholeFilterrect_rendercore(Data* data);
 // The export-layer render of `settings` (the caller has set the rectangles
 // and the target); the saved rectangles and state are restored after it.
 void render_roundup(const Parameters& settings, const RectState* savedRects, const RectState* savedState,
                     ProgressivePreviewManager* ppm, proxyBufferRecord* proxy);
+// The guidance-and-tiles step alone, of a prepared job.
+void DoSubstantialImageProcessingSteps(RenderJob* job, ProgressivePreviewManager* ppm, proxyBufferRecord* proxy);
 
 // The render of `settings` into `layer` (the offscreen purpose) as the
 // render's whole output: the processable rectangle, the output size and the
@@ -72,3 +76,8 @@ struct RenderTileHook {
     void* context = nullptr;
 };
 RenderTileHook RenderBetweenCompletions();
+
+
+// One debug line on the host's pixel layout, handed to `say` (when given)
+// and returned; nothing else changes. Empty without a filter record.
+std::string affinity_report(void (*say)(const char* line) = nullptr);

@@ -42,12 +42,15 @@ void FillTileWithColors(PerTaskStuffType* task);
 // colour by its alpha, elsewhere the backdrop; its alpha then 1. Wide: two
 // pixels at a time where the processor has 256-bit lanes, to the same bits.
 void LayOpaqueBackdrop(const float backdrop[3], float* colours, int64_t pixels, bool wide);
+void build_samples_and_pixels_for_tile(PerTaskStuffType* task);
 // The size of one reply cell (`MirelYummy`): a transformation reply.
 size_t ReplyCellSize();
 // What the render hands the task engine for its tiles: the preparation and
 // clean-up of a task, its two passes, the copies to the destination and the
 // progress reporter; the caller names its job (TileWork::job).
 const TileWork& RenderTileWork();
+// Both passes of an existing task of the offscreen render (purpose 2).
+void DoMyTask(PerTaskStuffType* task, int64_t purpose);
 
 // Whether the colour pass walks the tile in Hilbert squares.
 bool scanning_style(const vort* context);

@@ -247,6 +247,7 @@ TEST(ProjectionCaches, MissingTablesAndNullPyramidsFailVisibly) {
     EXPECT_EQ(out[1], 0.0f);
     EXPECT_EQ(out[2], 1.0f);
     EXPECT_EQ(p.re, 0.0);
+    EXPECT_FALSE(initSphereCubeCache(nullptr));
     DisposeProjectionCacheStore(&store);
     EXPECT_EQ(store, nullptr);
     DisposeProjectionCacheStore(&store);  // twice is harmless
@@ -292,9 +293,10 @@ TEST(ProjectionCaches, ModesKnowWhetherTheirTablesAreBuilt) {
 
 TEST(SphereCubeCache, FoldsSignsAndOrderIntoTheOctant) {
     FreshPyramid f;
+    ASSERT_TRUE(initSphereCubeCache(&f.pyr));
+    EXPECT_EQ(f.pyr.contentTag, kCacheTagSphereCube);
     float o[3];
     fcomplex g = FetchFromCache_spherecube(o, &f.pyr, 0.0, 0.0);
-    EXPECT_EQ(f.pyr.contentTag, kCacheTagSphereCube);
     EXPECT_EQ(o[0], 0.0f);
     EXPECT_EQ(o[1], 0.0f);
     EXPECT_EQ(o[2], 1.0f);

@@ -589,10 +589,21 @@ double ConformalDefect(const std::function<V3(double, double)>& f, double u, dou
 
 }  // namespace
 
-// The conformal cube map keeps right angles and proportions on both sides
-// of a face's centre line.
-TEST_F(FaceMaps, UnitCubeIsConformal) {
+// The shuriken triangle is the eighth of a cube face (centre, edge midpoint,
+// corner); its points go where the conformal cube map puts them.
+TEST_F(FaceMaps, ShurikenAndUnitCubeAreConformal) {
+    Net net;
+    net.Set(0, 0, {0, 0, 1}, {1, 0, 1}, {1, 1, 1});
     PyramidDescriptor* cube = cache(kCacheTagSphereCube);
+    // Frame: x along centre -> edge midpoint, y along edge midpoint -> corner.
+    auto shuriken = [&](double x, double y) {
+        float o[3];
+        int64_t region = -1;
+        const double b2 = y, b0 = 1.0 - x, b1 = 1.0 - b0 - b2;
+        Total4ShurikenToSphere(0, o, net.poly.get(), cube, &region, b0, b1, b2);
+        EXPECT_EQ(region, 0);
+        return Unit(FromFloats(o));
+    };
     auto unitCube = [&](double x, double y) {
         float p[3] = {static_cast<float>(x), static_cast<float>(y), 1.0f};
         ConformallyWarpUnitCube(p, cube);
@@ -602,10 +613,15 @@ TEST_F(FaceMaps, UnitCubeIsConformal) {
     double worst = 0.0;
     for (double x = 0.15; x < 0.85; x += 0.1)
         for (double y = 0.05; y < x - 0.05; y += 0.1) {
+            worst = std::max(worst, ConformalDefect(shuriken, x, y, 0.01));
             worst = std::max(worst, ConformalDefect(unitCube, x, y, 0.01));
             worst = std::max(worst, ConformalDefect(unitCube, -x, y, 0.01));
         }
     EXPECT_LT(worst, 0.02);
+    // Corners and the centre stay where they are.
+    EXPECT_LT(Norm(shuriken(0, 0) - V3{0, 0, 1}), 1e-6);
+    EXPECT_LT(Norm(shuriken(1, 1) - Unit({1, 1, 1})), 1e-5);
+    EXPECT_LT(Norm(shuriken(1, 0) - Unit({1, 0, 1})), 1e-5);
     // Across the cube's edge x = z = 1 the unit-cube warp is continuous.
     for (double y = -0.9; y < 0.9; y += 0.3) {
         float a[3] = {1.0f, static_cast<float>(y), 0.999f}, b[3] = {0.999f, static_cast<float>(y), 1.0f};
@@ -711,3 +727,25 @@ TEST_F(FaceMaps, FaceWarpsAreConformal) {
     }
 }
 
+TEST(FaceMapTumbles, AreRotations) {
+    const V3 basis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (auto tumble : {TumbleSphereForConformalTetrahedron, TumbleSphereForConformalXarax}) {
+        V3 image[3];
+        for (int k = 0; k < 3; ++k) {
+            float p[3] = {float(basis[k].x), float(basis[k].y), float(basis[k].z)};
+            tumble(p);
+            image[k] = FromFloats(p);
+        }
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) EXPECT_NEAR(Dot(image[i], image[j]), i == j ? 1.0 : 0.0, 1e-6);
+        EXPECT_NEAR(Dot(image[0], Cross(image[1], image[2])), 1.0, 1e-6);
+    }
+    // The Xarax tumble: a turn by asin(1/3) about x, 40 degrees about y, a half turn about z.
+    float p[3] = {0.0f, 0.0f, 1.0f};
+    TumbleSphereForConformalXarax(p);
+    const double a = std::asin(1.0 / 3.0), b = 40.0 * kPi / 180.0;
+    const double y1 = -std::sin(a), z1 = std::cos(a);
+    EXPECT_NEAR(p[0], -(std::sin(b) * z1), 1e-6);
+    EXPECT_NEAR(p[1], -y1, 1e-6);
+    EXPECT_NEAR(p[2], std::cos(b) * z1, 1e-6);
+}

@@ -35,14 +35,28 @@ TEST(LazyTables, MollweideAngleSolvesItsEquation) {
     EXPECT_NEAR(pole, M_PI / 2, 0.05);  // the square-root pinch of the pole
 }
 
-TEST(Robinson, InverseUndoesTheLatitudeTable) {
+TEST(Robinson, ForwardAndInverseAreInverses) {
     float table[kLazyTableSize];
     table[0] = kLazyTableUnbuilt;
     for (float L = -0.95f; L <= 0.95f; L += 0.05f) {
-        float scale;
-        const float y = RobLatLerp(&scale, L);  // map height of latitude fraction L
-        EXPECT_NEAR(RobinsonInverse_function(table, y), L, 2e-3) << L;
+        float x = 0.7f, y = L;
+        unsigned char out = 0;
+        RobinsonForward(&x, &y, &out);
+        EXPECT_EQ(out, 0);
+        float xi = x, yi = y / 2.0f;  // the inverse takes half heights
+        RobinsonInverse(&xi, &yi, &out, table);
+        EXPECT_EQ(out, 0);
+        EXPECT_NEAR(yi, L, 2e-3) << L;
+        EXPECT_NEAR(xi, -0.7f, 2e-3) << L;
     }
+    float x = 0.1f, y = 0.6f;
+    unsigned char out = 0;
+    RobinsonInverse(&x, &y, &out, table);
+    EXPECT_EQ(out, 1);
+    float fx = 0.5f, fy = 1.2f;
+    out = 0;
+    RobinsonForward(&fx, &fy, &out);
+    EXPECT_EQ(out, 1);
 }
 
 TEST(ForwardMaps, KnownValues) {
@@ -56,8 +70,13 @@ TEST(ForwardMaps, KnownValues) {
     vandergrinten1forward(0, 0.7, &x, &y);
     EXPECT_EQ(x, 0);
     EXPECT_NEAR(y, M_PI * std::tan(std::asin(2 * 0.7 / M_PI) / 2), 1e-12);
+    eckert4forward(M_PI, 0, &x, &y);
+    EXPECT_NEAR(x, 2.6530008563540046, 1e-6);
+    eckert4forward(0, M_PI / 2, &x, &y);
+    EXPECT_NEAR(y, 1.3265004281770023, 1e-9);
     EXPECT_NEAR(qev_asinh(0.5), std::asinh(0.5), 1e-15);
     EXPECT_EQ(sign(-3), -1);
+    EXPECT_EQ(tc_signOf(0), 0);
     EXPECT_EQ(rootfindForEckert(2.0), M_PI / 2);
 }
 

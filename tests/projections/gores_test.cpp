@@ -73,6 +73,7 @@ TEST(Gores, DiscSphereHasTheNorthPoleAtItsCentre) {
 TEST(Gores, FoldingSphereGoresMeetAndTabsAreOutside) {
     const float S = 12.0f, k = 1.0f, h = GetQevFoldingSpherePoleToPoleHeight(k);
     EXPECT_FLOAT_EQ(h, 0.5f / 3.0f);
+    EXPECT_FLOAT_EQ(GetQevFoldingSphereCompleteHeight(S, k), h + 0.037f);
     const float t = spheretabwidth(S, k) / 2.0f;
     TransformationReply r = MakeTemplateReply();
     float p[3], q[3];
@@ -154,6 +155,30 @@ TEST(Gores, EllipsoidArcLengthTable) {
             EXPECT_NEAR(distance_around_ellipsoid(table, kind, s, scale), d, 1e-5) << kind << " " << d;
         }
     }
+}
+
+TEST(Gores, SmallWarps) {
+    float x, y;
+    unsigned char outside = 0;
+    DoUnFishWarp(&x, &y, &outside, 0.3f, float(M_PI / 6) * 1.0001f);
+    EXPECT_EQ(outside, 1);
+    EXPECT_EQ(x, -1.0f);
+    outside = 0;
+    DoUnFishWarp(&x, &y, &outside, 0.0f, 0.2f);
+    EXPECT_EQ(outside, 0);
+    EXPECT_FLOAT_EQ(y, std::sin(0.6f) / 3);
+    EXPECT_EQ(x, 0.0f);
+    float p[3] = {1, 0, 0};
+    AnamorphicIntersect(p);
+    EXPECT_NEAR(p[0], std::sqrt(0.5), 1e-6);
+    EXPECT_NEAR(p[2], std::sqrt(0.5), 1e-6);
+    float q[3], e[3];
+    transform_2D_equi_to_sphere(q, &outside, 0.2f, -0.1f);
+    EXPECT_EQ(outside, 0);
+    DirectionOfLonLat(0.2 * 2 * M_PI, 0.1 * M_PI, e);
+    EXPECT_LT(AngleBetween(q, e), 1e-6);
+    transform_2D_equi_to_sphere(q, &outside, 0.51f, 0.0f);
+    EXPECT_EQ(outside, 1);
 }
 
 }  // namespace

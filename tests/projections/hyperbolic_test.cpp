@@ -73,8 +73,16 @@ TEST(Hyperbolic, CellsMatchTheirClosedForms) {
     }
 }
 
-TEST(Hyperbolic, StoredTriangleCellTrips) {
-    hypertype stored = Cell(371);
+TEST(Hyperbolic, StoredTriangleCellIsTheConstructedOne) {
+    hypertype stored = Cell(371), built{};
+    createCirclesForTriangle(&built);
+    initTrips_for_3_9(&built);
+    EXPECT_NEAR(stored.cellRadius, built.cellRadius, 1e-15);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(stored.circleCentres[k].re, built.circleCentres[k].re, 1e-9) << k;
+        EXPECT_NEAR(stored.circleCentres[k].im, built.circleCentres[k].im, 1e-9) << k;
+        EXPECT_NEAR(stored.circleRadii[k], built.circleRadii[k], 1e-9) << k;
+    }
     // Trips: vertices on the unit circle, midpoint k between vertex k and k + 1.
     for (int k = 0; k < 3; ++k) {
         EXPECT_NEAR(Abs2(stored.trips[k]), 1.0, 1e-15);
@@ -436,6 +444,35 @@ TEST(Hyperbolic, BandEdgeCases) {
     EXPECT_TRUE(HyperbolicDiscPoint(&d, &frame, nullptr, 375, 1.0, 0.5));  // on the rim of the disc
     EXPECT_FALSE(HyperbolicDiscPoint(&d, &frame, nullptr, 375, 0.9, 0.9));
     EXPECT_FALSE(HyperbolicDiscPoint(&d, &frame, nullptr, 377, 0.5, 0.5));  // the pentagon needs its cache
+}
+
+TEST(Hyperbolic, HexLatticeMatchesTheNearestCentre) {
+    // Centres: axial (i, j) with i + j = 0 mod 3, at (i - j/2, j sqrt(3)/2).
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-6.0, 6.0);
+    for (int n = 0; n < 3000; ++n) {
+        const double x = u(rng), y = u(rng);
+        double best = 1e9, bx = 0, by = 0;
+        for (int i = -12; i <= 12; ++i)
+            for (int j = -12; j <= 12; ++j) {
+                if (((i + j) % 3 + 3) % 3 != 0) continue;
+                const double cx = i - j / 2.0, cy = j * std::sqrt(3.0) / 2.0;
+                const double d = std::hypot(x - cx, y - cy);
+                if (d < best) best = d, bx = i, by = j;
+            }
+        const fcomplex c = closestHexCenters_dual(x, y);
+        // Ties between two centres may go either way: compare distances.
+        EXPECT_NEAR(std::hypot(x - (c.re - c.im / 2), y - c.im * std::sqrt(3.0) / 2), best, 1e-6)
+            << x << ", " << y << " nearest " << bx << ", " << by;
+        EXPECT_EQ(((int(c.re) + int(c.im)) % 3 + 3) % 3, 0);
+        fcomplex cell;
+        const fcomplex off = hexoid(&cell, x / 2, y / 2, 2.0);
+        EXPECT_NEAR(std::hypot(off.re, off.im), best, 1e-6);
+    }
+    const fcomplex a{1, 0}, b{2, 0}, c{3, 0};
+    EXPECT_EQ(pick3_dual(a, b, c, 3).re, 1);
+    EXPECT_EQ(pick3_dual(a, b, c, 4).re, 2);
+    EXPECT_EQ(pick3_dual(a, b, c, 5).re, 3);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include "projections/polyhedral_transform.h"
 #include "projections/sample_road.h"
 #include "projections/twirl.h"
-#include "records/output_modes.h"
 #include "records/renderhinttype.h"
 #include "records/vort.h"
 #include "render/render_context.h"
@@ -620,8 +619,7 @@ TEST_P(MapNetTilings, EveryCellBorderIsContinuous) {
     // (5/2) sin 72 / (2 sin 72)^2; the square, the band and the plane tilings
     // all of it.
     const double sin72 = std::sin(0.4 * M_PI);
-    const bool disc = c.mode == kModeHyperbolic3_9Disc || c.mode == kModeHyperbolic4_8Disc || c.mode == kModeHyperbolic5_4Disc;
-    const double share = disc                                      ? M_PI / 4
+    const double share = ProjectionInvolvesOuterDisc(c.mode)       ? M_PI / 4
                          : ProjectionInvolvesOuterPentagon(c.mode) ? 2.5 * sin72 / (4 * sin72 * sin72)
                                                                    : 1.0;
     EXPECT_NEAR(shown / 40000.0, share, 2e-3);

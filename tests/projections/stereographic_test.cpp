@@ -19,20 +19,16 @@ void RandomUnit(std::mt19937& rng, double p[3]) {
     for (int i = 0; i < 3; ++i) p[i] /= m;
 }
 
-// Textbook stereographic projection from (0, 0, -1) onto z = 0, scaled by 2
-// and negated: w = -(x, y)/(1 + z).
-void Stereographic(const double p[3], double w[2]) {
-    w[0] = -p[0] / (1 + p[2]);
-    w[1] = -p[1] / (1 + p[2]);
-}
-
 TEST(Stereographic, ForwardAndInverseAreInverses) {
     std::mt19937 rng(3);
     for (int k = 0; k < 100; ++k) {
         double p[3], w[2], q[3];
         RandomUnit(rng, p);
         if (p[2] < -0.99) continue;
-        Stereographic(p, w);
+        ASSERT_EQ(StereographicForward_NiceD(p, w), 0);
+        // Textbook: the projection from (0, 0, -1) onto z = 0 scaled by 2,
+        // here negated: w = -(x, y)/(1 + z).
+        EXPECT_NEAR(w[0], -p[0] / (1 + p[2]), 1e-12);
         StereoIntersect_NiceD(q, w[0], w[1]);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(q[i], p[i], 1e-12);
         double r[3];
@@ -43,6 +39,11 @@ TEST(Stereographic, ForwardAndInverseAreInverses) {
         StereoIntersectCore(f, static_cast<float>(2 * w[0]), static_cast<float>(2 * w[1]), -1.0f);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(f[i], p[i], 1e-5);
     }
+    const double pole[3] = {0, 0, -1};
+    double w[2] = {5, 5};
+    EXPECT_EQ(StereographicForward_NiceD(pole, w), 1);
+    EXPECT_EQ(w[0], 0.0);
+    EXPECT_EQ(w[1], 0.0);
 }
 
 TEST(Stereographic, CoreRayLandsOnTheSphere) {
@@ -81,18 +82,23 @@ TEST(SegmentSubstitution, HalvingThenDoublingRoundTripsAndMarksTheOutside) {
         RandomUnit(rng, p);
         for (int i = 0; i < 3; ++i) q[i] = p[i];
         unsigned char out = 0;
-        SubstituteSphereSegment_NiceD(q, &out, 2.0, 0.0);  // whole sphere into a half
+        SubstituteSphereSegmentD(q, &out, 2.0);  // whole sphere into a half
         EXPECT_EQ(out, 0);
         EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2], 1.0, 1e-12);
         EXPECT_GE(q[2], -1e-12);  // the half about +z
-        SubstituteSphereSegment_NiceD(q, &out, 0.5, 0.0);  // and back
+        SubstituteSphereSegmentD(q, &out, 0.5);  // and back
         EXPECT_EQ(out, 0);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(q[i], p[i], 1e-9);
     }
     double back[3] = {0.1, 0.2, -0.9746794};
     unsigned char out = 0;
-    SubstituteSphereSegment_NiceD(back, &out, 0.5, 0.0);
+    SubstituteSphereSegmentD(back, &out, 0.5);
     EXPECT_EQ(out, 1);
+    // The north variant works about the z pole.
+    double n[3] = {0.6, 0.0, 0.8}, m[3] = {0.6, 0.0, 0.8};
+    out = 0;
+    SubstituteSphereSegment_northD(n, &out, 1.0);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[i], m[i], 1e-12);
 }
 
 TEST(Lagrange, ForwardAndInverseAreInverses) {
@@ -100,12 +106,7 @@ TEST(Lagrange, ForwardAndInverseAreInverses) {
     for (int k = 0; k < 50; ++k) {
         double p[3], w[2], q[3];
         RandomUnit(rng, p);
-        // The forward map: the power 1/2 folds the sphere into a half, then
-        // the stereographic projection.
-        for (int i = 0; i < 3; ++i) q[i] = p[i];
-        unsigned char folded = 0;
-        SubstituteSphereSegment_NiceD(q, &folded, 2.0, 0.0);
-        Stereographic(q, w);
+        LagrangeForward_AvantGarde(p, w, 2.0);
         EXPECT_LE(std::hypot(w[0], w[1]), 1.0 + 1e-12);  // the whole sphere in the disc
         unsigned char out = 0;
         LagrangeInverse_AvantGarde(&out, q, 1, w[0], w[1], 2.0);
@@ -165,10 +166,57 @@ TEST(DiscMoves, AutomorphismKeepsTheSphereAndInverts) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-12);
 }
 
-TEST(NearestVertex, Tetrahedron) {
+TEST(DiscMoves, ParabolicMoveAndCircleInversion) {
+    double p[3] = {0, 0, 1};
+    parabolic_mobius_on_sphere(p, 0.5, 0.0);
+    EXPECT_NEAR(p[0] * p[0] + p[1] * p[1] + p[2] * p[2], 1.0, 1e-12);
+    EXPECT_LT(p[0], 0.0);
+    double s[3] = {0, 0, -1};
+    parabolic_mobius_on_sphere(s, 1, 1);
+    EXPECT_EQ(s[2], -1.0);
+    double x, y;
+    circleInverse(1.0 + 2.0 * std::cos(0.4), 2.0 + 2.0 * std::sin(0.4), 1, 2, 2, &x, &y);
+    EXPECT_NEAR(x, 1.0 + 2.0 * std::cos(0.4), 1e-12);
+    EXPECT_NEAR(y, 2.0 + 2.0 * std::sin(0.4), 1e-12);
+    double x2, y2;
+    circleInverse(1.5, 2.5, 1, 2, 2, &x, &y);
+    circleInverse(x, y, 1, 2, 2, &x2, &y2);
+    EXPECT_NEAR(x2, 1.5, 1e-12);
+    EXPECT_NEAR(y2, 2.5, 1e-12);
+    circleInverse(1, 2, 1, 2, 2, &x, &y);
+    EXPECT_TRUE(std::isinf(x));
+}
+
+TEST(SmallTurns, PlaneTurnsAndZagTumbles) {
+    double p[2] = {1, 0};
+    SpinIt(p, M_PI / 2);
+    EXPECT_NEAR(p[0], 0, 1e-15);
+    EXPECT_NEAR(p[1], 1, 1e-15);
+    double q[3] = {0.2, 1, 0};
+    LatitudeIt(q, M_PI / 2);
+    EXPECT_EQ(q[0], 0.2);
+    EXPECT_NEAR(q[1], 0, 1e-15);
+    EXPECT_NEAR(q[2], -1, 1e-15);
+    for (auto f : {ExtraTumbleForZigzag, ExtraTumbleForMonozag}) {
+        float r[3] = {0.36f, 0.48f, 0.8f};
+        f(r);
+        EXPECT_NEAR(r[0] * r[0] + r[1] * r[1] + r[2] * r[2], 1.0, 1e-6);
+    }
+    float z[3] = {1, 0, 0};
+    ExtraTumbleForZigzag(z);
+    EXPECT_NEAR(z[0], 0.8191520443547706, 1e-7);
+    EXPECT_NEAR(z[1], 0.5735764362571041, 1e-7);
+}
+
+TEST(NearestVertex, TetrahedronAndOctahedron) {
     const float top[3] = {0, 0, 1}, v0[3] = {0.94280905f, 0, -0.33333334f};
     EXPECT_EQ(NearestTetrahedronVertex(top), 3);
     EXPECT_EQ(NearestTetrahedronVertex(v0), 0);
+    const float a[3] = {1, 1, 1}, b[3] = {-1, -1, -1}, c[3] = {1, -1, 1}, tie[3] = {0, 0, 0};
+    EXPECT_EQ(NearestOctahedronVertex(a), 7);
+    EXPECT_EQ(NearestOctahedronVertex(b), 0);
+    EXPECT_EQ(NearestOctahedronVertex(c), 5);
+    EXPECT_EQ(NearestOctahedronVertex(tie), 0);
 }
 
 }  // namespace

@@ -209,8 +209,12 @@ TEST(Graticule, ZoneCountsAndZones) {
     EXPECT_EQ(lat + lon, 0);
     getGratZoneCounts(8, 0.5f, &lat, &lon);
     EXPECT_EQ(lat + lon, 0);
+    EXPECT_EQ(longitude_to_zone(-2.0, 4), 0);
     EXPECT_EQ(latitude_to_zone(-2.0, 4), 0);
+    EXPECT_EQ(longitude_to_zone(0.3, 4), 2);  // zones of 1/8
     EXPECT_EQ(latitude_to_zone(0.3, 4), 1);
+    EXPECT_DOUBLE_EQ(zone_to_longitude(3, 4), 0.375);
+    EXPECT_DOUBLE_EQ(zone_to_latitude(3, 4), 0.75);
 }
 
 // The rates from the grid: gradient magnitudes over both axes, longitude

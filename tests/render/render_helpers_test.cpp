@@ -1,5 +1,6 @@
-// The small services around the render: coordinate conversions, blank replies,
-// the ordered-dither thresholds and the failure of the
+// The small services around the render: host colours and the byte mask,
+// the row buffer's scratch values, coordinate conversions, blank replies,
+// the ordered-dither sampler, the layout report and the failure of the
 // row-buffer allocation.
 #include <gtest/gtest.h>
 
@@ -31,10 +32,118 @@
 
 namespace {
 
-// The framing box's centred plane and back.
-TEST(OutputCoordinates, CentredPlaneOfTheFramingBox) {
+TEST(HostColours, HighByteOfEachChannel) {
+    auto record = std::make_unique<FilterRecord>();
+    record->foreground = RGBColor{0x80ff, 0x0001, 0xffff};
+    record->background = RGBColor{0x0100, 0xfe00, 0x00ff};
+    gFilterRecord = record.get();
+    float f[4], b[4];
+    GetForegroundUnitary(f);
+    GetBackgroundUnitary(b);
+    gFilterRecord = nullptr;
+    EXPECT_FLOAT_EQ(f[0], 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(f[1], 0.0f);
+    EXPECT_FLOAT_EQ(f[2], 1.0f);
+    EXPECT_FLOAT_EQ(f[3], 1.0f);
+    EXPECT_FLOAT_EQ(b[0], 1.0f / 255.0f);
+    EXPECT_FLOAT_EQ(b[1], 254.0f / 255.0f);
+    EXPECT_FLOAT_EQ(b[2], 0.0f);
+    EXPECT_FLOAT_EQ(b[3], 1.0f);
+}
+
+// A 4 x 2 tile at (10, 20) of a 40 x 30 output, mask rows 8 bytes apart.
+struct MaskRig {
+    RenderRig rig;
+    TileTracker tracker{};
+    uint8_t mask[16];
+    MaskRig() {
+        for (int i = 0; i < 16; ++i) mask[i] = uint8_t(i * 16);
+        mask[8 + 1] = 128;  // pixel (11, 21)
+        rig.data->outputFirstRow = 0;
+        rig.data->outputLastRow = 29;
+        rig.data->outputLastColumn = 39;
+        tracker.current_tile_rect = VRect{20, 10, 22, 14};
+        tracker.pxl.GetHaveMask = 1;
+        tracker.pxl.GetMaskData = mask;
+        tracker.pxl.GetMaskRowBytes = 8;
+    }
+};
+
+TEST(HostMask, ByteMaskInsideAndOutside) {
+    MaskRig m;
+    EXPECT_EQ(fetchMaskTruly_Always8(11, 21, &m.tracker), 128);
+    EXPECT_EQ(fetchMaskTruly_Always8(12, 20, &m.tracker), 32);
+    struct Case {
+        int64_t x, y;
+        int expected;
+    };
+    const Case outside[] = {
+        {-1, 21, 0},   // left of the output
+        {40, 21, 0},   // beyond its last column
+        {11, 30, 0},   // below its last row
+        {9, 21, 0},    // in the output but left of the tile
+        {11, 22, 0},   // below the tile
+    };
+    for (const Case& c : outside) EXPECT_EQ(fetchMaskTruly_Always8(c.x, c.y, &m.tracker), c.expected) << c.x << "," << c.y;
+
+    // No usable mask: everything is selected, inside the output.
+    m.tracker.pxl.GetHostSig = MakeFourCC("AffP");
+    EXPECT_EQ(fetchMaskTruly_Always8(11, 21, &m.tracker), 255);
+    EXPECT_EQ(fetchMaskTruly_Always8(9, 21, &m.tracker), 255);
+    EXPECT_EQ(fetchMaskTruly_Always8(40, 21, &m.tracker), 0);
+    m.tracker.pxl.GetHostSig = 0;
+    m.tracker.pxl.GetHaveMask = 0;
+    EXPECT_EQ(fetchMaskTruly_Always8(11, 21, &m.tracker), 255);
+    m.tracker.pxl.GetHaveMask = 1;
+    m.tracker.pxl.GetMaskData = nullptr;
+    EXPECT_EQ(fetchMaskTruly_Always8(11, 21, &m.tracker), 255);
+    EXPECT_FLOAT_EQ(GrabMaskValueUnitary_for_Affinity(11, 21, 1, &m.tracker), 1.0f);
+}
+
+TEST(RowBufferScratch, ReadsAndWritesOnlyExistingRecords) {
+    RenderRig rig;
+    // No buffer yet: reads 0, writes nothing (and nothing crashes).
+    setDiff(0, 7);
+    EXPECT_EQ(diff(0), 0);
+
+    SetProcessableRect(VRect{0, 0, 4, 6});
+    ASSERT_TRUE(PrerollManipulation(rig.data.get(), *rig.params));
+    ASSERT_EQ(rig.data->rowBufferRecordCount, 10);
+    setDiff(3, -1234);
+    setDiff(9, 77);
+    EXPECT_EQ(diff(3), -1234);
+    EXPECT_EQ(diff(9), 77);
+    EXPECT_EQ(diff(4), diff(4));  // neighbours untouched below
+    // Outside the buffer on either side: nothing is written or read.
+    setDiff(-1, 5);
+    setDiff(10, 5);
+    EXPECT_EQ(diff(-1), 0);
+    EXPECT_EQ(diff(10), 0);
+    EXPECT_EQ(diff(1 << 30), 0);
+    EXPECT_EQ(diff(3), -1234);
+}
+
+TEST(OutputCoordinates, CentredAndScaledForms) {
     auto c = std::make_unique<vort>();
     c->outputAspect = 0.5f;
+    c->invOutputWidth = 1.0f / 200.0f;
+    c->invOutputHeight = 1.0f / 100.0f;
+    double x, y, u, v;
+    ufxufyToSquareCentered(c.get(), 0.75, 0.1, &x, &y);
+    EXPECT_DOUBLE_EQ(x, 0.25);
+    EXPECT_NEAR(y, -0.2, 1e-6);
+    squareCenteredToUfxUfy(c.get(), x, y, &u, &v);
+    EXPECT_NEAR(u, 0.75, 1e-12);
+    EXPECT_NEAR(v, 0.1, 1e-6);
+
+    // Pixel 10 of a scale-2 preview offset by 6 and 4 lies at full-size
+    // pixel 2 x 10 + 6 = 26 across 200 and 2 x 10 + 4 = 24 down 100.
+    float ox, oy;
+    Output_Pixels_to_Something(&ox, &oy, c.get(), 10.0f, 10.0f, 2, 6, 4);
+    EXPECT_NEAR(ox, 26.0f / 200.0f, 1e-6f);
+    EXPECT_NEAR(oy, 0.5f * 24.0f / 100.0f, 1e-6f);
+
+    // The framing box's centred plane and back.
     c->framing.inverseFitScale = 2.0;
     c->framing.xCentre = 0.1;
     EXPECT_NEAR(CRX_from_ufx(c.get(), 0.6), 0.0, 1e-12);
@@ -61,15 +170,16 @@ TEST(OutputCoordinates, LevelPixelsToUnitAndBack) {
         for (int64_t y = 0; y + 1 < int64_t(pyr->unitScaleY[L]); y += 3)
             for (int64_t x = 0; x + 1 < int64_t(pyr->unitScaleX[L]); x += 2) {
                 float u, v, c[4];
-                u = PixelToUnitX(pyr.get(), L, float(x));
-                v = PixelToUnitY(pyr.get(), L, float(y));
+                IntegerScanToUnitaryLevel(x, y, &u, &v, pyr.get(), L);
                 get_unit_ramped_wrapped_pyramid_sample_point(pyr.get(), L, u, v, c);
                 worst = std::max({worst, std::fabs(c[0] - float(x)), std::fabs(c[1] - float(y))});
             }
         EXPECT_LT(worst, 2e-3f) << "level " << L;
     }
-    EXPECT_FLOAT_EQ(PixelToUnitX(pyr.get(), 0, 1365.0f), 1365.5f / 1366.0f);
-    EXPECT_FLOAT_EQ(PixelToUnitY(pyr.get(), 0, 682.0f), 682.5f / 683.0f);
+    float u, v;
+    IntegerScanToUnitary(1365, 682, &u, &v, pyr.get());
+    EXPECT_FLOAT_EQ(u, 1365.5f / 1366.0f);
+    EXPECT_FLOAT_EQ(v, 682.5f / 683.0f);
     DisposePyramidData(pyr.get());
 }
 
@@ -94,9 +204,20 @@ TEST(OutputCoordinates, ProportionsOfInputAndOffscreenOutput) {
     EXPECT_EQ(w, 200.0f);
 }
 
-// A sample of nothing keeps a direction-less region and makes every other
-// region a freeform direction.
-TEST(Replies, FreeformKeepsOnlyTheDirectionlessRegions) {
+TEST(Replies, OutsideFlagAtTheEdgesOfTheInput) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float u, v;
+        int outside;
+    } cases[] = {{1.0f, 0.5f, 0}, {0.0f, 0.0f, 0}, {1.0000001f, 0.5f, 1}, {0.5f, -1e-7f, 1}, {nan, 0.5f, 0},
+                 {0.5f, nan, 0}};
+    for (const Case& c : cases) {
+        TransformationReply r = MakeTemplateReply();
+        r.inputU = c.u;
+        r.inputV = c.v;
+        FinishTheTransformationReply(&r);
+        EXPECT_EQ(r.outsideInput, c.outside) << c.u << "," << c.v;
+    }
     const int32_t before[] = {-9, -8, -7, -5, 0, 25290};
     const int32_t after[] = {-9, -7, -7, -7, -7, -7};
     for (int i = 0; i < 6; ++i) {
@@ -131,6 +252,22 @@ struct GridRig {
     }
 };
 
+TEST(Replies, BlankRepliesFillOnlyTheGrid) {
+    GridRig g;
+    // From the apron's top-left cell to two beyond the tile on the right and
+    // below: only the grid's cells exist to be filled.
+    fillSquareWithBackgroundReplies(VRect{6, 4, 12, 7}, g.context.get());
+    int blank = 0;
+    for (const MirelYummy& m : g.grid) blank += m.reply.place == kPlaceNoDirection;
+    EXPECT_EQ(blank, 3 * 4);  // columns 4..6, rows 6..9
+    TransformationReply r = GetReply(4, 6, g.context.get());
+    EXPECT_EQ(r.place, kPlaceNoDirection);
+    EXPECT_EQ(r.outsideInput, 1);
+    EXPECT_TRUE(IsNonSampleableRegion(&r, g.context.get()));
+    EXPECT_EQ(r.flags & 1, 1);
+    EXPECT_EQ(GetReply(7, 6, g.context.get()).place, 3);
+}
+
 TEST(Replies, TileClearingLeavesTheApron) {
     GridRig g;
     ClearEdgesGraticuleTissot_tile(g.context.get());
@@ -140,6 +277,14 @@ TEST(Replies, TileClearingLeavesTheApron) {
             EXPECT_EQ(GetReplyEdges(x, y, g.context.get()), inTile ? 0.0f : 0.7f) << x << "," << y;
             EXPECT_EQ(GetReplyTissot(x, y, g.context.get()), inTile ? 0.0f : 0.2f) << x << "," << y;
         }
+}
+
+TEST(Replies, BackdropTransparencyFollowsTheSetting) {
+    RenderRig rig;
+    rig.params->transparent_gaps = 0;
+    EXPECT_FALSE(BackdropShouldBeTransparent());
+    rig.params->transparent_gaps = 1;
+    EXPECT_TRUE(BackdropShouldBeTransparent());
 }
 
 // The 16 x 16 Bayer matrix from its closed form: each bit pair (x, y) of the
@@ -171,6 +316,45 @@ TEST(DitherThresholds, BayerPermutation) {
             EXPECT_EQ(low, 1);
         }
     // Without a work area the sampler has the same table of its own.
+    EXPECT_TRUE(std::equal(t, t + 256, DitherThresholds()));
+}
+
+// Level 0 a one-pixel checkerboard, level 1 its grey: a cheap sample at a
+// level-0 pixel centre is black or white at level 0 and grey at level 1, so
+// the share of grey samples over a 16 x 16 block is the share of thresholds
+// the fraction exceeds.
+TEST(DitherThresholds, InexpensiveSamplerPicksLevelsByThreshold) {
+    RenderRig rig;
+    ASSERT_TRUE(rig.SetInput(32, 32, kPyrColour8, [](int64_t x, int64_t y, float* c) {
+        c[0] = c[1] = c[2] = float((x + y) & 1);
+        c[3] = 1.0f;
+    }));
+    paint_mipmap_of_pyramid(rig.input());
+    rig.input()->mipmapState = kMipmapAll;
+    struct Case {
+        float fraction;
+        int grey;
+    } cases[] = {{0.0f, 0}, {0.25f, 64}, {0.5f, 128}, {0.999f, 255}};
+    for (const Case& c : cases) {
+        int grey = 0;
+        for (int row = 0; row < 16; ++row)
+            for (int column = 0; column < 16; ++column) {
+                float out[4];
+                get_inexpensive_color(rig.input(), 0, out, row, c.fraction, (float(column) + 0.5f) / 32.0f,
+                                      (float(row) + 0.5f) / 32.0f, 0.0f);
+                const bool isGrey = std::fabs(out[0] - 0.5f) < 0.3f;
+                if (!isGrey) {
+                    EXPECT_NEAR(out[0], float((row + column) & 1), 0.02f);
+                }
+                grey += isGrey;
+            }
+        // Fraction f picks the next level where f > t / 255: ceil(255 f) thresholds.
+        EXPECT_EQ(grey, c.grey) << c.fraction;
+    }
+    // Flag -1 at level 0 takes the nearest texel, (1, 0), whatever the fraction.
+    float out[4];
+    get_inexpensive_color(rig.input(), 0, out, 0, 0.999f, 1.6f / 32.0f, 0.6f / 32.0f, -1.0f);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
 }
 
 // The cheap sampler reads one texel of the level the footprint's mean
@@ -203,6 +387,28 @@ TEST(CheapSampler, LevelFromTheFootprintsExtent) {
                                    want);
         for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(got[k], want[k]) << c.pixels << " level " << c.level;
     }
+}
+
+TEST(LayoutReport, NamesTheHostsPixelLayout) {
+    auto record = std::make_unique<FilterRecord>();
+    record->filterCase = 4;
+    record->planes = 4;
+    record->imageMode = 11;
+    record->depth = 16;
+    record->inHiPlane = 3;
+    record->inColumnBytes = 8;
+    record->inRowBytes = 800;
+    record->inLayerPlanes = 3;
+    record->inTransparencyMask = 1;
+    record->maskRowBytes = 100;
+    gFilterRecord = record.get();
+    const std::string line = affinity_report();
+    gFilterRecord = nullptr;
+    for (const char* part : {"filterCase 4", "planes 4", "inHiPlane 3", "inColumnBytes 8", "inRowBytes 800",
+                             "inTransparencyMask 1", "inLayerPlanes 3", "opaqueAlpha 32768", "maskRowBytes 100",
+                             "8bit 0", "16bit 1", "32bit 0"})
+        EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+    EXPECT_TRUE(affinity_report().empty());
 }
 
 // The offscreen driver over a 16 x 8 picture, its output marked with one
@@ -254,8 +460,7 @@ struct OffscreenRender {
         rig.data->storage = storage.get();
         rig.result = 0;
         SetRobustNewPtrFailures(failures, after);
-        rig.params->proxyScale = 1;
-        PFFOWFR_by_anything(nullptr, kRenderToOffscreen, nullptr, nullptr);
+        PerformFinalFiltrationOnWholeFilterrect_rendercore(rig.data.get());
         SetRobustNewPtrFailures(0);
     }
 };

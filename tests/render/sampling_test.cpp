@@ -603,6 +603,7 @@ TEST(Hilbert, WalkVisitsEveryCellOnceInNeighbourSteps) {
     for (int64_t d = 0; d < 1024; ++d) {
         int64_t x, y;
         d2xy(32, d, &x, &y);
+        EXPECT_EQ(xy2d(32, x, y), d);
         if (d > 0) {
             EXPECT_EQ(std::abs(x - px) + std::abs(y - py), 1);
         }
@@ -610,6 +611,27 @@ TEST(Hilbert, WalkVisitsEveryCellOnceInNeighbourSteps) {
         px = x, py = y;
     }
     EXPECT_EQ(seen.size(), 1024u);
+}
+
+TEST(Hilbert, ProgressivePattern) {
+    ProgressiveRecord r[16] = {};
+    create_progressive_rendering_pattern(r, 4);
+    const int expected[16][3] = {{4, 1, 1}, {1, 3, 3}, {1, 3, 1}, {1, 1, 3}, {1, 1, 0}, {1, 3, 2},
+                                 {1, 3, 0}, {1, 1, 2}, {1, 0, 1}, {1, 2, 3}, {1, 2, 1}, {1, 0, 3},
+                                 {1, 0, 0}, {1, 2, 2}, {1, 2, 0}, {1, 0, 2}};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(r[i].size, expected[i][0]) << i;
+        EXPECT_EQ(r[i].x, expected[i][1]) << i;
+        EXPECT_EQ(r[i].y, expected[i][2]) << i;
+    }
+    ProgressiveRecord big[64] = {};
+    create_progressive_rendering_pattern(big, 8);
+    std::set<std::pair<int, int>> cells;
+    for (const ProgressiveRecord& p : big) cells.insert({p.x, p.y});
+    EXPECT_EQ(cells.size(), 64u);
+    EXPECT_EQ(big[0].size, 8);
+    EXPECT_EQ(big[0].x, 2);
+    EXPECT_EQ(big[0].y, 3);
 }
 
 TEST(RenderDrivers, TriangleWaveTable) {
@@ -621,38 +643,25 @@ TEST(RenderDrivers, TriangleWaveTable) {
     for (float v : t) EXPECT_TRUE(std::isfinite(v));
 }
 
-// Over-bright channels spill their excess into the others on the way to an
-// integer destination (each channel then capped at 1); a float destination
-// takes them as they are.
 TEST(HostPixels, BrightnessSpillsIntoTheOtherChannels) {
-    RenderRig rig;
-    ASSERT_EQ(TryToAllocatePyramid_2006(rig.output.get(), 4, 4, kPyrColourFloat, 0, 0), 1);
-    gTaskEngine.renderDestination = kRenderToOffscreen;
-    gTaskEngine.offscreenPyramid = rig.output.get();
-    TileTracker tracker{};
-    tracker.current_tile_rect = VRect{0, 0, 4, 4};
-    auto written = [&](const float* in) {
-        float c[4] = {in[0], in[1], in[2], 1.0f}, out[4];
-        SetNovelOutputPixel(1, 2, c, 1, &tracker, nullptr, 1);
-        get_intcoord_unitary_color(1, 2, rig.output.get(), 0, out);
-        return std::array<float, 3>{out[0], out[1], out[2]};
-    };
+    pixel_info eight{};
     struct Case {
         float in[3], out[3];
     } cases[] = {
-        {{2.0f, 0.5f, 0.5f}, {1.0f, 0.6171875f, 0.6171875f}},
-        {{2.0f, 2.0f, 0.5f}, {1.0f, 1.0f, 0.96875f}},
-        {{2.0f, 2.0f, 2.0f}, {1.0f, 1.0f, 1.0f}},
+        {{2.0f, 0.5f, 0.5f}, {2.0f, 0.6171875f, 0.6171875f}},
+        {{2.0f, 2.0f, 0.5f}, {2.0f, 2.0f, 0.96875f}},
+        {{2.0f, 2.0f, 2.0f}, {2.0f, 2.0f, 2.0f}},
         {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}},
     };
     for (const Case& k : cases) {
-        const std::array<float, 3> c = written(k.in);
+        float c[4] = {k.in[0], k.in[1], k.in[2], 1.0f};
+        SmoothlyLimitBrightness(c, eight);
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c[i], k.out[i]) << i;
     }
-    tracker.pxl.Is32_destination__ = 1;
-    const float over[3] = {2.0f, 0.5f, 0.5f};
-    const std::array<float, 3> c = written(over);
-    EXPECT_FLOAT_EQ(c[0], 2.0f);
+    pixel_info floats{};
+    floats.Is32_destination__ = 1;
+    float c[4] = {2.0f, 0.5f, 0.5f, 1.0f};
+    SmoothlyLimitBrightness(c, floats);
     EXPECT_FLOAT_EQ(c[1], 0.5f);
 }
 

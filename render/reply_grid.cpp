@@ -3,7 +3,7 @@
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
 
-void Float_Pixels_to_Blank_Reply(const vort* context, TransformationReply* reply, float x, float y) {
+void Float_Pixels_to_Blank_Reply(const vort* context, TransformationReply* reply) {
     StartTheTransformationReply(reply, context->replyTemplate);
     reply->place = kPlaceNoDirection;
     FinishTheTransformationReply(reply);
@@ -13,7 +13,7 @@ void fillSquareWithBackgroundReplies(VRect rect, const vort* context) {
     for (int64_t y = rect.top; y < rect.bottom; ++y)
         for (int64_t x = rect.left; x < rect.right; ++x)
             if (MirelYummy* cell = GetYummyReplyPointer(x, y, context))
-                Float_Pixels_to_Blank_Reply(context, &cell->reply, float(x), float(y));
+                Float_Pixels_to_Blank_Reply(context, &cell->reply);
 }
 
 void ClearEdgesGraticuleTissot_tile(const vort* context) {

@@ -104,9 +104,10 @@ inline void MakeFreeform(TransformationReply* r) {
     if (r->place >= -8) r->place = kPlaceNoRegion;
 }
 
-// The blank (background) reply of pixel position (x, y): the template with
-// region -5, which every sampler colours as background.
-void Float_Pixels_to_Blank_Reply(const vort* context, TransformationReply* reply, float x, float y);
+// The blank (background) reply: the template with region -5, which every
+// sampler colours as background. The same for every pixel (a reply keeps no
+// position of its own).
+void Float_Pixels_to_Blank_Reply(const vort* context, TransformationReply* reply);
 // Blank replies into every cell of rect that lies in the task's grid.
 void fillSquareWithBackgroundReplies(VRect rect, const vort* context);
 // Clears the edge and Tissot overlay values of every pixel of the tile.

@@ -166,6 +166,14 @@ void circleFrom3Points(fcomplex* centre, double* radius, fcomplex A, fcomplex B,
     *radius = Cdist(A, c);
 }
 
+void circleFrom3Points(double* centre, double* radius, double x1, double y1, double x2, double y2, double x3,
+                       double y3) {
+    fcomplex c;
+    circleFrom3Points(&c, radius, {x1, y1}, {x2, y2}, {x3, y3});
+    centre[0] = c.re;
+    centre[1] = c.im;
+}
+
 // Classification shared by every segment form. The crossing's parameters are
 // r along AB and s along CD; a crossing counts as inside when both lie within
 // [0.001, 0.999], whatever the sign of the denominator.

@@ -90,6 +90,9 @@ double linePointPosition2D(fcomplex P, fcomplex A, fcomplex B);
 void classifyPointOnSideOfLine(double* e1, double* e2, double* e3, fcomplex P, fcomplex A, fcomplex B, fcomplex C);
 bool onOpppositeSidesOfLine(fcomplex A, fcomplex B, fcomplex P, fcomplex Q);
 void circleFrom3Points(fcomplex* centre, double* radius, fcomplex A, fcomplex B, fcomplex C);
+// The same for points given as coordinates; centre receives x and y.
+void circleFrom3Points(double* centre, double* radius, double x1, double y1, double x2, double y2, double x3,
+                       double y3);
 
 // Segment AB against segment CD, classified by where the crossing lies on
 // each segment whatever their orientation. point receives the crossing of

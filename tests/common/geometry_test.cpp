@@ -170,6 +170,13 @@ TEST(Lines, SidesAndCircles) {
     circleFrom3Points(&c, &r, {0, 0}, {2, 0}, {4, 0});  // collinear: midpoint of A and B
     EXPECT_EQ(c.re, 1);
     EXPECT_EQ(r, 1);
+    // Coordinates: the circle through (0, 0), (6, 0), (0, 8) has its centre
+    // at the hypotenuse's midpoint (3, 4) and radius 5.
+    double centre[2];
+    circleFrom3Points(centre, &r, 0, 0, 6, 0, 0, 8);
+    EXPECT_NEAR(centre[0], 3, 1e-15);
+    EXPECT_NEAR(centre[1], 4, 1e-15);
+    EXPECT_NEAR(r, 5, 1e-15);
 }
 
 TEST(Segments, KnownOutcomes) {

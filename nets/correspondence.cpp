@@ -130,6 +130,69 @@ bool All3DAnglesAreAlike(const polyhedron* poly, int64_t f) {
 
 void MakeOneToothCorrespond(polyhedron* poly, int64_t n, int64_t f) { ProclaimCorrespondence(n, 0, f, 0, poly); }
 
+namespace {
+
+// The 3D face across edge e of face f, -1 none.
+int64_t Across(const polyhedron* poly, int64_t f, int64_t e) {
+    if (!Face3DOk(poly, f) || e < 0 || e >= poly->face3D[f].count) return -1;
+    return poly->face3D[f].neighbour[e];
+}
+
+}  // namespace
+
+void MakeSawtoothCorrespondNew(polyhedron* poly, int64_t tooth, int64_t F) {
+    if (!poly) return;
+    const int64_t first = 6 * tooth, across0 = Across(poly, F, 0);
+    const int64_t tied[6][2] = {{first + 5, F},
+                                {first + 2, across0},
+                                {first + 4, Across(poly, F, 3)},
+                                {first + 3, Across(poly, F, 4)},
+                                {first + 1, Across(poly, across0, 3)},
+                                {first, Across(poly, across0, 4)}};
+    for (const auto& [n, f] : tied)
+        if (NetFaceOk(poly, n)) Tie(poly, n, f, 0, 0, 0);
+}
+
+void DetermineCorrespondenceForFiveTets(polyhedron* poly) {
+    static const int64_t kTeeth[10] = {0, 6, 37, 11, 14, 2, 5, 51, 39, 56};
+    for (int64_t t = 0; t < 10; ++t) MakeSawtoothCorrespondNew(poly, t, kTeeth[t]);
+}
+
+void DetermineCorrespondenceForDodo(polyhedron* poly) {
+    if (!poly) return;
+    for (int64_t n = 0; n <= 66; n += 6) {
+        if (!NetFaceOk(poly, n)) continue;
+        ProclaimCorrespondence(n, 0, n, 0, poly);
+        Propagate(n, poly);
+    }
+}
+
+int64_t DetermineCorrespondenceForGID(polyhedron* poly) {
+    if (!poly) return 0;
+    const int64_t faces = poly->faceCount3D < kMax3DFaces ? poly->faceCount3D : kMax3DFaces;
+    // Every net face is first checked against face 0 and left untied, its
+    // 3D face unused.
+    for (int64_t n = 0; n < faces && NetFaceOk(poly, n); ++n) {
+        Tie(poly, n, 0, 0, 0, 0);
+        poly->face3D[n].used = 0;
+        poly->netFace[n].face3D = -1;
+    }
+    if (faces < 6) return 1;
+    // The pentagrams' pentagons anchor every eleventh net face.
+    for (int64_t n = 5; n < faces && NetFaceOk(poly, n); n += 11) {
+        int64_t f = 0;
+        while (f < faces && (poly->face3D[f].used || poly->face3D[f].count != 5 || !All3DAnglesAreAlike(poly, f))) ++f;
+        if (f == faces) continue;
+        poly->face3D[f].used = 1;
+        PolyNetFace& N = poly->netFace[n];
+        N.face3D = f;
+        N.vertexOffset = 0;
+        if (N.count != 5 || !faces_are_congruent(n, 0, f, 0, poly)) poly->correspondenceFailed = 1;
+        Propagate(n, poly);
+    }
+    return 1;
+}
+
 // The anchor search of a net read from a table. A net face with no net
 // neighbour, or whose corner count no 3D face has, is passed over rather
 // than ending the search: a one-face fragment first in the table must not

@@ -32,3 +32,19 @@ int64_t FindSimilarAmong3DNeighbors(int64_t face3D, int64_t netFace, int64_t k, 
 int64_t CountNeighborsOf2DFace(const polyhedron* poly, int64_t netFace);
 bool All3DAnglesAreAlike(const polyhedron* poly, int64_t face3D);
 void MakeOneToothCorrespond(polyhedron* poly, int64_t netFace, int64_t face3D);
+// The fixed schemes of the star solids' sawtooth nets (five tetrahedra,
+// dodecadodecahedron, great icosidodecahedron). The program grows those
+// nets, which know their faces, so the search above never hands over to
+// these: on a grown net they would tie the wrong faces. One tooth: net
+// faces 6t .. 6t + 5 tied with offset 0 to F, F' = F's neighbour across edge
+// 0, F's neighbours across edges 3 and 4, and F''s across edges 3 and 4 (in
+// the order 6t + 5, 6t + 2, 6t + 4, 6t + 3, 6t + 1, 6t).
+void MakeSawtoothCorrespondNew(polyhedron* poly, int64_t tooth, int64_t face3D);
+// Ten teeth on 3D faces 0, 6, 37, 11, 14, 2, 5, 51, 39 and 56.
+void DetermineCorrespondenceForFiveTets(polyhedron* poly);
+// Net faces 0, 6, ..., 66 anchored to the 3D faces of their own number, each
+// spread from there.
+void DetermineCorrespondenceForDodo(polyhedron* poly);
+// Every net face checked against 3D face 0 and left untied; then net faces
+// 5, 16, 27, ... tied to the first unused regular pentagon and spread.
+int64_t DetermineCorrespondenceForGID(polyhedron* poly);

@@ -175,4 +175,81 @@ TEST(Correspondence, FacesOfOtherAnglesNeverAnchorAndRelaxedModeWantsUnequalUses
     EXPECT_EQ(CountNeighborsOf2DFace(q.get(), n) >= 1, true);
 }
 
+// The sawtooth scheme on a dodecahedron: six pentagonal net faces of tooth
+// 1 (net faces 6..11) tie with offset 0 to the faces the scheme names, read
+// here from the solid's links; equal angles raise no flag, a net face of
+// another corner count does.
+TEST(CorrespondenceSchemes, OneSawtoothToothTiesItsSixFaces) {
+    PolyPtr p = BuildNet(9);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->netFaceCount, 12);
+    for (int64_t n = 0; n < p->netFaceCount; ++n) p->netFace[n].face3D = -1;
+    p->correspondenceFailed = 0;
+    const int64_t F = 4;
+    const int64_t G = p->face3D[F].neighbour[0];
+    const int64_t want[6] = {p->face3D[G].neighbour[4], p->face3D[G].neighbour[3], G,
+                             p->face3D[F].neighbour[4], p->face3D[F].neighbour[3], F};
+    MakeSawtoothCorrespondNew(p.get(), 1, F);
+    for (int64_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(p->netFace[6 + i].face3D, want[i]) << i;
+        EXPECT_EQ(p->netFace[6 + i].vertexOffset, 0);
+    }
+    for (int64_t n = 0; n < 6; ++n) EXPECT_EQ(p->netFace[n].face3D, -1);
+    EXPECT_EQ(p->correspondenceFailed, 0);
+    p->netFace[7].angle[2] += 0.1f;
+    MakeSawtoothCorrespondNew(p.get(), 1, F);
+    EXPECT_EQ(p->correspondenceFailed, 1);
+    // The five tetrahedra's teeth: net faces past the net's end are left.
+    PolyPtr q = BuildNet(9);
+    ASSERT_TRUE(q);
+    for (int64_t n = 0; n < q->netFaceCount; ++n) q->netFace[n].face3D = -1;
+    DetermineCorrespondenceForFiveTets(q.get());
+    EXPECT_EQ(q->netFace[5].face3D, 0);
+    EXPECT_EQ(q->netFace[11].face3D, 6);
+}
+
+// The dodecadodecahedron's scheme on a dodecahedron's net: net face 0 and 6
+// anchored to the 3D faces of their own number with offset 0, and the
+// spreading ties every net face, each to a face of equal angles.
+TEST(CorrespondenceSchemes, DodoAnchorsEverySixthFaceAndSpreads) {
+    PolyPtr p = BuildNet(9);
+    ASSERT_TRUE(p);
+    for (int64_t n = 0; n < p->netFaceCount; ++n) p->netFace[n].face3D = -1;
+    p->correspondenceFailed = 0;
+    DetermineCorrespondenceForDodo(p.get());
+    EXPECT_EQ(p->netFace[0].face3D, 0);
+    EXPECT_EQ(p->netFace[0].vertexOffset, 0);
+    for (int64_t n = 0; n < p->netFaceCount; ++n) EXPECT_GE(p->netFace[n].face3D, 0) << n;
+    EXPECT_EQ(p->correspondenceFailed, 0);
+}
+
+// The great icosidodecahedron's scheme: every net face is checked against
+// 3D face 0 and left untied with its 3D face unused; then net faces 5, 16,
+// ... take the first unused 3D pentagon whose angles are all alike (found
+// here by its own scan), the anchors never sharing one.
+TEST(CorrespondenceSchemes, GidAnchorsRegularPentagons) {
+    PolyPtr p = BuildNet(21);
+    ASSERT_TRUE(p);
+    std::vector<int64_t> regular;
+    for (int64_t f = 0; f < p->faceCount3D; ++f) {
+        const PolyFace3D& F = p->face3D[f];
+        bool alike = F.count == 5;
+        for (int64_t k = 0; alike && k < 5; ++k) alike = std::fabs(F.angle[k] - F.angle[(k + 1) % 5]) < 0.0025;
+        if (alike) regular.push_back(f);
+    }
+    ASSERT_FALSE(regular.empty());
+    EXPECT_EQ(DetermineCorrespondenceForGID(p.get()), 1);
+    size_t next = 0;
+    for (int64_t n = 5; n < p->faceCount3D && n < p->netFaceCount; n += 11) {
+        if (next == regular.size()) break;
+        EXPECT_EQ(p->netFace[n].face3D, regular[next]) << n;
+        EXPECT_EQ(p->face3D[regular[next]].used, 1);
+        ++next;
+    }
+    // A net too small for an anchor: step 1 only.
+    PolyPtr q = MakePoly();
+    ASSERT_TRUE(q);
+    EXPECT_EQ(DetermineCorrespondenceForGID(q.get()), 1);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "polyhedra/face_link_walk.h"
@@ -12,6 +14,40 @@ void Build2DConnectivity_core_new(polyhedron* poly, int64_t first, int64_t count
     if (start < 0) start = 0;
     if (end > kMaxNetFaces) end = kMaxNetFaces;
     LinkFacesThroughEdgeTable(poly->netFace, start, end, poly->netVertexUses, kMax2DVertices, table);
+}
+
+void Build2DConnectivityIncrementally(polyhedron* poly, int64_t face, EdgeTable* table) {
+    Build2DConnectivity_core_new(poly, face, 1, table);
+}
+
+int64_t find_matching_edge_element(const polyhedron* poly, const EdgeTable* table, int64_t low, int64_t high) {
+    if (!poly || !table || !table->slot || table->slots == 0) return -1;
+    if (low > high) std::swap(low, high);
+    const size_t i = EdgeSlot(poly->netFace, table, low, high);
+    return table->slot[i].face >= 0 ? int64_t(i) : -1;
+}
+
+void show_connection_diagnostic(const polyhedron* poly, const EdgeTable* table) {
+    if (!poly) return;
+    std::printf("------ faces ------\n");
+    for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f) {
+        std::printf("   face %d\n", int(f));
+        for (int64_t k = 0; k < poly->face3D[f].count; ++k)
+            std::printf(k ? ", %lld" : "%lld", (long long)poly->face3D[f].vertex[k]);
+        std::printf("\n");
+    }
+    std::printf("------ edges ------\n");
+    if (table && table->slot)
+        for (size_t i = 0; i < table->slots; ++i) {
+            const LinkedEdge& e = table->slot[i];
+            if (e.face < 0 || e.face >= kMaxNetFaces) continue;
+            const PolyNetFace& F = poly->netFace[e.face];
+            if (F.count <= 0) continue;
+            const int64_t a = F.vertex[e.edge], b = F.vertex[(e.edge + 1) % F.count];
+            std::printf("(%f, %d) face %d edge %d\n", double(std::min(a, b)), int(std::max(a, b)), int(e.face),
+                        int(e.edge));
+        }
+    std::printf("-------------------\n");
 }
 
 void Build2DConnectivityCompletelyFromScratch(polyhedron* poly, int64_t count) {

@@ -54,6 +54,23 @@ void LinkAcross(Face* faces, int64_t f, int64_t k, int64_t g, int64_t e) {
     G.neighbourEdge[e] = (k + 1) % F.count;
 }
 
+// The slot of the edge joining vertices low < high: the one registering it,
+// or the free slot where it would go.
+template <typename Face>
+size_t EdgeSlot(const Face* faces, const EdgeTable* table, int64_t low, int64_t high) {
+    const size_t mask = table->slots - 1;
+    // Whether the slot's edge is this one.
+    auto same = [&](const LinkedEdge& s) {
+        const Face& G = faces[s.face];
+        const int64_t c = G.vertex[s.edge], d = G.vertex[(s.edge + 1) % G.count];
+        return (c < d ? c : d) == low && (c < d ? d : c) == high;
+    };
+    size_t i = size_t((uint64_t(low) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(high) * 0xC2B2AE3D27D4EB4Full)) >> 7;
+    for (i &= mask; table->slot[i].face >= 0 && !same(table->slot[i]); i = (i + 1) & mask) {
+    }
+    return i;
+}
+
 // Links faces first .. end - 1 against the table. For edge k of face f
 // already registered by face g at edge e: f's neighbour across k becomes g,
 // at position (e + 1) mod g's count, and g's across e becomes f likewise (a
@@ -63,7 +80,6 @@ void LinkAcross(Face* faces, int64_t f, int64_t k, int64_t g, int64_t e) {
 template <typename Face>
 void LinkFacesThroughEdgeTable(Face* faces, int64_t first, int64_t end, uint16_t* uses, int64_t vertexLimit,
                                EdgeTable* table) {
-    const size_t mask = table->slots - 1;
     const int64_t room = std::min<int64_t>(kMaxLinkedEdges, int64_t(table->slots / 2));
     for (int64_t f = first; f < end; ++f) {
         Face& F = faces[f];
@@ -71,16 +87,7 @@ void LinkFacesThroughEdgeTable(Face* faces, int64_t first, int64_t end, uint16_t
             const int64_t a = F.vertex[k], b = F.vertex[(k + 1) % F.count];
             if (a >= 0 && a < vertexLimit) ++uses[a];
             const int64_t low = a < b ? a : b, high = a < b ? b : a;
-            // Whether the slot's edge is this one.
-            auto same = [&](const LinkedEdge& s) {
-                const Face& G = faces[s.face];
-                const int64_t c = G.vertex[s.edge], d = G.vertex[(s.edge + 1) % G.count];
-                return (c < d ? c : d) == low && (c < d ? d : c) == high;
-            };
-            size_t i = size_t((uint64_t(low) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(high) * 0xC2B2AE3D27D4EB4Full)) >> 7;
-            for (i &= mask; table->slot[i].face >= 0 && !same(table->slot[i]); i = (i + 1) & mask) {
-            }
-            LinkedEdge& slot = table->slot[i];
+            LinkedEdge& slot = table->slot[EdgeSlot(faces, table, low, high)];
             if (slot.face >= 0) {
                 LinkAcross(faces, f, k, slot.face, slot.edge);
             } else if (table->registered < room) {

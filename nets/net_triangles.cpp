@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "polyhedra/poly_queries.h"
 #include "polyhedra/poly_storage.h"
@@ -119,6 +120,45 @@ void EarClip(int64_t face, polyhedron* poly) {
         if (n == 3) Emit(poly, face, c[0].index, c[1].index, c[2].index);
     }
     nf.triangleCount = poly->netTriangleCount - before;
+}
+
+bool eitherNeighborOfTempfaceVertIsConcave(const temp2Dface* temp, int64_t i) {
+    const int64_t n = temp->count;
+    if (n <= 0 || i < 0 || i >= n) return false;
+    return temp->label[(i + n - 1) % n] == 3 || temp->label[(i + 1) % n] == 3;
+}
+
+int64_t indexOfAConvexVertIdeallyWithConcaveNeighborInTempface(const temp2Dface* temp) {
+    int64_t last = -1;
+    for (int64_t i = 0; i < temp->count && i < kMaxFaceVertices; ++i) {
+        if (temp->label[i] != 2) continue;
+        if (eitherNeighborOfTempfaceVertIsConcave(temp, i)) return i;
+        last = i;
+    }
+    return last;
+}
+
+void DeleteVertexFromTempface(int64_t i, temp2Dface* temp) {
+    if (i < 0 || i >= temp->count) return;
+    for (int64_t j = i; j + 1 < temp->count; ++j) {
+        temp->vertex[j] = temp->vertex[j + 1];
+        temp->label[j] = temp->label[j + 1];
+    }
+    --temp->count;
+}
+
+triplex grab_coordinatesOfTempface(const temp2Dface* temp, int64_t i) {
+    if (i < 0 || i >= kMaxFaceVertices) return triplex{0, 0, 0};
+    return triplex{temp->vertex[i].x, temp->vertex[i].y, 0};
+}
+
+void printTempfaceInMathematicaForm(const temp2Dface* temp) {
+    std::printf("Graphics[Line[{");
+    for (int64_t i = 0; i <= temp->count && temp->count > 0; ++i) {
+        const TempVertex& v = temp->vertex[i % temp->count];
+        std::printf(i ? ", {%.9g, %.9g}" : "{%.9g, %.9g}", v.x, v.y);
+    }
+    std::printf("}]]\n");
 }
 
 void AddGlueUnderInfo(int64_t edge, int64_t faceCorner, polyhedron* poly, int64_t face, int64_t triangle) {

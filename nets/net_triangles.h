@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "polyhedra/flat_face.h"
 #include "polyhedra/polyhedron.h"
 
 // Appends the triangles of net face `face`, consecutive, and records them as
@@ -12,6 +13,18 @@
 // cut, judged by the face's own orientation, so concave and clockwise faces
 // are covered exactly; a face whose corners all lie on one line gets none.
 void EarClip(int64_t face, polyhedron* poly);
+// Ear choice over a flat face's convexity labels (labelConvexPointsOfTempface:
+// 2 convex, 3 reflex): whether corner i has a reflex neighbour; the first
+// convex corner with one, else the last convex corner, -1 when none is
+// convex. Deleting corner i keeps the others in order (an index outside the
+// face changes nothing); a corner read as a point has z = 0.
+bool eitherNeighborOfTempfaceVertIsConcave(const temp2Dface* temp, int64_t i);
+int64_t indexOfAConvexVertIdeallyWithConcaveNeighborInTempface(const temp2Dface* temp);
+void DeleteVertexFromTempface(int64_t i, temp2Dface* temp);
+triplex grab_coordinatesOfTempface(const temp2Dface* temp, int64_t i);
+// Prints the face's outline, closed, as a Mathematica Graphics[Line[...]]
+// line on standard output: a debugging aid.
+void printTempfaceInMathematicaForm(const temp2Dface* temp);
 // Fills triangle `slot` from corners a, b, c of net face `face` and counts
 // it; status 7 and nothing written when the table is full.
 void MakeNetTriangle(int64_t slot, polyhedron* poly, int64_t face, int64_t a, int64_t b, int64_t c, uint16_t tag);

@@ -171,3 +171,54 @@ TEST(NetTriangles, TheCubeCrossNetIsCoveredTwoTrianglesAFace) {
 }
 
 }  // namespace
+
+namespace {
+
+temp2Dface FlatFace(const Polygon2& corners) {
+    temp2Dface t{};
+    t.count = int64_t(corners.size());
+    for (size_t k = 0; k < corners.size(); ++k) {
+        t.vertex[k].x = corners[k].first;
+        t.vertex[k].y = corners[k].second;
+        t.vertex[k].position = int64_t(k);
+    }
+    labelConvexPointsOfTempface(&t);
+    return t;
+}
+
+// The ear choice on flat faces: an L-shaped hexagon's reflex corner (1, 1)
+// makes its convex neighbours the ideal ears, the first of them chosen; a
+// convex pentagon takes its last corner; four corners on one line have no
+// convex corner. Deleting keeps order; a corner reads back with z = 0.
+TEST(TempfaceEars, ConvexCornersNextToReflexOnesComeFirst) {
+    temp2Dface L = FlatFace({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+    EXPECT_EQ(L.label[3], 3);
+    EXPECT_TRUE(eitherNeighborOfTempfaceVertIsConcave(&L, 2));
+    EXPECT_TRUE(eitherNeighborOfTempfaceVertIsConcave(&L, 4));
+    EXPECT_FALSE(eitherNeighborOfTempfaceVertIsConcave(&L, 0));
+    EXPECT_FALSE(eitherNeighborOfTempfaceVertIsConcave(&L, 9));
+    EXPECT_EQ(indexOfAConvexVertIdeallyWithConcaveNeighborInTempface(&L), 2);
+
+    temp2Dface P = FlatFace({{1, 0}, {0.309, 0.951}, {-0.809, 0.588}, {-0.809, -0.588}, {0.309, -0.951}});
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(P.label[k], 2);
+    EXPECT_EQ(indexOfAConvexVertIdeallyWithConcaveNeighborInTempface(&P), 4);
+    DeleteVertexFromTempface(1, &P);
+    ASSERT_EQ(P.count, 4);
+    EXPECT_EQ(P.vertex[1].position, 2);
+    EXPECT_EQ(P.vertex[3].position, 4);
+    DeleteVertexFromTempface(4, &P);
+    EXPECT_EQ(P.count, 4);
+    const triplex g = grab_coordinatesOfTempface(&P, 1);
+    EXPECT_EQ(g.x, -0.809);
+    EXPECT_EQ(g.y, 0.588);
+    EXPECT_EQ(g.z, 0);
+
+    temp2Dface line = FlatFace({{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+    EXPECT_EQ(indexOfAConvexVertIdeallyWithConcaveNeighborInTempface(&line), -1);
+
+    testing::internal::CaptureStdout();
+    printTempfaceInMathematicaForm(&line);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Graphics[Line[{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 0}}]]\n");
+}
+
+}  // namespace

@@ -123,7 +123,7 @@ int64_t ConvexHullOfPoints(std::vector<std::array<double, 2>> p, double (*hull)[
 }
 
 int BuildConvexHullOfFragmentAndMeasureIt(const polyhedron* poly, int64_t fragment, CaliperResult* r) {
-    *r = CaliperResult{{{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, 99999999999999.0, -1.0, {1, 0}, 0.0};
+    *r = CaliperResult{{{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, 99999999999999.0, -1.0, {1, 0}, 0.0, -1.0, {1, 0}, 0};
     std::vector<double> buf(2 * kMax2DVertices);
     auto* hull = reinterpret_cast<double(*)[2]>(buf.data());
     const int64_t n = BuildConvexHullOfFragment(poly, fragment, hull, kMax2DVertices);

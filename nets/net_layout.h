@@ -17,6 +17,10 @@ struct CaliperResult {
     double diameter;            // -1 when nothing was measured
     double minDirection[2];     // unit vector across the minimum width
     double angle;               // the caliper turn, 0..pi, at which the minimum width lies
+    // Written by the point-list calipers (fragment_measure.h) only.
+    double height;                // across the minimum width's direction when asked for, else -1
+    double diameterDirection[2];  // unit vector along the hull edge at the diameter's first point
+    int64_t side;                 // 0: the width's edge lay at the first caliper, 1 at the second
 };
 
 // Hull of the fragment's used net vertices, counter-clockwise, no collinear

@@ -23,6 +23,29 @@ int64_t extremePointIn2DTempface(const temp2Dface* t) {
     return best;
 }
 
+float FindOrientationOfTempface(temp2Dface* t) {
+    labelConvexPointsOfTempface(t);
+    const int64_t l = t->label[extremePointIn2DTempface(t)];
+    return l == 2 ? 1.0f : (l == 3 ? -1.0f : 0.0f);
+}
+
+float FindOrientationOfTempface_old(const temp2Dface* t) {
+    if (t->count < 3) return 0.0f;
+    int64_t low = 0;
+    for (int64_t k = 1; k < t->count; ++k) {
+        const TempVertex &v = t->vertex[k], &b = t->vertex[low];
+        if (v.y < b.y || (v.y == b.y && v.x > b.x)) low = k;
+    }
+    const TempVertex &p = t->vertex[Prev2DvertexTempface(t, low)], &c = t->vertex[low],
+                     &n = t->vertex[Next2DvertexTempface(t, low)];
+    const float area = (float(c.x) - float(p.x)) * (float(n.y) - float(p.y)) -
+                       (float(n.x) - float(p.x)) * (float(c.y) - float(p.y));
+    return area > 0 ? 1.0f : (area < 0 ? -1.0f : 0.0f);
+}
+
+int64_t Next2DvertexTempface(const temp2Dface* t, int64_t corner) { return StepCorner(t->count, corner, 1); }
+int64_t Prev2DvertexTempface(const temp2Dface* t, int64_t corner) { return StepCorner(t->count, corner, -1); }
+
 void flop(temp2Dface* t) {
     for (int64_t k = 0; k < t->count; ++k) t->vertex[k].x = -t->vertex[k].x;
 }

@@ -29,3 +29,11 @@ void Make2DVersionOf3DFace(polyhedron* poly, int64_t F, temp2Dface* temp, int64_
 void flop(temp2Dface* temp);
 void labelConvexPointsOfTempface(temp2Dface* temp);
 int64_t extremePointIn2DTempface(const temp2Dface* temp);
+// +1 when the face turns negatively at its extreme vertex, -1 positively, 0
+// when it is straight there (labels the vertices first).
+float FindOrientationOfTempface(temp2Dface* temp);
+// The earlier test: the sign of the turn, in single precision, at the vertex
+// of least y (greatest x among those).
+float FindOrientationOfTempface_old(const temp2Dface* temp);
+int64_t Next2DvertexTempface(const temp2Dface* temp, int64_t corner);
+int64_t Prev2DvertexTempface(const temp2Dface* temp, int64_t corner);

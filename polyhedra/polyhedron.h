@@ -42,6 +42,12 @@ inline constexpr int kScissorSlotsPerGroup = 30;
 inline constexpr int kWedgeEntries = 12;        // solid vertices in pairs
 inline constexpr int kWedgeNetVertexSlots = 6;
 
+// The corner `by` steps on from `corner` round a face of n corners (0 for a
+// face of none): edge k runs from corner k to the next.
+inline int64_t StepCorner(int64_t n, int64_t corner, int64_t by) {
+    return n > 0 ? ((corner + by) % n + n) % n : 0;
+}
+
 // Codes of the status word. A build never fails outright: every limit it
 // reaches leaves its code here and the build goes on.
 enum PolyStatus : int64_t {

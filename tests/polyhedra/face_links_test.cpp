@@ -13,6 +13,7 @@
 #include "polyhedra/face_geometry.h"
 #include "polyhedra/face_link_walk.h"
 #include "polyhedra/face_links.h"
+#include "polyhedra/flat_face.h"
 #include "polyhedra/poly_store.h"
 
 namespace {
@@ -59,9 +60,11 @@ TEST_P(FaceLinks, AgreeWithABruteForceEdgeMap) {
             EXPECT_EQ(F.neighbour[e], g);
             // The neighbour's position of this edge's first vertex.
             EXPECT_EQ(G.vertex[F.neighbourEdge[e]], F.vertex[e]);
-            // So the edge before it there is this edge, linked back.
-            EXPECT_EQ((F.neighbourEdge[e] + G.count - 1) % G.count, m);
-            EXPECT_EQ(G.neighbour[m], f);
+            int64_t of, oe;
+            EXPECT_EQ(Get3DEdgeFromNeighborsPOV(f, e, &of, &oe, p.get()), 1);
+            EXPECT_EQ(of, g);
+            EXPECT_EQ(oe, m);
+            EXPECT_EQ(G.neighbour[oe], f);
             ++halfEdges;
         }
     }
@@ -78,7 +81,17 @@ TEST_P(FaceLinks, AgreeWithABruteForceEdgeMap) {
             // concave; a convex solid has no other concave edge.
             const double dot = Tdot_product(p->face3D[f].normal, p->face3D[p->face3D[f].neighbour[e]].normal);
             concave += k == 3 && dot < 1 - 1e-6;
-            if (dot >= 1 - 1e-6) EXPECT_EQ(k, 3u);
+            if (dot >= 1 - 1e-6) {
+                EXPECT_EQ(k, 3u);
+            }
+            EXPECT_EQ(concaveEdgeExistsBetween3DFaces(f, p->face3D[f].neighbour[e], p.get()) == 1, k == 3 ||
+                      [&] {  // another edge to the same face may be the concave one
+                          for (int64_t j = 0; j < p->face3D[f].count; ++j)
+                              if (p->face3D[f].neighbour[j] == p->face3D[f].neighbour[e] &&
+                                  p->face3D[f].edgeKind[j] == 3)
+                                  return true;
+                          return false;
+                      }());
         }
     if (c.convex) {
         EXPECT_EQ(concave, 0);
@@ -92,9 +105,9 @@ TEST_P(FaceLinks, AgreeWithABruteForceEdgeMap) {
 INSTANTIATE_TEST_SUITE_P(Solids, FaceLinks, ::testing::ValuesIn(kLinkCases),
                          [](const auto& info) { return "code" + std::to_string(info.param.code); });
 
-// Regular solids: face count n-gons, corners (n - 2) pi / n, normals along
-// the face centroid, and the oriented normal equal to the normal (the faces
-// lie flat counter-clockwise).
+// Regular solids: face count n-gons of side s, area n s^2 / (4 tan(pi/n)),
+// corners (n - 2) pi / n, normals along the face centroid, and the oriented
+// normal equal to the normal (the faces lie flat counter-clockwise).
 TEST(FaceGeometry, RegularSolidsMatchTextbookValues) {
     for (int64_t code : {16, 18, 19, 9, 17}) {
         PolyPtr p = BuildSolid(code);
@@ -102,7 +115,10 @@ TEST(FaceGeometry, RegularSolidsMatchTextbookValues) {
         for (int64_t f = 0; f < p->faceCount3D; ++f) {
             const PolyFace3D& F = p->face3D[f];
             const int64_t n = F.count;
-            const triplex normal = normalOf3DPolygon(p.get(), f);
+            const double s = Tdistance(p->coords3D[F.vertex[0]], p->coords3D[F.vertex[1]]);
+            triplex normal;
+            const double area = unsignedAreaAndNormalOf3DPolygon(p.get(), f, &normal);
+            EXPECT_NEAR(area, n * s * s / (4 * std::tan(kPi / double(n))), 1e-9) << code;
             triplex centroid{0, 0, 0};
             for (int64_t k = 0; k < n; ++k) centroid = Tadd(centroid, p->coords3D[F.vertex[k]]);
             const triplex dir = Tnormalize(centroid);
@@ -112,6 +128,7 @@ TEST(FaceGeometry, RegularSolidsMatchTextbookValues) {
             EXPECT_NEAR(F.plane.n.x * dir.x + F.plane.n.y * dir.y + F.plane.n.z * dir.z, 1, 1e-9);
             for (int64_t k = 0; k < n; ++k) {
                 EXPECT_NEAR(F.angle[k], (n - 2) * kPi / double(n), 1e-6);
+                EXPECT_NEAR(InternalAngleAround3DVertex(p.get(), f, k), (n - 2) * kPi / double(n), 1e-12);
                 EXPECT_EQ(F.convexity[k], 2);
             }
         }
@@ -150,12 +167,20 @@ TEST(FaceLinks, ThreeFacesOnOneEdgeAndCoplanarNeighbours) {
     EXPECT_EQ(q->face3D[0].neighbour[1], 1);
     EXPECT_EQ(q->face3D[0].edgeKind[1], 3u);
     EXPECT_EQ(q->hasConcaveEdge, 1);
-    EXPECT_EQ(q->face3D[0].neighbour[0], -1);  // no neighbour there
+    EXPECT_EQ(concaveEdgeExistsBetween3DFaces(0, 1, q.get()), 1);
+    EXPECT_EQ(concaveEdgeExistsBetween3DFaces(0, 2, q.get()), 0);
+    EXPECT_EQ(concaveEdgeExistsBetween3DFaces(-1, 1, q.get()), 0);
+    int64_t of, oe;
+    EXPECT_EQ(Get3DEdgeFromNeighborsPOV(0, 0, &of, &oe, q.get()), 0);  // no neighbour there
+    EXPECT_EQ(of, -1);
+    EXPECT_EQ(Get3DEdgeFromNeighborsPOV(-1, 0, &of, &oe, q.get()), 0);
 
-    q->face3D[3].cutLabel = 7;
+    SetNorseLabelOfFace3D(3, 7, q.get());
     EXPECT_EQ(GetNorseLabelOfFace3D(3, q.get()), 7);
+    SetNorseLabelOfFace3D(kMax3DFaces, 9, q.get());
     EXPECT_EQ(GetNorseLabelOfFace3D(kMax3DFaces, q.get()), -1);
-    EXPECT_EQ(GetNorseLabelOfFace3D(-1, q.get()), -1);
+    SetNorseLabelOfAllFaces3D(4, q.get());
+    EXPECT_EQ(GetNorseLabelOfFace3D(kMax3DFaces - 1, q.get()), 4);
 }
 
 // Triangles of their own three vertices each, more edges than the table
@@ -207,6 +232,90 @@ TEST(FaceGeometry, StraightRunsAndNearlyCollinearCorners) {
     ASSERT_TRUE(q);
     for (int k = 0; k < 4; ++k) EXPECT_TRUE(std::isfinite(q->face3D[0].angle[k]));
     EXPECT_NEAR(q->face3D[0].angle[1], kPi, 1e-6);
+}
+
+// The textbook cases of one face: the unit square both ways round, an
+// L-shaped hexagon (area 3, one reflex corner) and a triangle with a doubled
+// corner; the corner steppers of solid, net and flat faces.
+TEST(FaceGeometry, OneFaceAreaNormalCornersAndSteps) {
+    PolyPtr p = HandMade({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {1, 2, 0}, {0, 2, 0}},
+                         {{0, 1, 2, 3}, {3, 2, 1, 0}, {0, 4, 5, 2, 6, 7}});
+    ASSERT_TRUE(p && p->faceCount3D == 3);
+    struct Case {
+        int64_t face;
+        double area, normalZ;
+        int64_t reflex;  // -1 none
+    } cases[] = {{0, 1, 1, -1}, {1, 1, -1, -1}, {2, 3, 1, 3}};
+    for (const Case& c : cases) {
+        triplex n;
+        EXPECT_NEAR(unsignedAreaAndNormalOf3DPolygon(p.get(), c.face, &n), c.area, 1e-12) << c.face;
+        EXPECT_NEAR(n.z, c.normalZ, 1e-12) << c.face;
+        const PolyFace3D& F = p->face3D[c.face];
+        for (int64_t k = 0; k < F.count; ++k) {
+            EXPECT_EQ(F.convexity[k], k == c.reflex ? 3 : 2) << c.face << " " << k;
+            // The angle between the flanking edges (the reflex corner's too:
+            // arccos does not see the turn).
+            const double angle = InternalAngleAround3DVertex(p.get(), c.face, k);
+            EXPECT_NEAR(angle, kPi / 2, 1e-12);
+            EXPECT_NEAR(std::cos(angle), dot_productAt3DVertex(p.get(), c.face, k), 1e-12);
+            const triplex e = edgeVectorStartingAt3DPolyVert(p.get(), c.face, k);
+            const triplex d = Tsub(p->coords3D[F.vertex[(k + 1) % F.count]], p->coords3D[F.vertex[k]]);
+            EXPECT_EQ(e.x, d.x);
+            EXPECT_EQ(e.y, d.y);
+            EXPECT_EQ(Prev3Dvertex(p.get(), c.face, k), (k + F.count - 1) % F.count);
+        }
+    }
+    EXPECT_EQ(p->face3D[0].extremeCorner, 2);
+
+    // A doubled corner: the zero edge's unit vector is zero and the dot too.
+    PolyPtr q = HandMade({{0, 0, 0}, {1, 0, 0}}, {{0, 1, 1}});
+    ASSERT_TRUE(q);
+    // The adder refuses a repeated corner; write the face by hand.
+    PolyFace3D& T = q->face3D[0];
+    T = q->blankFace3D;
+    T.count = 3;
+    T.vertex[0] = 0, T.vertex[1] = 1, T.vertex[2] = 1;
+    q->faceCount3D = 1;
+    triplex toPrevious, toNext;
+    normalizedVectorsFlanking3DVertex(q.get(), 0, 1, &toPrevious, &toNext);
+    EXPECT_EQ(toPrevious.x, -1);
+    EXPECT_EQ(Tmagnitude(toNext), 0);
+    EXPECT_EQ(dot_productAt3DVertex(q.get(), 0, 1), 0);
+    triplex n;
+    EXPECT_EQ(unsignedAreaAndNormalOf3DPolygon(q.get(), 0, &n), 0);
+    EXPECT_EQ(Tmagnitude(n), 0);
+
+    // Steps round a net face of five corners, a missing face and a flat face.
+    p->netFace[4].count = 5;
+    EXPECT_EQ(Next2Dvertex(p.get(), 4, 4), 0);
+    EXPECT_EQ(Prev2Dvertex(p.get(), 4, 0), 4);
+    EXPECT_EQ(Next2Dvertex(p.get(), -1, 2), 0);
+    temp2Dface t{};
+    t.count = 3;
+    EXPECT_EQ(Next2DvertexTempface(&t, 2), 0);
+    EXPECT_EQ(Prev2DvertexTempface(&t, 0), 2);
+    EXPECT_EQ(Prev2DvertexTempface(&t, -1), 1);
+}
+
+// Both orientation tests agree on a flat face either way round: +1 when its
+// corners run counter-clockwise (positive signed area), -1 clockwise.
+TEST(FaceGeometry, TempfaceOrientationBothForms) {
+    const double ccw[5][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 2}, {0, 1}};
+    for (int reversed = 0; reversed < 2; ++reversed) {
+        temp2Dface t{};
+        t.count = 5;
+        double twiceArea = 0;
+        for (int k = 0; k < 5; ++k) {
+            const double* v = ccw[reversed ? 4 - k : k];
+            t.vertex[k].x = v[0];
+            t.vertex[k].y = v[1];
+        }
+        for (int k = 0; k < 5; ++k)
+            twiceArea += t.vertex[k].x * t.vertex[(k + 1) % 5].y - t.vertex[(k + 1) % 5].x * t.vertex[k].y;
+        const float expected = twiceArea > 0 ? 1.0f : -1.0f;
+        EXPECT_EQ(FindOrientationOfTempface(&t), expected) << reversed;
+        EXPECT_EQ(FindOrientationOfTempface_old(&t), expected) << reversed;
+    }
 }
 
 }  // namespace

@@ -136,4 +136,20 @@ TEST(Geodesic, ARefusedBlockFailsTheBuild) {
         }
 }
 
+// The array form of the sub-triangle adds the same corners and face as the
+// three-vector form; a corner shared with an earlier triangle is merged.
+TEST(Geodesic, SubTriangleFromArraysAddsTheTriangle) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p && getPolyStorageEtc(p.get()));
+    const double a[3] = {1, 0, 0}, b[3] = {0, 1, 0}, c[3] = {0, 0, 1}, d[3] = {-1, 0, 0};
+    BuildSubTriangle(a, b, c, p.get());
+    BuildSubTriangle(b, d, c, p.get());
+    ASSERT_EQ(p->faceCount3D, 2);
+    EXPECT_EQ(p->vertexCount3D, 4);
+    const int64_t want[2][3] = {{0, 1, 2}, {1, 3, 2}};
+    for (int f = 0; f < 2; ++f)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(p->face3D[f].vertex[k], want[f][k]);
+    EXPECT_EQ(p->coords3D[3].x, -1);
+}
+
 }  // namespace

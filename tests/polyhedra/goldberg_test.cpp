@@ -388,8 +388,8 @@ TEST(MiniFaces, InsideTestsAndTooFar) {
     const struct {
         double u, v;
         bool far;
-    } uvs[] = {{-0.9, 0.5}, {1.9, 0.5}, {0.5, -0.9}, {0.5, 1.9}, {-0.9001, 0.5, true}, {1.9001, 0.5, true},
-               {0.5, -0.9001, true}, {0.5, 1.9001, true}};
+    } uvs[] = {{-0.9, 0.5, false}, {1.9, 0.5, false}, {0.5, -0.9, false}, {0.5, 1.9, false}, {-0.9001, 0.5, true},
+               {1.9001, 0.5, true}, {0.5, -0.9001, true}, {0.5, 1.9001, true}};
     for (const auto& c : uvs) EXPECT_EQ(tooFar(fcomplex{c.u, c.v}), c.far) << c.u << "," << c.v;
 }
 

@@ -115,7 +115,9 @@ TEST(Rollouts, EveryCodeIsClosedOnTheSphereWithTheVolumeOfItsRevolution) {
         // Circles of the sweep never join: edge 1 of every face, edge 3 of a band's quadrilateral.
         for (int64_t f = 0; f < p->faceCount3D; ++f) {
             EXPECT_TRUE(p->face3D[f].edgeFlags[1] & kEdgeCut) << what << " face " << f;
-            if (p->face3D[f].count == 4) EXPECT_TRUE(p->face3D[f].edgeFlags[3] & kEdgeCut) << what;
+            if (p->face3D[f].count == 4) {
+                EXPECT_TRUE(p->face3D[f].edgeFlags[3] & kEdgeCut) << what;
+            }
         }
     }
     // Code 149 is "sphericon 8/1/H", not a second 8/0/H.

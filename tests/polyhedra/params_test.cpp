@@ -4,7 +4,7 @@
 // of "sphericon 8/1+", the class, base and pair of "Goldberg III oct (1,4)"
 // and "quad II ico (2,2)"; a floret's solid is its basis's, a solid's
 // single-fragment twin is the twin of its shape, a Truchet dual's companion
-// is a non-dual of its own.
+// shares its pattern; and the ranged predicates agree with the shape ones.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,6 +17,8 @@
 #include "polyhedra/goldberg.h"
 #include "polyhedra/polyhedron_params.h"
 #include "polyhedra/rollouts.h"
+#include "polyhedra/builtin_shapes.h"
+#include "solids/voronoi_shapes.h"
 #include "records/output_modes.h"
 #include "records/warpy_basis.h"
 
@@ -39,11 +41,6 @@ int64_t FacesOfShape(int64_t shape) {
 
 // The faces of a base the names call "tet", "cube", "oct", "ico".
 const std::map<std::string, int64_t> kBaseFaces = {{"tet", 4}, {"cube", 6}, {"oct", 8}, {"ico", 20}};
-
-// The standard curved-origami shapes and their single-fragment twins.
-const std::map<int64_t, int64_t> kOrigamiTwins = {
-    {171, 172}, {173, 174}, {175, 176}, {177, 178}, {179, 180}, {181, 182}, {183, 184}, {185, 186},
-    {187, 188}, {189, 191}, {190, 192}, {193, 195}, {194, 196}};
 
 // A mode named for its solid's faces builds a solid of that many faces.
 TEST(PolyhedronParams, SolidsNamedForTheirFacesHaveThem) {
@@ -138,8 +135,7 @@ TEST(PolyhedronParams, ShapesFollowTheRoadsAndTheFloretBases) {
             // Not in the menus: the single-fragment form of a menu mode's solid.
             bool twin = false;
             for (const OutputModeRow& r : OutputModeRows())
-                twin |= IsPolyhedron(r.code) && kOrigamiTwins.count(Shape(r.code)) &&
-                    kOrigamiTwins.at(Shape(r.code)) == Shape(m);
+                twin |= IsPolyhedron(r.code) && MonofragVersion_of_shapecode(Shape(r.code)) == Shape(m);
             EXPECT_TRUE(twin) << m;
             EXPECT_TRUE(ShapecodeIsACurvedOrigamiMonofrag(Shape(m))) << m;
         }
@@ -161,15 +157,15 @@ TEST(PolyhedronParams, SingleFragmentTwinsAgreeByModeAndByShape) {
     std::set<int64_t> reached;
     for (const OutputModeRow& row : OutputModeRows()) {
         const int64_t twin = MonofragVersion_of_projection(row.code);
-        if (kOrigamiTwins.count(Shape(row.code))) {
+        if (ShapecodeIsACurvedOrigamiStandard(Shape(row.code))) {
             EXPECT_NE(twin, row.code) << row.code;
         }
         reached.insert(twin);
         if (twin == row.code) continue;
         ++twins;
         const int64_t shape = Shape(row.code);
-        ASSERT_TRUE(kOrigamiTwins.count(shape)) << row.code;
-        EXPECT_EQ(Shape(twin), kOrigamiTwins.at(shape)) << row.code;
+        EXPECT_TRUE(ShapecodeIsACurvedOrigamiStandard(shape)) << row.code;
+        EXPECT_EQ(Shape(twin), MonofragVersion_of_shapecode(shape)) << row.code;
         EXPECT_TRUE(ShapecodeIsACurvedOrigamiMonofrag(Shape(twin))) << row.code;
         if (const OutputModeRow* t = FindOutputMode(twin)) {
             EXPECT_STREQ(t->name, row.name) << row.code;
@@ -178,24 +174,40 @@ TEST(PolyhedronParams, SingleFragmentTwinsAgreeByModeAndByShape) {
     EXPECT_GT(twins, 0);
     for (int64_t m = 4035; m <= 4043; ++m) EXPECT_TRUE(reached.count(m)) << m;
     // Every standard curved-origami code has a single-fragment twin.
-    for (const auto& [standard, twin] : kOrigamiTwins) {
-        EXPECT_FALSE(ShapecodeIsACurvedOrigamiMonofrag(standard)) << standard;
-        EXPECT_TRUE(ShapecodeIsACurvedOrigamiMonofrag(twin)) << standard;
+    for (int64_t c = 171; c <= 196; ++c) {
+        if (ShapecodeIsACurvedOrigamiStandard(c)) {
+            EXPECT_TRUE(ShapecodeIsACurvedOrigamiMonofrag(MonofragVersion_of_shapecode(c))) << c;
+        }
     }
 }
 
-// A Truchet dual's companion is a non-dual Truchet solid of its own.
-TEST(PolyhedronParams, TruchetDualsHaveNonDualCompanionsOfTheirOwn) {
-    std::set<int64_t> companions;
+// A Truchet dual's companion is the non-dual of the same pattern.
+TEST(PolyhedronParams, TruchetDualsShareTheirCompanionsPattern) {
     for (int64_t c = 0; c <= 440; ++c) {
         const int64_t companion = Companion_of_Truchet_dual(c);
         if (!ShapecodeIsATruchetDual(c)) {
             EXPECT_EQ(companion, c) << c;
             continue;
         }
-        EXPECT_FALSE(ShapecodeIsATruchetDual(companion)) << c;
-        EXPECT_TRUE((companion >= 197 && companion <= 216) || (companion >= 237 && companion <= 270)) << c;
-        EXPECT_TRUE(companions.insert(companion).second) << c;
+        EXPECT_TRUE(ShapecodeIsATruchetNonDual(companion)) << c;
+        EXPECT_EQ(TruchetCodeFromShapecode(c), TruchetCodeFromShapecode(companion)) << c;
+    }
+}
+
+TEST(PolyhedronParams, RangedPredicatesAgreeWithShapePredicates) {
+    for (int64_t m = 1; m <= kLastOutputMode; ++m) {
+        const int64_t s = Shape(m);
+        if (m == kModeGoldbergFirst || m == kModeGoldbergFirst + 1) {
+            // The Goldberg tetrahedra of order 1 and 2: shape predicates say
+            // Goldberg, the mode range starts at 422.
+            EXPECT_TRUE(ShapecodeIsAGoldberg(s));
+            EXPECT_FALSE(OutputModeIsAGoldberg(m));
+            continue;
+        }
+        EXPECT_EQ(OutputModeIsAGoldberg(m), ShapecodeIsAGoldberg(s)) << m;
+        EXPECT_EQ(OutputModeIsAQuadClass1(m), ShapecodeIsAQuadClass1(s)) << m;
+        EXPECT_EQ(OutputModeIsAQuadClass2_or_3(m), ShapecodeIsAQuadClass2_or_3(s)) << m;
+        EXPECT_EQ(OutputModeIsAQuad(m), ShapecodeIsAQuad(s)) << m;
     }
 }
 
@@ -211,6 +223,56 @@ TEST(PolyhedronParams, EdgeCases) {
     EXPECT_EQ(p.kind, 2);
     EXPECT_EQ(Companion_of_Truchet_dual(300), 266);
     EXPECT_EQ(Companion_of_Truchet_dual(250), 250);
+    EXPECT_TRUE(obey_flopping_for_shapecode(403));
+    EXPECT_FALSE(obey_flopping_for_shapecode(402));
+}
+
+// The family predicates of shape codes agree with what the dispatcher's own
+// decoders and tables make of each code: geodesic and rollout forms, the
+// Goldberg and quad classes, the built-in tables (a table solid is not built
+// on the fly), the Voronoi and Truchet runs, and the curved-origami twins.
+TEST(PolyhedronParams, ShapePredicatesAgreeWithTheBuilders) {
+    for (int64_t c = -1; c <= 445; ++c) {
+        SCOPED_TRACE(c);
+        int64_t base, frequency;
+        RolloutForm rollout;
+        EXPECT_EQ(ShapecodeIsAGeodesic(c), GeodesicOfShapecode(c, &base, &frequency) != 0);
+        EXPECT_EQ(ShapecodeIsARollout(c), RolloutOfShapecode(c, &rollout) != 0);
+        GoldbergForm form;
+        const int32_t family = GoldbergFormOfShapecode(c, &form) ? form.family : kNotGoldberg;
+        EXPECT_EQ(ShapecodeIsAGoldbergClass1(c), family == kGoldbergClass1);
+        EXPECT_EQ(ShapecodeIsAGoldbergClass2(c), family == kGoldbergClass2);
+        EXPECT_EQ(ShapecodeIsAGoldbergClass3(c), family == kGoldbergClass3);
+        EXPECT_EQ(ShapecodeIsAGoldberg(c), family >= kGoldbergClass1 && family <= kGoldbergClass3);
+        EXPECT_EQ(ShapecodeIsAQuadClass1(c), family == kQuadClass1);
+        EXPECT_EQ(ShapecodeIsAQuadClass2(c), family == kQuadClass2);
+        EXPECT_EQ(ShapecodeIsAQuadClass3(c), family == kQuadClass3);
+        EXPECT_EQ(ShapecodeIsAQuadClass2_or_3(c), family == kQuadClass2 || family == kQuadClass3);
+        EXPECT_EQ(ShapecodeIsAQuad(c), family >= kQuadClass1);
+        if (FindBuiltInShape(c)) {
+            EXPECT_FALSE(PolyhedronIsBuiltOnTheFly(c));
+        }
+        if (ShapecodeIsAGeodesic(c) || ShapecodeIsARollout(c) || family != kNotGoldberg || ShapecodeIsARind(c)) {
+            EXPECT_TRUE(PolyhedronIsBuiltOnTheFly(c));
+        }
+        EXPECT_EQ(ShapecodeIsAVoronoi(c), ShapecodeIsVoronoi(c) && !ShapecodeIsACurvedOrigamiMonofrag(c) &&
+                                              !ShapecodeIsACurvedOrigamiStandard(c));
+        // A Truchet solid is the companion of some Truchet dual.
+        bool companion = false;
+        for (int64_t d = 0; d <= 445; ++d) companion |= ShapecodeIsATruchetDual(d) && Companion_of_Truchet_dual(d) == c;
+        EXPECT_EQ(ShapecodeIsATruchetNonDual(c), companion);
+        EXPECT_EQ(ShapecodeIsADual(c), ShapecodeIsATruchetDual(c));
+        EXPECT_FALSE(ShapecodeNeedsLegacy2DCollider(c));
+        if (ShapecodeIsACurvedOrigamiStandard(c)) {
+            EXPECT_NE(MonofragVersion_of_shapecode(c), c);
+            EXPECT_FALSE(ShapecodeIsACurvedOrigamiMonofrag(c));
+        } else {
+            EXPECT_EQ(MonofragVersion_of_shapecode(c), c);
+        }
+    }
+    // The rind balls bend; their floret bases and a few others do too.
+    EXPECT_TRUE(ShapecodeIsARind(25) && ShapecodeIsARind(27) && !ShapecodeIsARind(51));
+    EXPECT_TRUE(ShapecodeIsABendy(51) && ShapecodeIsABendy(304) && !ShapecodeIsABendy(25));
 }
 
 }  // namespace

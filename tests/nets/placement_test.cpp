@@ -374,3 +374,39 @@ TEST(FragmentOffsets, EachModeMovesItsFragments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WedgeJoins, EdgesLandOnHalfEdgesAndMissingVerticesLeaveTheFragment) {
+    // The cap's edge 10-11 onto the upper half of the wedge's edge 1-2.
+    PolyPtr p = TwoWedgeSquares();
+    ASSERT_TRUE(p);
+    for (int64_t& w : p->wedgeVertex) w = -1;
+    p->wedgeVertex[0] = 1, p->wedgeVertex[1] = 2, p->wedgeVertex[2] = 10, p->wedgeVertex[3] = 11;
+    JoinLastWedgeToLastCap(p.get(), 0, 2, 1, 2);
+    ExpectAt(p.get(), 10, 2, 1, 0.5);
+    ExpectAt(p.get(), 11, 2, 1, 1);
+    ExpectAt(p.get(), 13, 2, 0.5, 0.5);  // the square keeps its shape, a quarter the size
+    ExpectAt(p.get(), 1, 1, 1, 0);       // the wedge does not move
+
+    // A wedge joins by the midpoints: 10 to the midpoint of 1-2, the
+    // midpoint of 10-11 to 2, so 11 lies beyond.
+    PolyPtr q = TwoWedgeSquares();
+    ASSERT_TRUE(q);
+    for (int64_t k = 0; k < kWedgeEntries; ++k) q->wedgeVertex[k] = p->wedgeVertex[k];
+    JoinWedges(q.get(), 0, 2, 1, 2);
+    ExpectAt(q.get(), 10, 2, 1, 0.5);
+    ExpectAt(q.get(), 11, 2, 1, 1.5);
+
+    // A wedge entry no vertex of the fragment shows: nothing moves.
+    PolyPtr r = TwoWedgeSquares();
+    ASSERT_TRUE(r);
+    for (int64_t k = 0; k < kWedgeEntries; ++k) r->wedgeVertex[k] = p->wedgeVertex[k];
+    r->wedgeVertex[2] = 99;
+    JoinWedges(r.get(), 0, 2, 1, 2);
+    JoinLastWedgeToLastCap(r.get(), 0, 2, 1, 2);
+    ExpectAt(r.get(), 11, 2, 7, 5);
+    ExpectAt(r.get(), 13, 2, 5, 7);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 #include "nets/slicing.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -488,9 +489,25 @@ int64_t LinkSolidAndApplyCuttingRule(polyhedron* poly) {
     return MaybeAddSlicing(poly);
 }
 
+void SliceMostForeignEdgesOfFace(polyhedron* poly, int64_t face, int32_t anyDifference) {
+    if (!poly || face < 0 || face >= poly->faceCount3D || face >= kMax3DFaces) return;
+    const PolyFace3D& F = poly->face3D[face];
+    for (int64_t e = 0; e < F.count; ++e) {
+        const int64_t g = F.neighbour[e];
+        if (g < 0 || g >= poly->faceCount3D) continue;
+        const int64_t d = std::llabs(F.siteLabel - poly->face3D[g].siteLabel);
+        if (anyDifference ? d != 0 : d >= 2) forbid_joining(poly, face, e);
+    }
+}
+
 void slice_by_site_labels(polyhedron* poly, int64_t threshold) {
     for (int64_t f = 0; f < poly->faceCount3D; ++f) {
         const PolyFace3D& face = poly->face3D[f];
+        if (face.count <= 0) continue;
+        if (face.sliceAllForeign) {
+            SliceMostForeignEdgesOfFace(poly, f, 0);
+            continue;
+        }
         if (face.siteLabel == kSiteMustJoin) continue;
         for (int64_t e = 0; e < face.count; ++e) {
             const int64_t g = face.neighbour[e];
@@ -503,10 +520,89 @@ void slice_by_site_labels(polyhedron* poly, int64_t threshold) {
     }
 }
 
+namespace {
+
+// The ratio of the face's longest side to its shortest, and the shortest
+// (the first on ties).
+double ElongationOf3DFace(const polyhedron* poly, int64_t f, int64_t* shortest) {
+    double least = 99999999.0, most = 0;
+    *shortest = 0;
+    for (int64_t e = 0; e < poly->face3D[f].count; ++e) {
+        const double len = LengthOf3DEdge(poly, f, e);
+        if (len < least) least = len, *shortest = e;
+        if (len > most) most = len;
+    }
+    return least > 0 ? most / least : 0;
+}
+
+bool Linked(const polyhedron* poly, int64_t f, int64_t e) {
+    const int64_t g = poly->face3D[f].neighbour[e];
+    return g >= 0 && g < poly->faceCount3D;
+}
+
+}  // namespace
+
+void slice_far_sites(polyhedron* poly) {
+    for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f) {
+        const PolyFace3D& F = poly->face3D[f];
+        if (F.count <= 0) continue;
+        double largest = 0, smallest = 99999999.0;
+        int64_t alike = 0;
+        for (int64_t e = 0; e < F.count; ++e) {
+            if (!Linked(poly, f, e)) continue;
+            const double d = DistanceToNeighboringSite(poly, f, e);
+            largest = std::max(largest, d);
+            smallest = std::min(smallest, d);
+            alike += poly->face3D[F.neighbour[e]].siteLabel == F.siteLabel;
+        }
+        if (alike >= F.count - 1) continue;
+        const double threshold = (largest + smallest) * 0.5;
+        for (int64_t e = 0; e < F.count; ++e)
+            if (Linked(poly, f, e) && DistanceToNeighboringSite(poly, f, e) > threshold) forbid_joining(poly, f, e);
+    }
+}
+
+void slice_shortest_edges(polyhedron* poly, bool elongatedOnly) {
+    for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f) {
+        const PolyFace3D& F = poly->face3D[f];
+        if (F.count <= 0) continue;
+        int64_t shortest;
+        const double ratio = ElongationOf3DFace(poly, f, &shortest);
+        if (elongatedOnly && ratio < 4.0) continue;
+        if (F.sliceAllForeign) {
+            SliceMostForeignEdgesOfFace(poly, f, 1);
+            continue;
+        }
+        if (!Linked(poly, f, shortest) || poly->face3D[F.neighbour[shortest]].siteLabel == F.siteLabel) continue;
+        forbid_joining(poly, f, shortest);
+    }
+}
+
+void slice_sharpest_folds(polyhedron* poly) {
+    for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f) {
+        const PolyFace3D& F = poly->face3D[f];
+        if (F.count <= 0) continue;
+        int64_t shortest;
+        const double ratio = ElongationOf3DFace(poly, f, &shortest);
+        double least = 2.0;
+        int64_t sharpest = -1;
+        for (int64_t e = 0; e < F.count; ++e) {
+            if (!Linked(poly, f, e)) continue;
+            const double c = DihedralAngleCosineAtEdge(poly, f, e);
+            if (c < least) least = c, sharpest = e;
+        }
+        if (ratio >= 4.0 && sharpest >= 0) forbid_joining(poly, f, sharpest);
+    }
+}
+
 int64_t MaybeAddSlicing(polyhedron* poly) {
     if (!poly) return 0;
     switch (poly->slicingMode) {
         case 1: slice_by_site_labels(poly, 1); break;
+        case 2: slice_far_sites(poly); break;
+        case 3: slice_shortest_edges(poly, false); break;
+        case 4: slice_shortest_edges(poly, true); break;
+        case 5: slice_sharpest_folds(poly); break;
         case 7: slice_by_site_labels(poly, 3); break;
         case 8: AddSlicingToRhombicHexecontahedron(poly); break;
         case 9: AddSlicingToRhombicHexecontahedron_2(poly); break;

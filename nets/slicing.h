@@ -48,9 +48,26 @@ void disdain_middle_sides_of_all_triangles(polyhedron* poly);
 void prefer_longest_sides_of_all_triangles(polyhedron* poly);
 void forbid_longest_sides_of_all_triangles(polyhedron* poly);
 void permit_longest_sides_of_all_faces(polyhedron* poly);
-// Cuts every edge between faces whose Voronoi site ids differ by more than
-// the threshold, unless either face must join (kSiteMustJoin).
+// The Voronoi solids' rules. Label rule (modes 1 and 7): cuts every edge
+// between faces whose site ids differ by more than the threshold, unless
+// either face must join (kSiteMustJoin); a face marked sliceAllForeign is cut
+// from every neighbour 2 or more ids away instead.
 void slice_by_site_labels(polyhedron* poly, int64_t threshold);
+// Cuts a face's edges toward other sites: any other id (anyDifference), or
+// ids 2 or more away.
+void SliceMostForeignEdgesOfFace(polyhedron* poly, int64_t face, int32_t anyDifference);
+// Far-site rule (mode 2): a face with two or more neighbours of other sites
+// is cut from those whose site point lies farther than the mean of the
+// nearest and the farthest.
+void slice_far_sites(polyhedron* poly);
+// Shortest-edge rule (modes 3 and 4): each face (only those whose longest
+// side is 4 or more times the shortest, when elongatedOnly) is cut along
+// its shortest side when the face across belongs to another site; a face
+// marked sliceAllForeign is cut from every other site instead.
+void slice_shortest_edges(polyhedron* poly, bool elongatedOnly);
+// Sharpest-fold rule (mode 5): each face whose longest side is 4 or more
+// times the shortest is cut along its sharpest fold.
+void slice_sharpest_folds(polyhedron* poly);
 // Cuts (forbid) or disdains every edge between faces of different Norse labels.
 void handle_dissimilar_norse_labels(polyhedron* poly, int forbid);
 void slice_dissimilar_norse_labels(polyhedron* poly);

@@ -118,6 +118,7 @@ struct PolyFace3D {
     uint8_t used;                             // laid into the net
     uint8_t noSeed;                           // never starts a fragment
     uint8_t arcStart;                         // an arc starts on this face
+    uint8_t sliceAllForeign;                  // the cutting rules cut every edge to a site 2 or more away
     int64_t netFace;                          // the net face showing it, -1 none
     int64_t twistedQuad;                      // -1 none
     int16_t faceTag;                          // the builder's face tag, -1 none

@@ -268,3 +268,126 @@ TEST(SlicingRules, MedialHexagonalHexecontahedronFoldsItsRegionsWholeInTwelvePie
 }
 
 }  // namespace
+
+namespace {
+
+// A 1 by 1 by `length` box standing on the xy plane: face 0 the bottom,
+// face 1 the top, faces 2 to 5 the sides (edge 0 of each on the bottom).
+PolyPtr Box(double length) {
+    return HandSolid({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, length}, {1, 0, length}, {1, 1, length},
+                      {0, 1, length}},
+                     {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
+}
+
+// The cut edges of every face, as (face, edge) pairs, read from both sides.
+std::set<std::pair<int64_t, int64_t>> Cuts(const polyhedron* p) {
+    std::set<std::pair<int64_t, int64_t>> out;
+    for (int64_t f = 0; f < p->faceCount3D; ++f)
+        for (int64_t e = 0; e < p->face3D[f].count; ++e)
+            if (!Edge3DIsJoinable(p, f, e)) out.insert({f, e});
+    return out;
+}
+
+void Relabel(polyhedron* p, std::initializer_list<int64_t> labels) {
+    int64_t f = 0;
+    for (int64_t l : labels) p->face3D[f++].siteLabel = l;
+}
+
+TEST(VoronoiSlicing, ShortestEdgeAndSharpestFoldRulesByElongation) {
+    struct Case {
+        int64_t mode;
+        double length;
+        size_t cuts;  // cut (face, edge) pairs, each edge seen from both faces
+    } cases[] = {
+        // Every side's shortest side is its bottom edge, the bottom a site
+        // of its own: four bottom edges cut; the bottom's own shortest
+        // (edge 0) lies among them; the top keeps its joins, one site with
+        // the sides.
+        {3, 1.5, 8},
+        {4, 3.99, 0},  // no face four times as long as wide
+        {4, 4.5, 8},
+        // The sides' sharpest folds are all right angles: the first, their
+        // bottom edge, is cut.
+        {5, 4.5, 8},
+        {5, 3.99, 0},
+        {0, 4.5, 0},
+        {6, 4.5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " length " << c.length);
+        PolyPtr p = Box(c.length);
+        ASSERT_EQ(p->faceCount3D, 6);
+        Relabel(p.get(), {0, 5, 5, 5, 5, 5});
+        permit_joining_everywhere(p.get());
+        p->slicingMode = c.mode;
+        MaybeAddSlicing(p.get());
+        const auto cuts = Cuts(p.get());
+        EXPECT_EQ(cuts.size(), c.cuts);
+        for (const auto& [f, e] : cuts) EXPECT_TRUE(f == 0 || e == 0) << f << " " << e;
+    }
+}
+
+TEST(VoronoiSlicing, FarSitesAndForeignEdges) {
+    // Each face its own site at its centre: a side's top and bottom sites
+    // lie farther than the mean of the nearest and the farthest, so every
+    // side is cut from the top and the bottom; the top's and bottom's
+    // neighbours lie at one distance: nothing more.
+    PolyPtr p = Box(4.5);
+    Relabel(p.get(), {0, 1, 2, 3, 4, 5});
+    for (int64_t f = 0; f < 6; ++f) {
+        triplex c{0, 0, 0};
+        for (int64_t k = 0; k < 4; ++k) c = Tadd(c, p->coords3D[p->face3D[f].vertex[k]]);
+        p->face3D[f].sitePoint = Tscale(c, 0.25);
+    }
+    permit_joining_everywhere(p.get());
+    p->slicingMode = 2;
+    MaybeAddSlicing(p.get());
+    auto cuts = Cuts(p.get());
+    EXPECT_EQ(cuts.size(), 16u);
+    for (int64_t f = 2; f < 6; ++f) {
+        EXPECT_EQ(cuts.count({f, 0}), 1u);
+        EXPECT_EQ(cuts.count({f, 2}), 1u);
+        EXPECT_EQ(cuts.count({f, 1}), 0u);
+    }
+    // All neighbours but one of the same site: the face is left.
+    PolyPtr q = Box(4.5);
+    Relabel(q.get(), {0, 1, 1, 1, 1, 1});
+    for (int64_t f = 0; f < 6; ++f) q->face3D[f].sitePoint = triplex{double(f), 0, 0};
+    permit_joining_everywhere(q.get());
+    q->slicingMode = 2;
+    MaybeAddSlicing(q.get());
+    EXPECT_EQ(Cuts(q.get()).count({1, 0}), 0u);
+
+    // Foreign edges: ids 1 apart are cut only with anyDifference; ids 2
+    // apart either way.
+    for (int32_t any : {0, 1}) {
+        PolyPtr r = Box(1);
+        Relabel(r.get(), {10, 11, 11, 13, 9, 10});
+        permit_joining_everywhere(r.get());
+        SliceMostForeignEdgesOfFace(r.get(), 2, any);
+        // Face 2 (11) meets the bottom (10) across edge 0, face 3 (13)
+        // across edge 1, the top (11) across edge 2 and face 5 (10) across
+        // edge 3.
+        const auto c = Cuts(r.get());
+        EXPECT_EQ(c.count({2, 0}), size_t(any));
+        EXPECT_EQ(c.count({2, 1}), 1u);
+        EXPECT_EQ(c.count({2, 2}), 0u);
+        EXPECT_EQ(c.count({2, 3}), size_t(any));
+        EXPECT_EQ(c.size(), any ? 6u : 2u);
+    }
+    // The label rule: a face marked to cut every foreign edge keeps a join
+    // one id away and cuts 2 away (mode 7 alone would cut beyond 3 only),
+    // even toward a face that must join.
+    PolyPtr s = Box(1);
+    Relabel(s.get(), {10, 13, 11, 12, 9, kSiteMustJoin});
+    s->face3D[2].sliceAllForeign = 1;
+    permit_joining_everywhere(s.get());
+    s->slicingMode = 7;
+    MaybeAddSlicing(s.get());
+    const auto c = Cuts(s.get());
+    EXPECT_EQ(c.count({2, 0}), 0u);  // 11 against 10
+    EXPECT_EQ(c.count({2, 2}), 1u);  // 11 against 13
+    EXPECT_EQ(c.count({2, 3}), 1u);  // against the must-join face
+}
+
+}  // namespace

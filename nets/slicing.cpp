@@ -70,57 +70,14 @@ bool HasVertex(const polyhedron* poly, int64_t f, int64_t v) {
 
 // ---- Rhombic hexecontahedron ----
 
-constexpr int kPeaks = 20, kHearts = 12, kHeartSlots = 20;
+int64_t ClampPeak(int64_t p) { return p < 0 ? 0 : p >= kRhombicPeaks ? kRhombicPeaks - 1 : p; }
 
-struct RhState {
-    int64_t peak[kPeaks], peakCount = 0;
-    int64_t heart[kHearts], heartCount = 0;
-    int64_t heartsOfPeak[kPeaks][kHeartSlots];
-    uint8_t adjacent[kPeaks][kPeaks] = {};
-    uint8_t paired[kPeaks] = {};
-    int64_t cluster[kPeaks];
-    int64_t touches[kHearts] = {};
-};
+}  // namespace
 
-int64_t ClampPeak(int64_t p) { return p < 0 ? 0 : p >= kPeaks ? kPeaks - 1 : p; }
-
-void AddAdjoiningHeart(RhState& s, int64_t peak, int64_t heart) {
-    for (int64_t& slot : s.heartsOfPeak[ClampPeak(peak)])
-        if (slot == -1) {
-            slot = heart;
-            return;
-        }
-}
-
-void DetectHeartsTouchedByFace(const polyhedron* poly, int64_t f, int64_t label, RhState& s) {
-    for (int64_t k = 0; k < poly->face3D[f].count; ++k)
-        for (int64_t h = 0; h < s.heartCount; ++h)
-            if (poly->face3D[f].vertex[k] == s.heart[h]) AddAdjoiningHeart(s, label, h);
-}
-
-int64_t HighestCountOfAdjacentHearts(const RhState& s, int64_t peak) {
-    int64_t most = 0;
-    for (int64_t h : s.heartsOfPeak[peak])
-        if (h >= 0 && s.touches[h] > most) most = s.touches[h];
-    return most;
-}
-
-int64_t SuitableSinglePeak(const RhState& s) {
-    for (int64_t p = 0; p < kPeaks; ++p) {
-        if (s.paired[p]) continue;
-        for (int64_t q = 0; q < kPeaks; ++q)
-            if (q != p && s.adjacent[p][q] && s.paired[q]) return p;
-    }
-    for (int64_t p = 0; p < kPeaks; ++p)
-        if (!s.paired[p]) return p;
-    return -1;
-}
-
-// Cuts the joint between the two peaks of the face's cluster, once a cluster.
 void PerhapsSliceRH(polyhedron* poly, int64_t f, const int64_t* clusterOfPeak, uint8_t* done) {
     const PolyFace3D& F = poly->face3D[f];
     const int64_t L = F.cutLabel;
-    if (F.count <= 0 || L < 0 || L >= kPeaks) return;
+    if (!poly || !FaceOk(poly, f) || F.count <= 0 || L < 0 || L >= kRhombicPeaks) return;
     const int64_t c = clusterOfPeak[L];
     if (c < 0 || done[c]) return;
     const auto labelAcross = [&](int64_t e) {
@@ -130,7 +87,7 @@ void PerhapsSliceRH(polyhedron* poly, int64_t f, const int64_t* clusterOfPeak, u
     int64_t i = -1;
     for (int64_t e = 0; e < F.count && i < 0; ++e) {
         const int64_t other = labelAcross(e);
-        if (other != L && other >= 0 && other < kPeaks && clusterOfPeak[other] == c) i = e;
+        if (other != L && other >= 0 && other < kRhombicPeaks && clusterOfPeak[other] == c) i = e;
     }
     if (i < 0) return;
     Forbid(poly, f, i);
@@ -147,7 +104,99 @@ void PerhapsSliceRH(polyhedron* poly, int64_t f, const int64_t* clusterOfPeak, u
     Forbid(poly, X, step > 0 ? mX + 1 : mX - 2);
 }
 
-}  // namespace
+void AddAdjoiningHeart(RhombicPeaks* s, int64_t peak, int64_t heart) {
+    for (int64_t& slot : s->heartsOfPeak[ClampPeak(peak)])
+        if (slot == -1) {
+            slot = heart;
+            return;
+        }
+}
+
+void DetectHeartsTouchedByFace(const polyhedron* poly, int64_t f, int64_t label, RhombicPeaks* s) {
+    if (!FaceOk(poly, f)) return;
+    for (int64_t k = 0; k < poly->face3D[f].count; ++k)
+        for (int64_t h = 0; h < s->heartCount; ++h)
+            if (poly->face3D[f].vertex[k] == s->heart[h]) AddAdjoiningHeart(s, label, h);
+}
+
+void AssignNorsenessToOneFace(polyhedron* poly, int64_t f, int64_t label, RhombicPeaks* s) {
+    if (!FaceOk(poly, f)) return;
+    poly->face3D[f].cutLabel = int32_t(label);
+    DetectHeartsTouchedByFace(poly, f, label, s);
+}
+
+void SubNorse(polyhedron* poly, int64_t f, RhombicPeaks* s) {
+    if (!FaceOk(poly, f)) return;
+    const PolyFace3D& F = poly->face3D[f];
+    for (int64_t k = 0; k < F.count; ++k)
+        for (int64_t p = 0; p < s->peakCount; ++p)
+            if (F.vertex[k] == s->peak[p]) {
+                AssignNorsenessToOneFace(poly, f, p, s);
+                return;
+            }
+}
+
+void AssignNorsenessToAllFaces(polyhedron* poly, RhombicPeaks* s) {
+    for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f) SubNorse(poly, f, s);
+}
+
+int IsAdjacentToPairedPeak(const RhombicPeaks* s, int64_t peak) {
+    if (peak < 0 || peak >= kRhombicPeaks) return 0;
+    for (int64_t q = 0; q < kRhombicPeaks; ++q)
+        if (q != peak && s->adjacent[peak][q] && s->paired[q]) return 1;
+    return 0;
+}
+
+int64_t get_suitable_single_peak(const RhombicPeaks* s) {
+    for (int64_t p = 0; p < kRhombicPeaks; ++p)
+        if (!s->paired[p] && IsAdjacentToPairedPeak(s, p)) return p;
+    for (int64_t p = 0; p < kRhombicPeaks; ++p)
+        if (!s->paired[p]) return p;
+    return -1;
+}
+
+int64_t highest_count_of_adjacent_hearts(const RhombicPeaks* s, int64_t peak) {
+    int64_t most = 0;
+    for (int64_t h : s->heartsOfPeak[ClampPeak(peak)])
+        if (h >= 0 && h < kRhombicHearts && s->touches[h] > most) most = s->touches[h];
+    return most;
+}
+
+void increment_heart_touches_for_peak(RhombicPeaks* s, int64_t peak) {
+    for (int64_t h : s->heartsOfPeak[ClampPeak(peak)])
+        if (h >= 0 && h < kRhombicHearts) ++s->touches[h];
+}
+
+int64_t get_suitable_S(const RhombicPeaks* s, int64_t p) {
+    if (p < 0 || p >= kRhombicPeaks) return -1;
+    int64_t q = -1, best = -1;
+    for (int64_t r = 0; r < kRhombicPeaks; ++r) {
+        if (r == p || !s->adjacent[p][r] || s->paired[r]) continue;
+        const int64_t h = highest_count_of_adjacent_hearts(s, r);
+        if (h > best) best = h, q = r;
+    }
+    return q;
+}
+
+int64_t Cluster_peaks(RhombicPeaks* s) {
+    int64_t clusters = 0;
+    for (;;) {
+        const int64_t p = get_suitable_single_peak(s);
+        if (p < 0) break;
+        const int64_t q = get_suitable_S(s, p);
+        if (q < 0) break;
+        s->paired[p] = s->paired[q] = 1;
+        s->cluster[p] = s->cluster[q] = clusters++;
+        increment_heart_touches_for_peak(s, p);
+        increment_heart_touches_for_peak(s, q);
+    }
+    return clusters;
+}
+
+void AddActualSlicesToRH(polyhedron* poly, const RhombicPeaks* s) {
+    uint8_t done[kRhombicPeaks] = {};
+    for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f) PerhapsSliceRH(poly, f, s->cluster, done);
+}
 
 int64_t doTriHexTri_and_maybe_quads(polyhedron* poly, int64_t face, int64_t label, int first, int quads) {
     if (!poly || !FaceOk(poly, face)) return -1;
@@ -223,14 +272,21 @@ void AddSlicingTo_cube_4_compound(polyhedron* poly) {
 }
 
 void AddSlicingToRhombicHexecontahedron_2(polyhedron* poly) {
-    int64_t hearts[kHearts], count = 0;
+    int64_t hearts[kRhombicHearts], count = 0;
     const int64_t end = VertexScanEnd(poly);
-    for (int64_t v = 0; v < end && count < kHearts; ++v)
+    for (int64_t v = 0; v < end && count < kRhombicHearts; ++v)
         if (poly->linkCount3D[v] == 5) hearts[count++] = v;
     for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f)
         for (int64_t k = 0; k < poly->face3D[f].count; ++k)
             for (int64_t h = 0; h < count; ++h)
                 if (poly->face3D[f].vertex[k] == hearts[h]) poly->face3D[f].group = int16_t(h + 1);
+}
+
+void StartRhombicPeaks(RhombicPeaks* s) {
+    *s = RhombicPeaks{};
+    for (auto& row : s->heartsOfPeak)
+        for (int64_t& slot : row) slot = -1;
+    for (int64_t& c : s->cluster) c = -1;
 }
 
 // Each face takes the number of its peak; neighbouring peaks pair into
@@ -239,62 +295,35 @@ void AddSlicingToRhombicHexecontahedron_2(polyhedron* poly) {
 // every cluster; a peak left unpaired becomes a cluster of its own, so its
 // faces still join the net.
 void AddSlicingToRhombicHexecontahedron(polyhedron* poly) {
-    RhState s;
+    RhombicPeaks s;
+    StartRhombicPeaks(&s);
     const int64_t end = VertexScanEnd(poly);
     for (int64_t v = 0; v < end; ++v) {
-        if (poly->linkCount3D[v] == 3 && s.peakCount < kPeaks) s.peak[s.peakCount++] = v;
-        if (poly->linkCount3D[v] == 5 && s.heartCount < kHearts) s.heart[s.heartCount++] = v;
+        if (poly->linkCount3D[v] == 3 && s.peakCount < kRhombicPeaks) s.peak[s.peakCount++] = v;
+        if (poly->linkCount3D[v] == 5 && s.heartCount < kRhombicHearts) s.heart[s.heartCount++] = v;
     }
-    for (auto& row : s.heartsOfPeak)
-        for (int64_t& slot : row) slot = -1;
-    for (int64_t& c : s.cluster) c = -1;
     const int64_t faces = poly->faceCount3D < kMax3DFaces ? poly->faceCount3D : kMax3DFaces;
     for (int64_t f = 0; f < faces; ++f) poly->face3D[f].cutLabel = -1;
-    for (int64_t f = 0; f < faces; ++f) {
-        const PolyFace3D& F = poly->face3D[f];
-        int64_t label = -1;
-        for (int64_t k = 0; k < F.count && label < 0; ++k)
-            for (int64_t p = 0; p < s.peakCount; ++p)
-                if (F.vertex[k] == s.peak[p]) label = p;
-        if (label < 0) continue;
-        poly->face3D[f].cutLabel = int32_t(label);
-        DetectHeartsTouchedByFace(poly, f, label, s);
-    }
+    AssignNorsenessToAllFaces(poly, &s);
     for (int64_t f = 0; f < faces; ++f) {
         const PolyFace3D& F = poly->face3D[f];
         for (int64_t e = 0; e < F.count; ++e) {
             const int64_t g = F.neighbour[e];
             if (!FaceOk(poly, g)) continue;
             const int64_t a = F.cutLabel, b = poly->face3D[g].cutLabel;
-            if (a != b && a >= 0 && b >= 0 && a < kPeaks && b < kPeaks) s.adjacent[a][b] = s.adjacent[b][a] = 1;
+            if (a != b && a >= 0 && b >= 0 && a < kRhombicPeaks && b < kRhombicPeaks)
+                s.adjacent[a][b] = s.adjacent[b][a] = 1;
         }
     }
-    for (int64_t p = s.peakCount; p < kPeaks; ++p) s.paired[p] = 1;  // no such peak
-    int64_t clusters = 0;
-    for (;;) {
-        const int64_t p = SuitableSinglePeak(s);
-        if (p < 0) break;
-        int64_t q = -1, best = -1;
-        for (int64_t r = 0; r < kPeaks; ++r) {
-            if (r == p || !s.adjacent[p][r] || s.paired[r]) continue;
-            const int64_t h = HighestCountOfAdjacentHearts(s, r);
-            if (h > best) best = h, q = r;
-        }
-        if (q < 0) break;
-        s.paired[p] = s.paired[q] = 1;
-        s.cluster[p] = s.cluster[q] = clusters++;
-        for (int64_t r : {p, q})
-            for (int64_t h : s.heartsOfPeak[r])
-                if (h >= 0) ++s.touches[h];
-    }
+    for (int64_t p = s.peakCount; p < kRhombicPeaks; ++p) s.paired[p] = 1;  // no such peak
+    int64_t clusters = Cluster_peaks(&s);
     for (int64_t p = 0; p < s.peakCount; ++p)
         if (s.cluster[p] < 0) s.cluster[p] = clusters++;
     for (int64_t f = 0; f < faces; ++f) {
         const int64_t L = poly->face3D[f].cutLabel;
-        if (L >= 0 && L < kPeaks) poly->face3D[f].group = int16_t(s.cluster[L] + 1);
+        if (L >= 0 && L < kRhombicPeaks) poly->face3D[f].group = int16_t(s.cluster[L] + 1);
     }
-    uint8_t done[kPeaks] = {};
-    for (int64_t f = 0; f < faces; ++f) PerhapsSliceRH(poly, f, s.cluster, done);
+    AddActualSlicesToRH(poly, &s);
 }
 
 void labelHeartsHavingValence(int64_t valence, polyhedron* poly, int64_t* countOut, int64_t* hearts) {

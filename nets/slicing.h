@@ -77,6 +77,50 @@ void AddSlicingTo_cube_4_compound(polyhedron* poly);
 int64_t doTriHexTri_and_maybe_quads(polyhedron* poly, int64_t face, int64_t label, int first, int quads);
 void AddSlicingToRhombicHexecontahedron(polyhedron* poly);
 void AddSlicingToRhombicHexecontahedron_2(polyhedron* poly);
+
+// The rhombic hexecontahedron's peaks (vertices of three faces, at most 20,
+// by index) and hearts (of five, at most 12): each face is labelled with
+// its first peak, each peak lists the hearts its faces touch, neighbouring
+// peaks pair into clusters, and the cluster's inner joint is cut.
+inline constexpr int kRhombicPeaks = 20, kRhombicHearts = 12, kRhombicHeartSlots = 20;
+struct RhombicPeaks {
+    int64_t peak[kRhombicPeaks], peakCount = 0;
+    int64_t heart[kRhombicHearts], heartCount = 0;
+    int64_t heartsOfPeak[kRhombicPeaks][kRhombicHeartSlots];  // heart numbers, -1 free
+    uint8_t adjacent[kRhombicPeaks][kRhombicPeaks] = {};      // peaks labelling neighbouring faces
+    uint8_t paired[kRhombicPeaks] = {};
+    int64_t cluster[kRhombicPeaks];                            // -1 none
+    int64_t touches[kRhombicHearts] = {};                      // pairings each heart took part in
+};
+// Empty lists (-1), nothing paired, no cluster.
+void StartRhombicPeaks(RhombicPeaks* peaks);
+// Labels the face with the number of its first peak (faces without one are
+// left) and records the hearts it touches under that label.
+void SubNorse(polyhedron* poly, int64_t face, RhombicPeaks* peaks);
+void AssignNorsenessToAllFaces(polyhedron* poly, RhombicPeaks* peaks);
+void AssignNorsenessToOneFace(polyhedron* poly, int64_t face, int64_t label, RhombicPeaks* peaks);
+// The face's hearts written into the label's list (labels clamped to 0..19;
+// a full list takes nothing).
+void DetectHeartsTouchedByFace(const polyhedron* poly, int64_t face, int64_t label, RhombicPeaks* peaks);
+void AddAdjoiningHeart(RhombicPeaks* peaks, int64_t peak, int64_t heart);
+// 1 when another peak next to this one is paired.
+int IsAdjacentToPairedPeak(const RhombicPeaks* peaks, int64_t peak);
+// The lowest unpaired peak next to a paired one, else the lowest unpaired,
+// -1 when all are paired.
+int64_t get_suitable_single_peak(const RhombicPeaks* peaks);
+// The largest touch count among the peak's hearts (0 for none).
+int64_t highest_count_of_adjacent_hearts(const RhombicPeaks* peaks, int64_t peak);
+void increment_heart_touches_for_peak(RhombicPeaks* peaks, int64_t peak);
+// The partner of p: the unpaired neighbouring peak whose hearts were touched
+// most, the first on ties; -1 none.
+int64_t get_suitable_S(const RhombicPeaks* peaks, int64_t p);
+// Pairs peaks until none is left or the chosen one has no partner; returns
+// the number of clusters made.
+int64_t Cluster_peaks(RhombicPeaks* peaks);
+// Cuts the joint between the two peaks of the face's cluster, once a
+// cluster (done per cluster), and two more edges that close the cut.
+void PerhapsSliceRH(polyhedron* poly, int64_t face, const int64_t* clusterOfPeak, uint8_t* done);
+void AddActualSlicesToRH(polyhedron* poly, const RhombicPeaks* peaks);
 void AddSlicingTo_stellation_1(polyhedron* poly);
 void AddSlicingTo_stellation_2(polyhedron* poly);
 void AddSlicingTo_stellation_3(polyhedron* poly);

@@ -3,6 +3,7 @@
 // flags from both sides of every edge and on the net it grows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -388,6 +389,83 @@ TEST(VoronoiSlicing, FarSitesAndForeignEdges) {
     EXPECT_EQ(c.count({2, 0}), 0u);  // 11 against 10
     EXPECT_EQ(c.count({2, 2}), 1u);  // 11 against 13
     EXPECT_EQ(c.count({2, 3}), 1u);  // against the must-join face
+}
+
+}  // namespace
+
+namespace {
+
+// The peak pairing on a hand-made record: peaks 0 - 1 - 2 in a row and 3
+// alone; hearts 0 and 1 under peak 1, heart 1 under peak 2.
+TEST(RhombicPeaks, PairingPicksTouchedNeighboursAndStopsAtALonePeak) {
+    RhombicPeaks s;
+    StartRhombicPeaks(&s);
+    s.peakCount = 4;
+    for (int64_t p = 4; p < kRhombicPeaks; ++p) s.paired[p] = 1;
+    s.adjacent[0][1] = s.adjacent[1][0] = s.adjacent[1][2] = s.adjacent[2][1] = 1;
+    AddAdjoiningHeart(&s, 1, 0);
+    AddAdjoiningHeart(&s, 1, 1);
+    AddAdjoiningHeart(&s, 2, 1);
+    EXPECT_EQ(s.heartsOfPeak[1][1], 1);
+    EXPECT_EQ(s.heartsOfPeak[1][2], -1);
+    EXPECT_EQ(highest_count_of_adjacent_hearts(&s, 0), 0);  // no hearts
+    increment_heart_touches_for_peak(&s, 2);
+    EXPECT_EQ(s.touches[1], 1);
+    EXPECT_EQ(s.touches[0], 0);
+    EXPECT_EQ(highest_count_of_adjacent_hearts(&s, 1), 1);
+    EXPECT_EQ(get_suitable_single_peak(&s), 0);  // none paired yet: the lowest
+    EXPECT_EQ(IsAdjacentToPairedPeak(&s, 1), 0);
+    EXPECT_EQ(get_suitable_S(&s, 1), 2);  // 2's heart was touched, 0 has none
+    s.touches[1] = 0;
+    EXPECT_EQ(get_suitable_S(&s, 1), 0);  // ties go to the first
+    // Pairing: 0 with 1 (its only neighbour); then 2, next to a paired peak,
+    // finds no unpaired partner and the pairing ends with 2 and 3 alone.
+    EXPECT_EQ(Cluster_peaks(&s), 1);
+    EXPECT_EQ(s.cluster[0], 0);
+    EXPECT_EQ(s.cluster[1], 0);
+    EXPECT_EQ(s.cluster[2], -1);
+    EXPECT_EQ(s.cluster[3], -1);
+    EXPECT_EQ(IsAdjacentToPairedPeak(&s, 2), 1);
+    EXPECT_EQ(get_suitable_single_peak(&s), 2);
+    EXPECT_EQ(s.touches[0], 1);  // peak 1's hearts
+    EXPECT_EQ(s.touches[1], 1);
+}
+
+// On the rhombic hexecontahedron (shape 82) every face holds one peak
+// (vertex of three faces): its label is that peak's place among the
+// solid's peaks in index order, read here from the vertex valences; the
+// hearts a peak lists are those its faces hold.
+TEST(RhombicPeaks, FacesTakeTheirPeaksNumber) {
+    PolyPtr p = BuildSolid(82);
+    ASSERT_TRUE(p);
+    std::vector<int64_t> peaks;
+    for (int64_t v = 0; v < p->vertexCount3D; ++v)
+        if (p->linkCount3D[v] == 3) peaks.push_back(v);
+    ASSERT_EQ(peaks.size(), 20u);
+    RhombicPeaks s;
+    StartRhombicPeaks(&s);
+    for (int64_t v = 0; v < p->vertexCount3D; ++v) {
+        if (p->linkCount3D[v] == 3) s.peak[s.peakCount++] = v;
+        if (p->linkCount3D[v] == 5 && s.heartCount < kRhombicHearts) s.heart[s.heartCount++] = v;
+    }
+    for (int64_t f = 0; f < p->faceCount3D; ++f) p->face3D[f].cutLabel = -1;
+    p->face3D[0].count = 0;  // a face without corners keeps -1
+    AssignNorsenessToAllFaces(p.get(), &s);
+    EXPECT_EQ(p->face3D[0].cutLabel, -1);
+    for (int64_t f = 1; f < p->faceCount3D; ++f) {
+        int64_t want = -1;
+        for (int64_t k = 0; k < p->face3D[f].count && want < 0; ++k) {
+            const auto it = std::find(peaks.begin(), peaks.end(), p->face3D[f].vertex[k]);
+            if (it != peaks.end()) want = it - peaks.begin();
+        }
+        EXPECT_EQ(p->face3D[f].cutLabel, want) << f;
+        for (int64_t k = 0; k < p->face3D[f].count; ++k)
+            for (int64_t h = 0; h < s.heartCount; ++h)
+                if (p->face3D[f].vertex[k] == s.heart[h]) {
+                    const int64_t* row = s.heartsOfPeak[want];
+                    EXPECT_NE(std::find(row, row + kRhombicHeartSlots, h), row + kRhombicHeartSlots) << f;
+                }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/host/buffers.h"
 #include "platform/host/handles.h"
+#include "platform/host/resources.h"
 #include "platform/host/host_services.h"
 #include "platform/host/result_codes.h"
 #include "platform/page_touch.h"
@@ -646,6 +647,7 @@ void SetUpRecord(HostSession& s) {
     r.colorServices = HostServicesColorServices();
     r.bufferProcs = HostServicesBufferProcs();
     r.handleProcs = HostServicesHandleProcs();
+    r.resourceProcs = HostServicesResourceProcs();   // kept with the document for the run
     r.descriptorParameters = &s.descriptorParameters;
     r.sSPBasic = HostServicesBasicSuite();
     r.bigDocumentData = &s.big;
@@ -799,7 +801,9 @@ bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& s
     // result from rows that are not the picture's.
     if (err == noErr && !report->readError.empty()) err = readErr;
     ClearProgress(session);
-    // The handles the host keeps for the plug-in end with the run.
+    // The handles the host keeps for the plug-in end with the run, and so
+    // do the resources kept with the document.
+    ClearHostResources();
     DisposeHandle(session.descriptorParameters.descriptor);
     DisposeHandle(session.record.parameters);
     DisposeHandle(reinterpret_cast<Handle>(session.dataWord));

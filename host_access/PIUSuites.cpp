@@ -29,3 +29,28 @@ void ReleaseSuite(AutoSuiteBase* holder) {
     if (sSPBasic && sSPBasic->ReleaseSuite) sSPBasic->ReleaseSuite(holder->name, holder->version);
     holder->suite = nullptr;
 }
+
+bool AcquireSuite(AutoSuiteBase* holder) {
+    if (!holder) return false;
+    if (holder->suite) return true;
+    if (!sSPBasic || !sSPBasic->AcquireSuite) return false;
+    const void* table = nullptr;
+    if (sSPBasic->AcquireSuite(holder->name, holder->version, &table) != kSPNoError || !table) return false;
+    holder->suite = table;
+    return true;
+}
+
+AutoSuiteBase* const* AllSuiteHolders() {
+    static AutoSuiteBase* const holders[kSuiteCount] = {
+        &sPSActionDescriptor, &sPSActionControl, &sPSBasicActionControl, &sPSActionReference, &sPSActionList,
+        &sPSRegistry,         &sPSUIHooks,       &sPSHandle,             &sASZString,         &sSPAccess,
+        &sPSFileList,         &sPSBuffer,        &sPSChannelProcs,       &sSPRuntime,         &sPSProperty,
+        &sPSAlias,            &sPSResource,      &sScripting,
+    };
+    return holders;
+}
+
+void PIUSuitesRelease() {
+    AutoSuiteBase* const* all = AllSuiteHolders();
+    for (int i = 0; i < kSuiteCount; i++) ReleaseSuite(all[i]);
+}

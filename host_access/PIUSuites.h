@@ -22,13 +22,20 @@ struct AutoSuite : AutoSuiteBase {
     AutoSuite(const AutoSuite&) = delete;
     AutoSuite& operator=(const AutoSuite&) = delete;
     const T* get() const { return static_cast<const T*>(suite); }
+    // Acquires the table through sSPBasic; false when the host has none.
+    bool Acquire();
     void Release();
 };
 
+// Acquires the holder's table through the basic suite when it has none yet;
+// false when the host does not offer the suite.
+bool AcquireSuite(AutoSuiteBase* holder);
 // Releases the table through the basic suite when it was acquired and the
 // basic suite is known; the holder's pointer becomes null either way.
 void ReleaseSuite(AutoSuiteBase* holder);
 
+template <class T>
+bool AutoSuite<T>::Acquire() { return AcquireSuite(this); }
 template <class T>
 void AutoSuite<T>::Release() { ReleaseSuite(this); }
 
@@ -70,3 +77,9 @@ extern AutoSuite<PropertyProcs> sPSProperty;
 extern AutoSuite<PSAliasSuite> sPSAlias;
 extern AutoSuite<ResourceProcs> sPSResource;
 extern AutoSuite<JSScriptingSuite2> sScripting;
+
+constexpr int kSuiteCount = 18;
+// Every holder, in the order above.
+AutoSuiteBase* const* AllSuiteHolders();
+// Releases every acquired suite; each once, however often it is called.
+void PIUSuitesRelease();

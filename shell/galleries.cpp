@@ -229,11 +229,11 @@ int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::strin
     if (kind == kGalleryOutputModes || kind == kGalleryPolyhedra) {
         for (int64_t m : ChoosableOutputModes())
             if (m >= firstMode && m <= lastMode && (kind == kGalleryOutputModes || IsExportablePolyhedron(m)))
-                cells.push_back({OutputModeCaption(m), m});
+                cells.push_back({OutputModeCaption(m), m, {}});
     } else if (kind == kGalleryMemoryDots) {
         for (int64_t dot = 0; dot < 25; ++dot)
             if (FileZerp_fileExistsAtPath(FileZerp_Get2019MemoryDotsFilePathForIndex(dot)))
-                cells.push_back({"dot " + std::to_string(dot + 1), dot});
+                cells.push_back({"dot " + std::to_string(dot + 1), dot, {}});
     }
     NameCellFiles(&cells);
     std::vector<std::string> presets;

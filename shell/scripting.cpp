@@ -135,10 +135,7 @@ bool ReadAliasPath(const ReadDescriptorProcs* procs, PIReadDescriptor reader, De
     return true;
 }
 
-bool HostFumblesScripting() {
-    const OSType sig = GetHostSig();
-    return sig == MakeFourCC("PSP8") || sig == MakeFourCC("PSP9");
-}
+bool HostFumblesScripting() { return MapSignature(GetHostSig()) == kHostPaintShopPro; }
 
 }  // namespace
 
@@ -323,8 +320,9 @@ const WriteDescriptorProcs* GetWriteDescriptorProcsForSettings() { return GetWri
 bool ScriptingParamsAreComing() {
     if (HostFumblesScripting() || !HostDescriptorAvailable()) return false;
     PIDescriptorParameters* d = GetDescriptorParameters();
-    PIReadDescriptor reader = d->readDescriptorProcs->openReadDescriptorProc(d->descriptor, kSettingsKeys);
+    PIReadDescriptor reader = HostOpenReader(d->descriptor, kSettingsKeys);
     if (!reader) return false;
+    // Only asked: the descriptor stays for the read to come.
     d->readDescriptorProcs->closeReadDescriptorProc(reader);
     return true;
 }
@@ -334,20 +332,18 @@ int32_t ReadScriptParams_qev(ExportOrder* order) {
     if (HostFumblesScripting()) return 0;
     if (!HostDescriptorAvailable()) return 1;
     PIDescriptorParameters* d = GetDescriptorParameters();
-    PIReadDescriptor reader = d->readDescriptorProcs->openReadDescriptorProc(d->descriptor, kSettingsKeys);
+    PIReadDescriptor reader = HostOpenReader(d->descriptor, kSettingsKeys);
     if (reader && gParams) {
         std::string why;
         const bool ok = GetSettingsFromDescriptor(gParams, d->readDescriptorProcs, reader, &why, order, true);
-        d->readDescriptorProcs->closeReadDescriptorProc(reader);
         if (!ok && gFilterRecord) {
             const std::string text = "Vornesk 2 cannot use these settings: " + why;
             SetHostResult(HostReportError(gFilterRecord->errorString, text.c_str()), kDiagBadScriptParameters);
         }
-    } else if (reader) {
-        d->readDescriptorProcs->closeReadDescriptorProc(reader);
     }
-    // The host's own procedures: its handles are not this module's.
-    if (reader) HostDisposeDescriptor(&d->descriptor);
+    // Closed, and the descriptor read given back through the host's own
+    // procedures: its handles are not this module's.
+    if (reader) HostCloseReader(&reader);
     const int32_t wanted = d->playInfo == plugInDialogDisplay ? 1 : 0;
     if (gData) gData->showDialog = uint8_t(wanted);
     return wanted;
@@ -355,14 +351,9 @@ int32_t ReadScriptParams_qev(ExportOrder* order) {
 
 int32_t WriteScriptParams_qev(Data* data) {
     if (!HostDescriptorAvailable()) return 0;
-    PIDescriptorParameters* d = GetDescriptorParameters();
-    PIWriteDescriptor writer = d->writeDescriptorProcs->openWriteDescriptorProc();
+    PIWriteDescriptor writer = HostOpenWriter();
     if (!writer) return 0;
     ParametersOut(data, -1, 0, writer, 0);
-    HostDisposeDescriptor(&d->descriptor);
-    PIDescriptorHandle written = nullptr;
-    d->writeDescriptorProcs->closeWriteDescriptorProc(writer, &written);
-    d->descriptor = written;
-    d->recordInfo = plugInDialogDontDisplay;
+    HostCloseWriter(&writer);
     return 0;
 }

@@ -13,6 +13,7 @@ using DescriptorKeyID = OSType;
 using DescriptorTypeID = OSType;
 using DescriptorEnumTypeID = OSType;
 using DescriptorEnumID = OSType;
+using DescriptorClassID = OSType;
 // Zero-terminated list of the keys a plug-in asks for.
 using DescriptorKeyIDArray = const DescriptorKeyID*;
 
@@ -30,6 +31,8 @@ constexpr DescriptorTypeID typeEnumerated = MakeFourCC("enum");
 constexpr DescriptorTypeID typeString = MakeFourCC("TEXT");
 // A file: a handle holding its zero-terminated path, of any length.
 constexpr DescriptorTypeID typeAlias = MakeFourCC("alis");
+// A descriptor within the descriptor, of a class.
+constexpr DescriptorTypeID typeObject = MakeFourCC("Objc");
 
 // Play information: whether the host wants the plug-in's dialog.
 enum : int16_t {
@@ -75,12 +78,17 @@ struct WriteDescriptorProcs {
     OSErr (*putStringProc)(PIWriteDescriptor writer, DescriptorKeyID key, ConstStr255Param value);
     // The path in the handle (zero-terminated), copied; the handle stays the caller's.
     OSErr (*putAliasProc)(PIWriteDescriptor writer, DescriptorKeyID key, Handle value);
+    // A descriptor closed from another writer, of the class, copied; the
+    // handle stays the caller's. Present when numWriteDescriptorProcs is at
+    // least 9.
+    OSErr (*putObjectProc)(PIWriteDescriptor writer, DescriptorKeyID key, DescriptorClassID classID,
+                           PIDescriptorHandle value);
 };
 
 constexpr int16_t kCurrentReadDescriptorProcsVersion = 1;
 constexpr int16_t kCurrentReadDescriptorProcsCount = 9;
 constexpr int16_t kCurrentWriteDescriptorProcsVersion = 1;
-constexpr int16_t kCurrentWriteDescriptorProcsCount = 8;
+constexpr int16_t kCurrentWriteDescriptorProcsCount = 9;
 
 struct PIDescriptorParameters {
     int16_t descriptorParametersVersion;

@@ -48,6 +48,7 @@ struct ByteReader {
 
 std::string Serialise(const std::vector<DescriptorItem>& items) {
     std::string bytes;
+    // (objects nest: Serialise calls itself for their items)
     AppendValue(&bytes, kDescriptorMark);
     AppendValue(&bytes, uint32_t(items.size()));
     for (const DescriptorItem& item : items) {
@@ -65,6 +66,11 @@ std::string Serialise(const std::vector<DescriptorItem>& items) {
         } else if (item.type == typeAlias) {
             AppendValue(&bytes, uint32_t(item.text.size()));
             Append(&bytes, item.text.data(), item.text.size());
+        } else if (item.type == typeObject) {
+            const std::string inner = Serialise(item.object);
+            AppendValue(&bytes, item.classID);
+            AppendValue(&bytes, uint32_t(inner.size()));
+            Append(&bytes, inner.data(), inner.size());
         } else {
             size_t n = std::min(item.text.size(), kMaxText);
             AppendValue(&bytes, uint8_t(n));
@@ -94,6 +100,13 @@ bool Deserialise(const char* data, size_t size, std::vector<DescriptorItem>* ite
             item.boolean = b != 0;
         } else if (item.type == typeEnumerated) {
             ok = in.Take(&item.enumType) && in.Take(&item.enumValue);
+        } else if (item.type == typeObject) {
+            uint32_t n = 0;
+            ok = in.Take(&item.classID) && in.Take(&n) && in.left >= n && Deserialise(in.p, n, &item.object);
+            if (ok) {
+                in.p += n;
+                in.left -= n;
+            }
         } else if (item.type == typeString || item.type == typeAlias) {
             // A string's length is a byte, a path's a word.
             uint8_t shortLength = 0;
@@ -303,6 +316,15 @@ OSErr PutAliasProc(PIWriteDescriptor writer, DescriptorKeyID key, Handle value) 
     return Put(writer, item);
 }
 
+OSErr PutObjectProc(PIWriteDescriptor writer, DescriptorKeyID key, DescriptorClassID classID, PIDescriptorHandle value) {
+    DescriptorItem item;
+    item.key = key;
+    item.type = typeObject;
+    item.classID = classID;
+    if (!DescriptorItemsFromHandle(value, &item.object)) return paramErr;
+    return Put(writer, item);
+}
+
 ReadDescriptorProcs gReadProcs = {
     kCurrentReadDescriptorProcsVersion, kCurrentReadDescriptorProcsCount,
     OpenReadProc, CloseReadProc, GetKeyProc, GetIntegerProc,
@@ -314,6 +336,7 @@ WriteDescriptorProcs gWriteProcs = {
     kCurrentWriteDescriptorProcsVersion, kCurrentWriteDescriptorProcsCount,
     OpenWriteProc, CloseWriteProc, PutIntegerProc, PutFloatProc,
     PutBooleanProc, PutEnumeratedProc, PutStringProc, PutAliasProc,
+    PutObjectProc,
 };
 
 bool Printable(unsigned char c) { return c >= 0x20 && c < 0x7F; }
@@ -384,6 +407,13 @@ std::string FormatDescriptorItem(const DescriptorItem& item) {
         out += item.boolean ? "true" : "false";
     } else if (item.type == typeEnumerated) {
         out += FourCCToText(item.enumType) + ":" + FourCCToText(item.enumValue);
+    } else if (item.type == typeObject) {
+        out += "obj:" + FourCCToText(item.classID) + "{";
+        for (size_t i = 0; i < item.object.size(); ++i) {
+            if (i) out += ';';
+            out += FormatDescriptorItem(item.object[i]);
+        }
+        out += "}";
     } else {
         if (item.type == typeAlias) out += "alis:";
         out += '"';
@@ -420,6 +450,40 @@ bool ParseDescriptorItem(const std::string& text, DescriptorItem* item, std::str
     if (!TextToFourCC(key, &out.key)) return fail("\"" + key + "\" is not a four-character key");
     if (value.empty()) return fail("no value for " + key);
 
+    if (value.rfind("obj:", 0) == 0) {
+        // obj:CLAS{ITEM;ITEM...}: the items split at the semicolons outside
+        // strings and inner objects.
+        if (value.size() < 10 || value[8] != '{' || value.back() != '}' ||
+            !TextToFourCC(value.substr(4, 4), &out.classID))
+            return fail("an object for " + key + " is obj:CLASS{KEY=VALUE;...}, not \"" + value + "\"");
+        out.type = typeObject;
+        const std::string inner = value.substr(9, value.size() - 10);
+        int depth = 0;
+        bool quoted = false;
+        size_t start = 0;
+        for (size_t i = 0; i <= inner.size(); ++i) {
+            const char c = i < inner.size() ? inner[i] : ';';
+            if (quoted) {
+                if (c == '\\') ++i;
+                else if (c == '"') quoted = false;
+                continue;
+            }
+            if (c == '"') quoted = true;
+            else if (c == '{') ++depth;
+            else if (c == '}') --depth;
+            else if (c == ';' && depth == 0) {
+                if (i > start || i < inner.size()) {
+                    DescriptorItem part;
+                    if (!ParseDescriptorItem(inner.substr(start, i - start), &part, error)) return false;
+                    SetDescriptorItem(&out.object, part);
+                }
+                start = i + 1;
+            }
+        }
+        if (quoted || depth != 0) return fail("an object for " + key + " is not closed: \"" + value + "\"");
+        *item = out;
+        return true;
+    }
     const bool alias = value.rfind("alis:\"", 0) == 0;
     if (alias) value.erase(0, 5);
     if (value.front() == '"') {

@@ -20,6 +20,8 @@ struct DescriptorItem {
     DescriptorEnumTypeID enumType = 0;   // typeEnumerated
     DescriptorEnumID enumValue = 0;
     std::string text;                // typeString, at most 255 bytes; typeAlias, the path
+    DescriptorClassID classID = 0;   // typeObject: its class and items
+    std::vector<DescriptorItem> object;
 };
 
 ReadDescriptorProcs* HostServicesReadDescriptorProcs();
@@ -31,9 +33,10 @@ PIDescriptorHandle NewDescriptorHandle(const std::vector<DescriptorItem>& items)
 bool DescriptorItemsFromHandle(PIDescriptorHandle descriptor, std::vector<DescriptorItem>* items);
 
 // "Vers=48", "0034=12.5", "0011=true", "Fiky=Fity:Fi01", "name=\"text\"",
-// "file=alis:\"/a/b.psd\"": integers, floats (always with a point or
-// exponent), booleans, enumerations as TYPE:CODE, strings in double quotes
-// (\" and \\ escaped) and file paths as strings after "alis:".
+// "file=alis:\"/a/b.psd\"", "rect=obj:Rctn{Top =1;Left=2}": integers, floats
+// (always with a point or exponent), booleans, enumerations as TYPE:CODE,
+// strings in double quotes (\" and \\ escaped), file paths as strings after
+// "alis:" and objects as their class and items after "obj:".
 std::string FormatDescriptorItem(const DescriptorItem& item);
 // Numbers as every reader of settings takes them: plain decimal, an
 // optional minus sign, no plus sign, hexadecimal, spaces or infinities.

@@ -127,9 +127,10 @@ struct HandleProcs {
 constexpr int16_t kCurrentHandleProcsVersion = 1;
 constexpr int16_t kCurrentHandleProcsCount = 8;
 
-// Resources kept with the document; properties of the host; channel ports.
-// This host offers none of them (the record's pointers are null); the tables
-// exist so that a plug-in can test for them.
+// Resources kept with the document (platform/host/resources.h); properties
+// of the host; channel ports. This host offers no properties and no channel
+// ports (the record's pointers are null); the tables exist so that a
+// plug-in can test for them.
 struct ResourceProcs {
     int16_t resourceProcsVersion;
     int16_t numResourceProcs;

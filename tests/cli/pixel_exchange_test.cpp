@@ -709,7 +709,7 @@ TEST(HostExchange, PluginLeavesNoHandlesOrBuffersBehind) {
         HostDocument doc = Numbered(70, 50, 3, true, 16);
         HostRunSettings run;
         run.haveSettings = settings;
-        run.settings = {DescriptorItem{MakeFourCC("cont"), typeBoolean, 0, 0, true, 0, 0, ""}};
+        run.settings = {DescriptorItem{MakeFourCC("cont"), typeBoolean, 0, 0, true, 0, 0, "", 0, {}}};
         HostRunReport report;
         ASSERT_TRUE(RunFilter(entry, &doc, run, &report)) << HostResultInWords(report.result);
         EXPECT_TRUE(report.descriptorWritten);

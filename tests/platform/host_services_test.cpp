@@ -6,6 +6,7 @@
 #include "platform/host/buffers.h"
 #include "platform/host/descriptors.h"
 #include "platform/host/handles.h"
+#include "platform/host/resources.h"
 #include "platform/host/host_services.h"
 #include "platform/host/result_codes.h"
 
@@ -104,6 +105,95 @@ TEST(HostDescriptors, SettingsTextRoundTripsThroughAHandle) {
     for (size_t i = 1; i < back.size(); ++i) EXPECT_EQ(FormatDescriptorItem(back[i]), texts[i]);
 }
 
+// An object holds items of every kind, an object among them; it travels
+// through a handle and through its text as it was put.
+TEST(HostDescriptors, ObjectsNestAndRoundTrip) {
+    const std::string text = "rect=obj:Rctn{Top =1;name=\"a;b{c}\";in  =obj:Pnt {h   =2.5};none=obj:Empt{}}";
+    const DescriptorItem item = Parse(text);
+    ASSERT_EQ(item.type, typeObject);
+    EXPECT_EQ(item.classID, MakeFourCC("Rctn"));
+    ASSERT_EQ(item.object.size(), 4u);
+    EXPECT_EQ(item.object[1].text, "a;b{c}");
+    EXPECT_EQ(item.object[2].object.size(), 1u);
+    EXPECT_EQ(FormatDescriptorItem(item), text);
+
+    PIDescriptorHandle h = NewDescriptorHandle({Parse("Vers=48"), item});
+    std::vector<DescriptorItem> back;
+    ASSERT_TRUE(DescriptorItemsFromHandle(h, &back));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(FormatDescriptorItem(back[1]), text);
+
+    // Put by a plug-in from a descriptor it closed before; its handle stays its own.
+    WriteDescriptorProcs* w = HostServicesWriteDescriptorProcs();
+    ASSERT_GE(w->numWriteDescriptorProcs, 9);
+    PIWriteDescriptor writer = w->openWriteDescriptorProc();
+    EXPECT_EQ(w->putObjectProc(writer, MakeFourCC("obje"), MakeFourCC("Sett"), h), noErr);
+    EXPECT_EQ(w->putObjectProc(writer, MakeFourCC("bad "), MakeFourCC("Sett"), nullptr), paramErr);
+    PIDescriptorHandle written = nullptr;
+    ASSERT_EQ(w->closeWriteDescriptorProc(writer, &written), noErr);
+    ASSERT_TRUE(DescriptorItemsFromHandle(written, &back));
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(FormatDescriptorItem(back[0]), "obje=obj:Sett{Vers=48;" + text + "}");
+    // A reader meets the object as a key of its type and cannot take it as a number.
+    DescriptorKeyID key = 0;
+    DescriptorTypeID type = 0;
+    PIReadDescriptor reader = OpenAtFirstKey(written, &key, &type);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(type, typeObject);
+    int32_t v = 0;
+    EXPECT_EQ(HostServicesReadDescriptorProcs()->getIntegerProc(reader, &v), errWrongDescriptorType);
+    HostServicesReadDescriptorProcs()->closeReadDescriptorProc(reader);
+    DisposeHandle(written);
+    DisposeHandle(h);
+    for (const char* bad : {"o=obj:Rctn", "o=obj:Rc{}", "o=obj:Rctn{a=1", "o=obj:Rctn{abcd=\"x}", "o=obj:Rctn{x=1}"}) {
+        DescriptorItem refused;
+        std::string error;
+        EXPECT_FALSE(ParseDescriptorItem(bad, &refused, &error)) << bad;
+    }
+}
+
+// Resources by type, numbered from 1 within their type, copied in and out.
+TEST(HostResources, KeptByTypeAndCopied) {
+    ClearHostResources();
+    ResourceProcs* r = HostServicesResourceProcs();
+    ASSERT_GE(r->numResourceProcs, 4);
+    auto handleOf = [](const std::string& bytes) {
+        Handle h = NewHandle(int32_t(bytes.size()));
+        std::memcpy(HandleAddress(h), bytes.data(), bytes.size());
+        return h;
+    };
+    auto text = [](Handle h) {
+        std::string t = h ? std::string(HandleAddress(h), size_t(GetHandleSize(h))) : "<none>";
+        DisposeHandle(h);
+        return t;
+    };
+    const OSType a = MakeFourCC("aaaa"), b = MakeFourCC("bbbb");
+    for (const char* bytes : {"one", "two", "three"}) {
+        Handle h = handleOf(bytes);
+        EXPECT_EQ(r->addProc(a, h), noErr);
+        std::memset(HandleAddress(h), 'x', 3);   // the host kept a copy
+        DisposeHandle(h);
+    }
+    Handle other = handleOf("other");
+    EXPECT_EQ(r->addProc(b, other), noErr);
+    DisposeHandle(other);
+    EXPECT_EQ(r->addProc(b, nullptr), nilHandleErr);
+    EXPECT_EQ(r->countProc(a), 3);
+    EXPECT_EQ(r->countProc(b), 1);
+    EXPECT_EQ(r->countProc(MakeFourCC("none")), 0);
+    EXPECT_EQ(text(r->getProc(a, 2)), "two");
+    EXPECT_EQ(text(r->getProc(b, 1)), "other");
+    EXPECT_EQ(text(r->getProc(a, 0)), "<none>");
+    EXPECT_EQ(text(r->getProc(a, 4)), "<none>");
+    r->deleteProc(a, 1);
+    r->deleteProc(a, 9);   // none: nothing happens
+    EXPECT_EQ(r->countProc(a), 2);
+    EXPECT_EQ(text(r->getProc(a, 1)), "two");
+    EXPECT_EQ(HostResourcesKept(), 3);
+    ClearHostResources();
+    EXPECT_EQ(r->countProc(a), 0);
+}
+
 TEST(HostDescriptors, BadSettingsTextIsRefusedWithAReason) {
     for (const char* bad : {"Vers", "Ver=1", "Versi=1", "Vers=", "Vers=abc", "Vers=1.5x", "Vers=\"open",
                             "Vers=nan", "Fiky=Fity:Fi1"}) {
@@ -176,7 +266,10 @@ TEST(HostDescriptors, PluginWritesThenReadsWithConversions) {
 
 // A file path travels whole, however long: as text it would end at 255 bytes.
 TEST(HostDescriptors, PathsTravelWholeAsAliases) {
-    const std::string path = "/" + std::string(300, 'a') + "/\"b\" \\ c.psd";
+    std::string path(302, 'a');
+    path.front() = '/';
+    path.back() = '/';
+    path += "\"b\" \\ c.psd";
     Handle given = NewHandle(int32_t(path.size() + 1));
     std::memcpy(HandleAddress(given), path.c_str(), path.size() + 1);
     WriteDescriptorProcs* w = HostServicesWriteDescriptorProcs();
@@ -217,7 +310,10 @@ TEST(HostDescriptors, PathsTravelWholeAsAliases) {
     DescriptorItem item;
     std::string error;
     EXPECT_FALSE(ParseDescriptorItem("Exfl=alis:\"a\\", &item, &error));
-    EXPECT_FALSE(ParseDescriptorItem("name=\"" + std::string(256, 'x') + "\"", &item, &error));
+    std::string tooLong(263, 'x');
+    tooLong.replace(0, 6, "name=\"");
+    tooLong.back() = '"';
+    EXPECT_FALSE(ParseDescriptorItem(tooLong, &item, &error));
 }
 
 TEST(HostServices, BasicSuiteOffersNoSuitesAndColourServicesConvertGrey) {

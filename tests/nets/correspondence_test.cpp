@@ -252,4 +252,25 @@ TEST(CorrespondenceSchemes, GidAnchorsRegularPentagons) {
     EXPECT_EQ(DetermineCorrespondenceForGID(q.get()), 1);
 }
 
+TEST(CorrespondenceSchemes, OneToothTiesCornerZeroToCornerZero) {
+    PolyPtr p = BuildNet(18);
+    ASSERT_TRUE(p);
+    p->correspondenceFailed = 0;
+    MakeOneToothCorrespond(p.get(), 0, 2);
+    EXPECT_EQ(p->netFace[0].face3D, 2);
+    EXPECT_EQ(p->netFace[0].vertexOffset, 0);
+    EXPECT_EQ(p->correspondenceFailed, 0);  // square onto square
+    PolyPtr q = BuildNet(7);                // cuboctahedron: a square onto a triangle
+    ASSERT_TRUE(q);
+    int64_t square = -1, triangle = -1;
+    for (int64_t n = 0; n < q->netFaceCount; ++n)
+        if (q->netFace[n].count == 4 && square < 0) square = n;
+    for (int64_t f = 0; f < q->faceCount3D; ++f)
+        if (q->face3D[f].count == 3 && triangle < 0) triangle = f;
+    ASSERT_TRUE(square >= 0 && triangle >= 0);
+    q->correspondenceFailed = 0;
+    MakeOneToothCorrespond(q.get(), square, triangle);
+    EXPECT_EQ(q->correspondenceFailed, 1);
+}
+
 }  // namespace

@@ -110,4 +110,21 @@ TEST(Crevices, FacesAtSharpOutlineCornersDiffer) {
         }
 }
 
+// The one-way smear along an outline: from the first labelled face on,
+// every face without a region takes the last region met, round the whole
+// outline back to where the walk found its first label; an outline number
+// no face carries gives 0.
+TEST(Crevices, OneWaySmearCarriesTheLastRegionRoundTheOutline) {
+    PolyPtr p = Fan(10);
+    ASSERT_TRUE(p);
+    RemoveTabsFromFaces(p.get());
+    while (AddTabsViaEdgeWalking(p.get(), 1, 1)) {
+    }
+    for (int f = 0; f < 4; ++f) p->netFace[f].creviceRegion = -1;
+    p->netFace[2].creviceRegion = 7;
+    EXPECT_EQ(SmearCreviceFightingRegionInfoViaEdgeWalking(p.get(), 1), 1);
+    for (int f = 0; f < 4; ++f) EXPECT_EQ(p->netFace[f].creviceRegion, 7) << f;
+    EXPECT_EQ(SmearCreviceFightingRegionInfoViaEdgeWalking(p.get(), 2), 0);
+}
+
 }  // namespace

@@ -86,4 +86,45 @@ TEST(EdgeFlags, MasksAndEdgeCases) {
     for (int64_t f = 0; f < 6; ++f) EXPECT_EQ(CountSlicedEdges(p.get(), f), 0);
 }
 
+// The clearing setters: both-sided ones clear on the neighbour too, the
+// one-sided ones only on the face; the masks also clear bits 16 to 31.
+TEST(EdgeFlags, ClearingSettersAndTheirSides) {
+    PolyPtr p = BuildSolid(18);
+    ASSERT_TRUE(p);
+    const Mirror m = MirrorOf(p.get(), 0, 1);
+    uint32_t& mine = p->face3D[0].edgeFlags[1];
+    uint32_t& theirs = p->face3D[m.face].edgeFlags[m.edge];
+    SetSlicingPriority(p.get(), 0, 1, kEdgePrefer | kEdgeArcStart | 0x10000u);
+    EXPECT_EQ(mine, kEdgePrefer | kEdgeArcStart | 0x10000u);
+    EXPECT_EQ(theirs, mine);
+    EXPECT_EQ(Edge3DIsNotDisdained(p.get(), m.face, m.edge), 1);
+    KillSlicingFlag_core(p.get(), 0, 1, kEdgeArcStart);
+    EXPECT_EQ(mine, uint32_t(kEdgePrefer));  // bit 16 goes with the mask
+    EXPECT_EQ(theirs, kEdgePrefer | kEdgeArcStart | 0x10000u);
+    KillSlicingFlag(p.get(), 0, 1, kEdgeArcStart);
+    EXPECT_EQ(theirs, uint32_t(kEdgePrefer));
+    SetSlicingFlag(p.get(), 0, 1, kEdgeDisdain | kEdgeCut);
+    EXPECT_EQ(Edge3DIsNotDisdained(p.get(), 0, 1), 0);
+    KillSlicingPriority_core(p.get(), 0, 1);
+    EXPECT_EQ(mine, uint32_t(kEdgeCut));
+    EXPECT_EQ(theirs, uint32_t(kEdgeCut | kEdgeDisdain | kEdgePrefer));
+    // Still disdained from either side: the neighbour keeps its bit.
+    EXPECT_EQ(Edge3DIsNotDisdained(p.get(), 0, 1), 0);
+    KillSlicingPriority(p.get(), 0, 1);
+    EXPECT_EQ(Edge3DIsNotDisdained(p.get(), 0, 1), 1);
+    // No neighbour: not "not disdained".
+    p->face3D[0].neighbour[2] = -1;
+    EXPECT_EQ(Edge3DIsNotDisdained(p.get(), 0, 2), 0);
+
+    // Preferring the joins of two faces marks exactly the edges between them.
+    PolyPtr q = BuildSolid(18);
+    ASSERT_TRUE(q);
+    const int64_t b = q->face3D[0].neighbour[3];
+    preferJoiningTheseTwo3DFaces(q.get(), 0, b);
+    for (int64_t e = 0; e < 4; ++e) EXPECT_EQ(Edge3DIsPreferred(q.get(), 0, e), int(e == 3)) << e;
+    const Mirror back = MirrorOf(q.get(), 0, 3);
+    EXPECT_EQ(back.face, b);
+    EXPECT_EQ(q->face3D[b].edgeFlags[back.edge], uint32_t(kEdgePrefer));
+}
+
 }  // namespace

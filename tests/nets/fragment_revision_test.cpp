@@ -59,4 +59,19 @@ TEST(FragmentRevision, RulesInOrder) {
     EXPECT_EQ(p->reattachMethod[7], -1);
 }
 
+TEST(FragmentRevision, RevisableWithTwoFragmentsAndTheRelinkFlag) {
+    PolyPtr p = CubeWithStray();
+    ASSERT_TRUE(p);
+    struct Case {
+        int64_t fragments;
+        uint8_t relink;
+        bool revisable;
+    } cases[] = {{2, 1, true}, {2, 0, false}, {1, 1, false}, {5, 1, true}};
+    for (const Case& c : cases) {
+        p->fragmentCount = c.fragments;
+        p->relinkNet = c.relink;
+        EXPECT_EQ(FragmentationIsRevisable(p.get()), c.revisable) << c.fragments << " " << int(c.relink);
+    }
+}
+
 }  // namespace

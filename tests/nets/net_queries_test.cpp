@@ -2,6 +2,8 @@
 // consistently with the faces, and a fragment's box holds its vertices.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "nets/net_grow.h"
 #include "nets/net_queries.h"
 #include "nets/net_triangles.h"
@@ -103,6 +105,40 @@ TEST(NetQueries, CentroidsBufferedVerticesAndCornerPoints) {
         EXPECT_EQ(t0.cornerPoint[k].z, -1.25);
     }
     EXPECT_EQ(p->netTriangle[1].cornerPoint[0].x, 9);
+}
+
+// A net triangle's corner found in its face (the last position holding it),
+// and the 3D face search from a given face on.
+TEST(NetQueries, TriangleCornersAndSearchesFromAFace) {
+    PolyPtr p = BuildSolid(17);
+    ASSERT_TRUE(p);
+    Build2DNet(p.get());
+    for (int64_t f = 0; f < p->netFaceCount; ++f) EarClip(f, p.get());
+    ASSERT_GT(p->netTriangleCount, 0);
+    for (int64_t t = 0; t < p->netTriangleCount; ++t)
+        for (int64_t c = 0; c < 3; ++c) {
+            int64_t face, position;
+            Get_2D_Face_and_Index_From_Triangle_and_Index(p.get(), t, c, &face, &position);
+            ASSERT_EQ(face, p->netTriangle[t].netFace);
+            ASSERT_GE(position, 0);
+            EXPECT_EQ(p->netFace[face].vertex[position], p->netTriangle[t].vertex[c]);
+        }
+    int64_t face, position;
+    Get_2D_Face_and_Index_From_Triangle_and_Index(p.get(), p->netTriangleCount, 0, &face, &position);
+    EXPECT_EQ(face, -1);
+    EXPECT_EQ(position, -1);
+    // Vertex 0 lies on five faces of the icosahedron: searching from past
+    // the last of them finds none, from any earlier face the last.
+    std::vector<int64_t> holding;
+    for (int64_t f = 0; f < p->faceCount3D; ++f)
+        for (int64_t k = 0; k < 3; ++k)
+            if (p->face3D[f].vertex[k] == 0) holding.push_back(f);
+    ASSERT_EQ(holding.size(), 5u);
+    Find3DFaceContainingAParticular3DVert_StartingWithFace(p.get(), 0, &face, &position, holding[2]);
+    EXPECT_EQ(face, holding.back());
+    Find3DFaceContainingAParticular3DVert_StartingWithFace(p.get(), 0, &face, &position, holding.back() + 1);
+    EXPECT_EQ(face, -1);
+    EXPECT_EQ(position, -1);
 }
 
 }  // namespace

@@ -90,21 +90,26 @@ PolyPtr TwoGluedSquares() {
     return p;
 }
 
+// The whole net's pairs, or one pair (FixTabIfBad) at a time.
 TEST(ReconcileTabs, EachGluedPairKeepsOneTab) {
     struct Case {
         uint8_t first, second;
         uint8_t expectFirst, expectSecond;
     } cases[] = {{1, 1, 1, 0}, {0, 0, 0, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}};
-    for (const Case& c : cases) {
-        PolyPtr p = TwoGluedSquares();
-        ASSERT_TRUE(p);
-        // Net edge 1 of face 0 is glued to net edge (3 - 2) = 1 of face 1.
-        p->netFace[0].tabFlag[1] = c.first;
-        p->netFace[1].tabFlag[1] = c.second;
-        ReconcileTabs(p.get(), 1);
-        EXPECT_EQ(p->netFace[0].tabFlag[1], c.expectFirst);
-        EXPECT_EQ(p->netFace[1].tabFlag[1], c.expectSecond);
-    }
+    for (bool onePair : {false, true})
+        for (const Case& c : cases) {
+            PolyPtr p = TwoGluedSquares();
+            ASSERT_TRUE(p);
+            // Net edge 1 of face 0 is glued to net edge (3 - 2) = 1 of face 1.
+            p->netFace[0].tabFlag[1] = c.first;
+            p->netFace[1].tabFlag[1] = c.second;
+            if (onePair)
+                FixTabIfBad(p.get(), 0, 1);
+            else
+                ReconcileTabs(p.get(), 1);
+            EXPECT_EQ(p->netFace[0].tabFlag[1], c.expectFirst);
+            EXPECT_EQ(p->netFace[1].tabFlag[1], c.expectSecond);
+        }
 }
 
 TEST(ReconcileTabs, OneFragmentNetsAreLeftAsWalkedWithCutEdgesOnly) {
@@ -404,6 +409,26 @@ TEST(FitTabs, ATabThatFitsOnlyLoweredOnItsPartnerMovesThere) {
         EXPECT_NE(report.find("checked"), std::string::npos) << report;
         EXPECT_EQ(report.find("overlap"), std::string::npos) << report;
     }
+}
+
+// A flag flipped alone; an edge glued to nothing keeps its flag; indices
+// outside the net change nothing.
+TEST(FixTabIfBad, OneFlipAndEdgesWithoutPartners) {
+    PolyPtr p = TwoGluedSquares();
+    ASSERT_TRUE(p);
+    p->netFace[0].tabFlag[0] = 1;
+    FixTabIfBad(p.get(), 0, 0);
+    EXPECT_EQ(p->netFace[0].tabFlag[0], 1);
+    p->netFace[0].tabFlag[0] = 0;
+    FlipTab(p.get(), 1, 2);
+    EXPECT_EQ(p->netFace[1].tabFlag[2], 1);
+    FlipTab(p.get(), 1, 2);
+    EXPECT_EQ(p->netFace[1].tabFlag[2], 0);
+    FlipTab(p.get(), 1, kMaxFaceVertices);
+    FlipTab(p.get(), -1, 0);
+    FixTabIfBad(p.get(), 5, 0);
+    for (int64_t f = 0; f < 2; ++f)
+        for (int k = 0; k < kMaxFaceVertices; ++k) EXPECT_EQ(p->netFace[f].tabFlag[k], 0);
 }
 
 }  // namespace

@@ -469,3 +469,91 @@ TEST(RhombicPeaks, FacesTakeTheirPeaksNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each whole-solid side rule on one triangle of a tetrahedron of six
+// different edges, which shares every edge (the rules write both sides,
+// and the tetrahedron's later faces may mark an edge again): the face's
+// chosen side, found here from its own edge lengths, ends with the rule's
+// bits unless a later face's rule marked the same edge. Faces other than
+// triangles are untouched by the triangle rules; the all-face rules reach
+// a box's quadrilaterals.
+TEST(SlicingRules, EverySideRuleMarksItsSide) {
+    PolyPtr tet = HandSolid({{0, 0, 0}, {3, 0, 0}, {0.4, 2, 0}, {1, 0.7, 1.9}},
+                            {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}});
+    ASSERT_EQ(tet->faceCount3D, 4);
+    enum Pick { kShortest, kMiddle, kLongest };
+    struct Case {
+        const char* name;
+        void (*rule)(polyhedron*);
+        Pick pick;
+        bool startForbidden;
+        uint32_t want;  // the chosen side's flag word on the last face
+    } cases[] = {
+        {"prefer shortest", prefer_shortest_sides_of_all_triangles, kShortest, false, kEdgePrefer},
+        {"prefer shortest, all faces", prefer_shortest_sides_of_all_faces, kShortest, false, kEdgePrefer},
+        {"prefer middle", prefer_middle_sides_of_all_triangles, kMiddle, false, kEdgePrefer},
+        {"permit middle", permit_middle_sides_of_all_triangles, kMiddle, true, 0},
+        {"disdain middle", disdain_middle_sides_of_all_triangles, kMiddle, false, kEdgeDisdain},
+        {"forbid longest", forbid_longest_sides_of_all_triangles, kLongest, false, kEdgeCut},
+        {"permit longest, all faces", permit_longest_sides_of_all_faces, kLongest, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int64_t f = 0; f < 4; ++f)
+            for (uint32_t& w : tet->face3D[f].edgeFlags) w = 0;
+        if (c.startForbidden) forbid_joining_everywhere(tet.get());
+        c.rule(tet.get());
+        // The last face's side: nothing after it overrides.
+        double len[3];
+        for (int64_t e = 0; e < 3; ++e)
+            len[e] = Tdistance(tet->coords3D[tet->face3D[3].vertex[e]], tet->coords3D[tet->face3D[3].vertex[(e + 1) % 3]]);
+        const int64_t shortest = std::min_element(len, len + 3) - len, longest = std::max_element(len, len + 3) - len;
+        const int64_t side = c.pick == kShortest ? shortest : c.pick == kLongest ? longest : 3 - shortest - longest;
+        EXPECT_EQ(tet->face3D[3].edgeFlags[side], c.want);
+        EXPECT_EQ(MirrorEdgeFlags(tet.get(), 3, side), c.want);
+    }
+    // Boxes: the triangle rules leave quadrilaterals; the all-face rules
+    // take each face's first shortest (edge 0) or first longest side.
+    PolyPtr box = Box(3);
+    prefer_shortest_sides_of_all_triangles(box.get());
+    forbid_longest_sides_of_all_triangles(box.get());
+    for (int64_t f = 0; f < 6; ++f)
+        for (int64_t e = 0; e < 4; ++e) EXPECT_EQ(box->face3D[f].edgeFlags[e], 0u);
+    prefer_shortest_sides_of_all_faces(box.get());
+    for (int64_t f = 2; f < 6; ++f) EXPECT_TRUE(Edge3DIsPreferred(box.get(), f, 0)) << f;
+    forbid_joining_everywhere(box.get());
+    permit_longest_sides_of_all_faces(box.get());
+    for (int64_t f = 2; f < 6; ++f) EXPECT_TRUE(Edge3DIsJoinable(box.get(), f, 1)) << f;
+    // The bottom's sides are all equal: it opens its first, which face 5
+    // shares; the other sides' bottom edges stay cut.
+    EXPECT_TRUE(Edge3DIsJoinable(box.get(), 5, 0));
+    for (int64_t f = 2; f < 5; ++f) EXPECT_FALSE(Edge3DIsJoinable(box.get(), f, 0)) << f;
+}
+
+// The face measures on a 1 by 1 by 3 box and on two coplanar squares.
+TEST(SlicingMeasures, PlanesFoldsAndDistancesToNeighbours) {
+    PolyPtr box = Box(3);
+    PLANED plane{};
+    GetPlaneFromFace(box.get(), 2, &plane);  // the side y = 0
+    EXPECT_NEAR(std::fabs(plane.b), 1, 1e-12);
+    EXPECT_NEAR(plane.a, 0, 1e-12);
+    for (int64_t k = 0; k < 4; ++k) {
+        const triplex v = box->coords3D[box->face3D[2].vertex[k]];
+        EXPECT_NEAR(plane.a * v.x + plane.b * v.y + plane.c * v.z + plane.d, 0, 1e-12);
+    }
+    EXPECT_NEAR(DihedralAngleCosineAtEdge(box.get(), 2, 0), 0, 1e-12);  // a right angle
+    // Side centre (0.5, 0, 1.5), bottom centre (0.5, 0.5, 0).
+    EXPECT_NEAR(DistanceToNeighboringCentroid(box.get(), 2, 0), std::hypot(0.5, 1.5), 1e-12);
+    box->face3D[2].sitePoint = triplex{0, 0, 0};
+    box->face3D[0].sitePoint = triplex{3, 4, 0};
+    EXPECT_NEAR(DistanceToNeighboringSite(box.get(), 2, 0), 5, 1e-12);
+    // Two squares side by side in one plane fold by nothing.
+    PolyPtr flat = HandSolid({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}},
+                             {{0, 1, 2, 3}, {1, 4, 5, 2}});
+    ASSERT_EQ(flat->face3D[0].neighbour[1], 1);
+    EXPECT_NEAR(DihedralAngleCosineAtEdge(flat.get(), 0, 1), 1, 1e-12);
+}
+
+}  // namespace

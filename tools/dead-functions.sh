@@ -29,17 +29,21 @@ hostlib=$(find . -name libvornesk_host.a | head -1)
 read -r -a qt <<<"$(pkg-config --libs Qt6Widgets)"
 sys=(-ljpeg -lpng -lz -ltiff -ldeflate -lqhull_r -lpthread -ldl -lm "${qt[@]}")
 gc=(-Wl,--gc-sections -Wl,--print-gc-sections)
-rm -f "$out"/gc-*.txt
+rm -f "$out"/gc-*.txt "$out"/objs-*.txt
 g++ -shared -o "$out/plugin.so" "${gc[@]}" -Wl,--undefined=PluginMain \
   -Wl,--version-script="$src/platform/host/plugin_exports.map" \
   -Wl,--whole-archive "${archives[@]}" -Wl,--no-whole-archive "${sys[@]}" 2>"$out/gc-plugin.txt"
 main=$(find . -path '*vornesk.dir*main.cpp.o' | head -1)
 g++ -o "$out/host" "${gc[@]}" "$main" -Wl,--whole-archive "$hostlib" "${archives[@]}" -Wl,--no-whole-archive \
   "${sys[@]}" 2>"$out/gc-host.txt"
+# The objects of a link outside the libraries: the copies of inline functions
+# they keep are reached too.
+echo "$main" >"$out/objs-host.txt"
 for o in $(find tools -name 'gen_*.cpp.o'); do
   n=$(basename "$o" .cpp.o)
   g++ -o "$out/$n" "${gc[@]}" "$o" -Wl,--whole-archive "${archives[@]}" -Wl,--no-whole-archive "${sys[@]}" \
     2>"$out/gc-$n.txt"
+  echo "$o" >"$out/objs-$n.txt"
 done
 # Each test program as CMake links it, but with every library (and the
 # host's) whole, like the links above.
@@ -61,5 +65,6 @@ for w in words:
         print(w)')
   g++ -o "$out/$n" "${gc[@]}" "${args[@]}" -Wl,--whole-archive "${archives[@]}" "$hostlib" \
     -Wl,--no-whole-archive "${sys[@]}" 2>"$out/gc-$n.txt"
+  printf '%s\n' "${args[@]}" | grep '\.o$' >"$out/objs-$n.txt"
 done
 python3 "$src/tools/dead_functions.py" "$out" "$bld" "$src"

@@ -24,6 +24,18 @@ for path in glob.glob(os.path.join(out, 'gc-*.txt')):
 with_host = [s for name, s in links.items() if name == 'gc-host.txt' or name.startswith('gc-test_')]
 dead = {k for k in set().union(*links.values())
         if all(k in s for s in (with_host if 'libvornesk_host.a' in k[0] else links.values()))}
+# An inline function whose copy a link kept in one of its own objects (a
+# test's, a generator's, the host's main) is reached, though every copy in
+# the libraries was removed as a duplicate.
+kept_outside = set()
+for path in glob.glob(os.path.join(out, 'objs-*.txt')):
+    gone = links.get('gc-' + os.path.basename(path)[len('objs-'):], set())
+    for obj in open(path).read().split():
+        for line in subprocess.run(['nm', '--defined-only', os.path.join(bld, obj)], capture_output=True,
+                                   text=True).stdout.splitlines():
+            parts = line.split()
+            if len(parts) == 3 and parts[1] in 'WT' and (obj, parts[2]) not in gone:
+                kept_outside.add(parts[2])
 # Where each symbol is defined, so an inline function counts as dead only
 # when every copy of it was removed.
 defined = collections.defaultdict(set)
@@ -48,7 +60,7 @@ library_code = re.compile(r'^(?:[\w:<>, *&]* )?(?:std::|__gnu_cxx|__gthread|oper
 rows, seen = [], set()
 for obj, sym in dead:
     if sym in comdat:
-        if sym in seen or not all((o, sym) in dead for o in defined.get(sym, {obj})):
+        if sym in seen or sym in kept_outside or not all((o, sym) in dead for o in defined.get(sym, {obj})):
             continue
         seen.add(sym)
     name = names.get(sym, sym)

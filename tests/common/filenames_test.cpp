@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -176,6 +179,39 @@ TEST(Dates, LocalCalendarIsPlausible) {
     int32_t uy = 0;
     UTCYearMonthDayHour(&uy, nullptr, nullptr, nullptr, 0);
     EXPECT_LE(std::abs(uy - y), 1);
+}
+
+// In a zone of a fixed offset (5 h 30 min east of Greenwich, no summer time)
+// the local calendar is the UTC calendar of the moment 5 h 30 min later.
+TEST(Dates, LocalCalendarFollowsTheZone) {
+    using namespace std::chrono;
+    const char* saved = std::getenv("TZ");
+    const std::string old = saved ? saved : "";
+    setenv("TZ", "XYZ-05:30", 1);
+    tzset();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int32_t y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, y2 = 0, mo2 = 0, d2 = 0, h2 = 0, mi2 = 0, s2 = 0;
+        const int64_t before = system_clock::to_time_t(system_clock::now());
+        LocalYearMonthDayHourMinutesSeconds(&y, &mo, &d, &h, &mi, &s);
+        LocalYearMonthDayHourMinutesSeconds_mac_new(&y2, &mo2, &d2, &h2, &mi2, &s2);
+        const int64_t after = system_clock::to_time_t(system_clock::now());
+        if (before != after) continue;  // a second boundary passed
+        const sys_seconds t {seconds(before + 5 * 3600 + 30 * 60)};
+        const sys_days day = floor<days>(t);
+        const year_month_day ymd {day};
+        const hh_mm_ss<seconds> time {t - day};
+        EXPECT_EQ(y, int(ymd.year()));
+        EXPECT_EQ(mo, int(unsigned(ymd.month())));
+        EXPECT_EQ(d, int(unsigned(ymd.day())));
+        EXPECT_EQ(h, time.hours().count());
+        EXPECT_EQ(mi, time.minutes().count());
+        EXPECT_EQ(s, time.seconds().count());
+        EXPECT_EQ(std::vector<int32_t>({y, mo, d, h, mi, s}), std::vector<int32_t>({y2, mo2, d2, h2, mi2, s2}));
+        break;
+    }
+    if (saved) setenv("TZ", old.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST(Proportions, SnugAndMatch) {

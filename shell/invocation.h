@@ -29,6 +29,13 @@ void MakeBufferRequest(Data* data);
 // Takes the row buffer, the small buffers and the work area; false (result
 // 3, everything freed, host rectangles empty) when they cannot be had.
 bool DoGrabbing(Data* data);
+// The output's width and height from the total rectangle; the row buffer
+// holds width + 4 records, taken again larger when it is too small (a
+// failure: result -128, diagnostic 225).
+void FixBuffersThatDependOnOutputDimensions(Data* data);
+// Before the final render: one progress phase, full size, no preview offset,
+// and Data's sizes and job rectangle from the total rectangle.
+void UponFinalFiltrationTasks(Data* data);
 void OncePerInvocationTasksNeedingMemory(Data* data);
 void die();
 // Frees everything the invocation holds; safe to run twice.

@@ -137,6 +137,8 @@ bool IsValidOutputMode(int64_t code) { return FindOutputMode(code) != nullptr; }
 
 bool IsValidGlueMode(int64_t code) { return code >= 1 && code <= kGlueModeCount; }
 
+bool OutputModeIsFlatOrigami(int64_t m) { return In(m, {kModeBalloon, kModePaperlock}); }
+
 bool OutputModeIsACubemap(int64_t m) {
     return In(m, {kModeCube, kModeHorizontalCross, kModeVerticalCross, kModeUnity6Frames, kModeFacebook3x2Cube,
                   kModePano2VR3x2Cube});
@@ -256,7 +258,7 @@ void addVorneskKeywords(TIPTCThing* iptc, int64_t m) {
     if (In(shape, {{kShapeSphericonFirst, kShapeSphericonLast}})) add("sphericon");
     if (In(shape, {{kShapeVoronoi1First, kShapeVoronoi1Last}, {kShapeVoronoi2First, kShapeVoronoi3Last}})) add("voronoi");
     if (OutputModeIsDevelopable(m) && !floret) add("developable");
-    if (In(m, {kModeBalloon, kModePaperlock})) add("origami");
+    if (OutputModeIsFlatOrigami(m)) add("origami");
     if (OutputModeIsACurvedOrigami(m)) add("curved origami");
     if (OutputModeIsACubemap(m)) add("cubemap");
     if (projectionIsGlobeGores(m)) add("globe gores");

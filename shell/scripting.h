@@ -65,3 +65,22 @@ bool ScriptingParamsAreComing();
 int32_t ReadScriptParams_qev(ExportOrder* order = nullptr);
 // Records the settings as the host's new descriptor.
 int32_t WriteScriptParams_qev(Data* data);
+
+// One call each into the host's descriptor procedures of the filter record;
+// paramErr (false for a key) when the host has no such procedure.
+OSErr ZPIPutInt(PIWriteDescriptor writer, DescriptorKeyID key, int32_t value);
+OSErr ZPIPutEnum(PIWriteDescriptor writer, DescriptorKeyID key, DescriptorEnumTypeID type, DescriptorEnumID value);
+OSErr ZPIPutBoolean(PIWriteDescriptor writer, DescriptorKeyID key, Boolean value);
+OSErr ZPIPutFloat(PIWriteDescriptor writer, DescriptorKeyID key, const double* value);
+OSErr ZPIPutStr(PIWriteDescriptor writer, DescriptorKeyID key, ConstStr255Param value);
+Boolean ZPIGetKey(PIReadDescriptor reader, DescriptorKeyID* key, DescriptorTypeID* type, int32_t* flags);
+OSErr ZPIGetInt(PIReadDescriptor reader, int32_t* value);
+OSErr ZPIGetFloat(PIReadDescriptor reader, double* value);
+OSErr ZPIGetBoolean(PIReadDescriptor reader, Boolean* value);
+OSErr ZPIGetEnum(PIReadDescriptor reader, DescriptorEnumID* value);
+OSErr ZPIGetStr(PIReadDescriptor reader, Str255* value);
+// A zero-terminated string put as a length-prefixed one of at most 255
+// characters; and one got back into buffer (256 bytes), zero-terminated (an
+// empty string when the value is none).
+OSErr writeShortCStringToScript(const char* text, DescriptorKeyID key, PIWriteDescriptor writer);
+OSErr readShortCStringFromScript(char* buffer, DescriptorKeyID key, PIReadDescriptor reader);

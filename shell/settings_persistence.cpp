@@ -45,6 +45,13 @@ void UnFerreting(const Parameters* copy) {
     if (gParams) CloneCPresetNameToUnicodePresetName(gParams);
 }
 
+void Ferreting(Parameters* copy) { CopySnapshotFields(gParams, copy); }
+
+void DoTheFerret(Parameters* copy, int64_t toParameters) {
+    if (toParameters) UnFerreting(copy);
+    else Ferreting(copy);
+}
+
 int16_t Settings2Cache(const char* name) {
     return FileZerp_WriteSettingsFile_path(FileZerp_GetApplicationSupportFilePathForName(name), 0);
 }
@@ -106,11 +113,17 @@ int16_t WriteInvocationBracketingSettingsFileCocoa(const char* name) {
     });
 }
 
+int16_t Settings2CacheCocoa(const char* name) { return Settings2Cache(name); }
+int16_t Cache2SettingsCocoa(const char* name) { return Cache2Settings(name); }
+
+void ReadInvocationBracketingSettingsFile(const char* name) { ReadInvocationBracketingSettingsFileCocoa(name); }
+
 int16_t WriteInvocationBracketingSettingsFile(const char* name) {
     return WriteInvocationBracketingSettingsFileCocoa(name);
 }
 
 int16_t SaveToMemoryDotCocoa(int64_t index) { return FileZerp_saveToMemoryDot(index, gData); }
+int16_t SaveToMemoryDot(int64_t index) { return SaveToMemoryDotCocoa(index); }
 int16_t LoadFromMemoryDotCocoa(int64_t index) { return FileZerp_loadFromMemoryDot(index, gData); }
 
 void UndoSnapshotCocoa(int64_t toFile) {
@@ -125,6 +138,8 @@ void UndoSnapshotCocoa(int64_t toFile) {
     s->undoFilled[slot] = 1;
 }
 
+void UndoSnapshot(int64_t toFile) { UndoSnapshotCocoa(toFile); }
+
 void UndoReadCocoa() {
     if (!gData || !gData->storage || !gParams) return;
     TStorage1* s = gData->storage;
@@ -136,3 +151,5 @@ void UndoReadCocoa() {
     if (s->undoOnFile[other]) FileZerp_ReadSettingsFileQuietly(FileZerp_GetUndoFilePathForName(kUndoFileNames[other]));
     gData->undoSlot = other;
 }
+
+void UndoRead() { UndoReadCocoa(); }

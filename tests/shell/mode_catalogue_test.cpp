@@ -85,6 +85,7 @@ TEST(ModeCatalogue, PredicatesWithCodeLists) {
                                                                {1038, 1041}})
         conformal = span(conformal, a, b);
     const Case cases[] = {
+        {"flat origami", OutputModeIsFlatOrigami, {41, 42}},
         {"cubemap", OutputModeIsACubemap, {7, 172, 173, 337, 338, 339}},
         {"misc curved", OutputModeIsAMiscellaneousCurvedPoly, {175, 176}},
         {"shaded", OutputModeIsShaded, {45, 139, 143, 299, 342, 344, 348, 350, 361, 363, 365, 367, 394, 395, 396}},

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
 
+#include "platform/host/handles.h"
+#include "platform/host/result_codes.h"
 #include "records/data.h"
+#include "records/plugin_globals.h"
 #include "records/parameters.h"
 #include "shell/defaults.h"
 #include "records/work_area.h"
@@ -156,6 +160,147 @@ TEST(Parameters, PresetNameInUnicode) {
     SetPresetName(p.get(), "caf\x8E");
     EXPECT_EQ(p->presetNameUnicode[3], 0x00E9);
     EXPECT_EQ(p->presetNameUnicode[4], 0);
+}
+
+TEST(Parameters, RandomPointOnUnitSphereIsAUnitVector) {
+    auto table = std::make_unique<uint64_t[]>(kRandomTableEntries);
+    srandom(11);
+    for (int64_t i = 0; i < kRandomTableEntries; i++) table[i] = uint64_t(random()) * 2654435761u;
+    int64_t cursor = 0;
+    for (int i = 0; i < 3000; i++) {
+        double x, y, z;
+        RandomPointOnUnitSphere_core(table.get(), &x, &y, &z, &cursor);
+        EXPECT_NEAR(x * x + y * y + z * z, 1.0, 1e-12);
+    }
+    EXPECT_GE(cursor, 9000);
+    // Entries whose first bytes give (0.2, -0.6, 1) (outside), then (0.2, -0.6, 0.4):
+    // the second point, normalised.
+    auto byteOf = [](double v) { return uint8_t(std::lround((v + 1.0) * 255.0 / 2.0)); };
+    const uint8_t bytes[6] = {byteOf(0.2), byteOf(-0.6), 255, byteOf(0.2), byteOf(-0.6), byteOf(0.4)};
+    for (int i = 0; i < 6; ++i) std::memcpy(&table[i], &bytes[i], 1);
+    cursor = 0;
+    double x, y, z;
+    RandomPointOnUnitSphere_core(table.get(), &x, &y, &z, &cursor);
+    const double v[3] = {bytes[3] * (2.0 / 255.0) - 1.0, bytes[4] * (2.0 / 255.0) - 1.0, bytes[5] * (2.0 / 255.0) - 1.0};
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    EXPECT_NEAR(x, v[0] / length, 1e-12);
+    EXPECT_NEAR(y, v[1] / length, 1e-12);
+    EXPECT_NEAR(z, v[2] / length, 1e-12);
+    EXPECT_EQ(cursor, 6);
+    // A table with every point outside the ball gives the fallback after 16 tries.
+    for (int64_t i = 0; i < kRandomTableEntries; i++) table[i] = 0xFF;
+    cursor = kRandomTableEntries - 1;  // the entries wrap round the table
+    RandomPointOnUnitSphere_core(table.get(), &x, &y, &z, &cursor);
+    EXPECT_EQ(x, 0.0);
+    EXPECT_EQ(y, 0.0);
+    EXPECT_EQ(z, 1.0);
+    EXPECT_EQ(cursor, kRandomTableEntries - 1 + 48);
+    // Without a work area there is no table.
+    gData = nullptr;
+    RandomPointOnUnitSphere(&x, &y, &z, &cursor);
+    EXPECT_EQ(z, 1.0);
+}
+
+// Each jiggle takes one byte of random() (bits 4 to 11), r = byte / 255:
+// hue + 2 r amount - amount wrapped into 0..1, saturation and lightness
+// times (1 + 2 r amount - amount) held to 0..1.
+TEST(Parameters, JiggledColoursMoveByTheirAmount) {
+    auto nextR = [](unsigned seed) {
+        srandom(seed);
+        return double((random() >> 4) & 0xFF) / 255.0;
+    };
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        for (float h : {0.0f, 0.99f, -0.3f, 1.7f}) {
+            const double r = nextR(seed);
+            double want = h + r * 2 * 0.5 - 0.5;
+            want = want >= 0 ? want - std::floor(want) : want + std::floor(1 - want);
+            srandom(seed);
+            const float j = jigglehue(h, 0.5f);
+            EXPECT_NEAR(j, want, 1e-6) << seed << " " << h;
+            EXPECT_GE(j, 0.0f);
+            EXPECT_LE(j, 1.0f);
+        }
+        const double r = nextR(seed);
+        float hsl[3] = {0.5f, 0.9f, 0.1f};
+        srandom(seed);
+        jigglesat(hsl, 0.5f);
+        EXPECT_NEAR(hsl[1], std::clamp(0.9 * (1 + r - 0.5), 0.0, 1.0), 1e-6);
+        srandom(seed);
+        jigglelum(hsl, 0.5f);
+        EXPECT_NEAR(hsl[2], std::clamp(0.1 * (1 + r - 0.5), 0.0, 1.0), 1e-6);
+    }
+    // All three, in the order hue, saturation, lightness.
+    srandom(7);
+    const double r1 = double((random() >> 4) & 0xFF) / 255.0, r2 = double((random() >> 4) & 0xFF) / 255.0,
+                 r3 = double((random() >> 4) & 0xFF) / 255.0;
+    float hsl[3] = {0.25f, 0.5f, 0.5f};
+    srandom(7);
+    jiggleHSL(hsl, 0.1f, 0.2f, 0.3f);
+    double h = 0.25 + r1 * 0.2 - 0.1;
+    h = h >= 0 ? h - std::floor(h) : h + std::floor(1 - h);
+    EXPECT_NEAR(hsl[0], h, 1e-6);
+    EXPECT_NEAR(hsl[1], std::clamp(0.5 * (1 + r2 * 0.4 - 0.2), 0.0, 1.0), 1e-6);
+    EXPECT_NEAR(hsl[2], std::clamp(0.5 * (1 + r3 * 0.6 - 0.3), 0.0, 1.0), 1e-6);
+}
+
+TEST(Parameters, SmallHelpers) {
+    std::set<double> seen;
+    for (int i = 0; i < 200; i++) {
+        const double r = getRandom1();
+        EXPECT_GE(r, 0.0);
+        EXPECT_LE(r, 0.999);
+        EXPECT_NEAR(r * 1000, std::round(r * 1000), 1e-9);
+        seen.insert(r);
+    }
+    EXPECT_GT(seen.size(), 100u);
+    // 100 (sqrt(x/100 + 1/4) - 1/2), truncated.
+    EXPECT_EQ(MapBackwardsQuadradticForumula(0.0), 0);
+    EXPECT_EQ(MapBackwardsQuadradticForumula(200.0), 100);  // sqrt(2.25) = 1.5
+    EXPECT_EQ(MapBackwardsQuadradticForumula(75.0), 50);    // sqrt(1) = 1
+    EXPECT_EQ(MapBackwardsQuadradticForumula(74.0), 49);
+
+    auto p = FreshParameters();
+    GetRandomName(p.get());
+    EXPECT_STREQ(p->presetName, "random settings");
+    EXPECT_EQ(p->presetNameUnicode[0], 'r');
+    // The two that have nothing to do change nothing.
+    GrabDefaultSettings(p.get());
+    auto before = FreshParameters();
+    std::memcpy(static_cast<void*>(before.get()), p.get(), sizeof(Parameters));
+    GrabFactorySettings(p.get());
+    UpdateLegacyParameters(nullptr);
+    EXPECT_EQ(std::memcmp(before.get(), p.get(), sizeof(Parameters)), 0);
+}
+
+// The parameter handle made when the host has none, filled with the
+// defaults; a host that cannot give one hears -108 with diagnostic 220.
+TEST(Parameters, ValidateParametersMakesTheHandleWhenMissing) {
+    FilterRecord record{};
+    HandleProcs procs = *HostServicesHandleProcs();
+    record.handleProcs = &procs;
+    int16_t result = 0;
+    gFilterRecord = &record;
+    gResult = &result;
+    gData = nullptr;
+    ValidateParameters(0);
+    EXPECT_EQ(record.parameters, nullptr);
+    ValidateParameters(1);
+    ASSERT_NE(record.parameters, nullptr);
+    const auto* p = reinterpret_cast<const Parameters*>(HandleAddress(record.parameters));
+    EXPECT_EQ(p->version, kVersionAfterDefaults);
+    EXPECT_EQ(p->randomSeed, 21);
+    EXPECT_STREQ(p->presetName, "Vornesk 2 settings");
+    Handle made = record.parameters;
+    ValidateParameters(1);  // there is one: kept
+    EXPECT_EQ(record.parameters, made);
+    DisposeHandle(made);
+    record.parameters = nullptr;
+    procs.newProc = [](int32_t) -> Handle { return nullptr; };
+    ValidateParameters(1);
+    EXPECT_EQ(result, memFullErr);
+    EXPECT_EQ(diagnosticResult, kDiagValidateParameters);
+    gFilterRecord = nullptr;
+    gResult = nullptr;
 }
 
 }  // namespace

@@ -113,6 +113,43 @@ TEST_F(Invocation, RowBufferCountsFollowTheFilterRectangle) {
     EXPECT_EQ(params->exportPurpose, 3);
     EXPECT_EQ(data->previewArea.bottom, 1);
 
+    // A narrower output keeps the larger buffer; a wider one regrows it.
+    SetProcessableRect(VRect{0, 0, 10, 300});
+    FixBuffersThatDependOnOutputDimensions(gData);
+    EXPECT_EQ(data->outputWidth, 300);
+    EXPECT_EQ(data->outputHeight, 10);
+    EXPECT_EQ(data->rowBufferRecordCount, 304);
+    EXPECT_EQ(data->rowBufferBytes, 5184 * 128);
+    SetProcessableRect(VRect{0, 0, 10, 20000});
+    FixBuffersThatDependOnOutputDimensions(gData);
+    EXPECT_EQ(data->rowBufferRecordCount, 20004);
+    EXPECT_EQ(data->rowBufferBytes, 20004 * 128);
+    EXPECT_NE(data->rowBuffer, nullptr);
+    EXPECT_EQ(data->rowIndex, -1);
+    // One that cannot be had cancels the render.
+    gInvocationAllocate = [](size_t) -> void* { return nullptr; };
+    SetProcessableRect(VRect{0, 0, 10, 30000});
+    FixBuffersThatDependOnOutputDimensions(gData);
+    gInvocationAllocate = nullptr;
+    EXPECT_EQ(data->rowBuffer, nullptr);
+    EXPECT_EQ(result, userCanceledErr);
+    EXPECT_EQ(diagnosticResult, kDiagRowBufferRegrow);
+    result = 0;
+
+    // Before the final render: one phase, full size, no offset, Data from the total rectangle.
+    params->progressPhaseCount = 3;
+    params->progressPhase = 2;
+    params->proxyScale = 4;
+    params->previewOffset = PreviewOffset{5, 6};
+    SetProcessableRect(VRect{0, 0, 40, 70});
+    UponFinalFiltrationTasks(gData);
+    EXPECT_EQ(params->progressPhaseCount, 1);
+    EXPECT_EQ(params->progressPhase, 1);
+    EXPECT_EQ(params->proxyScale, 1);
+    EXPECT_EQ(params->previewOffset.x, 0);
+    EXPECT_EQ(data->width, 70);
+    EXPECT_EQ(data->jobBottom, 39);
+
     dump_Storage(gData);
     dump_Storage(gData);
     EXPECT_EQ(data->storage, nullptr);

@@ -577,6 +577,12 @@ SymmetryThing* FittingSymmetry(int64_t kind, bool rotationsOnly, const VoronoiHa
 
 }  // namespace
 
+bool reciprocalN_sym(const polyhedron* from, const triplex* fromPositions, const SymmetryThing* fromSym,
+                     triplex* toPositions, const SymmetryThing* toSym) {
+    SymmetricReciprocation step(from, fromSym, toSym);
+    return step.Run(fromPositions, toPositions);
+}
+
 triplex EdgeTangentPoint(triplex a, triplex b) {
     const triplex d = Tsub(b, a);
     const double dd = Tdot_product(d, d);
@@ -612,6 +618,21 @@ bool shapecode_is_unsuitable_for_primal_dual(int64_t s) {
     // behind the centre and it runs away. The relaxation's small steps keep
     // every edge.
     return s == 319 || s == 320 || (s >= 340 && s <= 344) || s == 366 || s == 369 || s == 370;
+}
+
+double CanonicalizeConvexPoly(polyhedron* poly, int64_t iterations, int64_t kind, bool rotationsOnly,
+                              const VoronoiHandlingOptions& options, double tolerance, double tangentFactor,
+                              double planarFactor) {
+    if (!poly) return -2;
+    switch (canonicalization_technique_for_shapecode(poly->shapeCode)) {
+    case 1:
+        return CanonicalizeConvexPoly_relaxation_sym(poly, tolerance, 3 * iterations, tangentFactor, planarFactor,
+                                                     kind, rotationsOnly, options);
+    case 2:
+        return CanonicalizeConvexPoly_primal_dual(poly, tolerance, iterations);
+    default:
+        return CanonicalizeConvexPoly_primal_dual_sym(poly, tolerance, 3 * iterations, kind, rotationsOnly, options);
+    }
 }
 
 double CanonicalizeConvexPoly_relaxation(polyhedron* poly, double tolerance, int64_t iterations, double tangentFactor,
@@ -781,12 +802,15 @@ void unitize_nearpoints_radius(polyhedron* poly, const CanonEdgeList& edges) {
     if (r > 0 && std::isfinite(r)) ScaleVertsInPoly(poly, 1.0 / r);
 }
 
-void recenter_fancy(polyhedron* poly, const CanonEdgeList& edges) {
+void recenter(const polyhedron* poly, const CanonEdgeList& edges, triplex* positions) {
     if (edges.empty()) return;
     triplex mean{0, 0, 0};
-    for (const auto& [a, b] : edges) mean = Tadd(mean, EdgeTangentPoint(poly->coords3D[a], poly->coords3D[b]));
-    DisplaceVertsInPoly(poly, Tscale(mean, -1.0 / double(edges.size())));
+    for (const auto& [a, b] : edges) mean = Tadd(mean, EdgeTangentPoint(positions[a], positions[b]));
+    const triplex d = Tscale(mean, -1.0 / double(edges.size()));
+    for (int64_t v = 0; v < poly->vertexCount3D; ++v) positions[v] = Tadd(positions[v], d);
 }
+
+void recenter_fancy(polyhedron* poly, const CanonEdgeList& edges) { recenter(poly, edges, poly->coords3D); }
 
 void recenter_all_verts_in_poly(polyhedron* poly) {
     if (poly->vertexCount3D <= 0) return;
@@ -795,12 +819,27 @@ void recenter_all_verts_in_poly(polyhedron* poly) {
     DisplaceVertsInPoly(poly, Tscale(mean, -1.0 / double(poly->vertexCount3D)));
 }
 
+void addNoiseToVerts(polyhedron* poly, double amount) {
+    for (int64_t v = 0; v < poly->vertexCount3D; ++v)
+        poly->coords3D[v] = Tscale(poly->coords3D[v], 1 + amount * (double(std::rand() % 1000) / 1000 - 0.5));
+}
+
+void NormalizeVerts(polyhedron* poly) {
+    for (int64_t v = 0; v < poly->vertexCount3D; ++v) poly->coords3D[v] = Tnormalize(poly->coords3D[v]);
+}
+
 void ScaleVertsInPoly(polyhedron* poly, double s) {
     for (int64_t v = 0; v < poly->vertexCount3D; ++v) poly->coords3D[v] = Tscale(poly->coords3D[v], s);
 }
 
 void DisplaceVertsInPoly(polyhedron* poly, triplex d) {
     for (int64_t v = 0; v < poly->vertexCount3D; ++v) poly->coords3D[v] = Tadd(poly->coords3D[v], d);
+}
+
+double maxChangeBetween(const polyhedron* poly, const triplex* a, const triplex* b) {
+    double m = 0;
+    for (int64_t v = 0; v < poly->vertexCount3D; ++v) m = std::max(m, Tdistance(a[v], b[v]));
+    return m;
 }
 
 double findPrimalDualError_all_verts(const polyhedron* poly, const triplex* saved) {

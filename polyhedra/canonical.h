@@ -23,6 +23,12 @@ CanonEdgeList createEdgeList(const polyhedron* poly);
 int canonicalization_technique_for_shapecode(int64_t shapeCode);
 bool shapecode_is_unsuitable_for_primal_dual(int64_t shapeCode);
 
+// Chooses the method by the solid's shape code; the symmetric forms get
+// three times the iterations. Returns what the chosen method returns.
+double CanonicalizeConvexPoly(polyhedron* poly, int64_t iterations, int64_t symmetryKind, bool rotationsOnly,
+                              const VoronoiHandlingOptions& options, double tolerance, double tangentFactor,
+                              double planarFactor);
+
 // Both return the last step size, -2 for a missing solid and -1 for one on
 // a built-in table's storage. A run whose positions stop being finite is
 // undone and logged, and returns -3.
@@ -43,6 +49,14 @@ double CanonicalizeConvexPoly_primal_dual(polyhedron* poly, double tolerance, in
 double CanonicalizeConvexPoly_primal_dual_sym(polyhedron* poly, double tolerance, int64_t iterations, int64_t kind,
                                               bool rotationsOnly, const VoronoiHandlingOptions& options);
 
+// One symmetric reciprocation: for every face of `from` whose polar vertex
+// lies in the domain of `toSym`, that vertex of the target positions, the
+// face's vertices outside the domain of `fromSym` read through their
+// representatives; no other target position is written. False when a face
+// has no polar vertex (its plane through the centre, or no area).
+bool reciprocalN_sym(const polyhedron* from, const triplex* fromPositions, const SymmetryThing* fromSym,
+                     triplex* toPositions, const SymmetryThing* toSym);
+
 // The largest of every edge line's distance from 1 and every corner's
 // distance from its face's mean plane (Newell normal).
 double CanonicalDeviation(const polyhedron* poly);
@@ -52,10 +66,18 @@ triplex EdgeTangentPoint(triplex a, triplex b);
 // origin (not a number for no edges).
 double edge_nearpoints_radius(const polyhedron* poly, const CanonEdgeList& edges);
 void unitize_nearpoints_radius(polyhedron* poly, const CanonEdgeList& edges);
-// Subtract the mean edge tangent point, or the mean vertex.
+// Subtract the mean edge tangent point (of the positions given, or of the
+// solid's own), or the mean vertex.
+void recenter(const polyhedron* poly, const CanonEdgeList& edges, triplex* positions);
 void recenter_fancy(polyhedron* poly, const CanonEdgeList& edges);
 void recenter_all_verts_in_poly(polyhedron* poly);
+// Each vertex times 1 + amount·(k/1000 - 0.5), k random in 0..999.
+void addNoiseToVerts(polyhedron* poly, double amount);
+// Every vertex onto the unit sphere (a zero vertex stays zero).
+void NormalizeVerts(polyhedron* poly);
 void ScaleVertsInPoly(polyhedron* poly, double s);
 void DisplaceVertsInPoly(polyhedron* poly, triplex d);
+// The largest distance between corresponding positions of a and b.
+double maxChangeBetween(const polyhedron* poly, const triplex* a, const triplex* b);
 double findPrimalDualError_all_verts(const polyhedron* poly, const triplex* saved);
 double findPrimalDualError_setD(const triplex* positions, const triplex* saved, const SymmetryThing* sym);

@@ -66,6 +66,31 @@ HALFSPACE* AddSiteToList(HALFSPACE* list, triplex p, int64_t id, double distance
     return n;
 }
 
+HALFSPACE* AddPointSomewhereInList_while_killing_redundancies(const double* point, HALFSPACE* at, int64_t id,
+                                                              int64_t where, double tolerance) {
+    if (!at) return nullptr;
+    return AddPointToList_while_killing_redundancies(point, where == 0 ? at : at->head->prev, id, tolerance);
+}
+
+HALFSPACE* AddPointSomewhereInList_while_killing_redundanciesT(HALFSPACE* at, int64_t id, int64_t where, double x,
+                                                               double y, double z, double tolerance) {
+    const double p[3] = {x, y, z};
+    return AddPointSomewhereInList_while_killing_redundancies(p, at, id, where, tolerance);
+}
+
+triplex GetCentroidOfPointlist(const HALFSPACE* list) {
+    triplex sum{0, 0, 0};
+    const int64_t n = GetElementCount(list);
+    if (n == 0) return sum;
+    for (const HALFSPACE* q = list->head->next; q != list->head; q = q->next) sum = Tadd(sum, q->point);
+    return Tscale(sum, 1.0 / double(n));
+}
+
+void SortStaticpointsNicely(HALFSPACE* list, triplex point) {
+    for (HALFSPACE* q = list->head->next; q != list->head; q = q->next) q->sortKey = float(Tdot_product(q->point, point));
+    SortAList(list);
+}
+
 void reset_node(HALFSPACE* site) {
     site->userFlag = 0;
     for (int k = 0; k < 3; ++k) site->userLinks[k] = 0;
@@ -183,7 +208,7 @@ void CutCell(HALFSPACE* site, const std::vector<HALFSPACE*>& order, double toler
             const double ld = std::sqrt(Tdot_product(d, d));
             if (ld < o->mergeDistance) {
                 // A site on top of this one: the two have no cell between them.
-                ++o->counters.facesWithSiteCulls;
+                ++o->counters.g_faces_with_vsite_culls;
                 ring.clear();
                 return;
             }
@@ -195,7 +220,7 @@ void CutCell(HALFSPACE* site, const std::vector<HALFSPACE*>& order, double toler
             const triplex w = Tsub(Tscale(na, db), Tscale(nb, la));
             const double lw = std::sqrt(Tdot_product(w, w));
             if (lw < 1e-12) {
-                ++o->counters.facesWithSiteCulls;
+                ++o->counters.g_faces_with_vsite_culls;
                 continue;
             }
             n = Tscale(w, 1.0 / lw);
@@ -205,8 +230,11 @@ void CutCell(HALFSPACE* site, const std::vector<HALFSPACE*>& order, double toler
         if (unitSite && std::fabs(std::sqrt(Tdot_product(pb, pb)) - 1.0) < 1e-9 &&
             Tdot_product(na, pb) < reachCos)
             break;
-        if (!ClipRing(ring, scratch, n, offset, tolerance, b)) continue;
-        o->counters.items += int64_t(ring.size());
+        if (!ClipRing(ring, scratch, n, offset, tolerance, b)) {
+            ++o->counters.plane_deletions;
+            continue;
+        }
+        o->counters.diagnostic_items += int64_t(ring.size());
         if (ring.size() < 3) return;
         if (unitSite) {
             double minCos = 1.0;
@@ -243,7 +271,7 @@ void MergeRing(std::vector<Corner>& ring, double distance) {
 
 int64_t Build_one_vface_using_tangent_planes(HALFSPACE* site, HALFSPACE* sites, HALFSPACE* face, double tolerance,
                                              VoronoiHandlingOptions* o) {
-    ++o->counters.calls;
+    ++o->counters.diagnostic_calls;
     const triplex na = UnitOrZ(site->point);
     // Nearest sites first, then the hinted neighbours before them.
     std::vector<std::pair<double, HALFSPACE*>> keyed;
@@ -336,14 +364,18 @@ std::vector<triplex> PointsOf(const HALFSPACE* list) {
 
 int16_t OwnerTag(const HALFSPACE* owner) { return owner ? owner->userTag : int16_t(-1); }
 
-void SaveTriangle(triplex a, triplex b, triplex c, polyhedron* poly, const HALFSPACE* owner, int marker,
-                  double distance, uint8_t flag) {
+}  // namespace
+
+void SaveFace(triplex a, triplex b, triplex c, polyhedron* poly, const HALFSPACE* owner, int marker,
+              double distance, uint8_t flag) {
     const triplex n = Tcross_product(Tsub(a, b), Tsub(c, b));
     if (Tdot_product(n, b) <= 0.0)
         SaveFace_core(a, b, c, poly, owner, marker, distance, flag);
     else
         SaveFace_core(c, b, a, poly, owner, marker, distance, flag);
 }
+
+namespace {
 
 void WriteFan(const std::vector<triplex>& pts, const HALFSPACE* owner, polyhedron* poly,
               const VoronoiHandlingOptions* o) {
@@ -366,7 +398,7 @@ void WriteFan(const std::vector<triplex>& pts, const HALFSPACE* owner, polyhedro
         }
     }
     for (size_t k = 1; k + 1 < n; ++k)
-        SaveTriangle(pts[apex], pts[(apex + k) % n], pts[(apex + k + 1) % n], poly, owner, 0, o->mergeDistance,
+        SaveFace(pts[apex], pts[(apex + k) % n], pts[(apex + k + 1) % n], poly, owner, 0, o->mergeDistance,
                      o->duplicateTest);
 }
 
@@ -407,7 +439,7 @@ void MaybeShaveSillyVerts(std::vector<triplex>& ring, const HALFSPACE* owner, po
             if (!IsStraightish(q, p, r) || IsStraightish(qq, q, p) || IsStraightish(p, r, rr) ||
                 !HasShaveableProportions(q, p, r))
                 continue;
-            SaveTriangle(q, p, r, poly, owner, 1, o->mergeDistance, 0);
+            SaveFace(q, p, r, poly, owner, 1, o->mergeDistance, 0);
             ring.erase(ring.begin() + std::ptrdiff_t(i));
             shaved = true;
             break;
@@ -445,6 +477,15 @@ void AddFanOfTriangularFacesToPoly(HALFSPACE* polygon, const HALFSPACE* owner, p
 void AddNonTriangularFaceToPoly(HALFSPACE* polygon, const HALFSPACE* owner, polyhedron* poly,
                                 const VoronoiHandlingOptions* o) {
     WriteWhole(PointsOf(polygon), owner, poly, o->duplicateTest);
+}
+
+void AddTwistedQuadToPoly(HALFSPACE* polygon, const HALFSPACE* owner, polyhedron* poly) {
+    const std::vector<triplex> p = PointsOf(polygon);
+    if (p.size() != 4) return;
+    std::vector<int64_t> v;
+    for (const triplex& q : p) v.push_back(VertexAt(poly, q, kPointMergeTolerance));
+    AddFaceOfVertices(poly, {v[0], v[1], v[2]}, owner, -1, 0, 0);
+    AddFaceOfVertices(poly, {v[2], v[3], v[0]}, owner, -1, 0, 0);
 }
 
 void AddOneOrderedFaceToPoly(HALFSPACE* polygon, const HALFSPACE* owner, polyhedron* poly,
@@ -580,7 +621,7 @@ int64_t MergeListAIntoListB_killing_redundant_points(HALFSPACE* a, HALFSPACE* b,
 
 void process_one_vsite(HALFSPACE* site, int64_t order, polyhedron* poly, int64_t mergeFlag,
                        VoronoiHandlingOptions* o, HALFSPACE* sites, HALFSPACE* mergeList) {
-    if (site->userLinks[0]) ++o->counters.facesHelpedByHints;
+    if (site->userLinks[0]) ++o->counters.faces_helped_by_hints;
     if (o->siteNumbering == 2) site->id = order;
     HALFSPACE face;
     InitEmptyList(&face);

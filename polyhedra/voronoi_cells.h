@@ -33,14 +33,16 @@ struct SlicingArcList {
 bool StartOrExtendSlicingArc(SlicingArcList* list, triplex a, triplex b, bool first, bool last, bool middle);
 void DisposeSlicingArcList(SlicingArcList* list);
 
-// What a build counted; kept per build so that builds may run side by side.
+// What a build counted, for diagnosis only: nothing reads them to decide
+// anything. Kept per build (in its options) so that builds may run side by
+// side.
 struct VoronoiCounters {
-    int64_t items;                 // cell corners made
-    int64_t planeDeletions;
-    int64_t facesHelpedByHints;
-    int64_t speculativeDeletions;
-    int64_t facesWithSiteCulls;    // sites set aside while building a cell
-    int64_t calls;
+    int64_t diagnostic_items;          // cell corners made
+    int64_t plane_deletions;           // sites' planes that cut nothing off a cell
+    int64_t faces_helped_by_hints;     // cells begun with a neighbour hint
+    int64_t speculative_deletions;
+    int64_t g_faces_with_vsite_culls;  // sites set aside while building a cell
+    int64_t diagnostic_calls;          // attempts at a cell
 };
 
 // One record per build, handed everywhere. The bytes are named by their readers.
@@ -76,6 +78,18 @@ void CopyCertainVoronoiPrefsIntoPoly(const VoronoiHandlingOptions* options, poly
 // Unless a listed point lies nearer than `distance` (then null; also when the
 // heap refuses the node).
 HALFSPACE* AddSiteToList(HALFSPACE* list, triplex p, int64_t id, double distance);
+// Adds the point (id and point only) unless a listed point lies nearer than
+// the tolerance (then null): after `at` when `where` is 0, else at the end
+// of at's list.
+HALFSPACE* AddPointSomewhereInList_while_killing_redundancies(const double* point, HALFSPACE* at, int64_t id,
+                                                              int64_t where, double tolerance);
+HALFSPACE* AddPointSomewhereInList_while_killing_redundanciesT(HALFSPACE* at, int64_t id, int64_t where, double x,
+                                                               double y, double z, double tolerance);
+// The mean of the list's points; the zero vector for an empty list.
+triplex GetCentroidOfPointlist(const HALFSPACE* list);
+// Sorts the list ascending by each point's dot product with `point` (the
+// dot product is left as the nodes' sort keys).
+void SortStaticpointsNicely(HALFSPACE* list, triplex point);
 // Clears a site's hints and done flag and makes its plane the tangent plane at it.
 void reset_node(HALFSPACE* site);
 HALFSPACE* SiteHint(const HALFSPACE* site, int k);
@@ -107,10 +121,14 @@ void DumpPointListIntoPolyhedron(HALFSPACE* points, const HALFSPACE* owner, poly
 // three adds nothing.
 void SaveFace_core(triplex a, triplex b, triplex c, polyhedron* poly, const HALFSPACE* owner, int marker,
                    double distance, uint8_t flag);
+// Orders the triangle outward first: (a, b, c) unless its turn at b faces out.
+void SaveFace(triplex a, triplex b, triplex c, polyhedron* poly, const HALFSPACE* owner, int marker,
+              double distance, uint8_t flag);
 void AddFanOfTriangularFacesToPoly(HALFSPACE* polygon, const HALFSPACE* owner, polyhedron* poly,
                                    const VoronoiHandlingOptions* options);
 void AddNonTriangularFaceToPoly(HALFSPACE* polygon, const HALFSPACE* owner, polyhedron* poly,
                                 const VoronoiHandlingOptions* options);
+void AddTwistedQuadToPoly(HALFSPACE* polygon, const HALFSPACE* owner, polyhedron* poly);
 // One face of the polygon when whole faces are allowed and it has at most 10
 // points, else a fan.
 void AddOneOrderedFaceToPoly(HALFSPACE* polygon, const HALFSPACE* owner, polyhedron* poly,

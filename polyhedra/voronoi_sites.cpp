@@ -252,7 +252,58 @@ void Build_voronoi_sites_truchet_cube(HALFSPACE* sites, VoronoiHandlingOptions* 
     }
 }
 
+namespace {
+
+// The sites moved out of the list, in its order; the list is left empty.
+std::vector<HALFSPACE> TakeSites(HALFSPACE* sites) {
+    std::vector<HALFSPACE> taken;
+    for (HALFSPACE* s = sites->head->next; s != sites->head; s = s->next) taken.push_back(*s);
+    DisposeListExceptForHead(sites);
+    return taken;
+}
+
+}  // namespace
+
+void MakeLemonWedges(HALFSPACE* sites, int64_t n, double tolerance) {
+    if (n < 2 || ListIsEmpty(sites)) return;
+    const std::vector<HALFSPACE> taken = TakeSites(sites);
+    const int64_t M = int64_t(taken.size());
+    for (const HALFSPACE& s : taken)
+        for (int64_t k = 0; k < n; ++k) {
+            const triplex p = s.point;
+            const double theta = std::atan2(p.x, p.z), rho = std::sqrt(p.x * p.x + p.z * p.z);
+            const double t = (theta + kPi / 2) / double(n) + double(k) * 2 * kPi / double(n);
+            AddSiteToList(sites, triplex{rho * std::sin(t), p.y, rho * std::cos(t)}, s.id + k * (M + 3), tolerance);
+        }
+}
+
+void MakeAntiLemonWedges(HALFSPACE* sites, double tolerance) {
+    for (const HALFSPACE& s : TakeSites(sites)) {
+        const triplex p = s.point;
+        const double theta = std::atan2(p.x, p.z), rho = std::sqrt(p.x * p.x + p.z * p.z);
+        if (theta < -3 * kPi / 4 || theta > kPi / 4) continue;
+        AddSiteToList(sites, triplex{rho * std::sin(2 * theta), p.y, rho * std::cos(2 * theta)}, s.id, tolerance);
+    }
+}
+
+void Build_voronoi_sites_from_existing_poly(HALFSPACE* sites, int64_t, const polyhedron* poly) {
+    if (!poly || !poly->coords3D) return;
+    std::vector<uint8_t> seen(size_t(kMax3DVertices), 0);
+    for (int64_t f = 0; f < poly->faceCount3D; ++f)
+        for (int64_t k = 0; k < poly->face3D[f].count; ++k) {
+            const int64_t v = poly->face3D[f].vertex[k];
+            if (v < 0 || v >= kMax3DVertices || seen[size_t(v)]) continue;
+            seen[size_t(v)] = 1;
+            AddSiteToList(sites, UnitOrUp(poly->coords3D[v]), f, 0.0);
+        }
+}
+
 // ---- modifiers ----
+
+double NormalizeVpoints(HALFSPACE* sites) {
+    for (HALFSPACE* s = sites->head->next; s != sites->head; s = s->next) s->point = UnitOrUp(s->point);
+    return 1.0;
+}
 
 triplex WarpedVpoint(triplex p, double amount) {
     const triplex q = UnitOrUp(p);
@@ -281,6 +332,19 @@ triplex TumbledVpoint(triplex p) {
     return UnitOrUp(triplex{w[0], w[1], w[2]});
 }
 
+void MaybeWarpVpoints(HALFSPACE* sites, double amount) {
+    for (HALFSPACE* s = sites->head->next; s != sites->head; s = s->next) s->point = WarpedVpoint(s->point, amount);
+}
+
+void MaybeTwistVpoints(HALFSPACE* sites, double angle) {
+    for (HALFSPACE* s = sites->head->next; s != sites->head; s = s->next) s->point = TwistedVpoint(s->point, angle);
+}
+
+void MaybeParabolizeVpoints(HALFSPACE* sites, double a, double b) {
+    for (HALFSPACE* s = sites->head->next; s != sites->head; s = s->next)
+        s->point = ParabolizedVpoint(s->point, a, b);
+}
+
 void ExtraTumbleForZigzagD(double* p) {
     const double y1 = p[1] * 0.7071067811865476 + p[2] * 0.7071067811865475;
     const double z1 = p[2] * 0.7071067811865476 - p[1] * 0.7071067811865475;
@@ -290,6 +354,27 @@ void ExtraTumbleForZigzagD(double* p) {
     p[1] = y2;
     p[2] = z1;
 }
+
+double MartianTumble(HALFSPACE* sites) {
+    for (HALFSPACE* s = sites->head->next; s != sites->head; s = s->next) s->point = TumbledVpoint(s->point);
+    return 1.0;
+}
+
+void OffsetPointlist(HALFSPACE* sites, const double* offset) {
+    for (HALFSPACE* s = sites->head->next; s != sites->head; s = s->next)
+        s->point = Tadd(s->point, triplex{offset[0], offset[1], offset[2]});
+}
+
+void SquashOntoSphere(HALFSPACE* sites, double fraction) {
+    for (HALFSPACE* s = sites->head->next; s != sites->head; s = s->next)
+        s->point = Tadd(s->point, Tscale(Tsub(UnitOrUp(s->point), s->point), fraction));
+}
+
+void BuildTangentPlanes(HALFSPACE* sites) {
+    for (HALFSPACE* s = sites->head->next; s != sites->head; s = s->next) reset_node(s);
+}
+
+int All4IntegersAreAlike(int64_t a, int64_t b, int64_t c, int64_t d) { return a == b && b == c && c == d ? 1 : 0; }
 
 void MoveSlicingArcEnds(SlicingArcList* arcs, triplex from, triplex to) {
     if (!arcs) return;

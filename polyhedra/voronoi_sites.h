@@ -1,6 +1,6 @@
 // Site patterns laid on the unit sphere for the Voronoi solids (spirals,
-// seams, gores, lines across the cube's faces, Truchet arcs) and what
-// warping, twisting and tumbling do to a site. Every site is
+// seams, gores, lines across the cube's faces, Truchet arcs) and the
+// modifiers that warp, twist and tumble a whole site list. Every site is
 // added unless one already lies within the options' merge distance, so no
 // two sites ever share a cell. Arcs record slicing pairs when the options
 // carry a slicing list.
@@ -44,14 +44,38 @@ void Build_voronoi_sites_truchet_donut_on_cube(HALFSPACE* sites, VoronoiHandling
                                                const polyhedron* cube, const PatternFaceList* faces = nullptr);
 void Build_voronoi_sites_truchet_cube(HALFSPACE* sites, VoronoiHandlingOptions* options, int64_t n);
 
-// What the modifiers do to one site (the shapes move every site, and the
-// slicing records' ends with it).
+// The pattern squeezed into a wedge of 2π/n about the y axis and laid n
+// times round it (nothing for n < 2 or no sites): each site at longitude
+// θ = atan2(x, z) goes to (θ + π/2)/n + k·2π/n with id + k·(M + 3), M the
+// number of sites, unless a site lies within the tolerance.
+void MakeLemonWedges(HALFSPACE* sites, int64_t n, double tolerance);
+// Keeps the sites of longitude -3π/4..π/4, each at twice its longitude with
+// its id and no group mark, unless a site lies within the tolerance.
+void MakeAntiLemonWedges(HALFSPACE* sites, double tolerance);
+
+// A site at each vertex of the solid, on the unit sphere, the first time a
+// face (in index order, corners in order) meets it, with that face's index
+// as id; inserted after the head, so the list ends with the first found.
+void Build_voronoi_sites_from_existing_poly(HALFSPACE* sites, int64_t unused, const polyhedron* poly);
+
+// What the modifiers do to one point (the list forms below apply them to
+// every site).
 triplex WarpedVpoint(triplex p, double amount);
 triplex TwistedVpoint(triplex p, double angle);
 triplex ParabolizedVpoint(triplex p, double a, double b);
 triplex TumbledVpoint(triplex p);
-// The tumble's turn of one point, not normalised.
+
+// Modifiers over the whole list.
+double NormalizeVpoints(HALFSPACE* sites);
+void MaybeWarpVpoints(HALFSPACE* sites, double amount);
+void MaybeTwistVpoints(HALFSPACE* sites, double angle);
+void MaybeParabolizeVpoints(HALFSPACE* sites, double a, double b);
+double MartianTumble(HALFSPACE* sites);
 void ExtraTumbleForZigzagD(double* point);
+void OffsetPointlist(HALFSPACE* sites, const double* offset);
+void SquashOntoSphere(HALFSPACE* sites, double fraction);
+void BuildTangentPlanes(HALFSPACE* sites);
+int All4IntegersAreAlike(int64_t a, int64_t b, int64_t c, int64_t d);
 
 // The arcs' slicing records name sites by their points: every record end at
 // `from` (bit for bit) moves to `to`, as its site did.

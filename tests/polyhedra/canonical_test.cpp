@@ -11,6 +11,7 @@
 #include "common/memory.h"
 #include "poly_fixture.h"
 #include "polyhedra/canonical.h"
+#include "polyhedra/duals.h"
 #include "polyhedra/symmetry.h"
 #include "solid_checks.h"
 
@@ -49,9 +50,7 @@ PolyPtr Noisy(int64_t code, double scale, unsigned seed) {
     if (!p) return p;
     std::srand(seed);
     ScaleVertsInPoly(p.get(), scale);
-    // Each vertex times 1 + 0.1·(k/1000 - 0.5), k random in 0..999.
-    for (int64_t v = 0; v < p->vertexCount3D; ++v)
-        p->coords3D[v] = Tscale(p->coords3D[v], 1 + 0.1 * (double(std::rand() % 1000) / 1000 - 0.5));
+    addNoiseToVerts(p.get(), 0.1);
     DisplaceVertsInPoly(p.get(), triplex{0.01, -0.02, 0.015});
     return p;
 }
@@ -159,6 +158,7 @@ TEST(Canonical, AFacePlaneThroughTheCentreRestoresTheStart) {
 
 TEST(Canonical, RefusedInputsAndScratch) {
     EXPECT_EQ(CanonicalizeConvexPoly_relaxation(nullptr, 1e-6, 10, 0.2, 0.5), -2);
+    EXPECT_EQ(CanonicalizeConvexPoly(nullptr, 10, 18, false, Opts(), 1e-6, 0.2, 0.5), -2);
     PolyPtr p = Noisy(18, 1.0, 6);
     std::vector<triplex> start(p->coords3D, p->coords3D + p->vertexCount3D);
     const uint8_t owned = p->storageFlag;
@@ -266,6 +266,139 @@ TEST(Symmetry, SymmetricAndPlainMethodsAgree) {
     EXPECT_NE(log.find("the plain method runs"), std::string::npos) << log;
     ExpectCanonical(cube.get(), 1e-6, "cube under the icosahedron's symmetry");
     ExpectRegular(cube.get(), std::sqrt(1.5), std::sqrt(2.0), 1e-6, "cube under the icosahedron's symmetry");
+}
+
+// The chooser runs the method the shape code calls for, with three times the
+// iterations for the symmetric forms: the same positions to the bit as the
+// method called directly.
+TEST(Canonical, TheChooserRunsTheShapesMethod) {
+    struct Case {
+        int64_t code;  // the shape code the cube is given
+        int method;    // 1 symmetric relaxation, 2 primal-dual, 3 symmetric primal-dual
+    } cases[] = {{319, 1}, {345, 2}, {18, 3}};
+    for (const Case& c : cases) {
+        PolyPtr a = Noisy(18, 1.3, 7), b = Noisy(18, 1.3, 7);
+        ASSERT_TRUE(a && b);
+        a->shapeCode = b->shapeCode = c.code;
+        EXPECT_EQ(canonicalization_technique_for_shapecode(c.code), c.method);
+        const double got = CanonicalizeConvexPoly(a.get(), 40, 18, false, Opts(), 1e-12, 0.2, 0.5);
+        double want = 0;
+        if (c.method == 1) want = CanonicalizeConvexPoly_relaxation_sym(b.get(), 1e-12, 120, 0.2, 0.5, 18, false, Opts());
+        if (c.method == 2) want = CanonicalizeConvexPoly_primal_dual(b.get(), 1e-12, 40);
+        if (c.method == 3) want = CanonicalizeConvexPoly_primal_dual_sym(b.get(), 1e-12, 120, 18, false, Opts());
+        EXPECT_EQ(got, want) << c.code;
+        for (int64_t v = 0; v < a->vertexCount3D; ++v) {
+            EXPECT_EQ(a->coords3D[v].x, b->coords3D[v].x) << c.code;
+            EXPECT_EQ(a->coords3D[v].z, b->coords3D[v].z) << c.code;
+        }
+    }
+    // A scaled cube (its symmetry kept) reaches the cube whose edges touch
+    // the unit sphere; a perturbed one given to the plain reciprocation
+    // settles within 1e-4 of tangency, as that method does.
+    PolyPtr p = Noisy(18, 1.0, 9), q = BuildSolid(18);
+    ASSERT_TRUE(p && q);
+    p->shapeCode = 345;
+    ScaleVertsInPoly(q.get(), 1.6);
+    CanonicalizeConvexPoly(q.get(), 2000, 18, false, Opts(), 1e-14, 0.2, 0.5);
+    ExpectCanonical(q.get(), 1e-6, "scaled cube");
+    ExpectRegular(q.get(), std::sqrt(1.5), std::sqrt(2.0), 3e-6, "scaled cube");
+    CanonicalizeConvexPoly(p.get(), 2000, 18, false, Opts(), 1e-14, 0.2, 0.5);
+    ExpectCanonical(p.get(), 1e-4, "noisy cube");
+}
+
+// The vertex helpers: noise within its band, points onto the sphere, the
+// largest change, and recentring on the edges' tangent points.
+TEST(Canonical, VertexHelpers) {
+    PolyPtr p = BuildSolid(18);
+    ASSERT_TRUE(p);
+    const int64_t V = p->vertexCount3D;
+    std::vector<triplex> start(p->coords3D, p->coords3D + V);
+    std::srand(4);
+    addNoiseToVerts(p.get(), 0.1);
+    for (int64_t v = 0; v < V; ++v) {
+        const double k = Len(p->coords3D[v]) / Len(start[size_t(v)]);
+        EXPECT_GE(k, 0.95 - 1e-15);
+        EXPECT_LT(k, 1.05);
+        EXPECT_NEAR(Len(Tsub(Tscale(start[size_t(v)], k), p->coords3D[v])), 0, 1e-15);  // along its own line
+    }
+    double most = 0;
+    for (int64_t v = 0; v < V; ++v) most = std::max(most, Tdistance(start[size_t(v)], p->coords3D[v]));
+    EXPECT_EQ(maxChangeBetween(p.get(), start.data(), p->coords3D), most);
+    EXPECT_GT(most, 0);
+    NormalizeVerts(p.get());
+    for (int64_t v = 0; v < V; ++v) EXPECT_NEAR(Len(p->coords3D[v]), 1, 1e-15);
+    // Recentring subtracts the mean of the edges' tangent points (each the
+    // nearest point of its edge's line to the origin), in the positions
+    // given, or in the solid's own.
+    const CanonEdgeList edges = createEdgeList(p.get());
+    EXPECT_EQ(edges.size(), 12u);
+    std::vector<triplex> moved(start);
+    for (triplex& q : moved) q = Tadd(q, triplex{0.3, -0.1, 0.2});
+    triplex mean{0, 0, 0};
+    for (const auto& [a, b] : edges) {
+        const triplex A = moved[size_t(a)], d = Tsub(moved[size_t(b)], A);
+        mean = Tadd(mean, Tadd(A, Tscale(d, -Dot(A, d) / Dot(d, d))));
+    }
+    mean = Tscale(mean, 1.0 / 12);
+    std::vector<triplex> want(moved);
+    for (triplex& q : want) q = Tsub(q, mean);
+    recenter(p.get(), edges, moved.data());
+    for (int64_t v = 0; v < V; ++v) EXPECT_LT(Tdistance(moved[size_t(v)], want[size_t(v)]), 1e-15);
+    for (int64_t v = 0; v < V; ++v) p->coords3D[v] = Tadd(start[size_t(v)], triplex{0.3, -0.1, 0.2});
+    recenter_fancy(p.get(), edges);
+    for (int64_t v = 0; v < V; ++v) EXPECT_EQ(Tdistance(p->coords3D[v], moved[size_t(v)]), 0);
+}
+
+// The symmetric reciprocation writes the polar vertices of the domain's
+// faces, the same as the plain one, and nothing else.
+TEST(Canonical, SymmetricReciprocationWritesTheDomainsPolars) {
+    PolyPtr p = Noisy(19, 1.0, 5);  // the octahedron, its dual a cube
+    PolyPtr dual = MakePoly();
+    ASSERT_TRUE(p && dual);
+    SetUpReallyGeneralPolyhedron(p.get(), 19, 7, 0, 0, nullptr, 1, 0.0f);  // a regular one: the symmetry fits
+    ScaleVertsInPoly(p.get(), 1.4);
+    PreparePolyForDualizing(p.get());
+    BuildDualForPrimalDual_core(dual.get(), p.get());
+    ASSERT_EQ(dual->vertexCount3D, 8);
+    SymmetryThing* sym = createSymmetryThing(19, false, Opts(), p.get(), nullptr);
+    SymmetryThing* dualSym = createSymmetryThing(19, false, Opts(), dual.get(), sym);
+    ASSERT_TRUE(sym && dualSym);
+    ASSERT_EQ(sym->unmatched, 0);
+    ASSERT_EQ(dualSym->unmatched, 0);
+    std::vector<triplex> plain(8), symmetric(8, triplex{99, 99, 99});
+    // The plain reciprocation, face by face: Newell's normal, the centroid,
+    // the edges' tangent points' RMS radius.
+    for (int64_t f = 0; f < 8; ++f) {
+        const PolyFace3D& F = p->face3D[f];
+        triplex n{0, 0, 0}, g{0, 0, 0};
+        double r2 = 0;
+        for (int64_t k = 0; k < F.count; ++k) {
+            const triplex a = V(p.get(), f, k), b = V(p.get(), f, (k + 1) % F.count);
+            n = Tadd(n, triplex{(a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y)});
+            g = Tadd(g, a);
+            const triplex q = EdgeTangentPoint(a, b);
+            r2 += Dot(q, q);
+        }
+        n = Tscale(n, 1 / Len(n));
+        g = Tscale(g, 1.0 / double(F.count));
+        const triplex t = Tscale(n, Dot(g, n));
+        const double r = std::sqrt(r2 / double(F.count));
+        plain[size_t(f)] = Tscale(t, (1 + r) / 2 / Dot(t, t));
+    }
+    ASSERT_TRUE(reciprocalN_sym(p.get(), p->coords3D, sym, symmetric.data(), dualSym));
+    int64_t written = 0;
+    for (int64_t f = 0; f < 8; ++f) {
+        if (dualSym->status[size_t(f)] == kSymInDomain) {
+            EXPECT_LT(Tdistance(symmetric[size_t(f)], plain[size_t(f)]), 1e-12) << f;
+            ++written;
+        } else {
+            EXPECT_EQ(symmetric[size_t(f)].x, 99) << f;
+        }
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 8);
+    DisposeSymmetryThing(&sym);
+    DisposeSymmetryThing(&dualSym);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-// Voronoi cells on the sphere, the point-list face writer and the small CSG
-// kernel, checked against brute force and qconvex.
+// Voronoi cells on the sphere, the point-list face writer, the small CSG
+// kernel and the convex hull, checked against brute force and qconvex.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "polyhedra/baby_csg.h"
 #include "polyhedra/face_geometry.h"
 #include "polyhedra/face_links.h"
+#include "polyhedra/poly_queries.h"
 #include "polyhedra/solid_support.h"
 #include "polyhedra/voronoi_cells.h"
 #include "polyhedra/voronoi_sites.h"
@@ -23,6 +25,9 @@ namespace {
 using solid_checks::Cross;
 using solid_checks::Dot;
 using solid_checks::Len;
+using solid_checks::V;
+
+constexpr double kPi = 3.141592653589793;
 
 struct List {
     HALFSPACE head;
@@ -296,7 +301,7 @@ TEST(VoronoiCells, ASiteWithNoCellFailsTheBuild) {
     EXPECT_EQ(p->status, kPolyStatusEmptyCell);
 }
 
-// ---- the CSG kernel ----
+// ---- the CSG kernel and the hull ----
 
 // qconvex's facets n·x + offset = 0 of the points, as polar points n / -offset.
 std::vector<triplex> QconvexPolarPoints(const std::vector<triplex>& pts) {
@@ -391,6 +396,278 @@ TEST(BabyCSG, PlanesMissingOrTouchingChangeNothing) {
     EXPECT_EQ(csg->faces.back().siteId, 99);
     EXPECT_EQ(csg->faces.back().points.size(), 3u);
     destroyBabyCSG(&csg);
+}
+
+// Supporting planes by the all-triples search.
+std::vector<PLANED> BruteForceFacets(const std::vector<triplex>& pts) {
+    std::vector<PLANED> out;
+    const size_t n = pts.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            for (size_t k = j + 1; k < n; ++k) {
+                triplex N = Cross(Tsub(pts[j], pts[i]), Tsub(pts[k], pts[i]));
+                if (Len(N) < 1e-12) continue;
+                N = Tscale(N, 1.0 / Len(N));
+                if (Dot(N, pts[i]) < 0) N = Tnegative(N);
+                const double d = Dot(N, pts[i]);
+                bool above = false;
+                for (const triplex& q : pts) above = above || Dot(N, q) - d > 0.003;
+                if (above) continue;
+                bool same = false;
+                for (const PLANED& q : out) same = same || Dot(q.n, N) > 0.9999619231;
+                if (same) continue;
+                PLANED pl;
+                BuildPlane(&pl, N.x, N.y, N.z, -d);
+                out.push_back(pl);
+            }
+    return out;
+}
+
+TEST(BabyHull, FacetsAreTheAllTriplesSearchAndBadSetsFail) {
+    std::vector<std::vector<triplex>> sets = {RandomUnitPoints(8, 11), RandomUnitPoints(12, 12)};
+    // A cube's corners: each square face is one facet.
+    std::vector<triplex> cube;
+    for (int i = 0; i < 8; ++i) cube.push_back({i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.0 : -1.0});
+    sets.push_back(cube);
+    VoronoiHandlingOptions o = Options();
+    for (const auto& pts : sets) {
+        List list;
+        FillSites(list, pts);
+        BabyHull* hull = createBabyHull(&o);
+        ASSERT_TRUE(hull);
+        MakeHullFromPoints(hull, &list.head);
+        EXPECT_EQ(hull->failed, 0);
+        const std::vector<PLANED> brute = BruteForceFacets(pts);
+        ASSERT_EQ(hull->planes.size(), brute.size());
+        for (const PLANED& b : brute) {
+            bool found = false;
+            for (const PLANED& h : hull->planes)
+                found = found || (Tdistance(h.n, b.n) < 1e-9 && std::fabs(h.k - b.k) < 1e-9);
+            EXPECT_TRUE(found);
+        }
+        // The cut cube is the hull itself: its vertices are the points (those on facets' corners).
+        PolyPtr p = MakePoly();
+        make_poly_fromBabyCSG(p.get(), hull->csg);
+        solid_checks::ExpectClosedAndOriented(p.get(), "hull");
+        for (int64_t v = 0; v < p->vertexCount3D; ++v) {
+            double best = 1e300;
+            for (const triplex& q : pts) best = std::min(best, Tdistance(q, p->coords3D[v]));
+            EXPECT_LT(best, 1e-9);
+        }
+        destroyBabyHull(&hull);
+    }
+    // Three points; points not enclosing the origin.
+    std::vector<std::vector<triplex>> bad = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                                             {{2, 0, 0}, {3, 1, 0}, {3, 0, 1}, {3, -1, -1}, {4, 0, 0}}};
+    for (const auto& pts : bad) {
+        List list;
+        FillSites(list, pts);
+        BabyHull* hull = createBabyHull(&o);
+        MakeHullFromPoints(hull, &list.head);
+        EXPECT_EQ(hull->failed, 1);
+        EXPECT_TRUE(hull->planes.empty());
+        destroyBabyHull(&hull);
+    }
+}
+
+// The cube copied into the kernel at scale 10,000 is the enclosing cube the
+// kernel starts from: the same six squares, each ordered outward.
+TEST(BabyCSG, TheCubeCopiedAtTenThousandIsTheEnclosingCube) {
+    PolyPtr cube = BuildSolid(18);
+    ASSERT_TRUE(cube && cube->faceCount3D == 6);
+    VoronoiHandlingOptions o = Options();
+    BabyCSG* a = createBabyCSG(&o);
+    BabyCSG* b = createBabyCSG(&o);
+    ASSERT_TRUE(a && b);
+    CopyFacesFromPolyToBabyCSG(cube.get(), a, 10000);
+    BuildCubeEnclosing(b);
+    ASSERT_EQ(a->faces.size(), 6u);
+    ASSERT_EQ(b->faces.size(), 6u);
+    for (const BabyCSGFace& f : a->faces) {
+        ASSERT_EQ(f.points.size(), 4u);
+        EXPECT_EQ(attitudeToOrigin(f.points, o.planeTolerance), -1);  // ordered outward: the origin below
+        bool found = false;
+        for (const BabyCSGFace& g : b->faces) {
+            bool all = true;
+            for (const triplex& p : f.points) {
+                bool in = false;
+                for (const triplex& q : g.points) in = in || Tdistance(p, q) < 1e-9;
+                all = all && in;
+            }
+            found = found || all;
+        }
+        EXPECT_TRUE(found);
+        for (const triplex& p : f.points) EXPECT_EQ(std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z), 30000);
+    }
+    // Turned the other way round, the origin lies above; a line has no plane.
+    std::vector<triplex> reversed(a->faces[0].points.rbegin(), a->faces[0].points.rend());
+    EXPECT_EQ(attitudeToOrigin(reversed, o.planeTolerance), 1);
+    EXPECT_EQ(attitudeToOrigin({{1, 0, 0}, {0, 1, 0}}, o.planeTolerance), 0);
+    EXPECT_EQ(attitudeToOrigin({{1, 0, 0}, {0, 1, 0}, {-1, 1, 0}}, o.planeTolerance), 0);  // through the origin
+    destroyBabyCSG(&a);
+    destroyBabyCSG(&b);
+}
+
+// Sites from a solid's face centroids and edge midpoints (each edge once,
+// though both its faces offer it), one loose point, then all pushed onto a
+// sphere: each site's plane passes through it, square to the face's normal
+// or to the site's own direction.
+TEST(SiteSources, CentroidsMidpointsAndProjection) {
+    PolyPtr cube = BuildSolid(18);  // side 1 about the origin
+    ASSERT_TRUE(cube);
+    VoronoiHandlingOptions o = Options();
+    List centroids, midpoints;
+    AddFaceCentroidsToList(cube.get(), &centroids.head, &o, 2.0);
+    AddEdgeMidpointsToList(cube.get(), &midpoints.head, &o, 1.0);
+    int n = 0;
+    for (HALFSPACE* s = centroids.head.next; s != &centroids.head; s = s->next, ++n) {
+        EXPECT_NEAR(Len(s->point), 1.0, 1e-12);
+        EXPECT_EQ(s->id, n);
+        EXPECT_NEAR(Dot(s->plane.n, s->point) + s->plane.k, 0, 1e-12);
+        EXPECT_NEAR(Dot(s->plane.n, FetchNormalOf3DFace(cube.get(), n)), 1, 1e-12);
+        EXPECT_EQ(s->userFlag, 0);  // not done
+    }
+    EXPECT_EQ(n, 6);
+    n = 0;
+    for (HALFSPACE* s = midpoints.head.next; s != &midpoints.head; s = s->next, ++n) {
+        EXPECT_NEAR(Len(s->point), std::sqrt(0.5), 1e-12);
+        EXPECT_NEAR(Dot(s->plane.n, UnitOrUp(s->point)), 1, 1e-12);
+    }
+    EXPECT_EQ(n, 12);
+    Blurt({0, 0, 0.3}, &midpoints.head, &o);
+    Blurt({0, 0, 0.3005}, &midpoints.head, &o);  // within the merge distance: dropped
+    ProjectPointsOntoSphereAndFixPlanes(&midpoints.head, 3.0);
+    n = 0;
+    for (HALFSPACE* s = midpoints.head.next; s != &midpoints.head; s = s->next, ++n) {
+        EXPECT_NEAR(Len(s->point), 3.0, 1e-12);
+        EXPECT_NEAR(Dot(s->plane.n, s->point) + s->plane.k, 0, 1e-9);
+        EXPECT_NEAR(Dot(s->plane.n, UnitOrUp(s->point)), 1, 1e-12);
+    }
+    EXPECT_EQ(n, 13);
+    EXPECT_EQ(midpoints.head.prev->point.z, 3.0);
+}
+
+// ---- site lists and the small face writers ----
+
+TEST(SiteLists, InsertionsCentroidSortingAndWedges) {
+    List l;
+    // Somewhere: after the given node for place 0, else at the end.
+    ASSERT_TRUE(AddPointSomewhereInList_while_killing_redundanciesT(&l.head, 1, 0, 1, 0, 0, 0.01));
+    ASSERT_TRUE(AddPointSomewhereInList_while_killing_redundanciesT(&l.head, 2, 0, 0, 1, 0, 0.01));
+    ASSERT_TRUE(AddPointSomewhereInList_while_killing_redundanciesT(&l.head, 3, 1, 0, 0, 1, 0.01));
+    EXPECT_EQ(AddPointSomewhereInList_while_killing_redundanciesT(&l.head, 4, 1, 0, 0, 1.009, 0.01), nullptr);
+    std::vector<int64_t> ids;
+    for (HALFSPACE* n = l.head.next; n != &l.head; n = n->next) ids.push_back(n->id);
+    EXPECT_EQ(ids, (std::vector<int64_t>{2, 1, 3}));
+    const triplex c = GetCentroidOfPointlist(&l.head);
+    EXPECT_NEAR(Tdistance(c, {1.0 / 3, 1.0 / 3, 1.0 / 3}), 0, 1e-15);
+    List none;
+    EXPECT_EQ(Len(GetCentroidOfPointlist(&none.head)), 0);
+    // By the dot product with a point: (0, 0, 1) least along (1, 0, -1).
+    SortStaticpointsNicely(&l.head, {1, 0.5, -1});
+    ids.clear();
+    for (HALFSPACE* n = l.head.next; n != &l.head; n = n->next) ids.push_back(n->id);
+    EXPECT_EQ(ids, (std::vector<int64_t>{3, 2, 1}));
+
+    // Lemon wedges: each of M sites laid n times, a wedge of 2π/n apart,
+    // keeping y and the distance from the axis; ids step by M + 3.
+    List w;
+    const std::vector<triplex> pts = {{0.6, 0.0, 0.8}, {0.0, 0.6, -0.8}, {-0.3, -0.2, 0.5}};
+    for (size_t i = 0; i < pts.size(); ++i) AddSiteToList(&w.head, pts[i], int64_t(10 * i), 0.002);
+    MakeLemonWedges(&w.head, 3, 0.002);
+    EXPECT_EQ(GetElementCount(&w.head), 9);
+    for (HALFSPACE* n = w.head.next; n != &w.head; n = n->next) {
+        bool found = false;
+        for (size_t j = 0; j < pts.size(); ++j)
+            for (int64_t kk = 0; kk < 3; ++kk) {
+                if (n->id != int64_t(10 * j) + kk * 6) continue;
+                const triplex p = pts[j];
+                const double theta = std::atan2(p.x, p.z), rho = std::hypot(p.x, p.z);
+                const double t = (theta + kPi / 2) / 3 + double(kk) * 2 * kPi / 3;
+                EXPECT_NEAR(Tdistance(n->point, {rho * std::sin(t), p.y, rho * std::cos(t)}), 0, 1e-15);
+                found = true;
+            }
+        EXPECT_TRUE(found) << n->id;
+        EXPECT_EQ(n->userTag, -1);
+    }
+    List one;
+    AddSiteToList(&one.head, {1, 0, 0}, 0, 0.002);
+    MakeLemonWedges(&one.head, 1, 0.002);  // fewer than two wedges: nothing
+    EXPECT_EQ(GetElementCount(&one.head), 1);
+    EXPECT_EQ(one.head.next->point.x, 1);
+
+    // Anti-lemon: the sites of longitude -3π/4..π/4 at twice their longitude.
+    List a;
+    AddSiteToList(&a.head, {0, 0.5, 1}, 1, 0.002);     // 0: stays at 0
+    AddSiteToList(&a.head, {1, 0, 1}, 2, 0.002);       // π/4: to π/2
+    AddSiteToList(&a.head, {1, 0, -1}, 3, 0.002);      // 3π/4: dropped
+    AddSiteToList(&a.head, {-1, 0, 0}, 4, 0.002);      // -π/2: to -π
+    MakeAntiLemonWedges(&a.head, 0.002);
+    std::map<int64_t, triplex> kept;
+    for (HALFSPACE* n = a.head.next; n != &a.head; n = n->next) kept[n->id] = n->point;
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_NEAR(Tdistance(kept[1], {0, 0.5, 1}), 0, 1e-15);
+    EXPECT_NEAR(Tdistance(kept[2], {std::sqrt(2.0), 0, 0}), 0, 1e-15);
+    EXPECT_NEAR(Tdistance(kept[4], {0, 0, -1}), 0, 1e-15);
+}
+
+// A triangle goes in turned outward (seen from outside counter-clockwise),
+// whichever way it is offered; a quadrilateral twisted across its diagonal
+// becomes two triangles.
+TEST(SiteLists, TriangleOrderAndTwistedQuads) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p && getPolyStorageEtc(p.get()));
+    HALFSPACE owner{};
+    owner.id = 7;
+    owner.point = {0, 0, 2};
+    owner.userTag = 5;
+    const triplex a{1, 0, 1}, b{0, 1, 1}, c{-1, -1, 1};
+    SaveFace(a, b, c, p.get(), &owner, 0, 0.002, 0);
+    SaveFace(c, b, a, p.get(), &owner, 0, 0.002, 0);
+    ASSERT_EQ(p->faceCount3D, 2);
+    for (int64_t f = 0; f < 2; ++f) {
+        const triplex n = Cross(Tsub(V(p.get(), f, 1), V(p.get(), f, 0)), Tsub(V(p.get(), f, 2), V(p.get(), f, 0)));
+        EXPECT_GT(n.z, 0) << f;  // outward: away from the origin
+        EXPECT_EQ(p->face3D[f].siteLabel, 7);
+        EXPECT_EQ(p->face3D[f].faceTag, 5);
+    }
+    List quad;
+    for (const triplex& q : std::vector<triplex>{{1, 0, 0}, {0, 1, 0.2}, {-1, 0, 0}, {0, -1, 0.2}})
+        AddPointToEndOfList(q, &quad.head, 0);
+    AddTwistedQuadToPoly(&quad.head, &owner, p.get());
+    ASSERT_EQ(p->faceCount3D, 4);
+    EXPECT_EQ(p->vertexCount3D, 3 + 4);
+    const int64_t v0 = p->face3D[2].vertex[0], v2 = p->face3D[2].vertex[2];
+    EXPECT_EQ(p->face3D[3].vertex[0], v2);  // (p2, p3, p0)
+    EXPECT_EQ(p->face3D[3].vertex[2], v0);
+    EXPECT_EQ(p->face3D[3].faceTag, -1);
+    List three;
+    AddPointToEndOfList({1, 0, 0}, &three.head, 0);
+    AddTwistedQuadToPoly(&three.head, &owner, p.get());  // not four points: nothing
+    EXPECT_EQ(p->faceCount3D, 4);
+}
+
+// The build's diagnostic counters: one attempt per cell, at least its
+// corners counted; some sites' planes cut nothing; every cell but the first
+// starts from a neighbour's hint; no site lies on another.
+TEST(SiteLists, DiagnosticCountersCountTheCells) {
+    for (const std::vector<triplex>& pts : {IcosahedronVertices(), RandomUnitPoints(60, 3)}) {
+        List sites;
+        FillSites(sites, pts);
+        VoronoiHandlingOptions o = Options();
+        PolyPtr p = MakePoly();
+        ASSERT_TRUE(getPolyStorageEtc(p.get()));
+        make_poly_from_voronoi_sites(p.get(), 0, &o, &sites.head, nullptr);
+        const int64_t n = int64_t(pts.size());
+        EXPECT_EQ(o.counters.diagnostic_calls, n);
+        EXPECT_GE(o.counters.diagnostic_items, 3 * n);
+        if (n > 12) {
+            EXPECT_GT(o.counters.plane_deletions, 0);
+        }
+        EXPECT_EQ(o.counters.faces_helped_by_hints, n - 1);
+        EXPECT_EQ(o.counters.g_faces_with_vsite_culls, 0);
+        EXPECT_EQ(o.counters.speculative_deletions, 0);
+    }
 }
 
 }  // namespace

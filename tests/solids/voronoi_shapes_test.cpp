@@ -234,14 +234,23 @@ TEST(VoronoiShapes, PatternCases) {
         // One line across each face, its centre once: 6 * (2 * 19 + 1).
         EXPECT_EQ(GetElementCount(&s.head), 6 * 39);
     }
-    EXPECT_NEAR(Tdistance(ParabolizedVpoint({0, 0, -1}, 1.0, 0.0), {0, 0, -1}), 0.0, 1e-15);
-    EXPECT_NEAR(Tdistance(ParabolizedVpoint({0, 0, 1}, 1.0, 0.0), {-1, 0, 0}), 0.0, 1e-15);
+    {
+        SiteList s;
+        AddSiteToList(&s.head, {0, 0, -1}, 0, 0.002);
+        AddSiteToList(&s.head, {0, 0, 1}, 1, 0.002);
+        MaybeParabolizeVpoints(&s.head, 1.0, 0.0);
+        EXPECT_NEAR(Tdistance(s.head.prev->point, {0, 0, -1}), 0.0, 1e-15);
+        EXPECT_NEAR(Tdistance(s.head.next->point, {-1, 0, 0}), 0.0, 1e-15);
+    }
     {
         // Twist: a turn about y by y * angle / 2; the poles stay, the equator too.
-        EXPECT_NEAR(Tdistance(TwistedVpoint({1, 0, 0}, 2.0), {1, 0, 0}), 0.0, 1e-15);
+        SiteList s;
+        AddSiteToList(&s.head, {1, 0, 0}, 0, 0.002);
+        AddSiteToList(&s.head, {0, 0.6, 0.8}, 1, 0.002);
+        MaybeTwistVpoints(&s.head, 2.0);
+        EXPECT_NEAR(Tdistance(s.head.prev->point, {1, 0, 0}), 0.0, 1e-15);
         const double th = 0.6;
-        EXPECT_NEAR(Tdistance(TwistedVpoint({0, 0.6, 0.8}, 2.0), {0.8 * std::sin(th), 0.6, 0.8 * std::cos(th)}), 0.0,
-                    1e-15);
+        EXPECT_NEAR(Tdistance(s.head.next->point, {0.8 * std::sin(th), 0.6, 0.8 * std::cos(th)}), 0.0, 1e-15);
     }
     {
         // The tumble is a turn: it keeps lengths and angles.
@@ -279,6 +288,20 @@ TEST(VoronoiShapes, PatternCases) {
         EXPECT_NEAR(std::fabs(end.z), 1.0, 1e-12);
         EXPECT_NEAR(end.y, 0.0, 1e-12);
     }
+    {
+        // The cube's corners, each once, on the unit sphere, ids the face that met them first.
+        PolyPtr cube = BuildSolid(18);
+        SiteList s;
+        Build_voronoi_sites_from_existing_poly(&s.head, 0, cube.get());
+        ASSERT_EQ(GetElementCount(&s.head), 8);
+        EXPECT_EQ(s.head.prev->id, 0);
+        for (HALFSPACE* n = s.head.next; n != &s.head; n = n->next) {
+            EXPECT_NEAR(solid_checks::Len(n->point), 1.0, 1e-15);
+            EXPECT_NEAR(std::fabs(n->point.x), 1 / std::sqrt(3.0), 1e-15);
+        }
+    }
+    EXPECT_EQ(All4IntegersAreAlike(2, 2, 2, 3), 0);
+    EXPECT_EQ(All4IntegersAreAlike(2, 2, 2, 2), 1);
 }
 
 // Every Truchet arc joins the midpoints of two adjacent edges of its face
@@ -470,6 +493,141 @@ TEST(VoronoiShapes, TruchetSeamsAreCutAlongTheArcs) {
         EXPECT_GT(nearest, kPointMergeTolerance);
         EXPECT_EQ(ApplySlicingList(&arcs, primal.get()), 0);
         DisposeSlicingArcList(&arcs);
+    }
+}
+
+// Sites at the vertices of a shape code's solid: one per vertex, on the unit
+// sphere, each with the lowest index of the faces at it; the icosahedron's
+// twelve give the dodecahedron's cells. A code without a solid, or memory
+// refused anywhere, lays no site and says why.
+TEST(VoronoiShapes, SitesFromAShapecodesVertices) {
+    for (int64_t code : {17, 18, 163}) {
+        SCOPED_TRACE(code);
+        PolyPtr solid = BuildSolid(code);
+        ASSERT_EQ(solid->status, kPolyStatusGood);
+        std::map<int64_t, int64_t> firstFace;
+        for (int64_t f = solid->faceCount3D - 1; f >= 0; --f)
+            for (int64_t k = 0; k < solid->face3D[f].count; ++k) firstFace[solid->face3D[f].vertex[k]] = f;
+        SiteList s;
+        VoronoiHandlingOptions o{};
+        GetDefaultVoronoiHandlingOptions(&o);
+        ASSERT_EQ(Build_voronoi_sites_from_poly_shapecode(&s.head, &o, code, nullptr, 2), kPolyStatusGood);
+        EXPECT_EQ(o.siteNumbering, 2);
+        ASSERT_EQ(GetElementCount(&s.head), int64_t(firstFace.size()));
+        for (HALFSPACE* n = s.head.next; n != &s.head; n = n->next) {
+            // The vertex in this site's direction, and the first face at it.
+            int64_t match = -1;
+            for (const auto& [vertex, face] : firstFace)
+                if (Tdistance(UnitOrUp(solid->coords3D[vertex]), n->point) < 1e-12) match = vertex;
+            ASSERT_GE(match, 0);
+            EXPECT_EQ(n->id, firstFace[match]);
+            EXPECT_NEAR(solid_checks::Len(n->point), 1.0, 1e-15);
+        }
+        if (code == 17) {
+            PolyPtr cells = MakePoly();
+            ASSERT_TRUE(getPolyStorageEtc(cells.get()));
+            o.wholeFaces = 1;
+            make_poly_from_voronoi_sites(cells.get(), 0, &o, &s.head, nullptr);
+            EXPECT_EQ(cells->faceCount3D, 12);
+            EXPECT_EQ(cells->vertexCount3D, 20);
+            for (int64_t f = 0; f < cells->faceCount3D; ++f) EXPECT_EQ(cells->face3D[f].count, 5);
+        }
+    }
+    {
+        SiteList s;
+        VoronoiHandlingOptions o{};
+        GetDefaultVoronoiHandlingOptions(&o);
+        EXPECT_EQ(Build_voronoi_sites_from_poly_shapecode(&s.head, &o, 87, nullptr, 1), kPolyStatusUnbuilt);
+        EXPECT_EQ(GetElementCount(&s.head), 0);
+    }
+    int64_t refused = 0;
+    for (int64_t after = 0; after < 40; ++after) {
+        SiteList s;
+        VoronoiHandlingOptions o{};
+        GetDefaultVoronoiHandlingOptions(&o);
+        SetRobustNewPtrFailures(1000000, after);
+        const int64_t status = Build_voronoi_sites_from_poly_shapecode(&s.head, &o, 17, nullptr, 0);
+        SetRobustNewPtrFailures(0);
+        if (status == kPolyStatusGood) {
+            EXPECT_EQ(GetElementCount(&s.head), 12) << after;
+        } else {
+            EXPECT_EQ(status, kPolyStatusOutOfMemory) << after;
+            EXPECT_EQ(GetElementCount(&s.head), 0) << after;
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+// The whole-list modifiers do to every site what the one-site forms do, in
+// list order: onto the sphere, warped, tumbled, offset, squashed part way
+// onto the sphere; the tangent planes pass through each site square to it.
+TEST(VoronoiShapes, ListModifiersApplyTheOneSiteForms) {
+    const std::vector<triplex> pts = {{0.3, 0.4, 1.2}, {-2, 0.1, 0.5}, {0, 0, 0}, {0.2, -0.9, -0.1}};
+    auto fill = [&](SiteList& s) {
+        for (const triplex& p : pts) {
+            HALFSPACE* n = AddPointToEndOfList(p, &s.head, 0);
+            ASSERT_TRUE(n);
+        }
+    };
+    auto each = [&](SiteList& s, auto expect) {
+        size_t i = 0;
+        for (HALFSPACE* n = s.head.next; n != &s.head; n = n->next, ++i) expect(pts[i], n);
+        EXPECT_EQ(i, pts.size());
+    };
+    {
+        SiteList s;
+        fill(s);
+        EXPECT_EQ(NormalizeVpoints(&s.head), 1.0);
+        each(s, [](triplex p, HALFSPACE* n) { EXPECT_EQ(Tdistance(n->point, UnitOrUp(p)), 0); });
+    }
+    {
+        SiteList s;
+        fill(s);
+        MaybeWarpVpoints(&s.head, -0.7);
+        each(s, [](triplex p, HALFSPACE* n) { EXPECT_EQ(Tdistance(n->point, WarpedVpoint(p, -0.7)), 0); });
+    }
+    {
+        SiteList s;
+        fill(s);
+        EXPECT_EQ(MartianTumble(&s.head), 1.0);
+        each(s, [](triplex p, HALFSPACE* n) {
+            EXPECT_EQ(Tdistance(n->point, TumbledVpoint(p)), 0);
+            EXPECT_NEAR(solid_checks::Len(n->point), 1, 1e-15);
+        });
+    }
+    {
+        SiteList s;
+        fill(s);
+        const double d[3] = {0.5, -1, 2};
+        OffsetPointlist(&s.head, d);
+        each(s, [](triplex p, HALFSPACE* n) { EXPECT_EQ(Tdistance(n->point, Tadd(p, {0.5, -1, 2})), 0); });
+    }
+    {
+        SiteList s;
+        fill(s);
+        SquashOntoSphere(&s.head, 0.25);
+        each(s, [](triplex p, HALFSPACE* n) {
+            // A quarter of the way along the line to the point's image on the sphere.
+            const triplex u = UnitOrUp(p);
+            EXPECT_NEAR(Tdistance(n->point, Tadd(Tscale(p, 0.75), Tscale(u, 0.25))), 0, 1e-15);
+        });
+        SiteList t;
+        fill(t);
+        SquashOntoSphere(&t.head, 1.0);
+        each(t, [](triplex p, HALFSPACE* n) { EXPECT_NEAR(Tdistance(n->point, UnitOrUp(p)), 0, 1e-15); });
+    }
+    {
+        SiteList s;
+        fill(s);
+        NormalizeVpoints(&s.head);
+        for (HALFSPACE* n = s.head.next; n != &s.head; n = n->next) n->userFlag = 1;
+        BuildTangentPlanes(&s.head);
+        each(s, [](triplex, HALFSPACE* n) {
+            EXPECT_EQ(n->userFlag, 0);
+            EXPECT_NEAR(solid_checks::Dot(n->plane.n, n->point) + n->plane.k, 0, 1e-15);
+            EXPECT_NEAR(solid_checks::Dot(n->plane.n, n->point), 1, 1e-15);
+        });
     }
 }
 

@@ -404,6 +404,61 @@ TEST_F(Invocation, TileCopySetsTheAutoMaskByHost) {
     EXPECT_FALSE(record.autoMask);
 }
 
+// The tile's colours from the host's input (8-bit RGB) and from the
+// preview's proxy: only for a render to the preview, else transparent black.
+TEST_F(Invocation, TileColoursFromTheHostAndTheProxy) {
+    PerTaskStuffType task{};
+    task.tracker.current_tile_rect = VRect{0, 1, 2, 4};  // 3 wide, 2 high
+    std::vector<float> colours(3 * 2 * 4, -1.0f);
+    task.tileColours = colours.data();
+    // The host's input buffer of the tile: 3 pixels a row of 3 samples, rows 16 bytes apart.
+    std::vector<uint8_t> in(2 * 16);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 9);
+    record.inData = in.data();
+    record.inRowBytes = 16;
+    record.inLoPlane = 0;
+    record.inHiPlane = 2;
+    const float k = 1.0f / 255.0f;
+    copy_pixels_of_Photoshop_into_tile(&task);
+    EXPECT_TRUE(task.coloursGathered);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_FLOAT_EQ(colours[size_t(4 * (y * 3 + x) + c)], in[size_t(y * 16 + x * 3 + c)] * k) << x << "," << y;
+    EXPECT_EQ(colours[3], 1.0f);
+
+    std::vector<uint8_t> grey = {0, 51, 102, 153, 204, 255};
+    proxyBufferRecord proxy{grey.data(), 3, 2, 6, 6, 1};
+    const int32_t destination = gTaskEngine.renderDestination;
+    gTaskEngine.renderDestination = kRenderToPreview;
+    copy_pixels_of_proxybuffer_into_tile(&task, &proxy);
+    // Tile pixel (1, 0) is the buffer's (1, 0): 51; (2, 1) its (2, 1): 255;
+    // (3, 1) lies past its last column: (2, 1) again.
+    EXPECT_FLOAT_EQ(colours[0], 51 * k);
+    EXPECT_FLOAT_EQ(colours[size_t(4 * (1 * 3 + 1) + 2)], 1.0f);
+    EXPECT_FLOAT_EQ(colours[size_t(4 * (1 * 3 + 2))], 1.0f);
+    EXPECT_FLOAT_EQ(colours[size_t(4 * (0 * 3 + 2))], 102 * k);
+    EXPECT_EQ(colours[3], 1.0f);
+    gTaskEngine.renderDestination = kRenderToHost;
+    copy_pixels_of_proxybuffer_into_tile(&task, &proxy);
+    for (float v : colours) EXPECT_EQ(v, 0.0f);
+    gTaskEngine.renderDestination = destination;
+}
+
+TEST(TestPattern, KnownColours) {
+    float c[4];
+    GrabTestPatternColor(3, 4, c);
+    EXPECT_FLOAT_EQ(c[0], 4.0f / 255.0f);
+    EXPECT_FLOAT_EQ(c[1], 0.25f);
+    EXPECT_FLOAT_EQ(c[2], 245.0f / 255.0f);  // 3 x 3 + 251 x 4 = 1013 = 3 x 256 + 245
+    EXPECT_EQ(c[3], 1.0f);
+    GrabTestPatternColor(0, 0, c);
+    EXPECT_EQ(c[0] + c[1] + c[2], 0.0f);
+    GrabTestPatternColor(-4, 0, c);  // y div 3 toward zero; a negative remainder wraps
+    EXPECT_FLOAT_EQ(c[0], 252.0f / 255.0f);
+    EXPECT_FLOAT_EQ(c[1], 0.2f);
+}
+
 TEST(HostUtilities, ReportedErrorsAreCutTo254Characters) {
     Str255 error = {};
     const std::string longMessage(300, 'x');

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/halfspace.h"
 #include "nets/net_layout.h"
 #include "polyhedra/poly_storage.h"
 #include "polyhedra/polyhedron_params.h"
@@ -81,6 +82,29 @@ int64_t exportationUnitOfPoly(const polyhedron* poly, int64_t* count) {
     }
     *count = F;
     return kExportFragments;
+}
+
+void GrabSome2DRenderingVertsIntoAList(const polyhedron* poly, int64_t feature, int64_t selector, HALFSPACE* list) {
+    if (!poly || !poly->coords2D || !list || feature < 0 || selector == 2) return;
+    for (int64_t t = 0; t < poly->netTriangleCount && t < kMaxNetTriangles; ++t) {
+        if (canUseTriangleForExportingFeatureWithSelector(poly, t, feature, selector)) continue;
+        for (const int64_t v : poly->netTriangle[t].vertex) {
+            if (v < 0 || v >= kMax2DVertices) continue;
+            const double p[3] = {poly->coords2D[v][0], poly->coords2D[v][1], 0};
+            AddPointToList_while_killing_redundancies(p, list->head->prev, v, kCrammingPointMerge);
+        }
+    }
+}
+
+void Find2DBoundingBox(const polyhedron* poly, double* minX, double* maxX, double* minY, double* maxY) {
+    double box[4] = {0, 0, 0, 0};
+    bool any = false;
+    for (int64_t v = 0; poly && poly->coords2D && v < kMax2DVertices; ++v)
+        if (poly->netVertexUsed[v]) Grow(box, &any, poly->coords2D[v][0], poly->coords2D[v][1]);
+    *minX = box[0];
+    *maxX = box[1];
+    *minY = box[2];
+    *maxY = box[3];
 }
 
 int canUseTriangleForExportingFeatureWithSelector(const polyhedron* poly, int64_t triangle, int64_t feature,

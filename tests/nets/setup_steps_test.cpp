@@ -1,15 +1,19 @@
 // The set-up's smaller net steps: a selected face takes its tabs from the
 // whole net's build, the joining flags are wiped, and the joined Voronoi
-// face's centre is found.
+// face's centre is found, the points of other pieces are gathered for a
+// page and the whole net's box is measured.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <tuple>
 #include <vector>
 
+#include "common/halfspace.h"
 #include "nets/net_triangles.h"
 #include "nets/slicing.h"
+#include "solids/cramming.h"
 #include "tests/polyhedra/poly_fixture.h"
 
 namespace {
@@ -89,6 +93,48 @@ TEST(SetupSteps, WipeSlicingInfoAndTheJoinedFacesCentre) {
     EXPECT_TRUE(SitesAreConsecutiveish(p.get(), 0, 1, 1));
     EXPECT_TRUE(SitesMustJoin(p.get(), 0, 3));
     EXPECT_FALSE(SitesMustJoin(p.get(), 0, 1));
+}
+
+TEST(SetupSteps, PointsOfOtherPiecesAreGatheredOnceEach) {
+    PolyPtr p = Build(9, 3, -1, 0.0f);  // dodecahedron, each face a piece, no tabs
+    ASSERT_TRUE(p);
+    HALFSPACE head;
+    InitEmptyList(&head);
+    // Face 0's page: every corner of the other faces, each position once.
+    GrabSome2DRenderingVertsIntoAList(p.get(), 0, 0, &head);
+    std::set<std::pair<long, long>> want;
+    for (int64_t t = 0; t < p->netTriangleCount; ++t)
+        if (p->netTriangle[t].netFace != 0)
+            for (int64_t v : p->netTriangle[t].vertex)
+                want.insert({std::lround(p->coords2D[v][0] * 1e6), std::lround(p->coords2D[v][1] * 1e6)});
+    EXPECT_EQ(GetElementCount(&head), int64_t(want.size()));
+    for (HALFSPACE* n = head.next; n && n != &head; n = n->next) {
+        EXPECT_EQ(n->point.z, 0);
+        EXPECT_TRUE(want.count({std::lround(n->point.x * 1e6), std::lround(n->point.y * 1e6)}));
+    }
+    DisposeListExceptForHead(&head);
+    // The whole net and a negative piece gather nothing.
+    GrabSome2DRenderingVertsIntoAList(p.get(), 0, 2, &head);
+    GrabSome2DRenderingVertsIntoAList(p.get(), -1, 0, &head);
+    EXPECT_EQ(GetElementCount(&head), 0);
+}
+
+TEST(SetupSteps, TheWholeNetsBoxHoldsEveryUsedVertex) {
+    PolyPtr p = Build(18, 1, -1);
+    ASSERT_TRUE(p);
+    double box[4];
+    Find2DBoundingBox(p.get(), &box[0], &box[1], &box[2], &box[3]);
+    double want[4] = {1e300, -1e300, 1e300, -1e300};
+    for (int64_t v = 0; v < kMax2DVertices; ++v)
+        if (p->netVertexUsed[v]) {
+            want[0] = std::min(want[0], p->coords2D[v][0]), want[1] = std::max(want[1], p->coords2D[v][0]);
+            want[2] = std::min(want[2], p->coords2D[v][1]), want[3] = std::max(want[3], p->coords2D[v][1]);
+        }
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(box[k], want[k]) << k;
+    EXPECT_LT(box[0], box[1]);
+    for (uint8_t& u : p->netVertexUsed) u = 0;
+    Find2DBoundingBox(p.get(), &box[0], &box[1], &box[2], &box[3]);
+    for (double b : box) EXPECT_EQ(b, 0);
 }
 
 }  // namespace

@@ -176,6 +176,8 @@ void ProgressProcPlease(int32_t done, int32_t total) {
     record->progressProc(std::clamp(done + 1, 0, total), total);
 }
 
+void TickleProgressMeterPlease() {}
+
 bool CCTestAbortPlease() {
     const FilterRecord* record = gTaskEngine.filterRecord;
     return record && record->abortProc && record->abortProc();
@@ -355,7 +357,7 @@ bool WhirlyCompletion_Tarnwhistle_pano::PrepareWorkers(int32_t count, int64_t pu
     finishedTop_ = nullptr;
     head_ = 0;
     tail_ = 0;
-    ring_ = std::vector<std::atomic<PerTaskStuffType*>>(size_t(count) * kTilesLaunchedPerWorker + 1);
+    theQueue = std::vector<std::atomic<PerTaskStuffType*>>(size_t(count) * kTilesLaunchedPerWorker + 1);
     sleepers_ = 0;
     idle_ = count;  // a worker not yet started will look at the ring
     return true;
@@ -452,7 +454,7 @@ PerTaskStuffType* WhirlyCompletion_Tarnwhistle_pano::TakeLaunched() {
     for (;;) {
         if (h == tail_.load()) return nullptr;
         // Read before the claim: once head_ has passed h the slot may be reused.
-        PerTaskStuffType* task = ring_[size_t(h) % ring_.size()].load();
+        PerTaskStuffType* task = theQueue[size_t(h) % theQueue.size()].load();
         if (head_.compare_exchange_weak(h, h + 1)) return task;
     }
 }
@@ -647,7 +649,7 @@ bool WhirlyCompletion_Tarnwhistle_pano::CreateAndLaunchTaskForTile(
 void WhirlyCompletion_Tarnwhistle_pano::launchTask(PerTaskStuffType* task) {
     ++tasks_enqueued_so_far;
     const int64_t t = tail_.load();
-    ring_[size_t(t) % ring_.size()].store(task);
+    theQueue[size_t(t) % theQueue.size()].store(task);
     tail_.store(t + 1);
     if (tasks_enqueued_so_far >= NUMTiles) allLaunched_ = true;
     // An idle worker takes this task in its turn, as it looks at the ring
@@ -656,6 +658,11 @@ void WhirlyCompletion_Tarnwhistle_pano::launchTask(PerTaskStuffType* task) {
     // than idle workers will take, a sleeper is woken, and it wakes the next
     // for the tasks behind.
     if (LaunchedWaiting() > idle_.load()) WakeASleeper();
+}
+
+void WhirlyCompletion_Tarnwhistle_pano::TickleProgressMeterPleaseCocoa() {
+    ProgressProcPlease(1, 100);  // reported as (2, 100)
+    progress_meter_last_updated = NSDate_now() - kProgressInterval;
 }
 
 void WhirlyCompletion_Tarnwhistle_pano::DoCompletionOfTask(PerTaskStuffType* task) {

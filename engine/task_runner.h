@@ -159,6 +159,9 @@ public:
     void ServeTheCaller();
     // Main thread: the completion of one task.
     void DoCompletionOfTask(PerTaskStuffType* task);
+    // Main thread: the host's progress at 2 of 100, as a job's start shows
+    // it, and the next report allowed at once.
+    void TickleProgressMeterPleaseCocoa();
     void DoCompletionOfTask_core(PerTaskStuffType* task);
     // No worker could be made: the job fails with -108.
     void taskCouldNotRun();
@@ -200,13 +203,13 @@ private:
 
     std::atomic<ProgressivePreviewManager*> ppm_{nullptr};
 
-    // Launched tasks not yet begun: a ring the main thread alone fills at
+    // Launched tasks not yet begun, the job's queue: a ring the main thread alone fills at
     // tail_ and the workers take from at head_, without a lock. It never
     // holds more than the tasks launched ahead, so a slot is written again
     // only once its task has been taken.
     PerTaskStuffType* TakeLaunched();
     int64_t LaunchedWaiting() const { return tail_.load() - head_.load(); }
-    std::vector<std::atomic<PerTaskStuffType*>> ring_;
+    std::vector<std::atomic<PerTaskStuffType*>> theQueue;
     std::atomic<int64_t> head_{0};
     std::atomic<int64_t> tail_{0};
     // Worked tasks awaiting their completion: a stack the workers push on and
@@ -265,6 +268,9 @@ float TaskProgressFraction(int32_t retired, int32_t numTiles, int32_t phase, int
 // Host callbacks through the filter record.
 void ProgressProcPlease(int32_t done, int32_t total);  // reports (done + 1, total), never past total
 bool CCTestAbortPlease();
+// The task engine moves the host's progress meter itself, at most every half
+// second: nothing to tickle between tiles.
+void TickleProgressMeterPlease();
 // Calls the host's advance-state procedure and returns its answer; an error
 // becomes the host result unless an earlier error is already there.
 OSErr AdvanceStatePlease();

@@ -208,6 +208,18 @@ TEST_F(EngineTaskRunner, CoversEveryPixelOnceWithinTheTaskCount) {
 // takes part in each job: left to the scheduler, a worker woken late on a
 // busy or single processor could find the tiles all taken, and the jobs
 // would be lent different subsets of the same grids.
+// Tickling the meter shows the host 2 of 100 and lets the next report go at
+// once; the plain tickle has nothing to do.
+TEST_F(EngineTaskRunner, TicklingTheMeterShowsTwoOfAHundred) {
+    auto completion = WhirlyCompletion_Tarnwhistle_pano::init();
+    completion->TickleProgressMeterPleaseCocoa();
+    ASSERT_EQ(gHost.progress.size(), 1u);
+    EXPECT_EQ(gHost.progress[0], (std::pair<int32_t, int32_t>{2, 100}));
+    EXPECT_LE(completion->progress_meter_last_updated, NSDate_now() - 0.5);
+    TickleProgressMeterPlease();
+    EXPECT_EQ(gHost.progress.size(), 1u);
+}
+
 TEST_F(EngineTaskRunner, WorkersOwnTheirReplyGridsAndTheNextJobReusesThem) {
     Processors(4);
     probe_.fillGrids = true;

@@ -40,6 +40,7 @@
 // a_0, a_2 and l_1 turned about the crease (through a_1 along a_2 - a_0).
 #include "solids/origami.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -100,93 +101,8 @@ double HuntForBestHingeAngle(YangContext* ctx, int k, HingeStep* step) {
     return angle;
 }
 
-// The canonical prototype turned to corner j, mirrored across its hat mirror
-// for the second half.
-triplex Place(triplex p, int j, int n, bool mirrored) {
-    if (mirrored) p.x = -p.x;
-    const double a = 2 * kPi * j / n, c = std::cos(a), s = std::sin(a);
-    return {c * p.x - s * p.y, s * p.x + c * p.y, p.z};
-}
-
-struct Emitter {
-    polyhedron* poly;
-    const spintype* spin;
-    int n;
-    int16_t sheet;  // the faces' tag when not -1 (the two-sided square's sheets)
-
-    int64_t Vertex(triplex p) const {
-        return AddNew3DVertToPolyhedron_private(poly, ApplySpintypeToPoint(spin, p.x, p.y, p.z),
-                                                kYangMergeTolerance, nullptr);
-    }
-    void Face(const triplex* pts, int count, int64_t group, bool reversed) const {
-        int64_t v[kMaxFaceVertices];
-        count = count > kMaxFaceVertices ? kMaxFaceVertices : count;
-        for (int k = 0; k < count; ++k) {
-            v[k] = Vertex(pts[reversed ? count - 1 - k : k]);
-            if (v[k] < 0) return;
-        }
-        FaceAddingOptions o;
-        GetDefaultFaceAddingOptions(&o);
-        o.vertices = v;
-        o.count = count;
-        o.group = group;
-        o.deferUpdate = 1;
-        const int64_t before = poly->faceCount3D;
-        core_Add3DFaceToPolyhedron(poly, &o);
-        if (sheet >= 0 && poly->faceCount3D == before + 1) poly->face3D[before].faceTag = sheet;
-    }
-};
-
 void AddSignalOnce(polyhedron* poly, int64_t group, int64_t v) {
     if (v >= 0 && !InSignalListforGroupN(v, group, poly)) AddGroupSignal(poly, group, v);
-}
-
-// One element: the central polygon, then per corner its two half-pieces.
-void BuildOneElement(YangContext* ctx, const YangHalfPiece& hp, const spintype* spin, int n, int64_t e,
-                     int64_t kind) {
-    polyhedron* poly = ctx->poly;
-    const int16_t sheet = kind == kYangKindTwoSidedSquare ? int16_t(e + 1) : int16_t(-1);
-    const Emitter out{poly, spin, n, sheet};
-    const int64_t s = (2 * n + 1) * e;
-    triplex centre[2 * kMaxFaceVertices];
-    for (int j = 0; j < n; ++j) {
-        centre[2 * j] = Place(hp.a[0], j, n, false);
-        centre[2 * j + 1] = Place(hp.h[0], j, n, false);
-    }
-    out.Face(centre, 2 * n, s, false);
-    for (int j = 0; j < n; ++j) AddSignalOnce(poly, s, out.Vertex(centre[2 * j]));
-
-    const double radius = WidthOfLensAt(ctx->style, 0.5 + YangSecondValue(kind)) / 2;
-    for (int j = 0; j < n; ++j) {
-        const int64_t g = s + 1 + 2 * j;
-        for (int half = 0; half < 2; ++half) {
-            const bool m = half == 1;
-            auto P = [&](triplex p) { return Place(p, j, n, m); };
-            for (int k = 1; k <= kYangSteps; ++k) {
-                if (k < kYangSteps) {
-                    const triplex hat[4] = {P(hp.a[k - 1]), P(hp.a[k]), P(hp.h[k]), P(hp.h[k - 1])};
-                    const triplex lens[4] = {P(hp.l[k - 1]), P(hp.l[k]), P(hp.a[k]), P(hp.a[k - 1])};
-                    out.Face(hat, 4, g, m);
-                    out.Face(lens, 4, g + 1, m);
-                } else {
-                    const triplex hat[3] = {P(hp.a[k - 1]), P(hp.a[k]), P(hp.h[k - 1])};
-                    const triplex lens[3] = {P(hp.l[k - 1]), P(hp.a[k]), P(hp.a[k - 1])};
-                    out.Face(hat, 3, g, m);
-                    out.Face(lens, 3, g + 1, m);
-                }
-            }
-            const int64_t a0 = out.Vertex(P(hp.a[0]));
-            AddSignalOnce(poly, g, a0);
-            AddSignalOnce(poly, g, out.Vertex(P(hp.h[0])));
-            AddSignalOnce(poly, g + 1, a0);
-            AddSignalOnce(poly, g + 1, out.Vertex(P(hp.l[0])));
-            const triplex a1 = P(hp.a[1]), a0p = P(hp.a[0]), a2 = P(hp.a[2]), l1 = P(hp.l[1]);
-            const triplex crease = Tnormalize(Tsub(a2, a0p));
-            for (double turn : kMarkTurns)
-                AddScissorMark(poly, a1, radius, g, spin, e + 1, a0p, a2, SpinPointAroundAxis(a1, crease, turn, l1));
-        }
-    }
-    for (int j = 0; j < n; ++j) AddFragmentSignal(poly, e + 1, out.Vertex(centre[2 * j]));
 }
 
 // The two-sided square's sheets are mapped by a quincuncial warp laid over
@@ -199,16 +115,19 @@ void ListSquareSheetCorners(polyhedron* poly, const triplex* c) {
 }
 
 // The similarity that carries the canonical corners (after the prototype's
-// scaling by lambda about O) onto the face's corners c[0..n-1].
+// scaling by lambda about O) onto the face's corners c[0..n-1], from the
+// face's basis and the canonical face's.
 spintype FaceSpintype(const triplex* c, int n, double lambda, triplex O) {
     spintype sp{};
     sp.axis = {0, 0, 1};
     const triplex P0 = CanonicalCorner(0, n), P1 = CanonicalCorner(1, n);
     const triplex u = Tnormalize(Tsub(P1, P0)), w{0, 0, 1}, v = Tcross_product(w, u);
-    const triplex u2 = Tnormalize(Tsub(c[1], c[0]));
-    const triplex w2 = Tnormalize(Tcross_product(Tsub(c[1], c[0]), Tsub(c[2], c[1])));
-    const triplex v2 = Tcross_product(w2, u2);
-    const double sigma = Tdistance(c[0], c[1]) / Tdistance(P0, P1);
+    triplex u2, v2, w2;
+    double length = 0;
+    if (n == 3) FindBasisFromTriFace(c, n, &u2, &v2, &w2, &length);
+    else if (n == 4) FindBasisFromSquareFace(c, n, &u2, &v2, &w2, &length);
+    else FindBasisFromDodecFace(c, n, &u2, &v2, &w2, &length);
+    const double sigma = length / Tdistance(P0, P1);
     auto R = [&](triplex p) {
         return Taddthree(Tscale(u2, Tdot_product(u, p)), Tscale(v2, Tdot_product(v, p)),
                          Tscale(w2, Tdot_product(w, p)));
@@ -220,6 +139,29 @@ spintype FaceSpintype(const triplex* c, int n, double lambda, triplex O) {
                           f * ex.z, f * ey.z, f * ez.z, t.z};
     std::memcpy(sp.matrix, m, sizeof m);
     return sp;
+}
+
+// The turn (cos, sin) that carries the prototype's corner 0 onto corner j.
+triplex CornerTurn(int j, int n) {
+    const double a = 2 * kPi * j / n;
+    return {std::cos(a), std::sin(a), 0};
+}
+
+// A prototype point turned by `turn` (mirrored across its hat mirror first
+// for the second half).
+triplex Turned(triplex p, triplex turn, bool mirrored) {
+    if (mirrored) p.x = -p.x;
+    return {turn.x * p.x - turn.y * p.y, turn.y * p.x + turn.x * p.y, p.z};
+}
+
+int SidesOfKind(int64_t kind) {
+    switch (kind) {
+        case kYangKindCube:
+        case kYangKindTwoSidedSquare: return 4;
+        case kYangKindDodecahedron:
+        case kYangKindTwoSidedPentagon: return 5;
+        default: return 3;
+    }
 }
 
 }  // namespace
@@ -283,6 +225,213 @@ bool BuildYangHalfPiece(YangContext* ctx, int64_t kind, int n, YangHalfPiece* hp
     return true;
 }
 
+// ---- emission ----
+
+int64_t DumpYangPoint(YangContext* ctx, triplex p, const spintype* spin) {
+    if (!ctx || !ctx->poly) return -1;
+    return AddNew3DVertToPolyhedron_private(ctx->poly, ApplySpintypeToPoint(spin, p.x, p.y, p.z),
+                                            kYangMergeTolerance, nullptr);
+}
+
+void DumpYangPolygon(const triplex* points, int64_t count, YangContext* ctx, int64_t group, const spintype* spin) {
+    if (!ctx || !ctx->poly || !points) return;
+    count = count < 0 ? 0 : (count > kMaxFaceVertices ? kMaxFaceVertices : count);
+    int64_t v[kMaxFaceVertices];
+    for (int64_t k = 0; k < count; ++k) {
+        v[k] = DumpYangPoint(ctx, points[k], spin);
+        if (v[k] < 0) return;  // the vertex table is full; its status says so
+    }
+    FaceAddingOptions o;
+    GetDefaultFaceAddingOptions(&o);
+    o.vertices = v;
+    o.count = int32_t(count);
+    o.group = group;
+    o.deferUpdate = 1;
+    core_Add3DFaceToPolyhedron(ctx->poly, &o);
+}
+
+void DumpYangTetQuad(const triplex* points, YangContext* ctx, const spintype* spin, int64_t group) {
+    DumpYangPolygon(points, 4, ctx, group, spin);
+}
+
+void DumpYangTri(const triplex* points, YangContext* ctx, const spintype* spin, int64_t group) {
+    DumpYangPolygon(points, 3, ctx, group, spin);
+}
+
+// ---- frames ----
+
+void BuildFrame(triplex A, triplex B, triplex C, triplex* u, triplex* v) {
+    *u = Tnormalize(Tsub(B, A));
+    *v = Tnormalize(Tsub(Tscale(Tadd(A, B), 0.5), C));
+}
+
+namespace {
+
+void FindBasisOfFace(const triplex* corners, int64_t count, triplex* u, triplex* v, triplex* w, double* length) {
+    *u = *v = *w = triplex{0, 0, 0};
+    *length = 0;
+    if (!corners || count < 3) return;
+    *u = Tnormalize(Tsub(corners[1], corners[0]));
+    *w = Tnormalize(Tcross_product(Tsub(corners[1], corners[0]), Tsub(corners[2], corners[1])));
+    *v = Tcross_product(*w, *u);
+    *length = Tdistance(corners[0], corners[1]);
+}
+
+}  // namespace
+
+void FindBasisFromTriFace(const triplex* corners, int64_t count, triplex* u, triplex* v, triplex* w, double* length) {
+    FindBasisOfFace(corners, count, u, v, w, length);
+}
+void FindBasisFromSquareFace(const triplex* corners, int64_t count, triplex* u, triplex* v, triplex* w,
+                             double* length) {
+    FindBasisOfFace(corners, count, u, v, w, length);
+}
+void FindBasisFromDodecFace(const triplex* corners, int64_t count, triplex* u, triplex* v, triplex* w,
+                            double* length) {
+    FindBasisOfFace(corners, count, u, v, w, length);
+}
+
+triplex CentroidOfTriplexList(const triplex* list, int64_t count) {
+    triplex sum{0, 0, 0};
+    if (!list || count < 1) return sum;
+    for (int64_t k = 0; k < count; ++k) sum = Tadd(sum, list[k]);
+    return Tscale(sum, 1.0 / double(count));
+}
+
+void RecenterOnZerothElement(triplex* list, int64_t count) {
+    if (!list || count < 1) return;
+    const triplex first = list[0];
+    for (int64_t k = 0; k < count; ++k) list[k] = Tsub(list[k], first);
+}
+
+triplex Dizzify(triplex p) { return {p.x, -p.z, p.y}; }
+
+void DizzifyAll3DPoints(polyhedron* poly) {
+    if (!poly || !poly->coords3D || !poly->storageFlag) return;
+    for (int64_t v = 0; v < poly->vertexCount3D; ++v) poly->coords3D[v] = Dizzify(poly->coords3D[v]);
+    Rebuild3DVertexIndex(poly);
+}
+
+// ---- elements ----
+
+void BuildYangStuff(const triplex* frame, triplex* tip, const spintype* spin, YangContext* ctx, int64_t group,
+                    int64_t fragment, int64_t kind) {
+    if (!ctx || !ctx->poly || !frame) return;
+    polyhedron* poly = ctx->poly;
+    const int n = SidesOfKind(kind);
+    YangHalfPiece hp;
+    if (!BuildYangHalfPiece(ctx, kind, n, &hp)) {
+        poly->status = kPolyStatusUnbuilt;
+        return;
+    }
+    const triplex turn = frame[5];
+    // The prototype's first half runs from A towards the corner, its mirror
+    // image from B: the direction from A to B is the turned -x.
+    const bool swapped = Tdot_product(frame[3], triplex{-turn.x, -turn.y, 0}) < 0;
+    const double radius = WidthOfLensAt(ctx->style, 0.5 + YangSecondValue(kind)) / 2;
+    const int64_t g = group;
+    for (int half = 0; half < 2; ++half) {
+        const bool m = (half == 1) != swapped;
+        auto P = [&](triplex p) { return Turned(p, turn, m); };
+        for (int k = 1; k <= kYangSteps; ++k) {
+            // The mirrored half's faces turn the other way round.
+            auto emit = [&](triplex* pts, int count, int64_t faceGroup) {
+                if (m) std::reverse(pts, pts + count);
+                if (count == 4) DumpYangTetQuad(pts, ctx, spin, faceGroup);
+                else DumpYangTri(pts, ctx, spin, faceGroup);
+            };
+            if (k < kYangSteps) {
+                triplex hat[4] = {P(hp.a[k - 1]), P(hp.a[k]), P(hp.h[k]), P(hp.h[k - 1])};
+                triplex lens[4] = {P(hp.l[k - 1]), P(hp.l[k]), P(hp.a[k]), P(hp.a[k - 1])};
+                emit(hat, 4, g);
+                emit(lens, 4, g + 1);
+            } else {
+                triplex hat[3] = {P(hp.a[k - 1]), P(hp.a[k]), P(hp.h[k - 1])};
+                triplex lens[3] = {P(hp.l[k - 1]), P(hp.a[k]), P(hp.a[k - 1])};
+                emit(hat, 3, g);
+                emit(lens, 3, g + 1);
+            }
+        }
+        const int64_t a0 = DumpYangPoint(ctx, frame[half], spin);
+        AddSignalOnce(poly, g, a0);
+        AddSignalOnce(poly, g, DumpYangPoint(ctx, P(hp.h[0]), spin));
+        AddSignalOnce(poly, g + 1, a0);
+        AddSignalOnce(poly, g + 1, DumpYangPoint(ctx, P(hp.l[0]), spin));
+        const triplex a1 = P(hp.a[1]), a0p = P(hp.a[0]), a2 = P(hp.a[2]), l1 = P(hp.l[1]);
+        const triplex crease = Tnormalize(Tsub(a2, a0p));
+        for (double markTurn : kMarkTurns)
+            AddScissorMark(poly, a1, radius, g, spin, fragment, a0p, a2, SpinPointAroundAxis(a1, crease, markTurn, l1));
+    }
+    if (tip) {
+        const triplex t = Turned(hp.a[kYangSteps], turn, false);
+        *tip = ApplySpintypeToPoint(spin, t.x, t.y, t.z);
+    }
+}
+
+void BuildOneAnyElement(const triplex* corners, int64_t n, YangContext* ctx, const spintype* spin, triplex* tips,
+                        int64_t e, int64_t kind) {
+    if (!ctx || !ctx->poly || !corners || n < 3 || n > 5 || n != SidesOfKind(kind)) return;
+    polyhedron* poly = ctx->poly;
+    YangHalfPiece hp;
+    if (!BuildYangHalfPiece(ctx, kind, int(n), &hp)) {
+        poly->status = kPolyStatusUnbuilt;
+        return;
+    }
+    const triplex centroid = CentroidOfTriplexList(corners, n);
+    const int64_t s = (2 * n + 1) * e;
+    const int64_t facesBefore = poly->faceCount3D;
+    // The flat central polygon: the side middles with, between each two, the
+    // foot of the corner's axis (so no edge of a corner piece splits it).
+    triplex centre[2 * 5];
+    for (int j = 0; j < n; ++j) {
+        centre[2 * j] = corners[j];
+        centre[2 * j + 1] = Turned(hp.h[0], CornerTurn(j, int(n)), false);
+    }
+    DumpYangPolygon(centre, 2 * n, ctx, s, spin);
+    for (int j = 0; j < n; ++j) AddSignalOnce(poly, s, DumpYangPoint(ctx, corners[j], spin));
+    for (int j = 0; j < n; ++j) {
+        triplex frame[6];
+        frame[0] = corners[j];
+        frame[1] = corners[(j + 1) % n];
+        frame[2] = centroid;
+        BuildFrame(frame[0], frame[1], centroid, &frame[3], &frame[4]);
+        frame[5] = CornerTurn(j, int(n));
+        triplex tip;
+        BuildYangStuff(frame, &tip, spin, ctx, s + 1 + 2 * j, e + 1, kind);
+        if (tips) tips[j] = tip;
+    }
+    for (int j = 0; j < n; ++j) AddFragmentSignal(poly, e + 1, DumpYangPoint(ctx, corners[j], spin));
+    // The two-sided square's faces carry their sheet (from 1) as their tag.
+    if (kind == kYangKindTwoSidedSquare)
+        for (int64_t f = facesBefore; f < poly->faceCount3D; ++f) poly->face3D[f].faceTag = int16_t(e + 1);
+}
+
+void BuildOneYangTriangleElement(triplex c0, triplex c1, triplex c2, YangContext* ctx, const spintype* spin,
+                                 triplex* tips, int64_t e, int64_t kind) {
+    const triplex c[3] = {c0, c1, c2};
+    BuildOneAnyElement(c, 3, ctx, spin, tips, e, kind);
+}
+
+void BuildOneYangSquareElement(triplex c0, triplex c1, triplex c2, triplex c3, YangContext* ctx, const spintype* spin,
+                               triplex* tips, int64_t e, int64_t kind) {
+    const triplex c[4] = {c0, c1, c2, c3};
+    BuildOneAnyElement(c, 4, ctx, spin, tips, e, kind);
+}
+
+void BuildOneYangDodecElement(triplex c0, triplex c1, triplex c2, triplex c3, triplex c4, YangContext* ctx,
+                              const spintype* spin, triplex* tips, int64_t e, int64_t kind) {
+    const triplex c[5] = {c0, c1, c2, c3, c4};
+    BuildOneAnyElement(c, 5, ctx, spin, tips, e, kind);
+}
+
+void BuildOneYangTetElement(triplex c0, triplex c1, triplex c2, YangContext* ctx, const spintype* spin,
+                            triplex* tip0, triplex* tip1, int64_t e, int64_t kind) {
+    triplex tips[3];
+    BuildOneYangTriangleElement(c0, c1, c2, ctx, spin, tips, e, kind);
+    if (tip0) *tip0 = tips[0];
+    if (tip1) *tip1 = tips[1];
+}
+
 void Build_YangPlatonicSolid(YangContext* ctx, int64_t kind, int64_t faceCount, int64_t sides,
                              const double* coords, const uint16_t* faces, int32_t style) {
     if (!ctx || !ctx->poly || !coords || !faces || sides < 3 || sides > 5) return;
@@ -296,6 +445,9 @@ void Build_YangPlatonicSolid(YangContext* ctx, int64_t kind, int64_t faceCount, 
     // Scale about O until the tip lands on the canonical corner.
     const triplex O{0, 0, -hp.centreDepth};
     const double lambda = Tdistance(O, CanonicalCorner(0, n)) / Tdistance(O, hp.a[kYangSteps]);
+    // The prototype's side middles, the central polygon's corners.
+    triplex middles[5];
+    for (int j = 0; j < n; ++j) middles[j] = Turned(hp.a[0], CornerTurn(j, n), false);
     const uint16_t* list = faces;
     for (int64_t f = 0; f < faceCount; ++f) {
         triplex c[kMaxFaceVertices];
@@ -308,7 +460,17 @@ void Build_YangPlatonicSolid(YangContext* ctx, int64_t kind, int64_t faceCount, 
         ++list;
         if (count != n) continue;
         const spintype sp = FaceSpintype(c, n, lambda, O);
-        BuildOneElement(ctx, hp, &sp, n, f, kind);
+        triplex tips[5];
+        if (n == 5) {
+            BuildOneYangDodecElement(middles[0], middles[1], middles[2], middles[3], middles[4], ctx, &sp, tips, f,
+                                     kind);
+        } else if (n == 4) {
+            BuildOneYangSquareElement(middles[0], middles[1], middles[2], middles[3], ctx, &sp, tips, f, kind);
+        } else if (kind == kYangKindTetrahedron) {
+            BuildOneYangTetElement(middles[0], middles[1], middles[2], ctx, &sp, &tips[0], &tips[1], f, kind);
+        } else {
+            BuildOneYangTriangleElement(middles[0], middles[1], middles[2], ctx, &sp, tips, f, kind);
+        }
         if (kind == kYangKindTwoSidedSquare && f == 0) ListSquareSheetCorners(ctx->poly, c);
     }
     AddAutomaticGroupingInfo(ctx->poly);
@@ -317,50 +479,87 @@ void Build_YangPlatonicSolid(YangContext* ctx, int64_t kind, int64_t faceCount, 
 
 namespace {
 
+// The base solid of a table: its corners and faces, as the builder reads them.
+void BuildOnTable(YangContext* ctx, int64_t kind, int64_t faces, int64_t sides, const char* table, int32_t style) {
+    if (!ctx || !ctx->poly) return;
+    const BuiltInShape* s = FindBuiltInShapeByName(table);
+    if (!s) {
+        ctx->poly->status = kPolyStatusUnbuilt;
+        return;
+    }
+    Build_YangPlatonicSolid(ctx, kind, faces, sides, s->coords3D, s->faces3D, style);
+}
+
+}  // namespace
+
+void Build_YangTet(YangContext* c) { BuildOnTable(c, kYangKindTetrahedron, 4, 3, "YangTetra", kYangTriangle); }
+void Build_YangTetWide(YangContext* c) { BuildOnTable(c, kYangKindTetrahedron, 4, 3, "YangTetra", kYangKjarkatri); }
+void Build_YangCube(YangContext* c) { BuildOnTable(c, kYangKindCube, 6, 4, "YangCube", kYangSquare); }
+void Build_SquircleCube(YangContext* c) { BuildOnTable(c, kYangKindCube, 6, 4, "YangCube", kYangSquircle); }
+void Build_YangOct(YangContext* c) { BuildOnTable(c, kYangKindOctahedron, 8, 3, "YangOcto", kYangTriangle); }
+void Build_YangDodecahedron(YangContext* c) {
+    BuildOnTable(c, kYangKindDodecahedron, 12, 5, "plain_dodecahedron", kYangPentagon);
+}
+void Build_YangIcosahedron(YangContext* c) {
+    BuildOnTable(c, kYangKindIcosahedron, 20, 3, "NewIco_Coords3D_2", kYangTriangle);
+}
+void Build_Tribox(YangContext* c) {
+    BuildOnTable(c, kYangKindTwoSidedTriangle, 2, 3, "two_sided_triangle", kYangTriangle);
+}
+void Build_squarebox(YangContext* c) { BuildOnTable(c, kYangKindTwoSidedSquare, 2, 4, "two_sided_square", kYangSquare); }
+void Build_squirclebox(YangContext* c) {
+    BuildOnTable(c, kYangKindTwoSidedSquare, 2, 4, "two_sided_square", kYangSquircle);
+}
+void Build_Pentbox(YangContext* c) {
+    BuildOnTable(c, kYangKindTwoSidedPentagon, 2, 5, "two_sided_pentagon", kYangPentagon);
+}
+
+namespace {
+
+// Storage, the solid, its angles and links.
+int64_t Entry(YangContext* ctx, YangBuilder build) {
+    if (!ctx || !ctx->poly || !getPolyStorageEtc(ctx->poly)) return 0;
+    build(ctx);
+    Calc3DAngles(ctx->poly);
+    return Build3DConnectivity(ctx->poly);
+}
+
+}  // namespace
+
+int64_t Build_YangTet_VorneskEntry(YangContext* c) { return Entry(c, Build_YangTet); }
+int64_t Build_YangTetWide_VorneskEntry(YangContext* c) { return Entry(c, Build_YangTetWide); }
+int64_t Build_YangCube_VorneskEntry(YangContext* c) { return Entry(c, Build_YangCube); }
+int64_t Build_SquircleCube_VorneskEntry(YangContext* c) { return Entry(c, Build_SquircleCube); }
+int64_t Build_YangDodecahedron_VorneskEntry(YangContext* c) { return Entry(c, Build_YangDodecahedron); }
+int64_t Build_YangIcosahedron_VorneskEntry(YangContext* c) { return Entry(c, Build_YangIcosahedron); }
+int64_t Build_squarebox_VorneskEntry(YangContext* c) { return Entry(c, Build_squarebox); }
+int64_t Build_squirclebox_VorneskEntry(YangContext* c) { return Entry(c, Build_squirclebox); }
+int64_t Build_Tribox_VorneskEntry(YangContext* c) { return Entry(c, Build_Tribox); }
+int64_t Build_Pentbox_VorneskEntry(YangContext* c) { return Entry(c, Build_Pentbox); }
+int64_t Build_YangOct_VorneskEntry(YangContext* c) { return Entry(c, Build_YangOct); }
+
+namespace {
+
+// The shape codes of each solid: its entry, which the dispatcher builds
+// them through.
 struct YangRow {
-    int64_t firstCode, lastCode, kind, faces, sides;
-    const char* table;
-    int32_t style;
+    int64_t firstCode, lastCode;
+    int64_t (*entry)(YangContext*);
 };
 
 constexpr YangRow kYangRows[] = {
-    {171, 172, kYangKindTetrahedron, 4, 3, "YangTetra", kYangTriangle},
-    {173, 174, kYangKindTetrahedron, 4, 3, "YangTetra", kYangKjarkatri},
-    {175, 176, kYangKindTwoSidedTriangle, 2, 3, "two_sided_triangle", kYangTriangle},
-    {177, 178, kYangKindTwoSidedPentagon, 2, 5, "two_sided_pentagon", kYangPentagon},
-    {179, 180, kYangKindOctahedron, 8, 3, "YangOcto", kYangTriangle},
-    {181, 182, kYangKindCube, 6, 4, "YangCube", kYangSquare},
-    {183, 184, kYangKindCube, 6, 4, "YangCube", kYangSquircle},
-    {185, 186, kYangKindDodecahedron, 12, 5, "plain_dodecahedron", kYangPentagon},
-    {187, 188, kYangKindIcosahedron, 20, 3, "NewIco_Coords3D_2", kYangTriangle},
-    {189, 192, kYangKindTwoSidedSquare, 2, 4, "two_sided_square", kYangSquare},
-    {193, 196, kYangKindTwoSidedSquare, 2, 4, "two_sided_square", kYangSquircle},
+    {171, 172, Build_YangTet_VorneskEntry},      {173, 174, Build_YangTetWide_VorneskEntry},
+    {175, 176, Build_Tribox_VorneskEntry},       {177, 178, Build_Pentbox_VorneskEntry},
+    {179, 180, Build_YangOct_VorneskEntry},      {181, 182, Build_YangCube_VorneskEntry},
+    {183, 184, Build_SquircleCube_VorneskEntry}, {185, 186, Build_YangDodecahedron_VorneskEntry},
+    {187, 188, Build_YangIcosahedron_VorneskEntry}, {189, 192, Build_squarebox_VorneskEntry},
+    {193, 196, Build_squirclebox_VorneskEntry},
 };
 
 const YangRow* RowOfCode(int64_t code) {
     for (const YangRow& r : kYangRows)
         if (code >= r.firstCode && code <= r.lastCode) return &r;
     return nullptr;
-}
-
-void BuildRow(YangContext* ctx, const YangRow& r) {
-    const BuiltInShape* s = FindBuiltInShapeByName(r.table);
-    if (!s) {
-        ctx->poly->status = kPolyStatusUnbuilt;
-        return;
-    }
-    std::memset(ctx->hinge, 0, sizeof ctx->hinge);
-    std::memset(ctx->hingeKnown, 0, sizeof ctx->hingeKnown);
-    Build_YangPlatonicSolid(ctx, r.kind, r.faces, r.sides, s->coords3D, s->faces3D, r.style);
-}
-
-// The marks' tags name the net fragment each sheet is printed in: its own
-// (element + 1), or the first for the codes whose net is one piece.
-void BuildCode(YangContext* ctx, int64_t code) {
-    BuildRow(ctx, *RowOfCode(code));
-    if (!ShapecodeIsACurvedOrigamiMonofrag(code)) return;
-    polyhedron* poly = ctx->poly;
-    for (int64_t m = 0; m < poly->scissorMarkCount && m < kMaxScissorMarks; ++m) poly->scissorMark[m].tag = 1;
 }
 
 }  // namespace
@@ -370,9 +569,13 @@ bool IsYangShapecode(int64_t code) { return RowOfCode(code) != nullptr; }
 bool BuildYangShapecode(polyhedron* poly, int64_t code, int64_t parameter) {
     const YangRow* r = RowOfCode(code);
     if (!poly || !r) return false;
-    YangContext ctx{};
+    YangContext ctx{};  // no hinge angle known yet
     ctx.poly = poly;
     ctx.parameter = parameter;
-    BuildCode(&ctx, code);
+    r->entry(&ctx);
+    // The marks' tags name the net fragment each sheet is printed in: its
+    // own (element + 1), or the first for the codes whose net is one piece.
+    if (ShapecodeIsACurvedOrigamiMonofrag(code))
+        for (int64_t m = 0; m < poly->scissorMarkCount && m < kMaxScissorMarks; ++m) poly->scissorMark[m].tag = 1;
     return true;
 }

@@ -229,7 +229,8 @@ void ReadFaceInfo(polyhedron* poly, int64_t code, int64_t parameter, void*, uint
         angledAndLinked = FindFinishedGoldberg(code) != nullptr;
     } else if (IsYangShapecode(code) && OrigamiHingeSearch()) {
         GetDefaultPolySettings(poly);
-        if (getPolyStorageEtc(poly)) BuildYangShapecode(poly, code, parameter);
+        BuildYangShapecode(poly, code, parameter);
+        angledAndLinked = true;
     } else {
         poly->unbuilt = 1;
         RefuseSolid(poly, kPolyStatusUnbuilt);

@@ -3,7 +3,9 @@
 // make the central polygon.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "polyhedra/origami_curves.h"
 
@@ -100,20 +102,69 @@ TEST(OrigamiCurves, MirrorIdentitiesAndClockwiseMiddles) {
             EXPECT_NEAR(c.y, a.y, 1e-12) << s;
             EXPECT_NEAR(WidthOfHatAt(s, t), 2 * std::fabs(a.x), 1e-12) << s;
         }
-        // The middles of sides C and A, next in the central polygon's order:
-        // A's is C's turned clockwise by 360°/n.
-        const std::vector<CurvePoint> mids = {CCurve(s, 0.5), ACurve(s, 0.5)};
+        // The side middles, in the central polygon's order, are one middle
+        // turned clockwise by 360°/n each time.
+        std::vector<CurvePoint> mids;
+        if (o.n == 3) mids = {YCurve(s, 0.5), CCurve(s, 0.5), ACurve(s, 0.5)};
+        if (o.n == 4) mids = {YCurve(s, 0.5), ZCurve(s, 0.5), CCurve(s, 0.5), ACurve(s, 0.5)};
+        if (o.n == 5) mids = {WCurve(s, 0.5), YCurve(s, 0.5), ZCurve(s, 0.5), CCurve(s, 0.5), ACurve(s, 0.5)};
         for (size_t k = 0; k + 1 < mids.size(); ++k) {
             const double turn = std::atan2(mids[k + 1].y, mids[k + 1].x) - std::atan2(mids[k].y, mids[k].x);
             EXPECT_NEAR(std::remainder(turn, 2 * M_PI), -2 * M_PI / o.n, 1e-12) << s << " " << k;
             EXPECT_NEAR(std::hypot(mids[k].x, mids[k].y), std::hypot(mids[k + 1].x, mids[k + 1].y), 1e-12) << s;
         }
     }
-    // Styles outside 2..6 are the triangle's.
+    // Styles outside 2..6 are the triangle's, and Z the square's.
     for (int s : {-1, 0, 7}) {
         EXPECT_EQ(ACurve(s, 0.3).x, ACurve_tri(0.3).x);
         EXPECT_EQ(CCurve(s, 0.3).y, CCurve_tri(0.3).y);
+        EXPECT_EQ(YCurve(s, 0.3).x, YCurve_tri(0.3).x);
+        EXPECT_EQ(ZCurve(s, 0.3).y, ZCurve_square(0.3).y);
+        EXPECT_EQ(WCurve(s, 0.3).y, WCurve_pent(0.3).y);
     }
+}
+
+// Every side of every style runs between two neighbouring corners of the
+// outline and bows inward; the pentagon's W middle is its Y middle mirrored
+// across the line through the centre towards corner 5's far side; the
+// Reuleaux arc is the triangle's B; angles within 0.0025 are nearly equal.
+TEST(OrigamiCurves, EverySideJoinsNeighbouringCorners) {
+    MakeYang2DPoints();
+    for (int s : kStyles) {
+        const int n = OutlineOf(s).n;
+        std::vector<CurvePoint (*)(int, double)> sides = {ACurve, CCurve, YCurve};
+        if (n >= 4) sides.push_back(ZCurve);
+        if (n == 5) sides.push_back(WCurve);
+        std::vector<int> used(size_t(n), 0);
+        for (auto side : sides) {
+            int ends[2];
+            for (int e = 0; e < 2; ++e) {
+                ends[e] = -1;
+                const CurvePoint p = side(s, e);
+                for (int k = 0; k < n; ++k) {
+                    const double a = M_PI / 2 + 2 * M_PI * k / n;
+                    if (Dist(p, {std::cos(a), std::sin(a)}) < 1e-12) ends[e] = k;
+                }
+                ASSERT_GE(ends[e], 0) << s << " end " << e;
+            }
+            const int gap = (ends[1] - ends[0] + n) % n;
+            EXPECT_TRUE(gap == 1 || gap == n - 1) << s;
+            ++used[size_t(std::min(ends[0], ends[1]) == 0 && std::max(ends[0], ends[1]) == n - 1 ? n - 1
+                                                                                               : std::min(ends[0], ends[1]))];
+            const CurvePoint m = side(s, 0.5);
+            EXPECT_LT(std::hypot(m.x, m.y), std::cos(M_PI / n)) << s;  // inside the straight side's middle
+        }
+        // With all its sides, each of the outline's sides once.
+        if (int(sides.size()) == n)
+            for (int k = 0; k < n; ++k) EXPECT_EQ(used[size_t(k)], 1) << s << " side " << k;
+    }
+    const CurvePoint y = YCurve(4, 0.5), w = WCurve(4, 0.5);
+    const CurvePoint m = ReflectAcrossLine(y, {0, 0}, {0.5877852522924729, -0.8090169943749476});
+    EXPECT_LT(Dist(w, m), 1e-12);
+    for (double t : {0.0, 0.4, 1.0}) EXPECT_EQ(Dist(ReuleaxArc(t), BCurve_tri(t)), 0);
+    EXPECT_TRUE(AnglesAreNearlyEqual(1.0f, 1.0024f));
+    EXPECT_FALSE(AnglesAreNearlyEqual(1.0f, 1.0026f));
+    EXPECT_FALSE(AnglesAreNearlyEqual(-1.0f, 1.0f));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "polyhedra/poly_store.h"
 #include "projections/simplex.h"
 #include "nets/edge_order.h"
+#include "nets/weirdo_signals.h"
 #include "solids/origami.h"
 #include "solids/poly_setup.h"
 #include "solids/shape_dispatch.h"
@@ -249,10 +251,187 @@ TEST(Origami, EveryCodeBuildsAClosedSolidOfCongruentPaper) {
     }
 }
 
-// The two tetrahedra share their base solid and differ only in their curves.
-TEST(Origami, TheTwoTetrahedraDifferInTheirCurves) {
+// The entries by name build the dispatcher's solids, measured and linked;
+// the two tetrahedra share their base solid and differ only in their curves.
+TEST(Origami, TheEntriesBuildTheDispatchersSolids) {
+    const struct {
+        int64_t (*entry)(YangContext*);
+        YangBuilder builder;
+        int64_t code;
+    } entries[] = {{Build_YangTet_VorneskEntry, Build_YangTet, 171},
+                   {Build_YangTetWide_VorneskEntry, Build_YangTetWide, 173},
+                   {Build_YangCube_VorneskEntry, Build_YangCube, 181},
+                   {Build_SquircleCube_VorneskEntry, Build_SquircleCube, 183},
+                   {Build_YangDodecahedron_VorneskEntry, Build_YangDodecahedron, 185},
+                   {Build_YangIcosahedron_VorneskEntry, Build_YangIcosahedron, 187},
+                   {Build_squarebox_VorneskEntry, Build_squarebox, 189},
+                   {Build_squirclebox_VorneskEntry, Build_squirclebox, 193},
+                   {Build_Tribox_VorneskEntry, Build_Tribox, 175},
+                   {Build_Pentbox_VorneskEntry, Build_Pentbox, 177},
+                   {Build_YangOct_VorneskEntry, Build_YangOct, 179}};
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.code);
+        PolyPtr a = MakePoly(), b = BuildCode(e.code), c = MakePoly();
+        ASSERT_TRUE(a && b && c);
+        YangContext ctx{};
+        ctx.poly = a.get();
+        e.entry(&ctx);
+        ASSERT_EQ(a->faceCount3D, b->faceCount3D);
+        ASSERT_EQ(a->vertexCount3D, b->vertexCount3D);
+        for (int64_t v = 0; v < a->vertexCount3D; ++v) ASSERT_EQ(Len(Tsub(a->coords3D[v], b->coords3D[v])), 0);
+        EXPECT_EQ(a->linksBuilt, 1);
+        for (int64_t f = 0; f < a->faceCount3D; ++f)
+            for (int64_t k = 0; k < a->face3D[f].count; ++k) ASSERT_GE(a->face3D[f].neighbour[k], 0);
+        // The builder alone, on storage of the caller's: the same solid, unlinked.
+        ASSERT_TRUE(getPolyStorageEtc(c.get()));
+        YangContext bare{};
+        bare.poly = c.get();
+        e.builder(&bare);
+        ASSERT_EQ(c->faceCount3D, a->faceCount3D);
+        EXPECT_EQ(c->linksBuilt, 0);
+        for (int k = 1; k <= kYangSteps; ++k) EXPECT_EQ(bare.hingeKnown[k], 1);
+    }
     PolyPtr t = BuildCode(171), w = BuildCode(173);
+    EXPECT_EQ(t->faceCount3D, w->faceCount3D);
     EXPECT_GT(Len(Tsub(t->coords3D[0], w->coords3D[0])), 1e-3);
+}
+
+// The frame helpers against their closed forms.
+TEST(Origami, FramesCentroidsAndTurns) {
+    triplex u, v;
+    BuildFrame({1, 0, 0}, {3, 0, 0}, {2, -5, 0}, &u, &v);
+    EXPECT_EQ(Len(Tsub(u, {1, 0, 0})), 0);
+    EXPECT_EQ(Len(Tsub(v, {0, 1, 0})), 0);
+    BuildFrame({1, 1, 1}, {1, 1, 1}, {1, 1, 1}, &u, &v);
+    EXPECT_EQ(Len(u), 0);
+    EXPECT_EQ(Len(v), 0);
+    // A square of side 2 in the plane z = 3, counter-clockwise seen from +z;
+    // a regular pentagon seen from +x.
+    const triplex square[4] = {{0, 0, 3}, {2, 0, 3}, {2, 2, 3}, {0, 2, 3}};
+    triplex w;
+    double length;
+    FindBasisFromSquareFace(square, 4, &u, &v, &w, &length);
+    EXPECT_EQ(Len(Tsub(u, {1, 0, 0})), 0);
+    EXPECT_EQ(Len(Tsub(w, {0, 0, 1})), 0);
+    EXPECT_EQ(Len(Tsub(v, {0, 1, 0})), 0);
+    EXPECT_EQ(length, 2);
+    triplex pent[5];
+    for (int k = 0; k < 5; ++k) pent[k] = {7, std::cos(2 * M_PI * k / 5), std::sin(2 * M_PI * k / 5)};
+    FindBasisFromDodecFace(pent, 5, &u, &v, &w, &length);
+    EXPECT_NEAR(Len(Tsub(w, {1, 0, 0})), 0, 1e-15);
+    EXPECT_NEAR(Dot(u, w), 0, 1e-15);
+    EXPECT_NEAR(length, 2 * std::sin(M_PI / 5), 1e-15);
+    FindBasisFromTriFace(pent, 3, &u, &v, &w, &length);
+    EXPECT_NEAR(Len(Tsub(Cross(w, u), v)), 0, 1e-15);
+    EXPECT_NEAR(Len(Tsub(CentroidOfTriplexList(pent, 5), {7, 0, 0})), 0, 1e-15);
+    EXPECT_EQ(Len(CentroidOfTriplexList(pent, 0)), 0);
+    triplex list[3] = {{1, 2, 3}, {4, 6, 8}, {0, 0, 0}};
+    RecenterOnZerothElement(list, 3);
+    EXPECT_EQ(Len(list[0]), 0);
+    EXPECT_EQ(Len(Tsub(list[1], {3, 4, 5})), 0);
+    EXPECT_EQ(Len(Tsub(list[2], {-1, -2, -3})), 0);
+    // Dizzify is a quarter turn about x: y goes to z, four of them are none.
+    const triplex p{0.3, -1.2, 2.5};
+    EXPECT_EQ(Len(Tsub(Dizzify({0, 1, 0}), {0, 0, 1})), 0);
+    EXPECT_EQ(Len(Tsub(Dizzify(Dizzify(Dizzify(Dizzify(p)))), p)), 0);
+    EXPECT_EQ(Len(Dizzify(p)), Len(p));
+    PolyPtr cube = BuildSolid(18);
+    const triplex before = cube->coords3D[3];
+    DizzifyAll3DPoints(cube.get());
+    EXPECT_EQ(Len(Tsub(cube->coords3D[3], Dizzify(before))), 0);
+}
+
+// One element by itself on the canonical face: its tips land on the face's
+// corners (the prototype scaled to its base), a corner shared with the next
+// element is stored once and signals both, a polygon keeps at most ten
+// points, and a full vertex table or no context gives -1.
+TEST(Origami, OneElementEmitsOntoItsFace) {
+    for (const Row& r : {kRows[0], kRows[5], kRows[7]}) {
+        SCOPED_TRACE(r.code);
+        PolyPtr built = BuildCode(r.code);
+        ASSERT_TRUE(built);
+        const int n = int(r.sides);
+        const int64_t perElement = 1 + 60 * n;
+        // Across each edge of the base solid the two elements' lenses meet
+        // at the seam's middle: one vertex, a signal of both elements.
+        int64_t shared = 0;
+        for (int64_t v = 0; v < built->vertexCount3D; ++v) {
+            int64_t in = 0;
+            for (int64_t e = 0; e < r.faces; ++e) {
+                bool mine = false;
+                for (int64_t g = (2 * n + 1) * e; g < (2 * n + 1) * (e + 1); ++g)
+                    mine = mine || InSignalListforGroupN(v, g, built.get());
+                in += mine;
+            }
+            EXPECT_LE(in, 2);
+            shared += in == 2;
+        }
+        EXPECT_EQ(shared, r.faces * n / 2);
+        // The solid's first element's faces, built again alone on fresh
+        // storage from the same side middles and spintype: its first face
+        // (the central polygon) and its corner points.
+        PolyPtr p = MakePoly();
+        ASSERT_TRUE(p && getPolyStorageEtc(p.get()));
+        YangContext ctx{};
+        ctx.poly = p.get();
+        ctx.style = r.style;
+        YangHalfPiece hp;
+        ASSERT_TRUE(BuildYangHalfPiece(&ctx, r.kind, n, &hp));
+        triplex middles[5];
+        for (int j = 0; j < n; ++j) {
+            const double a = 2 * M_PI * j / n;
+            middles[j] = {std::cos(a) * hp.a[0].x - std::sin(a) * hp.a[0].y,
+                          std::sin(a) * hp.a[0].x + std::cos(a) * hp.a[0].y, hp.a[0].z};
+        }
+        spintype identity{};
+        identity.axis = {0, 0, 1};
+        const double m[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+        std::memcpy(identity.matrix, m, sizeof m);
+        triplex tips[5];
+        BuildOneAnyElement(middles, n, &ctx, &identity, tips, 0, r.kind);
+        EXPECT_EQ(p->faceCount3D, perElement);
+        EXPECT_EQ(p->face3D[0].count, 2 * n);
+        // The tips lie on the line from the base solid's centre through the
+        // canonical corners, at the corners' own turns.
+        const triplex O{0, 0, -hp.centreDepth};
+        for (int j = 0; j < n; ++j) {
+            const double a = M_PI / 2 + 2 * M_PI * j / n;
+            const triplex corner{std::cos(a), std::sin(a), 0};
+            EXPECT_LT(Len(Cross(Tsub(tips[j], O), Tsub(corner, O))), 1e-12) << j;
+        }
+        // The element's corner pieces share each side middle with their
+        // neighbours: one vertex, in the central group and two piece groups.
+        for (int j = 0; j < n; ++j) {
+            const int64_t v = DumpYangPoint(&ctx, middles[j], &identity);
+            EXPECT_TRUE(InSignalListforGroupN(v, 0, p.get())) << j;
+            EXPECT_TRUE(InSignalListforGroupN(v, 1 + 2 * j, p.get())) << j;
+            EXPECT_TRUE(InSignalListforGroupN(v, 1 + 2 * ((j + n - 1) % n), p.get())) << j;
+        }
+        const int64_t count = p->vertexCount3D;
+        EXPECT_EQ(DumpYangPoint(&ctx, Tadd(middles[0], {1e-5, 0, 0}), &identity), DumpYangPoint(&ctx, middles[0], &identity));
+        EXPECT_EQ(p->vertexCount3D, count);
+    }
+    PolyPtr q = MakePoly();
+    ASSERT_TRUE(q && getPolyStorageEtc(q.get()));
+    YangContext ctx{};
+    ctx.poly = q.get();
+    triplex ring[12];
+    for (int k = 0; k < 12; ++k) ring[k] = {std::cos(k * M_PI / 6), std::sin(k * M_PI / 6), 0};
+    DumpYangPolygon(ring, 12, &ctx, 7, nullptr);
+    ASSERT_EQ(q->faceCount3D, 1);
+    EXPECT_EQ(q->face3D[0].count, 10);
+    EXPECT_EQ(q->face3D[0].group, 7);
+    EXPECT_EQ(q->vertexCount3D, 10);
+    DumpYangTri(ring + 2, &ctx, nullptr, 3);
+    DumpYangTetQuad(ring + 5, &ctx, nullptr, 4);
+    ASSERT_EQ(q->faceCount3D, 3);
+    EXPECT_EQ(q->face3D[1].count, 3);
+    EXPECT_EQ(q->face3D[2].count, 4);
+    EXPECT_EQ(q->face3D[2].group, 4);
+    EXPECT_EQ(DumpYangPoint(nullptr, ring[0], nullptr), -1);
+    for (int64_t v = q->vertexCount3D; v < kMax3DVertices; ++v) AddNew3DDVertToPolyhedron(q.get(), {100.0 + v, 0, 0});
+    EXPECT_EQ(DumpYangPoint(&ctx, {-50, 0, 0}, nullptr), -1);
+    EXPECT_EQ(q->status, kPolyStatus3DVertexTableFull);
 }
 
 }  // namespace

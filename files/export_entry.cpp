@@ -140,20 +140,9 @@ int FileZerp_ReallyWritePSDFileWithGlobals(Data* data, const Parameters& setting
         // set: all six replace the old ones, or none does. The chosen file
         // itself is not the export's and stays as it is.
         const bool cube = doc.exportKind == kExportCubeMap;
-        const int64_t files = cube ? doc.layerCount : 1;
+        const std::vector<std::string> names = PSDExportFiles(settings, path);
+        const int64_t files = int64_t(names.size());
         if (cube) doc.layerCount = 1;
-        std::vector<std::string> names;
-        for (int64_t i = 1; i <= files; ++i) {
-            if (!cube) {
-                names.push_back(path);
-                continue;
-            }
-            PSDdoc face = doc;
-            face.cubeFace = i;
-            char name[kPSDLayerNameBytes];
-            CNameOfLayer(&face, i, name);
-            names.push_back(FileZerp_generateRenumberedFilePath(path, i, files, nullptr, 0, name, false));
-        }
         FileSet set;
         StartFileSet(&set, path);
         CheckFileSetTargets(&set, names);
@@ -207,6 +196,29 @@ int WriteMathematicaMember(FileSet* set, const std::string& path, int64_t mode, 
 
 }  // namespace
 
+std::vector<std::string> PSDExportFiles(const Parameters& settings, const std::string& path) {
+    if (settings.exportPurpose != kExportCubeMap) return {path};
+    PSDdoc face;
+    GrabPSDMetrics(nullptr, settings, &face);
+    std::vector<std::string> names;
+    for (int64_t i = 1; i <= face.layerCount; ++i) {
+        face.cubeFace = i;
+        char name[kPSDLayerNameBytes];
+        CNameOfLayer(&face, i, name);
+        names.push_back(FileZerp_generateRenumberedFilePath(path, i, face.layerCount, nullptr, 0, name, false));
+    }
+    return names;
+}
+
+std::vector<std::string> OBJExportFiles(const std::string& path) {
+    return {path,
+            FileZerp_makeClonedPathWithNewExtender(".stl", path, false),
+            FileZerp_makeClonedPathWithNewExtender(".mtl", path, true),
+            FileZerp_makeClonedPathWithNewExtender(".txt", path, false),
+            FileZerp_makeClonedPathWithNewExtender(".dxf", path, false),
+            FileZerp_makeClonedPathWithNewExtender(".jpg", path, true)};
+}
+
 int FileZerp_WriteOBJFileAndItsHandmaidensAtPath(const Parameters& settings, const std::string& path,
                                                  const ExportHooks& hooks, ExportFailure* failure, FileSet* into) {
     if (!gData) return kPSDExportNoData;
@@ -217,11 +229,8 @@ int FileZerp_WriteOBJFileAndItsHandmaidensAtPath(const Parameters& settings, con
     solid.exportPurpose = kExportGeometry;
     const int64_t mode = solid.outputMode;
 
-    const std::string texture = FileZerp_makeClonedPathWithNewExtender(".jpg", path, true);
-    const std::string material = FileZerp_makeClonedPathWithNewExtender(".mtl", path, true);
-    const std::string stl = FileZerp_makeClonedPathWithNewExtender(".stl", path, false);
-    const std::string text = FileZerp_makeClonedPathWithNewExtender(".txt", path, false);
-    const std::string dxf = FileZerp_makeClonedPathWithNewExtender(".dxf", path, false);
+    const std::vector<std::string> files = OBJExportFiles(path);
+    const std::string &stl = files[1], &material = files[2], &text = files[3], &dxf = files[4], &texture = files[5];
 
     // Nothing is written for a mode without a solid to export.
     if (!BuildSolidForExport(mode)) return kExportNoSolid;
@@ -230,7 +239,7 @@ int FileZerp_WriteOBJFileAndItsHandmaidensAtPath(const Parameters& settings, con
     FileSet own;
     FileSet* set = &own;
     StartFileSet(set, path);
-    CheckFileSetTargets(set, {path, stl, material, text, dxf, texture});
+    CheckFileSetTargets(set, files);
     // The geometry first, from the solid just built; the texture's render
     // comes last, since a render lets its solid go when it ends and the
     // writers after it would build the solid again.

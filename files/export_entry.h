@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "files/psd_doc.h"
 
@@ -68,6 +69,10 @@ int FileZerp_ReallyWriteJPEGFileAtPath(const Parameters& settings, const std::st
 int FileZerp_ReallyWritePSDFileWithGlobals(Data* data, const Parameters& settings, const std::string& path,
                                            bool* cancel, const ExportHooks& hooks, ExportFailure* failure = nullptr,
                                            FileSet* into = nullptr);
+// The files the PSD export of the settings' export kind writes for the
+// chosen path, in the order written: the path itself, or a cube map's six
+// faces beside it (Cube_d.psd .. Cube_f.psd).
+std::vector<std::string> PSDExportFiles(const Parameters& settings, const std::string& path);
 // Opens the file in its default application (xdg-open, run without a
 // shell, the path one argument): 0, or 1 when that failed.
 int FileZerp_launchFileInBrowser_path(const std::string& path);
@@ -79,6 +84,9 @@ int FileZerp_launchFileInBrowser_path(const std::string& path);
 // .txt, .dxf), as one set. With `into` the six files, once all are
 // written, join that set instead, which its owner finishes (JoinFileSet:
 // a solid whose files cannot be made leaves `into` as it was).
+// The files of that export at path, in the order written: the OBJ, STL,
+// material, Mathematica text, DXF and texture.
+std::vector<std::string> OBJExportFiles(const std::string& path);
 int FileZerp_WriteOBJFileAndItsHandmaidensAtPath(const Parameters& settings, const std::string& path,
                                                  const ExportHooks& hooks, ExportFailure* failure = nullptr,
                                                  FileSet* into = nullptr);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QDialog>
 #include <QFile>
 #include <QHash>
 #include <QIcon>
@@ -358,7 +359,13 @@ void Controller_Tarnwhistle_pano::warmup() {
 void Controller_Tarnwhistle_pano::beginShowWindow() {
     Log("showWindow ••••");
     gNeverDrewProxy = true;
+    runEndAsked = false;
     NSApp_setIdleWork([this] {
+        // A Ctrl-C at the host while no work runs ends the run, as Cancel does.
+        if (ctrlCEndsTheRun()) {
+            cancelPressed();
+            return;
+        }
         // The picture's smaller levels made off this thread take the coarse
         // copy's place: the preview is made again from the whole picture.
         if (PictureBeingRead() && !ReadPictureStep(gData) && !PictureBeingRead() && proxyPreview)
@@ -384,6 +391,11 @@ void Controller_Tarnwhistle_pano::ReadPictureBands() {
 int Controller_Tarnwhistle_pano::endShowWindow() {
     const int code = NSApp_endModal();
     NSApp_setIdleWork(nullptr);
+    // A sheet or panel still up goes with the window (its completion, which
+    // would come once the loop has ended, is dropped).
+    if (dissolveWindow)
+        for (QDialog* sheet : dissolveWindow->findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+            if (sheet->isVisible()) sheet->reject();
     KeepSolidsBuilt(false);
     if (SharedColorPanelExists()) CloseSharedColorPanel();
     if (dissolveWindow) dissolveWindow->hide();
@@ -465,7 +477,9 @@ void Controller_Tarnwhistle_pano::prepareControls() {
         proxyPreview->show();
         proxyPreview->setNeedsDisplay();
     }
-    NSObject_performSelectorAfterDelay(this, "fixZoomersHilitesEasy", nullptr, 0.1, [this] { fixZoomersHilitesEasy(); });
+    // The zoom buttons as the first preview will leave them, before it comes.
+    FixZoomers(gData);
+    fixZoomersHilitesEasy();
 }
 
 void Controller_Tarnwhistle_pano::Settings2Controls_Cocoa() {

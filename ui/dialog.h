@@ -88,6 +88,14 @@ public:
     bool workCancelled = false;
     // True while the work itself runs, not while its progress comes or goes.
     bool workUnderWay = false;
+    // The work under the progress has ended: a stop asked now stops nothing.
+    bool workOver = false;
+    // A Ctrl-C came while no work ran: the dialog ends as its Cancel ends it.
+    bool runEndAsked = false;
+    // Tests: called on the main thread each time the work under way asks
+    // whether to stop, once the window was served; a test holds the work
+    // there until its input has landed, whatever the machine's speed.
+    std::function<void()> workAsking;
 
     // ---- fields ----
     bool nowActive = false;
@@ -214,9 +222,10 @@ public:
     // why and answers false when it could not.
     bool WriteGalleryPage(GalleryKind kind, const std::string& page);
     // Runs write under the progress (what names it) over the picture read
-    // whole and ready as the command line reads it; what write or the
-    // reading said went wrong, empty when nothing did.
-    QString WriteFromThePicture(const QString& what, const std::function<QString()>& write);
+    // whole and ready as the command line reads it; *why is what write or
+    // the reading said went wrong, empty when nothing did. False when the
+    // work did not run (the dialog is ending).
+    bool WriteFromThePicture(const QString& what, const std::function<QString()>& write, QString* why);
     // The gallery of the presets in folder as page; false, with an alert, when not written.
     bool WritePresetsGallery(const std::string& page, const std::string& folder);
     void PromptOpen(QWidget* window);
@@ -269,8 +278,13 @@ public:
     // input meant for its other controls is refused, not kept for
     // afterwards. The progress's Cancel or Escape, or a Ctrl-C at the host,
     // ask the work to stop: work is handed the cancel flag its writers read.
-    // Main thread; the work runs on it.
-    void RunUnderProgress(const QString& what, const std::function<void(bool* cancel)>& work);
+    // Main thread; the work runs on it, from a pass of the dialog's loop.
+    // False, with nothing run or said, when the dialog is ending (its loop
+    // was stopped, or a Ctrl-C came before the work could start).
+    bool RunUnderProgress(const QString& what, const std::function<void(bool* cancel)>& work);
+    // Whether a Ctrl-C at the host ends the run: one that came while no
+    // work's progress was up (asked by the loop's passes and its alerts).
+    bool ctrlCEndsTheRun();
     // The progress's Cancel, Escape or close box: the work is asked to stop.
     void AskWorkToStop();
     void addMondoProgress();

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "common/byte_io.h"
@@ -27,6 +28,7 @@
 #include "files/psd_layers.h"
 #include "ui/alerts.h"
 #include "platform/appkit/alerts.h"
+#include "platform/appkit/run_loop.h"
 #include "platform/appkit/sheets.h"
 #include "platform/workspace.h"
 #include "records/data.h"
@@ -49,12 +51,17 @@ namespace {
 
 void Log(const char* text) { DialogTrace("%s", text); }
 
+// An alert over the dialog; a Ctrl-C at the host while it is up closes it,
+// and the dialog then ends.
 void Warn(const QString& message, const QString& informative) {
     AlertSetup a;
     a.messageText = message;
     a.informativeText = informative;
     a.buttons = {Controller_Tarnwhistle_pano::myLocalizedStringFor("OK")};
-    NSAlert_runModal(a);
+    NSAlert_runModal(a, [] {
+        return Controller_Tarnwhistle_pano::exists() &&
+               Controller_Tarnwhistle_pano::sharedInstance()->ctrlCEndsTheRun();
+    });
 }
 
 // A file the system refused, as an alert names it: its name and its folder.
@@ -72,6 +79,26 @@ QString GalleryFailure(int result, const ExportFailure& failure, const std::stri
                                      .arg(FileInItsFolder(failure.file), QString::fromStdString(failure.reason))
                                : QString("The page cannot be written in %1.")
                                      .arg(QString::fromStdString(FileZerp_getParentPathOf(page)));
+}
+
+// The files a save of purpose writes at path (an export of several files
+// names them all: a cube map's six faces, an OBJ's companions).
+std::vector<std::string> FilesOfTheSave(int32_t purpose, const QString& path) {
+    const std::string file = path.toStdString();
+    if (purpose == 2 && gParams) return PSDExportFiles(*gParams, file);
+    if (purpose == 10) return OBJExportFiles(file);
+    return {file};
+}
+
+// The title of the alert of a save that did not happen: the files it would
+// have written, by name ("A.psd was not saved", "A_d.psd, A_u.psd … and
+// A_f.psd were not saved").
+QString NotSaved(const std::vector<std::string>& files) {
+    QStringList names;
+    for (const std::string& file : files) names << QFileInfo(QString::fromStdString(file)).fileName();
+    if (names.size() == 1) return QString("%1 was not saved").arg(names[0]);
+    const QString last = names.takeLast();
+    return QString("%1 and %2 were not saved").arg(names.join(", "), last);
 }
 
 // What the progress says of writing path.
@@ -159,9 +186,18 @@ void Controller_Tarnwhistle_pano::connectFileActions() {
         {"all_exportable_polyhedra", &Controller_Tarnwhistle_pano::all_exportable_polyhedra_pressed},
         {"voronoi", &Controller_Tarnwhistle_pano::voronoi_pressed},
     };
+    // The galleries' work starts in the loop's next pass, once the click
+    // that asked for it has been handled (see RunUnderProgress).
+    const std::set<std::string> startWork = {"output_gallery", "polyhedra_gallery", "all_exportable_polyhedra"};
     for (auto [name, method] : buttons)
-        if (auto* button = w->findChild<QAbstractButton*>(name))
-            SetAction(button, [this, method = method](QWidget*) { (this->*method)(); });
+        if (auto* button = w->findChild<QAbstractButton*>(name)) {
+            if (startWork.count(name))
+                SetAction(button, [this, method = method](QWidget*) {
+                    DispatchToDialogLoop([this, method] { (this->*method)(); });
+                });
+            else
+                SetAction(button, [this, method = method](QWidget*) { (this->*method)(); });
+        }
 }
 
 // ---- buttons ----
@@ -193,9 +229,11 @@ void Controller_Tarnwhistle_pano::voronoi_pressed() {
     PromptSaveWithPurpose(13, dissolveWindow);
 }
 
-QString Controller_Tarnwhistle_pano::WriteFromThePicture(const QString& what, const std::function<QString()>& write) {
-    QString why;
-    RunUnderProgress(what, [&](bool*) {
+bool Controller_Tarnwhistle_pano::WriteFromThePicture(const QString& what, const std::function<QString()>& write,
+                                                      QString* failure) {
+    QString& why = *failure;
+    why.clear();
+    return RunUnderProgress(what, [&](bool*) {
         MaybeAllocatePyramids(gData);
         if (HostResult() != noErr || !PrerollManipulation(gData, *gParams)) {
             why = QString::fromStdString(ReportedErrorText());
@@ -205,21 +243,25 @@ QString Controller_Tarnwhistle_pano::WriteFromThePicture(const QString& what, co
             why = write();
         }
     });
-    return why;
 }
 
 bool Controller_Tarnwhistle_pano::WriteGalleryPage(GalleryKind kind, const std::string& page) {
     const std::string folder = FileZerp_getParentPathOf(page);
     // A folder made for the gallery goes again with a gallery that was not written.
     const bool folderWasThere = FileZerp_pathisDirectory(folder);
-    const QString why = FileZerp_createDirectoryAtPath(folder)
-                            ? WriteFromThePicture(Writing(page), [&] {
-                                  ExportFailure failure;
-                                  const int r = WriteGallery(kind, page, folder, galleryModes.first,
-                                                             galleryModes.second, &failure);
-                                  return r != 0 ? GalleryFailure(r, failure, page) : QString();
-                              })
-                            : QString("The folder %1 cannot be made.").arg(QString::fromStdString(folder));
+    QString why;
+    const bool made = FileZerp_createDirectoryAtPath(folder);
+    const bool ran = made && WriteFromThePicture(Writing(page), [&] {
+        ExportFailure failure;
+        const int r = WriteGallery(kind, page, folder, galleryModes.first, galleryModes.second, &failure);
+        return r != 0 ? GalleryFailure(r, failure, page) : QString();
+    }, &why);
+    if (!made) why = QString("The folder %1 cannot be made.").arg(QString::fromStdString(folder));
+    if (made && !ran) {
+        // The dialog is ending: nothing was written, and nothing is said.
+        if (!folderWasThere) rmdir(folder.c_str());
+        return false;
+    }
     if (!why.isEmpty()) {
         if (!folderWasThere) rmdir(folder.c_str());
         Warn(QString("%1 was not written").arg(QFileInfo(QString::fromStdString(page)).fileName()), why);
@@ -232,9 +274,10 @@ bool Controller_Tarnwhistle_pano::WriteGalleryPage(GalleryKind kind, const std::
 bool Controller_Tarnwhistle_pano::WritePresetsGallery(const std::string& page, const std::string& folder) {
     int result = 0;
     ExportFailure failure;
-    RunUnderProgress(Writing(page), [&](bool*) {
-        result = WriteGallery(kGalleryPresets, page, folder, 1, kGalleryLastMode, &failure);
-    });
+    if (!RunUnderProgress(Writing(page), [&](bool*) {
+            result = WriteGallery(kGalleryPresets, page, folder, 1, kGalleryLastMode, &failure);
+        }))
+        return false;
     if (result != 0)
         Warn(QString("%1 was not written").arg(QFileInfo(QString::fromStdString(page)).fileName()),
              GalleryFailure(result, failure, page));
@@ -249,7 +292,8 @@ void Controller_Tarnwhistle_pano::polyhedra_gallery_pressed() {
 void Controller_Tarnwhistle_pano::all_exportable_polyhedra_pressed() {
     Log("Pressed polyhedron nets button");
     const std::string folder = DesktopFolder() + "/exportable polyhedra";
-    const QString why = WriteFromThePicture("Writing the polyhedron nets\u2026", [&] {
+    QString why;
+    WriteFromThePicture("Writing the polyhedron nets\u2026", [&] {
         const int r = WriteAllExportablePolyhedra(folder, galleryModes.first, galleryModes.second);
         // Each net is placed once it is whole: those placed before a cancel stay.
         if (r == kPSDExportCancelled) {
@@ -258,7 +302,7 @@ void Controller_Tarnwhistle_pano::all_exportable_polyhedra_pressed() {
                 .arg(QString::fromStdString(folder));
         }
         return r == 0 ? QString() : ExportReason(r);
-    });
+    }, &why);
     if (!why.isEmpty()) Warn("The polyhedron nets were not all written", why);
 }
 
@@ -424,10 +468,11 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
             if (ok) SetCurrentPresetFilenameToNSString(QFileInfo(path).fileName());
             break;
         case 2:
-            RunUnderProgress(Writing(path.toStdString()), [&](bool* cancel) {
-                ok = WritePSDExport(path, cancel, &why);
-                fixZoomersHilitesEasy();
-            });
+            if (!RunUnderProgress(Writing(path.toStdString()), [&](bool* cancel) {
+                    ok = WritePSDExport(path, cancel, &why);
+                    fixZoomersHilitesEasy();
+                }))
+                return false;
             break;
         case 3:
             ok = WriteBeside(path, [](int fd) { return WriteLegoStatsFile_Thingie(gData, fd); }, &why);
@@ -447,7 +492,7 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
         case 12:
             // The polyhedron's files (the OBJ and its companions, or the map)
             // through the export entry points, with the preview stopped.
-            RunUnderProgress(Writing(path.toStdString()), [&](bool*) {
+            if (!RunUnderProgress(Writing(path.toStdString()), [&](bool*) {
                 ExportFailure failed;
                 const std::string file = path.toStdString();
                 const int r = purpose == 10 ? FileZerp_WriteOBJFileAndItsHandmaidensAtPath(*gParams, file, CatalogueExportHooks(), &failed)
@@ -459,11 +504,12 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
                                                    .arg(FileInItsFolder(failed.file), QString::fromStdString(failed.reason))
                                              : ExportReason(r);
                 fixZoomersHilitesEasy();
-            });
+            }))
+                return false;
             break;
         default: return false;  // purposes that write nothing create nothing
     }
-    if (!ok) Warn(QString("%1 was not saved").arg(QFileInfo(path).fileName()), why);
+    if (!ok) Warn(NotSaved(FilesOfTheSave(purpose, path)), why);
     return ok;
 }
 

@@ -1,7 +1,7 @@
 // The sheets of the dialog window: the PSD size sheet, the export-faces,
 // brick-globe and cube-map sheets, help and about. Each OK stores its
-// options in the settings and hands over to the save panel; Cancel stores
-// nothing. Typing in a sheet's field neither refreshes the preview nor
+// options in the settings and ends the sheet; the sheet's completion, once
+// the sheet has gone, hands over to the save panel. Cancel stores nothing. Typing in a sheet's field neither refreshes the preview nor
 // takes an undo snapshot: the sheets' numbers are not the picture's.
 #include <QDialog>
 #include <QPalette>
@@ -227,7 +227,23 @@ void Controller_Tarnwhistle_pano::showExportFacesSheet() {
     gExport_faces_state = gParams->exportFacesChoice;
     export_faces_fix_radios();
     Show(export_pixels, gParams->export_pixels);
-    withWindowBeginSheet(dissolveWindow, exportPolyhedronSheet, nullptr);
+    withWindowBeginSheet(dissolveWindow, exportPolyhedronSheet, [this](int code) {
+        if (code != 1 || !gParams) return;
+        switch (gParams->exportFacesChoice) {
+            case 0:
+                gParams->exportPurpose = kExportFaces;
+                reactToPSDButton(dissolveWindow);
+                break;
+            case 1:
+                gParams->exportPurpose = kExportGeometry;
+                PromptSaveWithPurpose(10, dissolveWindow);
+                break;
+            default:
+                gParams->exportPurpose = kExportEquirectangularMap;
+                PromptSaveWithPurpose(12, dissolveWindow);
+                break;
+        }
+    });
 }
 
 void Controller_Tarnwhistle_pano::export_faces_OK_pressed() {
@@ -235,20 +251,6 @@ void Controller_Tarnwhistle_pano::export_faces_OK_pressed() {
     gParams->export_pixels = ClampSide(FieldValue(export_pixels));
     gParams->exportFacesChoice = gExport_faces_state;
     QevEndSheetWithSender(exportPolyhedronSheet, 1);
-    switch (gExport_faces_state) {
-        case 0:
-            gParams->exportPurpose = kExportFaces;
-            reactToPSDButton(dissolveWindow);
-            break;
-        case 1:
-            gParams->exportPurpose = kExportGeometry;
-            PromptSaveWithPurpose(10, dissolveWindow);
-            break;
-        default:
-            gParams->exportPurpose = kExportEquirectangularMap;
-            PromptSaveWithPurpose(12, dissolveWindow);
-            break;
-    }
 }
 
 void Controller_Tarnwhistle_pano::export_faces_cancel_pressed() { QevEndSheetWithSender(exportPolyhedronSheet, 0); }
@@ -263,7 +265,10 @@ void Controller_Tarnwhistle_pano::showLegoSheet() {
     for (int i = 0; i < 12; ++i)
         if (lego[i]) lego[i]->setChecked((gParams->legoBrickMask >> i) & 1);
     withWindowBeginSheet(dissolveWindow, legoSheet, [this](int code) {
-        if (code == 1) waitAWhileAndThenRefreshProxy(nullptr);
+        if (code != 1 || !gParams) return;
+        waitAWhileAndThenRefreshProxy(nullptr);
+        gParams->exportPurpose = kExportBrickModel;
+        reactToPSDButton(dissolveWindow);
     });
 }
 
@@ -278,8 +283,6 @@ void Controller_Tarnwhistle_pano::lego_OK_pressed() {
         if (lego[i] && lego[i]->isChecked()) mask |= 1 << i;
     gParams->legoBrickMask = mask;
     QevEndSheetWithSender(legoSheet, 1);
-    gParams->exportPurpose = kExportBrickModel;
-    reactToPSDButton(dissolveWindow);
 }
 
 void Controller_Tarnwhistle_pano::lego_cancel_pressed() { QevEndSheetWithSender(legoSheet, 0); }
@@ -289,15 +292,17 @@ void Controller_Tarnwhistle_pano::lego_cancel_pressed() { QevEndSheetWithSender(
 void Controller_Tarnwhistle_pano::showcubemapSheet() {
     if (!gParams) return;
     Show(cubemap_pixels, gParams->cubemap_pixels);
-    withWindowBeginSheet(dissolveWindow, cubemapSheet, nullptr);
+    withWindowBeginSheet(dissolveWindow, cubemapSheet, [this](int code) {
+        if (code != 1 || !gParams) return;
+        gParams->exportPurpose = kExportCubeMap;
+        reactToPSDButton(dissolveWindow);
+    });
 }
 
 void Controller_Tarnwhistle_pano::cubemap_OK_pressed() {
     if (!gParams) return;
     gParams->cubemap_pixels = ClampSide(FieldValue(cubemap_pixels));
     QevEndSheetWithSender(cubemapSheet, 1);
-    gParams->exportPurpose = kExportCubeMap;
-    reactToPSDButton(dissolveWindow);
 }
 
 void Controller_Tarnwhistle_pano::cubemap_cancel_pressed() { QevEndSheetWithSender(cubemapSheet, 0); }

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStandardItemModel>
@@ -45,8 +46,8 @@ std::vector<ModeMenuEntry> OutputModeMenuEntries() {
     return entries;
 }
 
-bool ModeMatchesQuery(const ModeMenuEntry& e, const QString& query) {
-    const QString words = (e.name + ' ' + e.synonym + ' ' + e.family + ' ' + e.about).toLower();
+bool ModeMatchesQuery(const ModeMenuEntry& e, const QString& query, bool byFamily) {
+    const QString words = (e.name + ' ' + e.synonym + ' ' + (byFamily ? e.family : QString()) + ' ' + e.about).toLower();
     const QString number = QString::number(e.mode);
     for (const QString& word : query.toLower().split(' ', Qt::SkipEmptyParts)) {
         if (AllDigits(word) && number.startsWith(word)) continue;
@@ -60,6 +61,17 @@ bool ModeIsNamedBy(const ModeMenuEntry& e, const QString& query) {
     if (q.isEmpty()) return false;
     if (AllDigits(q)) return q == QString::number(e.mode);
     return q.compare(e.name.simplified(), Qt::CaseInsensitive) == 0;
+}
+
+QString ModeMenuNotice(const std::vector<ModeMenuEntry>& entries, const QString& query) {
+    const ModeMenuEntry* greyed = nullptr;
+    for (const ModeMenuEntry& e : entries) {
+        if (!ModeMatchesQuery(e, query)) continue;
+        if (e.refusal.isEmpty()) return QString();
+        if (!greyed || (ModeIsNamedBy(e, query) && !ModeIsNamedBy(*greyed, query))) greyed = &e;
+    }
+    if (!greyed) return "no output mode matches";
+    return QString("%1 cannot be chosen: %2").arg(Caption(*greyed), greyed->refusal);
 }
 
 ModeMenu::ModeMenu(QWidget* parent) : QComboBox(parent) {}
@@ -93,6 +105,11 @@ void ModeMenu::showPopup() {
     search_->setPlaceholderText("type a name, a kind or a number");
     search_->setClearButtonEnabled(true);
     column->addWidget(search_);
+    notice_ = new QLabel(popup_);
+    notice_->setObjectName("output_notice");
+    notice_->setWordWrap(true);
+    notice_->hide();
+    column->addWidget(notice_);
     list_ = new QTreeWidget(popup_);
     list_->setObjectName("output_list");
     list_->setHeaderHidden(true);
@@ -155,6 +172,8 @@ void ModeMenu::fitToShownRows() {
         ++rows;
         for (int i = 0; i < family->childCount(); ++i) rows += !family->child(i)->isHidden();
     }
+    // No rows: no empty list, the notice says why.
+    list_->setVisible(rows > 0);
     rows = std::clamp(rows, 1, std::max(maxVisibleItems(), 1));
     list_->setFixedHeight(rows * rowHeight_ + 2 * list_->frameWidth());
     popup_->adjustSize();
@@ -174,6 +193,7 @@ void ModeMenu::hidePopup() {
     QFrame* popup = popup_;
     popup_ = nullptr;
     search_ = nullptr;
+    notice_ = nullptr;
     list_ = nullptr;
     popup->removeEventFilter(this);
     popup->hide();
@@ -195,6 +215,9 @@ void ModeMenu::filter(const QString& query) {
         }
         family->setHidden(!any);
     }
+    const QString notice = ModeMenuNotice(entries_, query);
+    notice_->setText(notice);
+    notice_->setVisible(!notice.isEmpty());
     fitToShownRows();
     selectFirstChoosable();
 }
@@ -205,8 +228,9 @@ void ModeMenu::selectFirstChoosable() {
         (current->flags() & Qt::ItemIsSelectable) && search_->text().isEmpty())
         return;
     // The mode the query names exactly, by number or by name, before the
-    // first that merely starts so.
-    QTreeWidgetItem *first = nullptr, *named = nullptr;
+    // first whose own words match, before the first of a family whose name
+    // matches ("goldberg" is a Goldberg solid, not the family's first mode).
+    QTreeWidgetItem *first = nullptr, *named = nullptr, *own = nullptr;
     for (int f = 0; f < list_->topLevelItemCount(); ++f) {
         QTreeWidgetItem* family = list_->topLevelItem(f);
         if (family->isHidden()) continue;
@@ -216,10 +240,12 @@ void ModeMenu::selectFirstChoosable() {
             if (!first) first = item;
             const int32_t mode = item->data(0, kModeRole).toInt();
             const auto e = std::find_if(entries_.begin(), entries_.end(), [mode](const auto& m) { return m.mode == mode; });
-            if (!named && e != entries_.end() && ModeIsNamedBy(*e, search_->text())) named = item;
+            if (e == entries_.end()) continue;
+            if (!named && ModeIsNamedBy(*e, search_->text())) named = item;
+            if (!own && ModeMatchesQuery(*e, search_->text(), false)) own = item;
         }
     }
-    QTreeWidgetItem* chosen = named ? named : first;
+    QTreeWidgetItem* chosen = named ? named : own ? own : first;
     list_->setCurrentItem(chosen);
     if (chosen) list_->scrollToItem(chosen);
 }

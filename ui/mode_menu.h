@@ -4,7 +4,8 @@
 // field above it that filters the list as the user types: by name, synonym,
 // family or number. Modes this build cannot render are greyed with the
 // reason as their tooltip. The list is as high as the rows it shows, at
-// most maxVisibleItems rows.
+// most maxVisibleItems rows; when it shows nothing to choose, a line under
+// the field says why (ModeMenuNotice).
 #pragma once
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -35,12 +37,20 @@ std::vector<ModeMenuEntry> OutputModeMenuEntries();
 
 // Whether every word of query (lower case, split at blanks) is found in the
 // entry: a word of digits at the start of its number or in its words, any
-// other word in its name, synonym or family.
-bool ModeMatchesQuery(const ModeMenuEntry& entry, const QString& query);
+// other word in its name, synonym, what sets it apart or (byFamily) its
+// family's name.
+bool ModeMatchesQuery(const ModeMenuEntry& entry, const QString& query, bool byFamily = true);
+
+// What the menu says under its field when the query leaves nothing to
+// choose: "no output mode matches", or why the mode it names (else the
+// first it shows) cannot be chosen. Empty while a shown mode can be chosen.
+QString ModeMenuNotice(const std::vector<ModeMenuEntry>& entries, const QString& query);
 
 // Whether query (blanks at its ends and doubled within aside) is the
 // entry's number, or its name whatever the case: such a mode is chosen by
-// Return before the first one a prefix finds.
+// Return before the first one a prefix finds. Next comes the first whose
+// own words match (ModeMatchesQuery without its family), and only then the
+// first of a family whose name matches.
 bool ModeIsNamedBy(const ModeMenuEntry& entry, const QString& query);
 
 class ModeMenu : public QComboBox {
@@ -60,6 +70,7 @@ public:
     QFrame* popupFrame() const { return popup_; }
     QLineEdit* searchField() const { return search_; }
     QTreeWidget* list() const { return list_; }
+    QLabel* notice() const { return notice_; }
 
 private:
     void filter(const QString& query);
@@ -71,6 +82,7 @@ private:
     std::vector<ModeMenuEntry> entries_;
     QFrame* popup_ = nullptr;
     QLineEdit* search_ = nullptr;
+    QLabel* notice_ = nullptr;
     QTreeWidget* list_ = nullptr;
     int rowHeight_ = 16;
 };

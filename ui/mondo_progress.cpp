@@ -9,8 +9,16 @@
 // renders between tiles, and whenever a writer asks whether to stop), and
 // Qt's modality refuses the input meant for the window's other controls,
 // so nothing the user does meanwhile is kept and replayed afterwards. The
-// progress's Cancel, Escape and close box ask the work to stop; it stays up,
-// saying the work is being cancelled, until the work has stopped.
+// work starts from a pass of the dialog's loop, never from within the
+// handling of an event (a sheet's or panel's signal, a button's click):
+// nothing the served events free is on the stack beneath it. The
+// progress's Cancel, Escape and close box ask the work to stop, from the
+// moment the progress shows; it stays up, saying the work is being
+// cancelled, until the work has stopped.
+//
+// A Ctrl-C at the host while work runs is the work's: it stops the work
+// and the dialog goes on. One that comes while no work runs ends the run,
+// as the dialog's Cancel does; it is never kept for the next work.
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -28,6 +36,7 @@
 #include "platform/foundation_threads.h"
 #include "platform/host/filter_record.h"
 #include "platform/host/result_codes.h"
+#include "platform/appkit/run_loop.h"
 #include "records/data.h"
 #include "records/plugin_globals.h"
 #include "render/render_drivers.h"
@@ -98,6 +107,7 @@ bool ServeAndAnswerStop(bool stopAsked) {
     if (!NSThread_isMainThread()) return gWorkStopAsked.load();
     if (stopAsked) MondoProgressShowCancelling();
     ServeTheWindow();
+    if (auto* c = Shared(); c && c->workAsking) c->workAsking();
     if (!stopAsked && !gWorkStopAsked.load() && HostAsksToStop()) {
         MondoProgressShowCancelling();
         return true;
@@ -113,9 +123,21 @@ void ServeBetweenTiles(void*) {
 
 }  // namespace
 
-void Controller_Tarnwhistle_pano::RunUnderProgress(const QString& what, const std::function<void(bool* cancel)>& work) {
+bool Controller_Tarnwhistle_pano::ctrlCEndsTheRun() {
+    if (runEndAsked) return true;
+    // A Ctrl-C while a work's progress is up is that work's.
+    if (workProgress) return false;
+    runEndAsked = HostAsksToStop();
+    return runEndAsked;
+}
+
+bool Controller_Tarnwhistle_pano::RunUnderProgress(const QString& what, const std::function<void(bool* cancel)>& work) {
+    // The dialog is ending (a Ctrl-C came before the work could start): the
+    // work is not begun, and nothing is said of it.
+    if (!NSApp_modalLoopRunning() || ctrlCEndsTheRun()) return false;
     ppm->abortAnyPreviewAndThenDoBlockSynchronously([&] {
         workCancelled = false;
+        workOver = false;
         gWorkStopAsked = false;
         ForgetWorkStop();
         auto* progress = new WorkProgress(what, myLocalizedStringFor("Cancel"), 0, 100, dissolveWindow);
@@ -154,6 +176,7 @@ void Controller_Tarnwhistle_pano::RunUnderProgress(const QString& what, const st
         workUnderWay = true;
         work(&workCancelled);
         workUnderWay = false;
+        workOver = true;
 
         SetRenderBetweenCompletions(nullptr, nullptr);
         SetWorkStopTest(nullptr);
@@ -181,11 +204,13 @@ void Controller_Tarnwhistle_pano::RunUnderProgress(const QString& what, const st
             dissolveWindow->activateWindow();
         }
     });
+    return true;
 }
 
 void Controller_Tarnwhistle_pano::AskWorkToStop() {
-    // A press that comes once the work has ended stops nothing.
-    if (!workProgress || !workUnderWay || gWorkStopAsked) return;
+    // A press while the progress comes stops the work at its first ask; one
+    // that comes once the work has ended stops nothing.
+    if (!workProgress || workOver || gWorkStopAsked) return;
     workCancelled = true;
     gWorkStopAsked = true;
     MondoProgressShowCancellingX();

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -39,10 +40,21 @@ QMessageBox* MakeAlertBox(const AlertSetup& setup) {
     return box;
 }
 
-int NSAlert_runModal(const AlertSetup& setup) {
+int NSAlert_runModal(const AlertSetup& setup, const std::function<bool()>& endWhen) {
     std::unique_ptr<QMessageBox> box(MakeAlertBox(setup));
     if (Responder()) return Responder()(setup, box.get());
+    bool ended = false;
+    QTimer watch;
+    if (endWhen) {
+        QObject::connect(&watch, &QTimer::timeout, box.get(), [&] {
+            if (ended || !endWhen()) return;
+            ended = true;
+            box->done(QMessageBox::Cancel);
+        });
+        watch.start(50);
+    }
     box->exec();
+    if (ended) return NSModalResponseAbort;
     QAbstractButton* chosen = box->clickedButton();
     const QVariant index = chosen ? chosen->property("alertIndex") : QVariant();
     return NSAlertFirstButtonReturn + (index.isValid() ? index.toInt() : 0);

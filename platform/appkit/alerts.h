@@ -13,6 +13,8 @@ class QMessageBox;
 
 constexpr int NSAlertFirstButtonReturn = 1000;
 constexpr int NSAlertSecondButtonReturn = 1001;
+// The answer of an alert that was ended without a button (abortModal).
+constexpr int NSModalResponseAbort = -1001;
 
 struct AlertSetup {
     int style = 0;                // 0 warning, 1 informational, 2 critical
@@ -24,7 +26,10 @@ struct AlertSetup {
 // A message box of the alert, not shown.
 QMessageBox* MakeAlertBox(const AlertSetup& setup);
 // runModal: 1000 + the button chosen (1000 when closed without a button).
-int NSAlert_runModal(const AlertSetup& setup);
+// While the box is up, endWhen (when given) is asked every 50 ms: true
+// closes the box, answered NSModalResponseAbort (the run it belonged to is
+// ending).
+int NSAlert_runModal(const AlertSetup& setup, const std::function<bool()>& endWhen = {});
 // Replaces running the box (tests): the responder gets the built box and answers the response.
 using AlertResponder = std::function<int(const AlertSetup& setup, QMessageBox* box)>;
 void SetAlertResponder(AlertResponder responder);

@@ -5,11 +5,23 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/appkit/run_loop.h"
+
 namespace {
 
 PanelProvider& Provider() {
     static PanelProvider provider;
     return provider;
+}
+
+// A completion runs once its sheet or panel has ended and the call that
+// ended it (done(), under the key press or the click that confirmed it) has
+// returned: in the dialog loop's next pass. Run inside the sheet's own
+// signal, the work it starts would serve the window's events while the sheet
+// is still on the stack, and an event could free it there. One that comes
+// once the loop has ended is dropped: no dialog is left to act for.
+void AfterTheSheetHasEnded(std::function<void()> completion) {
+    if (NSApp_modalLoopRunning()) DispatchToDialogLoop(std::move(completion));
 }
 
 QDialog* SheetOf(QWidget* widget) {
@@ -21,7 +33,6 @@ QDialog* SheetOf(QWidget* widget) {
 // The panel when no provider answers: a file dialog shown as a sheet.
 void FileDialogPanel(QWidget* window, const PanelSetup& setup, PanelCompletion completion) {
     auto* dialog = new QFileDialog(window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setOption(QFileDialog::DontUseNativeDialog, false);
     dialog->setAcceptMode(setup.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -41,10 +52,17 @@ void FileDialogPanel(QWidget* window, const PanelSetup& setup, PanelCompletion c
     QStringList patterns;
     for (const QString& type : setup.allowedFileTypes) patterns << (type.isEmpty() ? QString("*") : "*." + type);
     if (!patterns.isEmpty() && (setup.canChooseFiles || setup.save)) dialog->setNameFilter(patterns.join(' '));
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion](int result) {
-        const QString path = dialog->selectedFiles().value(0);
-        completion(result == QDialog::Accepted ? NSModalResponseOK : NSModalResponseCancel, path);
-    });
+    // The panel is freed once control is back in the loop, the completion
+    // runs after that.
+    QObject::connect(
+        dialog, &QDialog::finished, dialog,
+        [dialog, completion](int result) {
+            const QString path = dialog->selectedFiles().value(0);
+            const int response = result == QDialog::Accepted ? NSModalResponseOK : NSModalResponseCancel;
+            dialog->deleteLater();
+            AfterTheSheetHasEnded([completion, response, path] { completion(response, path); });
+        },
+        Qt::SingleShotConnection);
     dialog->open();
 }
 
@@ -55,8 +73,9 @@ void Window_beginSheet(QWidget* window, QDialog* sheet, SheetCompletion completi
     if (window && sheet->parentWidget() != window) sheet->setParent(window, sheet->windowFlags() | Qt::Sheet);
     sheet->setWindowModality(Qt::WindowModal);
     QObject::connect(
-        sheet, &QDialog::finished, sheet, [completion](int code) {
-            if (completion) completion(code);
+        sheet, &QDialog::finished, sheet,
+        [completion](int code) {
+            if (completion) AfterTheSheetHasEnded([completion, code] { completion(code); });
         },
         Qt::SingleShotConnection);
     sheet->open();
@@ -69,7 +88,9 @@ void EndSheetWithSender(QWidget* sender, int code) {
 
 void Panel_beginSheetModalForWindow(QWidget* window, const PanelSetup& setup, PanelCompletion completion) {
     if (Provider())
-        Provider()(setup, std::move(completion));
+        Provider()(setup, [completion = std::move(completion)](int response, const QString& path) {
+            AfterTheSheetHasEnded([completion, response, path] { completion(response, path); });
+        });
     else
         FileDialogPanel(window, setup, std::move(completion));
 }

@@ -12,6 +12,7 @@
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <sys/stat.h>
+#include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -105,6 +106,9 @@ struct FilesTest : ::testing::Test {
     void Pass(int n = 1) {
         for (int i = 0; i < n; ++i) NSApp_modalPass(false);
     }
+    // The passes in which a sheet's completion, the panel it opens and the
+    // panel's completion (with the work it starts) run, one after the other.
+    void Settle() { Pass(4); }
     void Type(TextField* field, const QString& text) {
         field->setText(text);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier, "0");
@@ -155,8 +159,8 @@ TEST_F(FilesTest, SheetsStoreClampedOptionsAndReachTheSavePanel) {
          [&] { EXPECT_EQ(p->cubemap_pixels, 1024); EXPECT_EQ(p->exportPurpose, kExportCubeMap); }, 2, "Cube map.psd"},
         {"cube map, 1 is 2", [&] { c->showcubemapSheet(); c->cubemap_pixels->setText("1"); c->cubemap_OK_pressed(); },
          [&] { EXPECT_EQ(p->cubemap_pixels, 2); }, 2, "Cube map.psd"},
-        {"PSD size, proportions 1500 gives 1000", [&] { p->psdSizeMode = 2; p->psdWidth = 800; p->psdHeight = 800; c->showPSDWithSizeSheet(); Type(c->PSDWithSize_x_pixels, "1500"); },
-         [&] { EXPECT_EQ(c->PSDWithSize_y_pixels->text(), "1000"); c->PSDWithSize_OK_pressed(); EXPECT_EQ(p->psdWidth, 1500); EXPECT_EQ(p->psdHeight, 1000); EXPECT_EQ(p->psdSizeMode, 2); EXPECT_EQ(p->exportPurpose, kExportSizedPSD); }, 2, "Vornesk 2 result.psd"},
+        {"PSD size, proportions 1500 gives 1000", [&] { p->psdSizeMode = 2; p->psdWidth = 800; p->psdHeight = 800; c->showPSDWithSizeSheet(); Type(c->PSDWithSize_x_pixels, "1500"); EXPECT_EQ(c->PSDWithSize_y_pixels->text(), "1000"); c->PSDWithSize_OK_pressed(); },
+         [&] { EXPECT_EQ(p->psdWidth, 1500); EXPECT_EQ(p->psdHeight, 1000); EXPECT_EQ(p->psdSizeMode, 2); EXPECT_EQ(p->exportPurpose, kExportSizedPSD); }, 2, "Vornesk 2 result.psd"},
         {"PSD size, width 1 is 2, 40000 is 30000", [&] { p->psdSizeMode = 3; c->showPSDWithSizeSheet(); c->PSDWithSize_x_pixels->setText("1"); c->PSDWithSize_y_pixels->setText("40000"); c->PSDWithSize_OK_pressed(); },
          [&] { EXPECT_EQ(p->psdWidth, 2); EXPECT_EQ(p->psdHeight, 30000); EXPECT_EQ(p->psdSizeMode, 3); }, 2, "Vornesk 2 result.psd"},
         {"PSD size, same size shows the image", [&] { p->psdSizeMode = 1; c->showPSDWithSizeSheet(); },
@@ -235,6 +239,7 @@ TEST_F(FilesTest, SettingsSavedUnderANameReadBackAndShowThatName) {
     const QString file = QString::fromStdString((dir / "my view.q2q").string());
     answers.push_back({NSModalResponseOK, file});
     c->save_preset_pressed();
+    Settle();
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_EQ(panels[0].prompt, "Save settings");
     EXPECT_EQ(panels[0].nameFieldStringValue, "Vornesk 2 settings");
@@ -254,6 +259,7 @@ TEST_F(FilesTest, SettingsSavedUnderANameReadBackAndShowThatName) {
     c->changeDisplayedPresetName("other");
     answers.push_back({NSModalResponseOK, file});
     c->load_preset_pressed();
+    Settle();
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_FALSE(panels[1].save);
     EXPECT_EQ(panels[1].title, "Load settings");
@@ -274,6 +280,7 @@ TEST_F(FilesTest, SettingsFilesAndDotsWithModesAbove547ShowThemInTheMenu) {
     const QString file = QString::fromStdString((dir / "floret.q2q").string());
     answers.push_back({NSModalResponseOK, file});
     c->save_preset_pressed();
+    Settle();
     ASSERT_TRUE(fs::exists(file.toStdString()));
     p->outputMode = 899;
     c->ReactToClickOnMemoryDot(5, 0);   // the dot keeps "mirrors"
@@ -281,6 +288,7 @@ TEST_F(FilesTest, SettingsFilesAndDotsWithModesAbove547ShowThemInTheMenu) {
     c->Settings2Controls_Cocoa();
     answers.push_back({NSModalResponseOK, file});
     c->load_preset_pressed();
+    Settle();
     EXPECT_EQ(p->outputMode, 1040);
     EXPECT_EQ(c->output_popup->currentText(), "1040  5-floret");
     c->Controls2Settings_Cocoa();
@@ -301,10 +309,12 @@ TEST_F(FilesTest, ALoadedSettingsFileNamesThePresetButCacheUndoAndDotFilesDoNot)
     const QString file = QString::fromStdString((dir / "caf\u00e9 view.q2q").string());
     answers.push_back({NSModalResponseOK, file});
     c->save_preset_pressed();
+    Settle();
     ASSERT_TRUE(c->gSaveSucceeded);
     c->SetCurrentPresetFilenameToNSString("other");
     answers.push_back({NSModalResponseOK, file});
     c->load_preset_pressed();
+    Settle();
     ASSERT_TRUE(c->gSaveSucceeded);
     EXPECT_EQ(c->currentPresetFilenameUnicode, QString::fromUtf8("caf\u00e9 view.q2q"));
     EXPECT_STREQ(p->presetName, "caf\x8e view.q2q");   // Mac Roman
@@ -331,12 +341,14 @@ TEST_F(FilesTest, CancelledOrFailedPanelsWriteAndChangeNothing) {
     const QString file = QString::fromStdString((dir / "kept.q2q").string());
     answers.push_back({NSModalResponseCancel, file});
     c->save_preset_pressed();
+    Settle();
     EXPECT_FALSE(c->gSaveSucceeded);
     EXPECT_FALSE(fs::exists(file.toStdString()));
 
     // A folder that does not exist: an alert, nothing written.
     answers.push_back({NSModalResponseOK, QString::fromStdString((dir / "no such folder" / "x.q2q").string())});
     c->save_preset_pressed();
+    Settle();
     EXPECT_FALSE(c->gSaveSucceeded);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(alerts[0].informativeText.contains("cannot be created")) << alerts[0].informativeText.toStdString();
@@ -350,6 +362,7 @@ TEST_F(FilesTest, CancelledOrFailedPanelsWriteAndChangeNothing) {
         alerts.clear();
         answers.push_back({NSModalResponseOK, QString::fromStdString((dir / name).string())});
         c->load_preset_pressed();
+        Settle();
         EXPECT_FALSE(c->gSaveSucceeded) << name;
         EXPECT_EQ(std::memcmp(&before, p, sizeof before), 0) << name;
         EXPECT_EQ(c->preset_name->text(), "shown");
@@ -539,6 +552,7 @@ TEST_F(FilesTest, ExportsReplaceTheChosenFileOnlyWhenWritten) {
     records->data->storage = nullptr;
     answers.push_back({NSModalResponseOK, QString::fromStdString(old.string())});
     c->PSD_pressed();
+    Settle();
     records->data->storage = storage;
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_EQ(panels[0].nameFieldStringValue, "Vornesk 2 result.psd");
@@ -558,6 +572,7 @@ TEST_F(FilesTest, ExportsReplaceTheChosenFileOnlyWhenWritten) {
     alerts.clear();
     answers.push_back({NSModalResponseOK, QString::fromStdString(old.string())});
     c->PSD_pressed();
+    Settle();
     EXPECT_TRUE(c->gSaveSucceeded);
     EXPECT_TRUE(alerts.empty());
     const std::string psd = contents();
@@ -590,6 +605,7 @@ TEST_F(FilesTest, ExportFacesWritesTheObjWithItsCompanionsAndThePages) {
     c->showExportFacesSheet();
     c->export_3DGeometry_radio->click();
     c->export_faces_OK_pressed();
+    Settle();
     Pass();
     EXPECT_TRUE(c->gSaveSucceeded);
     EXPECT_TRUE(alerts.empty()) << (alerts.empty() ? "" : alerts[0].informativeText.toStdString());
@@ -606,6 +622,7 @@ TEST_F(FilesTest, ExportFacesWritesTheObjWithItsCompanionsAndThePages) {
     c->showExportFacesSheet();
     c->export_faces_radio->click();
     c->export_faces_OK_pressed();
+    Settle();
     Pass();
     EXPECT_TRUE(c->gSaveSucceeded);
     EXPECT_TRUE(alerts.empty());
@@ -617,6 +634,7 @@ TEST_F(FilesTest, ExportFacesWritesTheObjWithItsCompanionsAndThePages) {
     c->showExportFacesSheet();
     c->export_3DGeometry_radio->click();
     c->export_faces_OK_pressed();
+    Settle();
     Pass();
     EXPECT_FALSE(c->gSaveSucceeded);
     ASSERT_EQ(alerts.size(), 1u);
@@ -651,6 +669,7 @@ TEST_F(FilesTest, SavesKeepWriteProtectedFilesAndTheOldFilesMode) {
         alerts.clear();
         answers.push_back({NSModalResponseOK, QString::fromStdString(path.string())});
         c->save_preset_pressed();
+        Settle();
         EXPECT_EQ(c->gSaveSucceeded, k.written);
         EXPECT_EQ(alerts.size(), k.written ? 0u : 1u);
         if (!k.written && !alerts.empty()) EXPECT_TRUE(alerts[0].informativeText.contains("write-protected"));
@@ -678,10 +697,14 @@ TEST_F(FilesTest, AnExportOfARefusedModeIsRefusedInOneAlertBeforeRendering) {
     ASSERT_GT(refused, 0);
     records->params->outputMode = refused;
     c->Settings2Controls_Cocoa();
-    const std::function<void()> exports[] = {[this] { c->PSD_pressed(); },
+    const std::function<void()> exports[] = {[this] {
+                                                 c->PSD_pressed();
+                                                 Settle();
+                                             },
                                              [this] {
                                                  c->showcubemapSheet();
                                                  c->cubemap_OK_pressed();
+                                                 Settle();
                                              }};
     for (const auto& press : exports) {
         panels.clear();
@@ -733,6 +756,7 @@ TEST_F(FilesTest, TheMoreButtonWritesThePresetsPageAndOpensIt) {
     answers.push_back({NSModalResponseOK, QString::fromStdString(presets.string())});
     answers.push_back({NSModalResponseOK, QString::fromStdString(page.string())});
     c->action_pressed();
+    Settle();
     setenv("PATH", oldPath.c_str(), 1);
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_TRUE(panels[0].canChooseDirectories);
@@ -775,6 +799,7 @@ TEST_F(FilesTest, TheMoreButtonWritesThePresetsPageAndOpensIt) {
     panels.clear();
     answers.push_back({NSModalResponseCancel, QString()});
     c->voronoi_pressed();
+    Settle();
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_TRUE(panels[0].save);
     EXPECT_TRUE(alerts.empty());
@@ -797,6 +822,7 @@ TEST_F(FilesTest, TheBrickPlanBringsItsStatisticsPageAndModel) {
     c->showLegoSheet();
     c->lego_layers->setText("5");
     c->lego_OK_pressed();
+    Settle();
     Pass();
     ASSERT_EQ(panels.size(), 1u);
     EXPECT_EQ(p->lego_layers, 5);
@@ -824,3 +850,108 @@ TEST_F(FilesTest, TheBrickPlanBringsItsStatisticsPageAndModel) {
 
 }  // namespace
 
+
+namespace {
+
+// The host's abort test as a terminal's Ctrl-C reaches a dialog: handed
+// over once, as a key press is one event.
+std::atomic<int> gCtrlC{0};
+Boolean CtrlCAsked() { return gCtrlC.exchange(0) != 0; }
+
+// A Ctrl-C while no work runs ends the dialog as its Cancel does, whatever
+// is up: the export whose panel has just answered does not start, an alert
+// closes; nothing is written and nothing more is said.
+TEST_F(FilesTest, ACtrlCWhileNoWorkRunsEndsTheDialog) {
+    records->record->abortProc = CtrlCAsked;
+    const fs::path file = dir / "x.psd";
+    struct Case {
+        const char* name;
+        std::function<void()> then;   // what the user does after the Ctrl-C
+    };
+    const Case cases[] = {
+        {"the window alone", [] {}},
+        {"the save panel answered",
+         [&] {
+             answers.push_back({NSModalResponseOK, QString::fromStdString(file.string())});
+             c->PSD_pressed();
+         }},
+        {"an alert up",
+         [&] {
+             SetAlertResponder(nullptr);
+             EXPECT_FALSE(c->doOpenThingsWithFilePath(QString::fromStdString((dir / "missing.q2q").string()), 0));
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        alerts.clear();
+        gCtrlC = 1;
+        k.then();
+        Settle();
+        EXPECT_FALSE(NSApp_modalLoopRunning());
+        EXPECT_EQ(c->endShowWindow(), 0);
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_EQ(gCtrlC, 0);
+        SetAlertResponder([this](const AlertSetup& s, QMessageBox*) {
+            alerts.push_back(s);
+            return NSAlertFirstButtonReturn;
+        });
+        c->beginShowWindow();
+        Pass(2);
+    }
+}
+
+// A Ctrl-C during an export stops it, and the dialog goes on; the alert
+// names what was not saved: the chosen file, or a cube map's six faces
+// (never the chosen name, which it does not write). The next export, with
+// no Ctrl-C, writes its files: the one before was not kept for it.
+TEST_F(FilesTest, ACtrlCDuringAnExportStopsItAndTheDialogGoesOn) {
+    records->record->abortProc = CtrlCAsked;
+    records->params->cubemap_pixels = 16;
+    bool pressed = false;
+    c->workAsking = [&pressed] {
+        if (!pressed) gCtrlC = 1;
+        pressed = true;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        std::vector<std::string> files;
+        QString title;
+    };
+    const Case cases[] = {
+        {"PSD", [this] { c->PSD_pressed(); }, {"x.psd"}, "x.psd was not saved"},
+        {"cube map",
+         [this] {
+             c->showcubemapSheet();
+             c->cubemap_OK_pressed();
+         },
+         {"x_d.psd", "x_u.psd", "x_l.psd", "x_b.psd", "x_r.psd", "x_f.psd"},
+         "x_d.psd, x_u.psd, x_l.psd, x_b.psd, x_r.psd and x_f.psd were not saved"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (bool stopped : {true, false}) {
+            alerts.clear();
+            pressed = !stopped;
+            answers.push_back({NSModalResponseOK, QString::fromStdString((dir / "x.psd").string())});
+            k.start();
+            Settle();
+            EXPECT_TRUE(NSApp_modalLoopRunning());
+            EXPECT_EQ(c->gSaveSucceeded, !stopped);
+            for (const std::string& f : k.files) EXPECT_EQ(fs::exists(dir / f), !stopped) << f;
+            EXPECT_FALSE(fs::exists(dir / "x.psd") && k.files.size() > 1);
+            if (stopped) {
+                ASSERT_EQ(alerts.size(), 1u);
+                EXPECT_EQ(alerts[0].messageText, k.title);
+                EXPECT_TRUE(alerts[0].informativeText.contains("cancelled")) << alerts[0].informativeText.toStdString();
+            } else {
+                EXPECT_TRUE(alerts.empty());
+            }
+            for (const std::string& f : k.files) fs::remove(dir / f);
+        }
+    }
+    c->workAsking = nullptr;
+}
+
+}  // namespace

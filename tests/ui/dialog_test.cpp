@@ -558,6 +558,36 @@ TEST_F(DialogTest, ZoomButtonsChangeTheDivisorAndTheLabelShowsIt) {
     EXPECT_EQ(c->zoom_100->text(), "100%");
 }
 
+// Before the first preview the zoom buttons are already as it leaves them:
+// a picture larger than the pane, shown whole, zooms in and to 100% but not
+// out; a smaller one, at 100% already, zooms neither way.
+TEST_F(DialogTest, TheZoomButtonsAreRightBeforeTheFirstPreview) {
+    struct Case {
+        int32_t width, height;
+        bool in, out, hundred;
+    };
+    for (const Case& k : {Case{6000, 3000, true, false, true}, Case{300, 150, false, false, false}}) {
+        SCOPED_TRACE(k.width);
+        records.reset();
+        records = std::make_unique<UiRecords>(k.width, k.height);
+        c->beginShowWindow();
+        ASSERT_EQ(rendered, 0);
+        EXPECT_EQ(c->zoom_in->isEnabled(), k.in);
+        EXPECT_EQ(c->zoom_out->isEnabled(), k.out);
+        EXPECT_EQ(c->zoom_100->isEnabled(), k.hundred);
+        Pass(2);
+        AdvanceTestClock(0.2);
+        Pass(2);
+        ASSERT_GE(rendered, 1);
+        EXPECT_EQ(c->zoom_in->isEnabled(), k.in);
+        EXPECT_EQ(c->zoom_out->isEnabled(), k.out);
+        EXPECT_EQ(c->zoom_100->isEnabled(), k.hundred);
+        NSApp_stopModalWithCode(0);
+        c->endShowWindow();
+        rendered = 0;
+    }
+}
+
 // The host that asks panes to draw after their window was dismissed gets
 // nothing drawn while the dialog is not active; other hosts are not affected.
 TEST_F(DialogTest, AnInactiveDialogDrawsNothingOnTheHostThatDrawsTooLate) {

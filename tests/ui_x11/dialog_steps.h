@@ -224,6 +224,8 @@ struct DialogX11Test : ::testing::Test {
         });
     }
     void TearDown() override {
+        // The controller outlives the test: a hook of the test's goes with it.
+        if (Controller_Tarnwhistle_pano::exists()) C()->workAsking = nullptr;
         SetPanelProvider(nullptr);
         SetAlertResponder(nullptr);
         fs::remove_all(dir);

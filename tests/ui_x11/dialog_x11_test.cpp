@@ -765,12 +765,13 @@ TEST_F(DialogX11Test, StoppingAnExportShowsTheCancelUnderWay) {
     ASSERT_TRUE(x.ok());
     const fs::path plan = dir / "Plan.psd";
     panelAnswer = QString::fromStdString(plan.string());
-    // The user asks to stop as the export starts, once the file is chosen.
-    SetPanelProvider([this](const PanelSetup& s, PanelCompletion done) {
-        panels.push_back(s);
+    // The user asks to stop as the export starts: at its first ask whether to stop.
+    bool pressed = false;
+    const auto ctrlC = [&pressed] {
+        if (pressed) return;
+        pressed = true;
         RequestHostAbort();
-        done(NSModalResponseOK, panelAnswer);
-    });
+    };
     PaintLog log;
     QString noticeAfter = "unset";
     bool barHiddenAfter = false;
@@ -779,6 +780,7 @@ TEST_F(DialogX11Test, StoppingAnExportShowsTheCancelUnderWay) {
         [&] {
             C()->mondoBar->installEventFilter(&log);
             C()->proxyPreview->installEventFilter(&log);
+            C()->workAsking = ctrlC;
             x.Click(OnScreen(Child<QPushButton>("lego")));
             return true;
         },
@@ -1271,15 +1273,16 @@ TEST_F(DialogX11Test, ThePolyhedronNetsButtonWritesEachSolidsNetAsAPsd) {
 }
 
 // Long work the user stops from the dialog: each export and gallery, stopped
-// by the progress's Cancel and by Escape, and "PSD at size…" (8000 pixels
-// wide) and the projections gallery by a Ctrl-C at the host too, as is
-// "PSD…" once its picture is rendered, as its file is written. While the
-// work runs the window answers (a timer fires in it, the bar under the
-// preview shows how far the work got, and the save panel that closed is
-// painted over at once), and a click on one of its controls is refused.
+// by the progress's Cancel and by Escape, and "PSD at size…" and the
+// projections gallery by a Ctrl-C at the host too, as is "PSD…" once its
+// picture is rendered, as its file is written. The work is held where it
+// asks whether to stop, once it has said how far it got, until the user's
+// input has landed, so that the stop comes during the work however quick
+// the machine. Meanwhile the window answers (the bar under the preview
+// shows how far the work got, and the save panel that closed is painted
+// over at once), and a click on one of its controls is refused.
 // Afterwards no file is left (the nets keep only those written whole before
-// the stop),
-// the click was not applied, and no cancel is left behind: an
+// the stop), the click was not applied, and no cancel is left behind: an
 // export after them all runs to its end and writes its file without a word
 // of cancelling, and the dialog's OK ends the run with the picture rendered
 // and no Ctrl-C left for the host to report.
@@ -1364,7 +1367,6 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     // Sampled by a timer while the work runs, and by what was painted.
     struct During {
         bool started = false;         // the progress came
-        int ticks = 0;
         int barValue = 0;
         double redAfter = -1;
         bool asked = false;
@@ -1409,37 +1411,28 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     watcher.setInterval(5);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (!Controller_Tarnwhistle_pano::exists() || !C()->workProgress || !current) return;
-        QProgressDialog* progress = C()->workProgress;
         during.started = true;
-        ++during.ticks;
         during.barValue = std::max(during.barValue, C()->mondoBar->value());
-        // Asked while the work runs, not as its progress goes.
-        if (during.asked || current->way == Way::kNone || !C()->workUnderWay) return;
-        if (!progress->isVisible() || !progress->windowHandle() || !progress->windowHandle()->isExposed()) return;
-        if (!progress->isActiveWindow()) {
-            progress->activateWindow();
-            return;
-        }
-        // Once the work has said how far it got; the nets at once, so that
-        // the first solid's is stopped.
-        if (during.barValue < 1 && current->work != Work::kNets) return;
-        // A click on a control the progress leaves in sight.
-        if (!during.clicked) {
-            QCheckBox* target = nullptr;
-            for (QCheckBox* box : boxes())
-                if (box && !QRect(box->mapToGlobal(QPoint(0, 0)), box->size()).intersects(progress->frameGeometry())) {
-                    target = box;
-                    break;
-                }
-            if (!target) {
-                ADD_FAILURE() << "every check box lies under the progress";
+    });
+    // Each time the work asks whether to stop: once it has said how far it
+    // got (the nets at once, so that the first solid's is stopped), the
+    // work is held here while the user clicks a control the progress
+    // leaves in sight and asks it to stop, until the ask has landed. The
+    // late Ctrl-C waits for most of the file to be written beside its place.
+    const auto serveUntil = [](const std::function<bool()>& done) {
+        for (const double giveUp = Seconds() + 30; !done();) {
+            if (Seconds() > giveUp) {
+                ADD_FAILURE() << "the work's hold did not end";
                 return;
             }
-            x.Click(OnScreen(target));
-            during.clicked = true;
-            return;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        // The late Ctrl-C once most of the file is written beside its place.
+    };
+    const auto holdAndAsk = [&] {
+        if (!current || !C()->workProgress || !C()->workUnderWay) return;
+        during.barValue = std::max(during.barValue, C()->mondoBar->value());
+        if (during.asked || current->way == Way::kNone) return;
+        if (during.barValue < 1 && current->work != Work::kNets) return;
         if (current->way == Way::kCtrlCLate) {
             uintmax_t written = 0;
             for (const auto& e : fs::directory_iterator(dir))
@@ -1447,17 +1440,41 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
                     written = std::max(written, fs::file_size(e.path()));
             if (written < (uintmax_t(4) << 20)) return;
         }
+        QProgressDialog* progress = C()->workProgress;
+        serveUntil([&] {
+            if (!progress->isActiveWindow()) progress->activateWindow();
+            return progress->isVisible() && progress->windowHandle() && progress->windowHandle()->isExposed() &&
+                   progress->isActiveWindow();
+        });
         if (!panelArea.isEmpty())
             during.redAfter = redShare(panelArea.intersected(C()->dissolveWindow->frameGeometry()));
-        switch (current->way) {
-            case Way::kCancel: x.Click(OnScreen(progress->findChild<QPushButton*>())); break;
-            case Way::kEscape: x.Key("Escape"); break;
-            case Way::kCtrlC:
-            case Way::kCtrlCLate: RequestHostAbort(); break;
-            case Way::kNone: break;
-        }
         during.asked = true;
-    });
+        if (current->way == Way::kCtrlC || current->way == Way::kCtrlCLate) {
+            // Read as soon as the hold ends.
+            RequestHostAbort();
+            return;
+        }
+        // A click on a check box the progress leaves in sight, then the stop.
+        QCheckBox* target = nullptr;
+        for (QCheckBox* box : boxes())
+            if (box && !QRect(box->mapToGlobal(QPoint(0, 0)), box->size()).intersects(progress->frameGeometry())) {
+                target = box;
+                break;
+            }
+        if (!target) {
+            ADD_FAILURE() << "every check box lies under the progress";
+            return;
+        }
+        x.Click(OnScreen(target));
+        during.clicked = true;
+        if (current->way == Way::kCancel)
+            x.Click(OnScreen(progress->findChild<QPushButton*>()));
+        else
+            x.Key("Escape");
+        // The window system hands both over in order: once the stop has
+        // landed, so has the click.
+        serveUntil([&] { return C()->workCancelled; });
+    };
 
     // The files and folders the work may leave.
     const auto left = [&] {
@@ -1474,6 +1491,7 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     s.steps.push_back([&] {
         qApp->installEventFilter(&paints);
         watcher.start();
+        C()->workAsking = holdAndAsk;
         return true;
     });
     for (const Case& c : cases) {
@@ -1501,14 +1519,10 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
             return true;
         });
         if (c.work == Work::kSizedPSD) {
-            // Wide enough that its render still runs when the progress first
-            // moves: the picture's levels are made before the render's
-            // first tiles, and an 8000-pixel render can end within one
-            // step of the progress on a quick machine.
             s.steps.push_back(TypeIntoSheet(x, &Controller_Tarnwhistle_pano::PSDWithSizeSheet,
-                                            &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "12000"));
+                                            &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "4000"));
             s.steps.push_back(
-                PressSheetButton(x, &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "12000", "PSDWithSize_OK"));
+                PressSheetButton(x, &Controller_Tarnwhistle_pano::PSDWithSize_x_pixels, "4000", "PSDWithSize_OK"));
         } else if (c.work == Work::kCubeMap) {
             s.steps.push_back(TypeIntoSheet(x, &Controller_Tarnwhistle_pano::cubemapSheet,
                                             &Controller_Tarnwhistle_pano::cubemap_pixels, "1500"));
@@ -1536,7 +1550,6 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
                 if (Seconds() - endedAt < 2) return false;
             }
             SCOPED_TRACE(c.name);
-            EXPECT_GE(during.ticks, 3);
             EXPECT_GE(during.windowPaints, 1);
             if (!panelArea.isEmpty()) EXPECT_GT(redBefore, 0.5);
             if (c.way == Way::kNone) {

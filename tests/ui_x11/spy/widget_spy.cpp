@@ -1,0 +1,164 @@
+// Loaded into the host program (LD_PRELOAD) by the tests that run the host
+// as a user runs it, in a process of its own: once Qt's application exists
+// it lists the widgets on the screen (window, class, name, text, place on
+// the screen, state) in the file VORNESK_SPY_LISTING names, rewritten
+// whenever the listing changes, so that the test can send real input to
+// them through the X server. It changes nothing in the program.
+//
+// While the file VORNESK_SPY_HOLD names exists, work under the dialog's
+// progress is held where the progress first says how far it got (the spy
+// stands in for the progress's setValue, which the work calls as it goes):
+// the window is served meanwhile, until the progress says it is cancelling
+// (the test's Cancel has landed) or the file goes. The work asks whether to
+// stop again before it puts a file in place, so the Cancel lands during the
+// work whatever the machine's speed.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <dlfcn.h>
+#include <cstdlib>
+
+namespace {
+
+QString OneLine(QString s) { return s.replace('\t', ' ').replace('\n', ' '); }
+
+QString TextOf(const QWidget* w) {
+    if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+    if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+    if (auto* p = qobject_cast<const QProgressBar*>(w)) return QString::number(p->value());
+    if (w->isWindow()) return w->windowTitle();
+    return {};
+}
+
+// A widget's own name; a button of a button box without one is named by
+// its role ("accept", "reject").
+QString NameOf(const QWidget* w) {
+    if (!w->objectName().isEmpty()) return w->objectName();
+    auto* box = qobject_cast<const QDialogButtonBox*>(w->parentWidget());
+    auto* button = qobject_cast<const QAbstractButton*>(w);
+    if (!box || !button) return {};
+    switch (box->buttonRole(const_cast<QAbstractButton*>(button))) {
+        case QDialogButtonBox::AcceptRole: return "accept";
+        case QDialogButtonBox::RejectRole: return "reject";
+        default: return {};
+    }
+}
+
+// window, class, name, text, x, y, width, height, state: e enabled, c
+// checked, f the keyboard's focus, a the active window, x on the screen
+// (windows).
+QString Line(const QWidget* window, const QWidget* w) {
+    const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    QString state;
+    if (w->isEnabled()) state += 'e';
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && b->isChecked()) state += 'c';
+    if (w->hasFocus()) state += 'f';
+    if (w->isWindow() && w->isActiveWindow()) state += 'a';
+    if (w->isWindow() && w->windowHandle() && w->windowHandle()->isExposed()) state += 'x';
+    const QString windowName = NameOf(window).isEmpty() ? window->metaObject()->className() : NameOf(window);
+    return QStringList{windowName,
+                       w->metaObject()->className(),
+                       NameOf(w),
+                       OneLine(TextOf(w)),
+                       QString::number(r.x()),
+                       QString::number(r.y()),
+                       QString::number(r.width()),
+                       QString::number(r.height()),
+                       state}
+               .join('\t') +
+           '\n';
+}
+
+class Spy : public QObject {
+public:
+    Spy(QString listing, QString hold) : QObject(qApp), listing_(std::move(listing)), hold_(std::move(hold)) {
+        every_.setInterval(15);
+        connect(&every_, &QTimer::timeout, this, [this] { Write(); });
+        every_.start();
+    }
+
+    // The work's progress has said how far it got.
+    void MaybeHold(QProgressDialog* dialog) {
+        QPointer<QProgressDialog> progress = dialog;
+        if (holding_ || hold_.isEmpty() || progress->objectName() != "workProgress" || progress->value() < 1 ||
+            Cancelling(progress) || !QFile::exists(hold_))
+            return;
+        holding_ = true;
+        QElapsedTimer since;
+        since.start();
+        while (progress && progress->isVisible() && !Cancelling(progress) && QFile::exists(hold_) &&
+               since.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            Write();
+        }
+        holding_ = false;
+        Write();
+    }
+
+private:
+    void Write() {
+        QString out;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            out += Line(top, top);
+            for (QWidget* w : top->findChildren<QWidget*>())
+                if (w->window() == top && w->isVisible()) out += Line(top, w);
+        }
+        if (holding_) out += "holding\n";
+        if (out == last_) return;
+        last_ = out;
+        QSaveFile file(listing_);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(out.toUtf8());
+        file.commit();
+    }
+
+    static bool Cancelling(const QProgressDialog* progress) {
+        return progress->labelText() == QString::fromUtf8("Cancelling\u2026");
+    }
+
+    QString listing_, hold_, last_;
+    QTimer every_;
+    bool holding_ = false;
+};
+
+Spy* gSpy = nullptr;
+
+void StartSpy() {
+    const char* listing = std::getenv("VORNESK_SPY_LISTING");
+    if (!listing || !*listing) return;
+    const char* hold = std::getenv("VORNESK_SPY_HOLD");
+    gSpy = new Spy(QString::fromLocal8Bit(listing), QString::fromLocal8Bit(hold ? hold : ""));
+}
+
+// The programs the host starts (a symbolizer, the desktop's opener) run without the spy.
+[[maybe_unused]] const bool kForgotten = [] {
+    unsetenv("LD_PRELOAD");
+    return true;
+}();
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartSpy)
+
+// Stands in for Qt's own (loaded first, the spy's is the one the program
+// calls): the progress moves as Qt moves it, then the spy may hold the work.
+void QProgressDialog::setValue(int progress) {
+    using SetValue = void (*)(QProgressDialog*, int);
+    static const auto qt = reinterpret_cast<SetValue>(dlsym(RTLD_NEXT, "_ZN15QProgressDialog8setValueEi"));
+    qt(this, progress);
+    if (gSpy) gSpy->MaybeHold(this);
+}

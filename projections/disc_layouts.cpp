@@ -21,6 +21,24 @@ constexpr double kPolyconicRunaway = 10.0;
 
 inline float Angle(double p, double q) { return XYtoRadians(float(p), float(q)); }
 
+// Whether the gore point (gx, gy) is where the polyconic map puts latitude
+// phi and longitude lambda, to a ten-thousandth of the gore's unit (the
+// equator's latitude is taken as 5e-5). The latitude's iteration stops
+// where it may and the longitude's arcsine falls back to the central
+// meridian, so past the gore's outline they name a place the map puts
+// elsewhere; the umbrella's petals, spread wider than a gore, reach that far.
+bool UmbrellaGoreHolds(double gx, double gy, double phi, double lambda) {
+    constexpr double kTolerance = 1e-4;
+    const double sp = std::sin(phi);
+    double x = lambda, y = phi;
+    if (sp != 0.0) {
+        const double e = lambda * sp, cot = std::cos(phi) / sp;
+        x = cot * std::sin(e);
+        y = phi + cot * (1.0 - std::cos(e));
+    }
+    return std::fabs(x - gx) < kTolerance && std::fabs(y - gy) < kTolerance;
+}
+
 }  // namespace
 
 double PolyconicLatitude(double x, double y) {
@@ -89,6 +107,7 @@ void DoGores(const vort* c, unsigned char* outside, float point[3], int32_t* pla
     const double sp = std::sin(phi);
     double lambda = sp != 0.0 ? std::asin(gx * std::tan(phi)) / sp : 0.0;
     if (std::isnan(lambda)) lambda = 0.0;
+    if (mode == kModeUmbrella && !UmbrellaGoreHolds(gx, gy, phi, lambda)) return;
     double U = lambda / (2.0 * kPiD) + 0.5;
     const double V = phi / kPiD + 0.5;
     if ((mode == kModeTunableEllipsoid || mode == kModeTunableEgg) && c->ellipsoidTable) {

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/mode_catalogue.h"
 #include "shell/renderable.h"
@@ -107,6 +109,66 @@ TEST(FigureFrames, NothingIsDrawnPastTheFrame) {
         }
     }
     EXPECT_GT(probed, 900);
+}
+
+// The umbrella at every field of view: its petals lie inside the frame and
+// nothing is drawn apart from the flower (a wide field once left faint specks
+// about it, out to the frame's edge, where the gores' latitude had not
+// converged and their longitude fell back to the middle of the gore).
+// Drawn on a grid of 360 rows.
+TEST(FigureFrames, UmbrellaIsOneFlowerInsideItsFrameAtEveryFieldOfView) {
+    constexpr int kSide = 360;
+    for (float fov : {30.0f, 90.0f, 150.0f, 180.0f, 200.0f, 240.0f, 270.0f, 300.0f, 330.0f, 360.0f})
+        for (int aspect : {2, 1}) {
+            SCOPED_TRACE("field of view " + std::to_string(fov) + ", " + std::to_string(aspect) + ":1");
+            RenderRig rig;
+            rig.params->FOV = fov;
+            rig.params->fovDegrees = int32_t(fov);
+            sphere_coverage::Road road(rig, 63, aspect, 1);
+            ASSERT_TRUE(road.Prepared());
+            const PastTheFrame p = Probe(road, aspect);
+            EXPECT_EQ(p.drawn[0] + p.drawn[1] + p.drawn[2] + p.drawn[3], 0);
+            // The drawn samples of a grid over the frame, and how many pieces
+            // they make (touching across a corner counts as one).
+            const int w = kSide * aspect, h = kSide;
+            std::vector<int8_t> drawn(size_t(w) * h);
+            int count = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    drawn[size_t(y) * w + x] = road.Draws((x + 0.5f) / w, (y + 0.5f) / h);
+                    count += drawn[size_t(y) * w + x];
+                }
+            ASSERT_GT(count, 0);
+            // Each piece of the flower (its petals may touch only at a
+            // corner) reaches the middle of the frame; a speck does not.
+            int pieces = 0, specks = 0, speckSamples = 0;
+            std::vector<int> stack;
+            for (int s = 0; s < w * h; ++s) {
+                if (drawn[size_t(s)] != 1) continue;
+                ++pieces;
+                int size = 0;
+                double nearest = 1e9;
+                drawn[size_t(s)] = 2;
+                stack.push_back(s);
+                while (!stack.empty()) {
+                    const int q = stack.back();
+                    stack.pop_back();
+                    ++size;
+                    const int qx = q % w, qy = q / w;
+                    nearest = std::min(nearest, std::hypot(qx + 0.5 - 0.5 * w, qy + 0.5 - 0.5 * h) / h);
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = qx + dx, ny = qy + dy;
+                            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                            int8_t& n = drawn[size_t(ny) * w + nx];
+                            if (n == 1) n = 2, stack.push_back(ny * w + nx);
+                        }
+                }
+                if (nearest > 0.05) ++specks, speckSamples += size;
+            }
+            EXPECT_EQ(specks, 0) << speckSamples << " samples in " << specks << " specks apart from the flower of "
+                                 << pieces - specks << " pieces";
+        }
 }
 
 }  // namespace

@@ -343,7 +343,7 @@ void CopsInTrouble(uint8_t* miss, float out[3], void* store, uint64_t word, cons
     for (int i = 0; i < 3; ++i) out[i] = float(d[i]);
 }
 
-bool FloretFigureBox(const WarpyBasis& B, bool malta, void* caches, double box[4]) {
+bool FloretFigureBox(const WarpyBasis& B, bool malta, void* caches, double box[4], bool sharpTips) {
     switch (B.kind) {
         case 1: case 2: case 24: case 26: case 27: break;
         case 3: case 4: case 5: case 6:
@@ -363,24 +363,46 @@ bool FloretFigureBox(const WarpyBasis& B, bool malta, void* caches, double box[4
     // centre.
     constexpr int kRays = 360, kSteps = 200;
     constexpr double kReach = 1.5;
-    box[0] = box[2] = 0.0, box[1] = box[3] = 0.0;
-    bool any = false;
-    for (int k = 0; k < kRays; ++k) {
-        const double t = 2.0 * kPi * k / kRays, cx = std::cos(t), cy = std::sin(t);
+    auto edge = [&](double t, double* x, double* y) {
+        const double cx = std::cos(t), cy = std::sin(t);
         int last = -1;
         for (int i = 1; i <= kSteps; ++i)
             if (drawn(kReach * i / kSteps * cx, kReach * i / kSteps * cy)) last = i;
-        if (last < 0) continue;
+        if (last < 0) return false;
         double in = kReach * last / kSteps, out = kReach * (last + 1) / kSteps;
         for (int i = 0; i < 24; ++i) {
             const double mid = 0.5 * (in + out);
             (drawn(mid * cx, mid * cy) ? in : out) = mid;
         }
-        const double x = in * cx, y = in * cy;
+        *x = in * cx, *y = in * cy;
+        return true;
+    };
+    box[0] = box[2] = 0.0, box[1] = box[3] = 0.0;
+    bool any = false;
+    double side[4] = {0.0, 0.0, 0.0, 0.0};  // the angle of the ray that set each side
+    auto widen = [&](double t, double x, double y) {
         if (!any) box[0] = box[1] = x, box[2] = box[3] = y;
         any = true;
-        box[0] = std::min(box[0], x), box[1] = std::max(box[1], x);
-        box[2] = std::min(box[2], y), box[3] = std::max(box[3], y);
+        if (x <= box[0]) box[0] = x, side[0] = t;
+        if (x >= box[1]) box[1] = x, side[1] = t;
+        if (y <= box[2]) box[2] = y, side[2] = t;
+        if (y >= box[3]) box[3] = y, side[3] = t;
+    };
+    for (int k = 0; k < kRays; ++k) {
+        const double t = 2.0 * kPi * k / kRays;
+        double x, y;
+        if (edge(t, &x, &y)) widen(t, x, y);
+    }
+    // A point between two rays still counts.
+    if (sharpTips && any) {
+        const double ray = 2.0 * kPi / kRays, start[4] = {side[0], side[1], side[2], side[3]};
+        for (double centre : start)
+            for (int j = -100; j <= 100; ++j) {
+                if (j == 0) continue;
+                const double t = centre + ray * j / 100.0;
+                double x, y;
+                if (edge(t, &x, &y)) widen(t, x, y);
+            }
     }
     return any;
 }

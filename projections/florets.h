@@ -43,8 +43,10 @@ void CopsInTrouble(uint8_t* miss, float out[3], void* cacheStore, uint64_t ignor
 // `caches` is the projection cache store the bases on the Peirce and
 // sphere-cube caches read (null: those bases are not measured). False for a
 // basis on a polyhedron (measured from its net by the set-up), or one not
-// measured.
-bool FloretFigureBox(const WarpyBasis& basis, bool malta, void* caches, double box[4]);
+// measured. The rays lie a degree apart; `sharpTips` walks the rays about
+// each side's again a hundredth of a degree apart, for lobes that end in
+// points finer than a degree.
+bool FloretFigureBox(const WarpyBasis& basis, bool malta, void* caches, double box[4], bool sharpTips = false);
 
 // The Malta crosses (modes 130..133): the floret of the context's basis at the
 // box position of (u, v), its segment repeated; the face word becomes the lobe.

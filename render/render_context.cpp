@@ -205,18 +205,28 @@ void ApplyBasisFrame(FramingBox* box, const WarpyBasis& b) {
                   b.canvasHeight * 0.001 - 0.5);
 }
 
-// Frames a floret's figure (its box in the plane: x min, x max, y min,
-// y max) within the frame its row gives.
+// The basis of the flakes (389 to 391).
+constexpr int64_t kFlakeBasis = 27;
+
+// Whether a floret's figure (its box in the plane: x min, x max, y min,
+// y max) sits off the middle of its canvas (a lobe drawn otherwise than the
+// one the canvas was drawn about). The canvases are centred on their
+// figures to a few thousandths.
+bool FigureSitsOffItsCanvas(const FramingBox& box, const double figure[4]) {
+    const double size = std::max(figure[1] - figure[0], figure[3] - figure[2]);
+    const double cx = 0.5 * (box.xMin + box.xMax), cy = 0.5 * (box.yMin + box.yMax);
+    const double offX = 0.5 * (figure[0] + figure[1]) - cx, offY = 0.5 * (figure[2] + figure[3]) - cy;
+    return std::fabs(offX) > 0.005 * size || std::fabs(offY) > 0.005 * size;
+}
+
+// Frames a floret's figure within the frame its row gives.
 void FitFrameToFloretFigure(FramingBox* box, const double figure[4]) {
     const double size = std::max(figure[1] - figure[0], figure[3] - figure[2]);
     if (!(size > 0.0)) return;
     const double cx = 0.5 * (box->xMin + box->xMax), cy = 0.5 * (box->yMin + box->yMax);
-    // A figure that sits off the middle of its canvas (a lobe drawn otherwise
-    // than the one the canvas was drawn about) is framed by its own box, with
-    // a margin of half a percent: else its margins on opposite sides differ.
-    // The canvases are centred on their figures to a few thousandths.
-    const double offX = 0.5 * (figure[0] + figure[1]) - cx, offY = 0.5 * (figure[2] + figure[3]) - cy;
-    if (std::fabs(offX) > 0.005 * size || std::fabs(offY) > 0.005 * size) {
+    // A figure off the middle of its canvas is framed by its own box, with a
+    // margin of half a percent: else its margins on opposite sides differ.
+    if (FigureSitsOffItsCanvas(*box, figure)) {
         const double m = 0.005 * size;
         SetFramingBox(box, figure[0] - m, figure[1] + m, figure[2] - m, figure[3] + m);
         return;
@@ -242,7 +252,13 @@ void GrowFrameToFloretFigure(FramingBox* box, const WarpyBasis& b, long m, void*
         !PrefillProjectionCachesForMode(static_cast<ProjectionCacheStore*>(caches), m))
         caches = nullptr;
     double figure[4];
-    if (FloretFigureBox(b, malta, caches, figure)) FitFrameToFloretFigure(box, figure);
+    if (!FloretFigureBox(b, malta, caches, figure)) return;
+    // A flake framed by its own box (see FitFrameToFloretFigure) has the
+    // points of its lobes measured to a hundredth of a degree: a point missed
+    // between two rays would reach past the half-percent margin, to the
+    // picture's edge.
+    if (b.kind == kFlakeBasis && FigureSitsOffItsCanvas(*box, figure)) FloretFigureBox(b, malta, caches, figure, true);
+    FitFrameToFloretFigure(box, figure);
 }
 
 // The grid of views of the multiview and cube-view modes and the thorns.

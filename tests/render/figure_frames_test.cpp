@@ -171,4 +171,40 @@ TEST(FigureFrames, UmbrellaIsOneFlowerInsideItsFrameAtEveryFieldOfView) {
         }
 }
 
+// The flakes keep a margin on every side, as the other florets do: the
+// points of their lobes once reached the first or last row (3 and 5 lobes,
+// framed by their own box, whose points fell between the rays that measure
+// it). Nothing is drawn within 0.3% of an edge, and the figure comes within
+// 1.5% of two opposite edges (it fills its frame).
+TEST(FigureFrames, FlakesKeepAMarginOnEverySide) {
+    constexpr int kAlong = 4000;
+    for (int32_t mode : {389, 390, 391})
+        for (int aspect : {2, 1}) {
+            SCOPED_TRACE("output mode " + std::to_string(mode) + ", " + std::to_string(aspect) + ":1");
+            RenderRig rig;
+            sphere_coverage::Road road(rig, mode, aspect, 1);
+            ASSERT_TRUE(road.Prepared());
+            // Drawn at depth k inside the top, bottom, left and right edges.
+            auto drawnAt = [&](float k, int side) {
+                int n = 0;
+                const float ku = k / float(aspect);
+                for (int i = 0; i < kAlong; ++i) {
+                    const float t = (i + 0.5f) / kAlong;
+                    switch (side) {
+                        case 0: n += road.Draws(t, k); break;
+                        case 1: n += road.Draws(t, 1.0f - k); break;
+                        case 2: n += road.Draws(ku, t); break;
+                        default: n += road.Draws(1.0f - ku, t); break;
+                    }
+                }
+                return n;
+            };
+            for (int side = 0; side < 4; ++side)
+                for (float k : {0.0005f, 0.0015f, 0.003f}) EXPECT_EQ(drawnAt(k, side), 0) << "side " << side << " at " << k;
+            const bool tall = drawnAt(0.015f, 0) > 0 && drawnAt(0.015f, 1) > 0;
+            const bool wide = drawnAt(0.015f, 2) > 0 && drawnAt(0.015f, 3) > 0;
+            EXPECT_TRUE(tall || wide);
+        }
+}
+
 }  // namespace

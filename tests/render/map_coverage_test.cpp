@@ -138,7 +138,7 @@ const LeftOut kLeftOut[] = {
     {362, 3227, kCut}, {363, 3227, kCut}, {364, 1647, kCut}, {365, 1647, kCut}, {366, 1648, kCut}, {367, 1648, kCut},
     {368, 232, kSqueezed}, {369, 2868, kSqueezed}, {371, 221, kSqueezed}, {372, 132, kSqueezed},
     {373, 256, kSqueezed}, {381, 117, kSqueezed}, {384, 200, kSqueezed}, {386, 773, kSqueezed},
-    {387, 2398, kSqueezed}, {389, 174, kSqueezed}, {390, 2473, kSqueezed}, {391, 2756, kSqueezed},
+    {387, 2398, kSqueezed}, {389, 183, kSqueezed}, {390, 2473, kSqueezed}, {391, 2756, kSqueezed},
     {400, 21410, kCut}, {401, 21378, kCut}, {899, 39302, kCut},
 };
 

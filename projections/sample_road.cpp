@@ -30,9 +30,30 @@
 #include "records/vort.h"
 #include "records/renderhinttype.h"
 
-namespace {
+void FindTissotHeight(const vort* c, const float point[3], TransformationReply* r, int64_t* lastSpot) {
+    constexpr float kTissotRadiusSquared = 0.0225f;  // a chord of 0.15
+    // The squared distance to the nearest spot: within 0.0225 inside an
+    // indicatrix, beyond it between them, so that the rim can be placed
+    // between a sample inside and one outside. The nearest, not the first
+    // within reach: where the high rows' indicatrices overlap, the first
+    // found would hang on the order the samples came in, and so on the
+    // tiling.
+    const long n = std::min<long>(c->tissotSpotCount, kMaxTissotSpots);
+    float nearest = n > 0 ? 4.0f : kTissotRadiusSquared;
+    for (long i = 0; i < n; ++i) {
+        const float dx = point[0] - c->tissotSpots[i][0];
+        const float dy = point[1] - c->tissotSpots[i][1];
+        const float dz = point[2] - c->tissotSpots[i][2];
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 < nearest) {
+            nearest = d2;
+            if (d2 < kTissotRadiusSquared) *lastSpot = i;
+        }
+    }
+    r->tissotHeight = nearest;
+}
 
-constexpr float kTissotRadiusSquared = 0.0225f;
+namespace {
 
 inline bool InUnit(float v) { return v >= 0.0f && v <= 1.0f; }  // false for NaN
 
@@ -493,25 +514,7 @@ void transformForSampling(unsigned char transform, renderhinttype* hints, float*
         r->graticuleX = gx;
     }
     if (c->indicatrixOn && (transform || c->graticuleOn)) {
-        // The squared distance to the nearest spot: within 0.0225 inside an
-        // indicatrix, beyond it between them, so that the rim can be placed
-        // between a sample inside and one outside. The nearest, not the
-        // first within reach: where the high rows' indicatrices overlap,
-        // the first found would hang on the order the samples came in, and
-        // so on the tiling.
-        const long n = std::min<long>(c->tissotSpotCount, kMaxTissotSpots);
-        float nearest = n > 0 ? 4.0f : kTissotRadiusSquared;
-        for (long i = 0; i < n; ++i) {
-            const float dx = point[0] - c->tissotSpots[i][0];
-            const float dy = point[1] - c->tissotSpots[i][1];
-            const float dz = point[2] - c->tissotSpots[i][2];
-            const float d2 = dx * dx + dy * dy + dz * dz;
-            if (d2 < nearest) {
-                nearest = d2;
-                if (d2 < kTissotRadiusSquared) *task.lastTissotSpot = i;
-            }
-        }
-        r->tissotHeight = nearest;
+        FindTissotHeight(c, point, r, task.lastTissotSpot);
     }
     if (c->scissorOn && (transform || c->graticuleOn))
         FindScissorHeight(c, r, hints->scissorInputs[0], hints->scissorInputs[1], hints->scissorInputs[2]);

@@ -26,6 +26,10 @@ inline constexpr float kMollweideColumnBound = 1.8e-7f;
 // shortcut onto an equirectangular input, whose input columns lie within
 // kMollweideColumnBound of the exact road's.
 bool RoadTakesLongitudeShortcut(const vort* context);
+// The reply's Tissot height at direction `point`: the squared distance to
+// the nearest of the context's indicatrix centres (0.0225, a chord of 0.15,
+// without one); the spot whose indicatrix holds the point becomes *lastSpot.
+void FindTissotHeight(const vort* context, const float point[3], TransformationReply* reply, int64_t* lastSpot);
 
 // What the road needs of its task: the two hint records (the road's own and
 // the input side's) and the Tissot search cursor.

@@ -664,7 +664,7 @@ void FillInTwirlyZero(Data* data, const Parameters* p, vort* c) {
     c->gridSetting = p->grid;
     c->scissorOn = c->polyhedral && c->outputPolyhedron->scissorMarkCount > 0 ? 1 : 0;
     c->tissotSpotCount = 0;
-    if (c->mainTissotFlag) FillInTissotSpots(c);
+    VaxSetup3(c);
 
     GetBasisOfWarpyPolyprojection(c->outputMode, &c->floretBasis);
     // A floret on a solid frames its lobes by its basis, not by the net.
@@ -681,6 +681,10 @@ void FillInTwirlyZero(Data* data, const Parameters* p, vort* c) {
     c->planeCentreX = c->framing.xCentre;
     c->planeCentreY = c->framing.yCentre;
     c->boxHeight = c->outputAspect;
+}
+
+void VaxSetup3(vort* c) {
+    if (c->mainTissotFlag) FillInTissotSpots(c);
 }
 
 void FillInTwirlyZero_programatically(const Parameters* p, vort* c) {

@@ -47,6 +47,8 @@ void FillInTwirlyZero(Data* data, const Parameters* params, vort* context);
 // The fixed filling of a render whose orientation the program chooses: the
 // whole sphere over the frame (mode 81) turned a quarter about its axis.
 void FillInTwirlyZero_programatically(const Parameters* params, vort* context);
+// The Tissot spots of the context, when it shows the indicatrices.
+void VaxSetup3(vort* context);
 // Scale and preview offsets from Parameters, row buffer from Data.
 void FillInTwirlyMinusOne(Data* data, const Parameters* params, vort* context);
 // The tile's apron corners in unit output coordinates.

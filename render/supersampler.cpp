@@ -658,8 +658,8 @@ bool GetDeluxeSamplingViaBinarySearch(SamplerRig* rig, int64_t x, int64_t y, Sup
 [[gnu::noinline]] void SamplesAcrossABoundary(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
     rec->configuration = RegionConfiguration(rec->hash);
     if (rec->configuration >= 1 && rec->configuration <= 6 && GetDeluxeSamplingViaBinarySearch(rig, x, y, rec)) return;
-    rec->loopNumber = rec->crossingCode;
-    GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueLoop, rec->loopNumber, 0.5f, 0.5f, rec->colour);
+    chooseLoopBoundaries(&rec->loopNumber, rec->crossingCode);
+    GetThreeWaySampledColor_core(rig, x, y, rec);
 }
 
 // The adaptive road's colour of one pixel: a pixel whose corners and centre
@@ -684,6 +684,10 @@ template <bool InlineWide>
 }
 
 }  // namespace
+
+void GetThreeWaySampledColor_core(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
+    GetThreeWaySampledColor_core_2(rig, x, y, rec, kTechniqueLoop, rec->loopNumber, 0.5f, 0.5f, rec->colour);
+}
 
 // The loops' samples are the centres of equal strips (or squares) of the
 // pixel: none lies on the pixel's edge, which belongs to the neighbours as

@@ -7,6 +7,9 @@
 // roads through the same code.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdint>
 
 #include "projections/sample_road.h"
@@ -124,6 +127,19 @@ void GetAdaptivelySampledColorChunky(SamplerRig* rig, int64_t x, int64_t y, int6
 constexpr int64_t kCellsAhead = 6;
 void GetAdaptivelySampledColoursOfRow(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y, int64_t level,
                                       SuperSamplerReply* rec, float* out);
+
+// The loop of samples of the record's loop number, centred in the pixel,
+// into the record's colour.
+void GetThreeWaySampledColor_core(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec);
+// A pixel a boundary crosses takes the loop its crossing code names.
+inline void chooseLoopBoundaries(int64_t* loopNumber, int64_t crossingCode) { *loopNumber = crossingCode; }
+// A hash of a pixel's position, (x * 7607) xor (y * 661).
+constexpr int64_t PIXELCACHEHINT(int64_t x, int64_t y) { return (x * 7607) ^ (y * 661); }
+// The angle between two bearings (radians), the shorter way round.
+inline double bearing_diff2(double a, double b) {
+    const double d = std::fabs(a - b);
+    return std::min(d, 2.0 * 3.14159265358979323846 - d);
+}
 
 // Region configuration from the four corner keys (first match wins).
 int64_t RegionConfiguration(const RegionKey hash[4]);

@@ -331,12 +331,7 @@ void DoOncePerHilbertRowSetup(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y
     if (!c->polyhedral || !c->outputPolyhedron) return;
     renderhinttype* h = &rig->task->hints[0];
     if (h->spanListBuilt && h->spanBand == y0) return;
-    const long m = c->outputMode;
-    // A floret reads its basis net at lobe points, not at the sample's own
-    // plane point: it keeps the whole net too.
-    const bool clip = !(m == kModeCube || m == kModeTetraTile || m == kModeTriangleTile || m == kModeHexagonTile ||
-                        m == kModeEquiPolyMap || (m >= kModeHyperbolic3_9Disc && m <= kModeHyperbolic5_4Band)) &&
-                      !c->outputPolyhedron->floretFlag;
+    const bool clip = will_use_scanline_optimization(c);
     // The net points of the reachable rectangle's corners, as the road finds them.
     const float shift = PixelPositionShift(c);
     float xs[2], ys[2];
@@ -354,9 +349,72 @@ void DoOncePerHilbertRowSetup(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y
 
 }  // namespace
 
+bool will_use_scanline_optimization(const vort* c) {
+    if (!c->polyhedral || !c->outputPolyhedron) return false;
+    const long m = c->outputMode;
+    // A floret reads its basis net at lobe points, not at the sample's own
+    // plane point: it keeps the whole net too.
+    return !(m == kModeCube || m == kModeTetraTile || m == kModeTriangleTile || m == kModeHexagonTile ||
+             m == kModeEquiPolyMap || (m >= kModeHyperbolic3_9Disc && m <= kModeHyperbolic5_4Band)) &&
+           !c->outputPolyhedron->floretFlag;
+}
+
 bool scanning_style(const vort* c) {
     return c->polyhedral || c->outputMode == kModeBlobWorld || c->outputMode == kModeFerguson ||
            c->outputMode == kModeStrebe1995;
+}
+
+void VaxSetup1(Data* data, const RenderJob* job, vort* c) {
+    const Parameters* params = &job->settings;
+    c->inputPyramids = data->pyramids;
+    c->inputPolyhedron = InputModeCategory(params->inputMode) ? data->inputPolyhedron : nullptr;
+    c->projectionCaches = job->caches;
+    c->inputTable = job->tables->mollweide;
+    c->ellipsoidTable = job->tables->ellipsoid;
+    c->tilingPyramidA = &data->pyramids[kSmallPyramid10A];
+    c->tilingPyramidB = &data->pyramids[kSmallPyramid10B];
+    GetInputOutputProportions(data, c);
+}
+
+namespace {
+constexpr int16_t kPrefillFailsQuietly = -1;
+}  // namespace
+
+int16_t Prefill_any_threadshared_caches(RenderJob* job, Data* data) {
+    const Parameters* params = &job->settings;
+    vort* c = job->shared;
+    PrefillLazyTables(c, job->tables);
+    // The globe's model, built before any tile (or kept while nothing it
+    // depends on changed).
+    if (!PrepareGlobeModel(data, params, c)) return kDiagRenderContext;
+    // The Spilhaus map turns its square into the aspect of the world ocean.
+    if (c->outputMode == kModeSpilhaus) BuildSpilhausRotation(c->spilhausRotation);
+    // The Ferguson globe takes the kaleidoscope's jitter step too (its
+    // tables follow the same setting and are drawn here).
+    if (c->outputMode == kModeMirrors || c->outputMode == kModeFerguson) {
+        // The kaleidoscope's mirrors follow the random seed setting; they
+        // are drawn here, never by a worker.
+        MirrorTable* mirrors = data->storage ? &data->storage->mirrors : job->spareMirrors;
+        if (!mirrors && (job->spareMirrors = static_cast<MirrorTable*>(RobustNewPtr(sizeof(MirrorTable))))) {
+            std::memset(static_cast<void*>(job->spareMirrors), 0, sizeof(MirrorTable));  // not drawn yet
+            mirrors = job->spareMirrors;
+        }
+        if (!mirrors) return kPrefillFailsQuietly;
+        JitterMirrorTable(mirrors, params->randomSeed);
+        c->mirrorTable = mirrors;
+    }
+    // A multiview whose solid has no faces has no grid to draw.
+    if (IsViewGrid(c->outputMode) && (c->viewColumns <= 0 || c->viewRows <= 0)) return kPrefillFailsQuietly;
+    // A cache that exists but cannot be built (memory short) fails the
+    // render instead of leaving its modes blank under a success; a table not
+    // computed yet is passed over and its rows miss.
+    job->ready = PrefillProjectionCachesForMode(job->caches, c->outputMode);
+    // The caches of the polyhedron's conformal warp, read by every sample.
+    int64_t tags[4];
+    int64_t n = c->polyhedral ? CacheTagsOfWarp(c->outputPolyhedron, tags) : 0;
+    if (c->polyhedral && ShapecodeTakesSecondaryWarp(c->outputPolyhedron->shapeCode)) tags[n++] = kCacheTagPeirce;
+    for (int64_t i = 0; i < n && job->ready; ++i) job->ready = PrepareProjectionCache(job->caches, tags[i]);
+    return job->ready ? 0 : kDiagProjectionCache;
 }
 
 bool PrepareRenderContext(RenderJob* job, Data* data, int16_t* diagnostic) {
@@ -374,14 +432,7 @@ bool PrepareRenderContext(RenderJob* job, Data* data, int16_t* diagnostic) {
     vort* c = job->shared;
     std::memset(c, 0, sizeof(vort));
     FillHilbertWalk(c);
-    c->inputPyramids = data->pyramids;
-    c->inputPolyhedron = InputModeCategory(params->inputMode) ? data->inputPolyhedron : nullptr;
-    c->projectionCaches = job->caches;
-    c->inputTable = job->tables->mollweide;
-    c->ellipsoidTable = job->tables->ellipsoid;
-    c->tilingPyramidA = &data->pyramids[kSmallPyramid10A];
-    c->tilingPyramidB = &data->pyramids[kSmallPyramid10B];
-    GetInputOutputProportions(data, c);
+    VaxSetup1(data, job, c);
     resetStatehints(c);
     job->spanStorageFailed = false;
     if (!SetUpOutputPolyhedron(data, params, c, diagnostic)) return false;
@@ -389,39 +440,9 @@ bool PrepareRenderContext(RenderJob* job, Data* data, int16_t* diagnostic) {
     c->samplingLevel = params->renderDestination == kRenderToPreview ? int64_t(std::clamp(params->previewquality, 1, 3))
                                                                       : kSamplingAdaptive;
     c->samplerThreshold = params->sharpen * 0.01f;
-    PrefillLazyTables(c, job->tables);
     c->plainShading = ShadingIsPlain(c) ? 1 : 0;
-    // The globe's model, built before any tile (or kept while nothing it
-    // depends on changed).
-    if (!PrepareGlobeModel(data, params, c)) return fail(kDiagRenderContext);
-    // The Spilhaus map turns its square into the aspect of the world ocean.
-    if (c->outputMode == kModeSpilhaus) BuildSpilhausRotation(c->spilhausRotation);
-    // The Ferguson globe takes the kaleidoscope's jitter step too (its
-    // tables follow the same setting and are drawn here).
-    if (c->outputMode == kModeMirrors || c->outputMode == kModeFerguson) {
-        // The kaleidoscope's mirrors follow the random seed setting; they
-        // are drawn here, never by a worker.
-        MirrorTable* mirrors = data->storage ? &data->storage->mirrors : job->spareMirrors;
-        if (!mirrors && (job->spareMirrors = static_cast<MirrorTable*>(RobustNewPtr(sizeof(MirrorTable))))) {
-            std::memset(static_cast<void*>(job->spareMirrors), 0, sizeof(MirrorTable));  // not drawn yet
-            mirrors = job->spareMirrors;
-        }
-        if (!mirrors) return false;
-        JitterMirrorTable(mirrors, params->randomSeed);
-        c->mirrorTable = mirrors;
-    }
-    // A multiview whose solid has no faces has no grid to draw.
-    if (IsViewGrid(c->outputMode) && (c->viewColumns <= 0 || c->viewRows <= 0)) return false;
-    // A cache that exists but cannot be built (memory short) fails the
-    // render instead of leaving its modes blank under a success; a table not
-    // computed yet is passed over and its rows miss.
-    job->ready = PrefillProjectionCachesForMode(job->caches, c->outputMode);
-    // The caches of the polyhedron's conformal warp, read by every sample.
-    int64_t tags[4];
-    int64_t n = c->polyhedral ? CacheTagsOfWarp(c->outputPolyhedron, tags) : 0;
-    if (c->polyhedral && ShapecodeTakesSecondaryWarp(c->outputPolyhedron->shapeCode)) tags[n++] = kCacheTagPeirce;
-    for (int64_t i = 0; i < n && job->ready; ++i) job->ready = PrepareProjectionCache(job->caches, tags[i]);
-    return job->ready || fail(kDiagProjectionCache);
+    const int16_t why = Prefill_any_threadshared_caches(job, data);
+    return why == 0 || (why != kPrefillFailsQuietly && fail(why));
 }
 
 void FinishRenderContext(RenderJob* job) {
@@ -438,14 +459,10 @@ RenderJob::~RenderJob() {
     RobustDisposePtr(&spareMirrors);
 }
 
-void PrerollOneTileTask(PerTaskStuffType* task) {
-    if (!task) return;
-    InitPolyHints(&task->hints[0]);
-    InitPolyHints(&task->hints[1]);
-    task->lastTissotSpot = 0;
+bool DoTileSetupChoresForSuperSampling(PerTaskStuffType* task) {
     vort* c = task->context;
     RenderJob* job = JobOf(task);
-    if (!c || !job || !job->shared || !job->ready) return;
+    if (!c || !job || !job->shared || !job->ready) return false;
     // The engine's fields of the context are the task's own.
     MirelYummy* grid = c->replyGrid;
     int64_t identifiers[2] = {c->identifiers[0], c->identifiers[1]};
@@ -455,7 +472,23 @@ void PrerollOneTileTask(PerTaskStuffType* task) {
     c->identifiers[1] = identifiers[1];
     c->task = task;
     c->pass = 0;
-    ResetGlobeTaskState(c);
+    return true;
+}
+
+void DoTaskSetupFollowingThreadshared(PerTaskStuffType* task) {
+    if (task && task->context) ResetGlobeTaskState(task->context);
+}
+
+void PrerollOneTileTask(PerTaskStuffType* task) {
+    if (!task) return;
+    InitPolyHints(&task->hints[0]);
+    InitPolyHints(&task->hints[1]);
+    task->lastTissotSpot = 0;
+    // The shared caches were filled with the job's context, before any tile.
+    if (!DoTileSetupChoresForSuperSampling(task)) return;
+    DoTaskSetupFollowingThreadshared(task);
+    vort* c = task->context;
+    RenderJob* job = JobOf(task);
     renderhinttype& h = task->hints[0];
     h.outputMode = c->outputMode;
     h.tileScale = std::exp2(5.0f * c->fieldOfView / 180.0f);
@@ -497,6 +530,17 @@ void FillTileWithSamples(Data*, vort* c, PerTaskStuffType* task) {
     }
     for (int64_t y = t.top - 1; y <= t.bottom && !TileStopAsked(task); ++y)
         RepliesIntoRow(&rig, t.left - 1, int64_t(t.right) + 1, y);
+}
+
+void FillTileWithSupersamples_hilbert_scan(SamplerRig* rig, SuperSamplerReply* rec, PerTaskStuffType* task,
+                                           int64_t extend) {
+    const VRect t = task->tracker.current_tile_rect;
+    const int64_t right = int64_t(t.right) + extend, bottom = int64_t(t.bottom) + extend;
+    const PixelFinish finish = PixelFinishOf(rig->context);
+    HilbertWalk(
+        rig, t.left, t.top, right, bottom,
+        [&](int64_t x, int64_t y) { ColourOnePixel(rig, rec, x, y, finish, TileColourOf(task, x, y)); },
+        [&](int64_t y0, int64_t y1) { DoOncePerHilbertRowSetup(rig, t.left - 1, right, y0 - 2, y1); });
 }
 
 void FillTileWithColors(PerTaskStuffType* task) {
@@ -553,10 +597,7 @@ void FillTileWithColors(PerTaskStuffType* task) {
     const PixelFinish finish = PixelFinishOf(c);
     const bool wide = ProcessorHasWideLanes();
     if (scanning_style(c))
-        HilbertWalk(
-            &rig, t.left, t.top, right, bottom,
-            [&](int64_t x, int64_t y) { ColourOnePixel(&rig, &rec, x, y, finish, TileColourOf(task, x, y)); },
-            [&](int64_t y0, int64_t y1) { DoOncePerHilbertRowSetup(&rig, t.left - 1, right, y0 - 2, y1); });
+        FillTileWithSupersamples_hilbert_scan(&rig, &rec, task, e);
     else {
         const int64_t width = int64_t(t.right) - t.left;
         for (int64_t y = t.top; y < bottom && !TileStopAsked(task); ++y) {

@@ -12,6 +12,8 @@
 struct Data;
 struct PerTaskStuffType;
 struct RenderJob;
+struct SamplerRig;
+struct SuperSamplerReply;
 struct TileWork;
 struct vort;
 
@@ -27,8 +29,20 @@ bool PrepareRenderContext(RenderJob* job, Data* data, int16_t* diagnostic = null
 void FinishRenderContext(RenderJob* job);
 const vort* RenderContextTemplate(const RenderJob* job);
 
-// A task of the job its `job` names (TileWork::job).
+// The steps of PrepareRenderContext: the context's records, pictures,
+// tables and proportions; then every cache, table and model the workers
+// read and none of them builds (0, else the diagnostic as above; -1 fails
+// without one).
+void VaxSetup1(Data* data, const RenderJob* job, vort* context);
+int16_t Prefill_any_threadshared_caches(RenderJob* job, Data* data);
+
+// A task of the job its `job` names (TileWork::job): its hints reset, its
+// context the job's (DoTileSetupChoresForSuperSampling, false when the job
+// has none ready) with its globe histories reset
+// (DoTaskSetupFollowingThreadshared).
 void PrerollOneTileTask(PerTaskStuffType* task);
+bool DoTileSetupChoresForSuperSampling(PerTaskStuffType* task);
+void DoTaskSetupFollowingThreadshared(PerTaskStuffType* task);
 inline void PrerollOneTask(PerTaskStuffType* task) { PrerollOneTileTask(task); }
 void PostrollOneTileTask(PerTaskStuffType* task);
 // Whether a task of the job could not get its span storage (the render must
@@ -36,6 +50,10 @@ void PostrollOneTileTask(PerTaskStuffType* task);
 bool SpanListsFailed(const RenderJob* job);
 void FillTileWithSamples(Data* data, vort* context, PerTaskStuffType* task);
 void FillTileWithColors(PerTaskStuffType* task);
+// The colour pass of a tile in Hilbert squares (the globes and the solids),
+// `extend` more rows and columns past the tile (1 with the edges overlay).
+void FillTileWithSupersamples_hilbert_scan(SamplerRig* rig, SuperSamplerReply* rec, PerTaskStuffType* task,
+                                           int64_t extend);
 // An opaque backdrop (red, green, blue) under the colours of a run of
 // pixels (red, green, blue, alpha each), as the colour pass lays it: where a
 // pixel covers anything (an alpha above 0), the backdrop mixed toward its
@@ -52,5 +70,9 @@ const TileWork& RenderTileWork();
 // Both passes of an existing task of the offscreen render (purpose 2).
 void DoMyTask(PerTaskStuffType* task, int64_t purpose);
 
+// Whether a band of rows lists only the net's triangles it may meet (a
+// solid's net, but for the tilings, the cube and the floret bases, which
+// read the net away from the sample's own point).
+bool will_use_scanline_optimization(const vort* context);
 // Whether the colour pass walks the tile in Hilbert squares.
 bool scanning_style(const vort* context);

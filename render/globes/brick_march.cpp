@@ -28,6 +28,11 @@ float SmoothStep(float q) { return q * q * (3.0f - 2.0f * q); }
 
 float GetShadingFactor(int face) { return face < 0 || face > 5 ? 1.0f : kFaceShades[face]; }
 
+bool IntersectBox(const double o[3], const double d[3], const double lo[3], const double hi[3]) {
+    double entry[3], t;
+    return IntersectBoxAndFindPoint(o, d, lo, hi, entry, &t);
+}
+
 bool IntersectBoxAndFindPoint(const double o[3], const double d[3], const double lo[3], const double hi[3],
                               double entry[3], double* tEntry) {
     double t0 = -1e300, t1 = 1e300;

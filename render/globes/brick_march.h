@@ -33,6 +33,9 @@ float GetShadingFactor(int face);
 
 // Slab test of the box [lo, hi]; a zero direction component makes that
 // slab unbounded. Entry point into *entry; false when the ray misses it.
+// Whether the ray from o along d meets the box from lo to hi (slab test,
+// entry and exit compared as floats).
+bool IntersectBox(const double origin[3], const double direction[3], const double lo[3], const double hi[3]);
 bool IntersectBoxAndFindPoint(const double origin[3], const double direction[3], const double lo[3],
                               const double hi[3], double entry[3], double* tEntry);
 // Cell indices of a cell-space point (floor); true inside the grid.

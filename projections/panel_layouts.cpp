@@ -275,6 +275,18 @@ const float (*CubeViewFaces(long mode))[3] {
     }
 }
 
+void DoUnityViews(const vort* c, unsigned char* outside, float point[3], long* slot, double X, double Y) {
+    DoCubeViews_core(c, outside, point, slot, X, Y, CubeViewFaces(kModeUnity6Frames));
+}
+
+void DoFacebook_3x2_cubeViews(const vort* c, unsigned char* outside, float point[3], long* slot, double X, double Y) {
+    DoCubeViews_core(c, outside, point, slot, X, Y, CubeViewFaces(kModeFacebook3x2Cube));
+}
+
+void DoPano2VR_3x2_cubeViews(const vort* c, unsigned char* outside, float point[3], long* slot, double X, double Y) {
+    DoCubeViews_core(c, outside, point, slot, X, Y, CubeViewFaces(kModePano2VR3x2Cube));
+}
+
 void JitterMirrorTable(MirrorTable* t, int32_t seed) {
     if (t->drawn && t->seed == seed) return;
     Rule30State state;

@@ -40,6 +40,13 @@ void DoMultiviews(const vort* context, const polyhedron* solid, unsigned char* o
 // cube maps that the cube-layout inputs cut again.
 void DoCubeViews_core(const vort* context, unsigned char* outside, float point[3], long* slot, double X, double Y,
                       const float faces[6][3]);
+// The three cube views by their modes: six frames in a row (337), Facebook's
+// three by two (338) and Pano2VR's (339).
+void DoUnityViews(const vort* context, unsigned char* outside, float point[3], long* slot, double X, double Y);
+void DoFacebook_3x2_cubeViews(const vort* context, unsigned char* outside, float point[3], long* slot, double X,
+                              double Y);
+void DoPano2VR_3x2_cubeViews(const vort* context, unsigned char* outside, float point[3], long* slot, double X,
+                             double Y);
 // DoCubeViews_core for a run of at most kCubeViewsRun box positions X[i] on
 // one row Y: the directions into x, y and z (+z outside the cells) and the
 // cells into slot (-1 outside); each the core's answer to the bit. lanes 2

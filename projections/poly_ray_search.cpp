@@ -83,6 +83,35 @@ void Barycentrics(const PolyNetTriangle& tri, const double ray[3], double b[3]) 
 
 }  // namespace
 
+int intersect_triangle2(const double o[3], const double d[3], const double v0[3], const double v1[3],
+                        const double v2[3], double* t, double* u, double* v) {
+    constexpr double kEpsilon = 1e-6;
+    const double e1[3] = {v1[0] - v0[0], v1[1] - v0[1], v1[2] - v0[2]};
+    const double e2[3] = {v2[0] - v0[0], v2[1] - v0[1], v2[2] - v0[2]};
+    const double p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+    const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+    if (det > -kEpsilon && det < kEpsilon) return 0;
+    const double inv = 1.0 / det;
+    const double s[3] = {o[0] - v0[0], o[1] - v0[1], o[2] - v0[2]};
+    *u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) * inv;
+    if (*u < 0.0 || *u > 1.0) return 0;
+    const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+    *v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) * inv;
+    if (*v < 0.0 || *u + *v > 1.0) return 0;
+    *t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) * inv;
+    return 1;
+}
+
+triplex Convert_2D_face_and_dex_to_3D_vector(const polyhedron* poly, int64_t face, int64_t dex) {
+    if (!poly || face < 0 || face >= poly->netFaceCount) return {0.0, 0.0, 0.0};
+    const PolyNetFace& f = poly->netFace[face];
+    if (dex < 0 || dex >= f.count) return {0.0, 0.0, 0.0};
+    const int64_t k = f.vertex[dex];
+    if (k < 0 || k >= poly->netVertexCount) return {0.0, 0.0, 0.0};
+    const PolyNetVertex& n = poly->netVertex[k];
+    return {double(n.X), double(n.Y), double(n.Z)};
+}
+
 float VolumeF(triplex a, triplex b, triplex c) {
     const triplex n = Cross(b, c);
     return float(a.x * n.x + a.y * n.y + a.z * n.z);

@@ -27,6 +27,16 @@ inline constexpr double kEdgeRaySlack = 1e-6;
 // volume of the tetrahedron of the centre and the triangle.
 float VolumeF(triplex a, triplex b, triplex c);
 
+// The ray from `origin` along `direction` against triangle v0 v1 v2 from
+// either side (Moller and Trumbore's test, determinant tolerance 1e-6): 1
+// with the ray parameter t and the weights u of v1 and v of v2 (1 - u - v of
+// v0) on a hit, else 0.
+int intersect_triangle2(const double origin[3], const double direction[3], const double v0[3], const double v1[3],
+                        const double v2[3], double* t, double* u, double* v);
+// Corner `dex` of net face `face` as its 3D point; (0, 0, 0) for a face or
+// corner the net does not have.
+triplex Convert_2D_face_and_dex_to_3D_vector(const polyhedron* poly, int64_t face, int64_t dex);
+
 // Whether the ray from the centre along `ray` passes through triangle a b c,
 // in either winding, borders included. A triangle seen edge-on from the
 // centre (corners in line, or its plane through the centre, to 1e-7 of the

@@ -237,6 +237,18 @@ void DumpSpanStorage(renderhinttype* h) {
     h->spanListBuilt = 0;
 }
 
+void print_span_debug(const renderhinttype* h, float x, FILE* out) {
+    if (!out) out = stdout;
+    int32_t open = 0;
+    for (int64_t i = 0; h && h->spans && i < h->spanCount; ++i) {
+        const SpanNode& n = h->spans[i];
+        std::fprintf(out, "%s%g %d\n", n.kind > 0 ? "kSpanStart, " : n.kind < 0 ? "kSpanEnd, " : "kSpanNothing, ",
+                     double(n.key), int(n.triangle));
+        if (n.key <= x) open = n.open;
+    }
+    std::fprintf(out, "included in %d spans\n\n", int(open));
+}
+
 void DumpShortTriangleLists(renderhinttype hints[2]) {
     DumpSpanStorage(&hints[0]);
     DumpSpanStorage(&hints[1]);

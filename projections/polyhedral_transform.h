@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "polyhedra/polyhedron.h"
 
@@ -29,6 +30,11 @@ bool AllocateSpanStorage(renderhinttype* hints, int64_t nodes);
 // Frees the span storage of a hint record, or of both hint records of a task.
 void DumpSpanStorage(renderhinttype* hints);
 void DumpShortTriangleLists(renderhinttype hints[2]);
+// Prints the hint's span list to `out` (standard output when null), one
+// node a line ("kSpanStart, ", "kSpanEnd, " or "kSpanNothing, " with its key
+// and triangle), then how many spans are open at x: "included in %d spans"
+// and a blank line. For looking at a list by hand.
+void print_span_debug(const renderhinttype* hints, float x, FILE* out = nullptr);
 
 // Builds the span list of the net triangles that can cover the rectangle
 // left..right, top..bottom (net coordinates) grown by margin, or of the whole

@@ -379,6 +379,16 @@ void TotalArmadillo(float out[3], unsigned char* outside, TransformationReply* r
 
 double quatrefoil_warped_latitude(double r) { return r * (r + 2.0) / 3.0; }
 
+double split_y(double y) { return y + 4.0 > 0.0 ? std::sqrt(y + 4.0) : 0.0; }
+double circumferenceOfSphereAtY(double y) {
+    const double q = 1.0 - y * y;
+    return q > 0.0 ? 2.0 * kPi * std::sqrt(q) : 0.0;
+}
+double circumferenceOfHyperboloidAtY(double y, double k) {
+    const double q = y * y - k;
+    return q > 0.0 ? 2.0 * kPi * std::sqrt(q) : 0.0;
+}
+
 namespace {
 // The quatrefoil's cup: x^2 + z^2 = y^2 - k about the camera frame's
 // vertical, k = 4, the sheet y >= 2 (its radius 1 at y = sqrt 5, where the

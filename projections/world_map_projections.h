@@ -123,6 +123,12 @@ void TotalArmadillo(float out[3], unsigned char* outside, TransformationReply* r
 // petal.
 void TotalQuatrefoil(float out[3], unsigned char* outside, TransformationReply* reply, int64_t* region, double x,
                      double y, double tilt);
+// The quatrefoil's measures of its cup: the height sqrt(y + 4) of a row;
+// the circumference at height y of the unit sphere and of the hyperboloid
+// x^2 + z^2 = y^2 - k (0 where the root's argument is not positive).
+double split_y(double y);
+double circumferenceOfSphereAtY(double y);
+double circumferenceOfHyperboloidAtY(double y, double k);
 // The latitude (0 at the north pole, 1 at the south) that the cup shows at
 // radius r (0 to 1 of its rim's).
 double quatrefoil_warped_latitude(double r);

@@ -1,6 +1,105 @@
 #include "pyramid/wu_pixel.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "pyramid/level_rects.h"
+#include "pyramid/pixels.h"
+#include "pyramid/pyramid.h"
+
+namespace {
+
+constexpr int64_t kMaxLineSteps = 40000;
+
+// Bilinear shares of a dot at (x, y) over pixels (ix, iy) .. (ix + 1, iy + 1);
+// false for a position no level reaches.
+bool WuShares(float x, float y, int64_t* ix, int64_t* iy, float share[4]) {
+    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1.0e9f || std::fabs(y) > 1.0e9f) return false;
+    const float fx = std::floor(x), fy = std::floor(y);
+    *ix = static_cast<int64_t>(fx);
+    *iy = static_cast<int64_t>(fy);
+    const float dx = x - fx, dy = y - fy;
+    share[0] = (1 - dx) * (1 - dy);
+    share[1] = dx * (1 - dy);
+    share[2] = (1 - dx) * dy;
+    share[3] = dx * dy;
+    return true;
+}
+
+}  // namespace
+
+void PaintColorWuPixel(PyramidDescriptor* pyr, int64_t level, const float colour[4], float x, float y) {
+    if (!pyr || !pyr->tiles || level < 0 || level > pyr->topLevel) return;
+    int64_t ix, iy;
+    float share[4];
+    if (!WuShares(x, y, &ix, &iy, share)) return;
+    for (int q = 0; q < 4; ++q) {
+        const int64_t px = ix + (q & 1), py = iy + (q >> 1);
+        if (PointIsOutsideOfPyrLevel(px, py, pyr, level)) continue;
+        const float s = share[q] * colour[3];
+        if (!(s > 0.0f)) continue;
+        float c[4];
+        get_intcoord_unitary_color(px, py, pyr, level, c);
+        // The dot over the pixel.
+        const float k = s / (s + c[3] - s * c[3]);
+        for (int i = 0; i < 3; ++i) c[i] += k * (colour[i] - c[i]);
+        c[3] += s * (1.0f - c[3]);
+        set_intcoord_unitary_color(px, py, pyr, level, c);
+    }
+}
+
+void PaintLineColor(PyramidDescriptor* pyr, int64_t level, const float colour[4], float x0, float y0, float x1,
+                    float y1) {
+    const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    // NaN and huge lengths fail this test too.
+    if (!(length <= static_cast<double>(kMaxLineSteps + 1))) return;
+    const int64_t n = static_cast<int64_t>(length);
+    if (n > kMaxLineSteps) return;
+    const double ux = n > 0 ? dx / length : 0.0, uy = n > 0 ? dy / length : 0.0;
+    for (int64_t i = 0; i <= n; ++i)
+        PaintColorWuPixel(pyr, level, colour, static_cast<float>(x0 + ux * i), static_cast<float>(y0 + uy * i));
+}
+
+void PaintTriangleColor(PyramidDescriptor* pyr, const float colour[4], float x0, float y0, float x1, float y1,
+                        float x2, float y2) {
+    if (!LevelHasPixels(pyr, 0)) return;
+    const float w = static_cast<float>(pyr->width[0]), h = static_cast<float>(pyr->height[0]);
+    PaintLineColor(pyr, 0, colour, x0 * w, y0 * h, x1 * w, y1 * h);
+    PaintLineColor(pyr, 0, colour, x1 * w, y1 * h, x2 * w, y2 * h);
+    PaintLineColor(pyr, 0, colour, x2 * w, y2 * h, x0 * w, y0 * h);
+}
+
+void AddWuPixel1(PyramidDescriptor* pyr, int64_t level, float x, float y, float w) {
+    if (!pyr || !pyr->tiles || level < 0 || level > pyr->topLevel || pyr->kind != kPyrGrey8) return;
+    int64_t ix, iy;
+    float share[4];
+    if (!(w > 0.0f) || !WuShares(x, y, &ix, &iy, share)) return;
+    for (int q = 0; q < 4; ++q) {
+        const int64_t px = ix + (q & 1), py = iy + (q >> 1);
+        if (!pyr_writable(pyr, level, px, py, 1)) continue;
+        uint8_t* p = pyr_pixel_address(pyr, level, px, py, 1);
+        const float s = std::fmin(255.0f, share[q] * w);
+        if (s > float(*p)) *p = static_cast<uint8_t>(s);
+    }
+}
+
+void PlanWuPixel(int64_t ix, int64_t iy, PyramidDescriptor* pyr, int64_t level, float w, float a, float b, float dx,
+                 float dy, int side) {
+    a = std::fabs(a);
+    b = std::fabs(b);
+    float t = a + b > 0.0f ? a / (a + b) : 0.5f;
+    if (side > 0) t = 1.0f - t;
+    const float m = std::sqrt(dx * dx + dy * dy);
+    if (!(m > 0.0f)) return;
+    AddWuPixel1(pyr, level, float(ix) + t * dx / m, float(iy) + t * dy / m, w);
+}
+
+void draw_Wu_segment_into_pyramid(int64_t ix, int64_t iy, PyramidDescriptor* pyr, int64_t level, float w, float x0,
+                                  float y0, float x1, float y1) {
+    const float length = std::hypot(x1 - x0, y1 - y0);
+    AddWuPixel1(pyr, level, float(ix) + 0.5f * (x0 + x1), float(iy) + 0.5f * (y0 + y1), w * length);
+}
 
 
 int ContourCellSegments(int k, const float t[4], ContourSegment out[2]) {
@@ -34,4 +133,13 @@ void LinearContourCrossings(float a, float b, float c, float d, float level, flo
     t[kEdgeBottom] = cross(c, d);
     t[kEdgeLeft] = cross(a, c);
     t[kEdgeRight] = cross(b, d);
+}
+
+void plan_contour(int64_t ix, int64_t iy, PyramidDescriptor* pyr, int64_t level, float w, float a, float b, float c,
+                  float d, float levelValue) {
+    float t[4];
+    LinearContourCrossings(a, b, c, d, levelValue, t);
+    ContourSegment s[2];
+    const int n = ContourCellSegments(ContourCase(a, b, c, d, levelValue), t, s);
+    for (int i = 0; i < n; ++i) draw_Wu_segment_into_pyramid(ix, iy, pyr, level, w, s[i].x0, s[i].y0, s[i].x1, s[i].y1);
 }

@@ -308,7 +308,6 @@ SuperSamplerReply draw_edge_dot(const SuperSamplerReply* rec, int64_t x, int64_t
     out.edgePattern = pattern;
     // The pixel's face: the last corner, in reading order, on a face.
     out.face = out.faceSecond = -1;
-    for (const TransformationReply* k : rec->corner)
-        if (k->regionFace >= 0 && k->regionFace < kPlaceGlueTabBase) out.face = k->regionFace, out.faceSecond = k->regionFragment;
+    for (const TransformationReply* k : rec->corner) find_a_face(&out, k->regionFace, k->regionFragment);
     return out;
 }

@@ -319,6 +319,19 @@ void SetFramingBox(FramingBox* box, double xMin, double xMax, double yMin, doubl
     box->inverseFitScale = 1.0 / box->fitScale;
 }
 
+void SetUpSnugglebox(SnuggleRecord* box, double aspect, double left, double top, double right, double bottom) {
+    *box = SnuggleRecord{};
+    box->unitMax = 1.0;
+    box->aspect = aspect;
+    box->last = 1.0;
+    SetFramingBox(box, left, right, top, bottom);
+}
+
+void UF_to_snuggle(const SnuggleRecord* box, double u, double v, double* x, double* y) {
+    *x = box->xCentre + (u - 0.5) * box->inverseFitScale;
+    *y = box->yCentre + (v - 0.5) * box->aspect * box->inverseFitScale;
+}
+
 void PrepBoundingBoxForNonPolyhedron(FramingBox* box, vort* c, float aspect, float theta) {
     *box = FramingBox{};
     box->unitMin = 0.0;

@@ -17,6 +17,12 @@ struct polyhedron;
 
 // Sets a box's ranges and derives its centre, fit scale and inverse.
 void SetFramingBox(FramingBox* box, double xMin, double xMax, double yMin, double yMax);
+// A box that fits a net's bounding box into the unit output frame of
+// height over width `aspect` (the framing box's record), and the net point
+// of unit output position (u, v) in it.
+using SnuggleRecord = FramingBox;
+void SetUpSnugglebox(SnuggleRecord* box, double aspect, double left, double top, double right, double bottom);
+void UF_to_snuggle(const SnuggleRecord* box, double u, double v, double* x, double* y);
 // The framing box of an output mode that has no polyhedron; aspect is the
 // output's height over width, fov the field of view in degrees.
 void PrepBoundingBoxForNonPolyhedron(FramingBox* box, vort* context, float aspect, float fov);

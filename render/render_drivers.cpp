@@ -13,6 +13,7 @@
 #include "platform/host/result_codes.h"
 #include "platform/phase_clock.h"
 #include "polyhedra/polyhedron.h"
+#include "projections/cube_corpora.h"
 #include "projections/input_poly.h"
 #include "projections/sphere_to_input.h"
 #include "pyramid/cube_corpus.h"
@@ -74,7 +75,7 @@ bool CutCubeCorpus(Data* data, const Parameters& settings) {
             return false;
         }
     }
-    const int64_t code = FillCubeCorpus(data, layout);
+    const int64_t code = FillCubeCorpusOfInputMode(data, inputMode);
     if (code == kCubeCutDone) {
         // A reduced preview reads the faces' smaller levels: they are built
         // now on all cores rather than by the first tile that reads one.

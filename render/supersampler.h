@@ -75,6 +75,12 @@ struct SuperSamplerReply {
     int64_t face, faceSecond;
 };
 
+// Records a face of the net (with its fragment) as the pixel's; a glue
+// tab's region or no face (negative) is not one.
+inline void find_a_face(SuperSamplerReply* rec, int64_t face, int64_t fragment) {
+    if (face >= 0 && face < kPlaceGlueTabBase) rec->face = face, rec->faceSecond = fragment;
+}
+
 // What the samplers of one task share: its context, its hints, the loops,
 // the proportions that turn a pixel position into a unit output position,
 // and the sharpening threshold handed to every sampler.

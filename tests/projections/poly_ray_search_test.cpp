@@ -184,3 +184,69 @@ TEST(RaySearch, RecentTrianglesMoveToTheFrontWithoutRepeats) {
 }
 
 }  // namespace
+
+namespace {
+
+// The product's Moller-Trumbore test against the search's weights on a
+// solid, from the centre, plus rays off the centre, edge-on and backwards.
+TEST(RaySearch, TriangleTestFromAnyOriginAgreesWithTheSearch) {
+    PolyPtr p = InputNet(kNetSolids[0].code);
+    ASSERT_TRUE(p);
+    renderhinttype hint{};
+    InitPolyHints(&hint);
+    std::mt19937 rng(7);
+    std::normal_distribution<double> gauss;
+    const double centre[3] = {0, 0, 0};
+    for (int i = 0; i < 200; ++i) {
+        const double d[3] = {gauss(rng), gauss(rng), gauss(rng)};
+        unsigned char outside = 9;
+        double b0, b1, b2;
+        const int64_t t = IntersectRayWithPoly_ReturningBarycentrics(d, p.get(), &outside, &hint, &b0, &b1, &b2);
+        ASSERT_GE(t, 0);
+        const PolyNetTriangle& tri = p->netTriangle[t];
+        double v[3][3];
+        for (int k = 0; k < 3; ++k) v[k][0] = tri.cornerPoint[k].x, v[k][1] = tri.cornerPoint[k].y, v[k][2] = tri.cornerPoint[k].z;
+        double rt, u, w;
+        if (!intersect_triangle2(centre, d, v[0], v[1], v[2], &rt, &u, &w)) continue;  // an edge's rounding
+        EXPECT_GT(rt, 0.0);
+        EXPECT_NEAR(u, b1, 1e-8);
+        EXPECT_NEAR(w, b2, 1e-8);
+        // The point it names lies on the ray.
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(v[0][k] + u * (v[1][k] - v[0][k]) + w * (v[2][k] - v[0][k]), rt * d[k], 1e-9);
+    }
+    const double a[3] = {0, 0, 1}, b[3] = {1, 0, 1}, c[3] = {0, 1, 1};
+    double t, u, w;
+    struct Case {
+        double o[3], d[3];
+        int hit;
+        double t, u, v;
+    } cases[] = {
+        {{0.25, 0.25, 0}, {0, 0, 1}, 1, 1.0, 0.25, 0.25},   // from below
+        {{0.25, 0.25, 2}, {0, 0, -1}, 1, 1.0, 0.25, 0.25},  // from above: two-sided
+        {{0.25, 0.25, 2}, {0, 0, 1}, 1, -1.0, 0.25, 0.25},  // behind the origin: t < 0
+        {{0.8, 0.8, 0}, {0, 0, 1}, 0, 0, 0, 0},             // past the long edge
+        {{0, 0, 1}, {1, 0, 0}, 0, 0, 0, 0},                 // in the triangle's plane
+    };
+    for (const Case& k : cases) {
+        ASSERT_EQ(intersect_triangle2(k.o, k.d, a, b, c, &t, &u, &w), k.hit) << k.o[0] << " " << k.o[2];
+        if (!k.hit) continue;
+        EXPECT_NEAR(t, k.t, 1e-12);
+        EXPECT_NEAR(u, k.u, 1e-12);
+        EXPECT_NEAR(w, k.v, 1e-12);
+    }
+    // A net face's corners are its net vertices' 3D points.
+    const PolyNetFace& f = p->netFace[0];
+    for (int64_t k = 0; k < f.count; ++k) {
+        const triplex q = Convert_2D_face_and_dex_to_3D_vector(p.get(), 0, k);
+        const PolyNetVertex& n = p->netVertex[f.vertex[k]];
+        EXPECT_EQ(q.x, double(n.X));
+        EXPECT_EQ(q.y, double(n.Y));
+        EXPECT_EQ(q.z, double(n.Z));
+    }
+    const triplex none = Convert_2D_face_and_dex_to_3D_vector(p.get(), p->netFaceCount, 0);
+    EXPECT_EQ(none.x, 0.0);
+    EXPECT_EQ(Convert_2D_face_and_dex_to_3D_vector(p.get(), 0, f.count).z, 0.0);
+}
+
+}  // namespace

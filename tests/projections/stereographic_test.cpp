@@ -208,6 +208,19 @@ TEST(SmallTurns, PlaneTurnsAndZagTumbles) {
     EXPECT_NEAR(z[1], 0.5735764362571041, 1e-7);
 }
 
+TEST(Stereographic, TriplexFormAndMultiviewModes) {
+    for (double X : {-2.0, -0.3, 0.0, 0.7, 5.0})
+        for (double Y : {-1.0, 0.0, 0.4}) {
+            double d[3];
+            StereoIntersect_NiceD(d, X, Y);
+            const triplex t = StereoIntersect_triplex(X, Y);
+            EXPECT_EQ(t.x, d[0]);
+            EXPECT_EQ(t.y, d[1]);
+            EXPECT_EQ(t.z, d[2]);
+        }
+    for (long m = 70; m <= 85; ++m) EXPECT_EQ(IsMultiview(m), m >= 75 && m <= 79) << m;
+}
+
 TEST(NearestVertex, TetrahedronAndOctahedron) {
     const float top[3] = {0, 0, 1}, v0[3] = {0.94280905f, 0, -0.33333334f};
     EXPECT_EQ(NearestTetrahedronVertex(top), 3);

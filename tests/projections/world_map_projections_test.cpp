@@ -596,3 +596,30 @@ TEST(WorldMapProjections, QuatrefoilShowsTheWholeSphereOnceInsideItsFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The quatrefoil's cup measures against their closed forms: the radius of
+// the cup x^2 + z^2 = y^2 - k at height y is sqrt(y^2 - k), of the unit
+// sphere sqrt(1 - y^2), each circumference 2 pi times it; none where the
+// root's argument is not positive.
+TEST(WorldMapProjections, QuatrefoilCupMeasures) {
+    struct Case {
+        double y, k, sphere, cup, split;
+    } cases[] = {
+        {0.0, 4.0, 2 * M_PI, 0.0, 2.0},
+        {0.6, 0.0, 2 * M_PI * 0.8, 2 * M_PI * 0.6, std::sqrt(4.6)},
+        {1.0, -3.0, 0.0, 4 * M_PI, std::sqrt(5.0)},
+        {std::sqrt(5.0), 4.0, 0.0, 2 * M_PI, std::sqrt(4.0 + std::sqrt(5.0))},
+        {-1.5, 4.0, 0.0, 0.0, std::sqrt(2.5)},
+        {-4.0, 4.0, 0.0, 2 * M_PI * std::sqrt(12.0), 0.0},
+        {-5.0, 30.0, 0.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(circumferenceOfSphereAtY(c.y), c.sphere, 1e-12) << c.y;
+        EXPECT_NEAR(circumferenceOfHyperboloidAtY(c.y, c.k), c.cup, 1e-12) << c.y << " " << c.k;
+        EXPECT_NEAR(split_y(c.y), c.split, 1e-12) << c.y;
+    }
+}
+
+}  // namespace

@@ -234,6 +234,30 @@ TEST(BrickGlobe, CellWalkMeetsTheCellASmallStepMarchMeets) {
 
 // Region codes: one flat face of one colour shares a code; faces turned
 // another way or lying at another depth do not. Face shades as published.
+// The slab test against the box [-1, 1]^3 worked out by hand: a ray meets
+// it when the largest entry parameter is not past the smallest exit.
+TEST(BrickGlobe, BoxTestMeetsTheSlabsClosedForm) {
+    const double lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
+    struct Case {
+        double o[3], d[3];
+        bool meets;
+    } cases[] = {
+        {{-5, 0, 0}, {1, 0, 0}, true},        // straight through the middle
+        {{-5, 0.99, 0}, {1, 0, 0}, true},     // just inside a face
+        {{-5, 1.01, 0}, {1, 0, 0}, false},    // just above it
+        {{-5, -5, 0}, {1, 1, 0}, true},       // through an edge's neighbourhood
+        {{-5, -2, 0}, {1, 1, 0}, false},      // past the corner
+        {{0, 0, 0}, {0, 0, 1}, true},         // from inside
+        {{3, 3, 3}, {0, 0, 1}, false},        // parallel, beside the box
+        {{0.5, 0.5, -4}, {0, 0, 1}, true},    // parallel to two slabs, inside both
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IntersectBox(c.o, c.d, lo, hi), c.meets) << c.o[0] << "," << c.o[1] << "," << c.o[2];
+        double entry[3], t = -1;
+        EXPECT_EQ(IntersectBoxAndFindPoint(c.o, c.d, lo, hi, entry, &t), c.meets);
+    }
+}
+
 TEST(BrickGlobe, RegionCodesAndFaceShades) {
     EXPECT_EQ(GetShadingFactor(0), 1.0f);       // the step towards -x is lit
     EXPECT_EQ(GetShadingFactor(1), 0.1375f);    // towards +x, the darkest

@@ -19,6 +19,7 @@
 #include "records/TransformationReply.h"
 #include "projections/dispatcher.h"
 #include "projections/panel_layouts.h"
+#include "projections/projection_sample.h"
 #include "projections/sphere_to_input.h"
 #include "pyramid/pixels.h"
 #include "records/vort.h"
@@ -250,6 +251,17 @@ TEST(EngineCubeViews, CellsShowTheirFacesAsRectilinearViews) {
                 ASSERT_EQ(miss, 0);
                 ASSERT_EQ(region, (y / n) + l.rows * (x / n));  // cells down each column
                 for (int i = 0; i < 3; ++i) got[i] = p[i];
+                // The mode's own entry gives the road's direction and cell.
+                const OutputPlane pl = OutputPlaneOf(&c, float((x + 0.5) / W), float((y + 0.5) / H));
+                float q[3] = {0, 0, 0};
+                unsigned char qMiss = 1;
+                long qSlot = -1;
+                (l.outputMode == 337   ? DoUnityViews
+                 : l.outputMode == 338 ? DoFacebook_3x2_cubeViews
+                                       : DoPano2VR_3x2_cubeViews)(&c, &qMiss, q, &qSlot, pl.Xb, pl.Yb);
+                ASSERT_EQ(qMiss, 0);
+                ASSERT_EQ(qSlot, region);
+                for (int i = 0; i < 3; ++i) ASSERT_EQ(q[i], p[i]);
                 worst = std::fmax(worst, FacePixelError(got, want, n, &edge));
                 LonLatOf(got, &lon, &lat);
                 ASSERT_TRUE((*gnom[F])(lon, lat, &px, &py));

@@ -7,10 +7,13 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "records/vort.h"
 #include "polyhedra/polyhedron.h"
+#include "pyramid/pixels.h"
+#include "pyramid/pyramid.h"
 #include "pyramid/wu_pixel.h"
 #include "render/overlays.h"
 #include "render/reply_grid.h"
@@ -47,6 +50,121 @@ TEST(Dots, SharesSumToTheWeightAndAnIntegerPositionFillsOnePixel) {
     double total, cx, cy;
     g.Moments(1, &total, &cx, &cy);
     EXPECT_NEAR(total, 0.25, 1e-6);
+}
+
+TEST(Dots, MaskDotsTakeTheMaximumAndStopAt255) {
+    RenderRig rig;
+    PyramidDescriptor* p = rig.output.get();
+    ASSERT_EQ(TryToAllocatePyramid_2006(p, 8, 8, kPyrGrey8, 0, 0), 1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) *pyr_pixel_address(p, 0, x, y, 1) = 0;
+    *pyr_pixel_address(p, 0, 3, 3, 1) = 200;
+    AddWuPixel1(p, 0, 3.0f, 3.0f, 100.0f);  // all of it on (3, 3), below 200
+    EXPECT_EQ(*pyr_pixel_address(p, 0, 3, 3, 1), 200);
+    AddWuPixel1(p, 0, 5.0f, 5.0f, 1000.0f);
+    EXPECT_EQ(*pyr_pixel_address(p, 0, 5, 5, 1), 255);
+    AddWuPixel1(p, 0, 1.5f, 1.5f, 200.0f);  // a quarter each
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(*pyr_pixel_address(p, 0, 1 + (q & 1), 1 + (q >> 1), 1), 50);
+    AddWuPixel1(p, 0, 7.5f, 7.5f, 200.0f);  // three of four pixels off the level
+    EXPECT_EQ(*pyr_pixel_address(p, 0, 7, 7, 1), 50);
+    // A ramp from |a| = 1 to |b| = 3 along +x crosses zero a quarter of the
+    // way: one dot at (4.25, 0) of weight 100 (75 and 25); side 1 measures
+    // from the far end (4.75).
+    PlanWuPixel(4, 0, p, 0, 100.0f, -1.0f, 3.0f, 1.0f, 0.0f, 0);
+    EXPECT_EQ(*pyr_pixel_address(p, 0, 4, 0, 1), 75);
+    EXPECT_EQ(*pyr_pixel_address(p, 0, 5, 0, 1), 25);
+    PlanWuPixel(4, 1, p, 0, 100.0f, -1.0f, 3.0f, 2.0f, 0.0f, 1);
+    EXPECT_EQ(*pyr_pixel_address(p, 0, 4, 1, 1), 25);
+    EXPECT_EQ(*pyr_pixel_address(p, 0, 5, 1, 1), 75);
+    // A segment is a dot at its midpoint weighted by its length: (0, 6) to
+    // (0.6, 6.8) from cell (2, 0) is 1 long, its middle (2.3, 6.4).
+    draw_Wu_segment_into_pyramid(2, 0, p, 0, 100.0f, 0.0f, 6.0f, 0.6f, 6.8f);
+    EXPECT_EQ(*pyr_pixel_address(p, 0, 2, 6, 1), 42);  // 100 x 0.7 x 0.6
+    EXPECT_EQ(*pyr_pixel_address(p, 0, 3, 7, 1), 12);  // 100 x 0.3 x 0.4
+    // A colour dot of alpha 0 leaves the target as it was.
+    RenderRig rig2;
+    PyramidDescriptor* q = rig2.output.get();
+    ASSERT_EQ(TryToAllocatePyramid_2006(q, 4, 4, kPyrColourFloat, 0, 0), 1);
+    const float grey[4] = {0.3f, 0.3f, 0.3f, 1.0f}, red[4] = {1, 0, 0, 0};
+    set_intcoord_unitary_color(1, 1, q, 0, grey);
+    PaintColorWuPixel(q, 0, red, 1.0f, 1.0f);
+    float out[4];
+    get_intcoord_unitary_color(1, 1, q, 0, out);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], grey[i]);
+    // Half of an opaque red dot over opaque grey: halfway to red, opaque;
+    // over transparent black: red at alpha one half.
+    const float opaqueRed[4] = {1, 0, 0, 1}, clear[4] = {0, 0, 0, 0};
+    set_intcoord_unitary_color(2, 2, q, 0, clear);
+    PaintColorWuPixel(q, 0, opaqueRed, 1.5f, 1.0f);  // half on (1, 1), half on (2, 1)
+    get_intcoord_unitary_color(1, 1, q, 0, out);
+    EXPECT_NEAR(out[0], 0.65f, 1e-6f);
+    EXPECT_NEAR(out[1], 0.15f, 1e-6f);
+    EXPECT_NEAR(out[3], 1.0f, 1e-6f);
+    PaintColorWuPixel(q, 0, opaqueRed, 2.0f, 2.5f);  // half on (2, 2)
+    get_intcoord_unitary_color(2, 2, q, 0, out);
+    EXPECT_NEAR(out[0], 1.0f, 1e-6f);
+    EXPECT_NEAR(out[3], 0.5f, 1e-6f);
+}
+
+TEST(Dots, LinesAndTriangleOutlinesAreDotsOnePixelApart) {
+    RenderRig rig;
+    PyramidDescriptor* c = rig.output.get();
+    ASSERT_EQ(TryToAllocatePyramid_2006(c, 16, 16, kPyrColourFloat, 0, 0), 1);
+    const float clear[4] = {0, 0, 0, 0}, white[4] = {1, 1, 1, 1};
+    auto clearAll = [&] {
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) set_intcoord_unitary_color(x, y, c, 0, clear);
+    };
+    auto alphaAt = [&](int x, int y) {
+        float k[4];
+        get_intcoord_unitary_color(x, y, c, 0, k);
+        return k[3];
+    };
+    clearAll();
+    PaintLineColor(c, 0, white, 0, 0, 3, 4);  // length 5: six dots at 0, 1, ... 5 along the line
+    float sum = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) sum += alphaAt(x, y);
+    EXPECT_GT(sum, 4.0f);
+    EXPECT_LE(sum, 6.0f);
+    EXPECT_EQ(alphaAt(3, 4), 1.0f);
+    clearAll();
+    PaintLineColor(c, 0, white, 0, 0, 40001, 0);  // too long: nothing
+    PaintLineColor(c, 0, white, NAN, 0, 1, 1);
+    EXPECT_EQ(alphaAt(1, 0), 0.0f);
+    // The outline through unit corners (1/16, 1/16), (15/16, 1/16),
+    // (1/16, 15/16): its corners and the middles of its legs are painted,
+    // the middle of the triangle and the far corner are not.
+    clearAll();
+    PaintTriangleColor(c, white, 1 / 16.0f, 1 / 16.0f, 15 / 16.0f, 1 / 16.0f, 1 / 16.0f, 15 / 16.0f);
+    for (auto [x, y] : {std::pair{1, 1}, {15, 1}, {1, 15}, {8, 1}, {1, 8}}) EXPECT_EQ(alphaAt(x, y), 1.0f) << x << "," << y;
+    EXPECT_GT(alphaAt(8, 8), 0.5f);  // the slanted leg's dots fall between pixels
+    EXPECT_EQ(alphaAt(5, 5), 0.0f);
+    EXPECT_EQ(alphaAt(14, 14), 0.0f);
+}
+
+// The contour of a cell into a mask level: one dot at the segment's middle
+// weighted by its length; a cell all on one side draws nothing.
+TEST(Dots, ContourOfACellIsOneDotPerSegment) {
+    RenderRig rig;
+    PyramidDescriptor* p = rig.output.get();
+    ASSERT_EQ(TryToAllocatePyramid_2006(p, 8, 8, kPyrGrey8, 0, 0), 1);
+    auto total = [&] {
+        int t = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) t += *pyr_pixel_address(p, 0, x, y, 1);
+        return t;
+    };
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) *pyr_pixel_address(p, 0, x, y, 1) = 0;
+    plan_contour(2, 2, p, 0, 100.0f, 0, 0, 0, 0, 0.5f);
+    plan_contour(2, 2, p, 0, 100.0f, 1, 1, 1, 1, 0.5f);
+    EXPECT_EQ(total(), 0);
+    // Top row above the level, bottom row below: a level line across the
+    // middle of the cell, from (0, 0.5) to (1, 0.5), one unit long: its dot
+    // at (3.5, 2.5) spreads 100 over four pixels.
+    plan_contour(3, 2, p, 0, 100.0f, 1, 1, 0, 0, 0.5f);
+    for (int q = 0; q < 4; ++q) EXPECT_EQ(*pyr_pixel_address(p, 0, 3 + (q & 1), 2 + (q >> 1), 1), 25);
 }
 
 // Contours of x² + y² on a unit grid: every segment's ends on the circle

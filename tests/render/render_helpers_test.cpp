@@ -20,6 +20,9 @@
 #include "pyramid/sampling.h"
 #include "render/aniso_sampling.h"
 #include "render/host_pixels.h"
+#include "polyhedra/polyhedron.h"
+#include "projections/polyhedral_transform.h"
+#include "render/render_context.h"
 #include "render/render_drivers.h"
 #include "render/reply_grid.h"
 #include "render/supersampler.h"
@@ -666,6 +669,154 @@ TEST(TilePasses, ATileOfAStoppedJobWritesNothing) {
         }
         FinishRenderContext(&job);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The small helpers of the adaptive sampler, against their closed forms.
+TEST(SamplerHelpers, PixelHashLoopChoiceAndBearings) {
+    EXPECT_EQ(PIXELCACHEHINT(0, 0), 0);
+    EXPECT_EQ(PIXELCACHEHINT(3, 5), (3 * 7607) ^ (5 * 661));
+    EXPECT_EQ(PIXELCACHEHINT(-2, 9), (-2 * 7607) ^ (9 * 661));
+    int64_t loop = 0;
+    chooseLoopBoundaries(&loop, 5);
+    EXPECT_EQ(loop, 5);
+    struct Case {
+        double a, b, want;
+    } cases[] = {{0.1, 0.3, 0.2}, {0.3, 0.1, 0.2}, {0.1, 2 * M_PI - 0.1, 0.2}, {0.0, M_PI, M_PI}, {1.0, 1.0, 0.0}};
+    for (const Case& c : cases) EXPECT_NEAR(bearing_diff2(c.a, c.b), c.want, 1e-12) << c.a << " " << c.b;
+}
+
+// The nearest indicatrix centre gives the height, the first one reaching
+// the point does not; without a centre every height is the rim's.
+TEST(TissotHeight, NearestSpotWithinItsRim) {
+    auto c = std::make_unique<vort>();
+    const float spots[3][3] = {{1, 0, 0}, {0, 1, 0}, {0.995f, 0.0998f, 0}};
+    c->tissotSpotCount = 3;
+    std::memcpy(c->tissotSpots, spots, sizeof spots);
+    TransformationReply r{};
+    int64_t last = -1;
+    // Within spot 0's rim, found first, but nearer spot 2.
+    const float near0[3] = {0.9975f, 0.07f, 0.0f};
+    FindTissotHeight(c.get(), near0, &r, &last);
+    const float d2 = (0.9975f - 0.995f) * (0.9975f - 0.995f) + (0.07f - 0.0998f) * (0.07f - 0.0998f);
+    EXPECT_NEAR(r.tissotHeight, d2, 1e-6f);
+    EXPECT_EQ(last, 2);
+    const float far[3] = {0, 0, 1};  // outside them all
+    last = 7;
+    FindTissotHeight(c.get(), far, &r, &last);
+    EXPECT_NEAR(r.tissotHeight, 0.995f * 0.995f + 0.0998f * 0.0998f + 1.0f, 1e-5f);
+    EXPECT_EQ(last, 7);
+    c->tissotSpotCount = 0;
+    FindTissotHeight(c.get(), near0, &r, &last);
+    EXPECT_FLOAT_EQ(r.tissotHeight, 0.0225f);
+    // The context's set-up fills its spots only when it shows them.
+    c->mainTissotFlag = 0;
+    VaxSetup3(c.get());
+    EXPECT_EQ(c->tissotSpotCount, 0);
+    c->mainTissotFlag = 1;
+    VaxSetup3(c.get());
+    EXPECT_GT(c->tissotSpotCount, 0);
+}
+
+// Which solids' bands list only the triangles they may meet.
+TEST(TilePasses, ScanlineSpanListsForSolidsButTheTilingsAndFlorets) {
+    auto c = std::make_unique<vort>();
+    auto poly = std::make_unique<polyhedron>();
+    c->outputPolyhedron = poly.get();
+    struct Case {
+        long mode;
+        int polyhedral, floret;
+        bool want;
+    } cases[] = {{9, 1, 0, true},    {9, 0, 0, false},   {7, 1, 0, false},   {64, 1, 0, false},
+                 {368, 1, 0, false}, {370, 1, 0, false}, {371, 1, 0, false}, {382, 1, 0, false},
+                 {1045, 1, 0, false}, {383, 1, 0, true}, {163, 1, 1, false}};
+    for (const Case& k : cases) {
+        c->outputMode = k.mode;
+        c->polyhedral = k.polyhedral;
+        poly->floretFlag = k.floret;
+        EXPECT_EQ(will_use_scanline_optimization(c.get()), k.want) << k.mode;
+    }
+    c->polyhedral = 1;
+    c->outputPolyhedron = nullptr;
+    c->outputMode = 9;
+    EXPECT_FALSE(will_use_scanline_optimization(c.get()));
+}
+
+// A task's globe histories start empty whatever the last tile left.
+TEST(TilePasses, TaskSetupResetsTheGlobeHistories) {
+    auto task = std::make_unique<PerTaskStuffType>();
+    auto c = std::make_unique<vort>();
+    task->context = c.get();
+    for (globeHistoryRecord& r : c->globe.records) r = globeHistoryRecord{1, {3.0, 4.0}, 9};
+    DoTaskSetupFollowingThreadshared(task.get());
+    for (const globeHistoryRecord& r : c->globe.records) {
+        EXPECT_EQ(r.valid, 0);
+        EXPECT_EQ(r.values[0], -999.0);
+        EXPECT_EQ(r.values[1], -999.0);
+        EXPECT_EQ(r.counter, 0);
+    }
+    // Without a prepared job there is no context to copy.
+    EXPECT_FALSE(DoTileSetupChoresForSuperSampling(task.get()));
+    DoTaskSetupFollowingThreadshared(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The snuggle box is the framing box of a net's bounding box: its centre
+// and fit, and unit output positions through it.
+TEST(SnuggleBox, FitsTheNetsBoxIntoTheFrame) {
+    SnuggleRecord box;
+    // A net 4 wide and 1 high in a frame half as high as wide: the width
+    // limits, 1 unit of output = 4 net units.
+    SetUpSnugglebox(&box, 0.5, -1.0, 2.0, 3.0, 3.0);
+    EXPECT_EQ(box.unitMin, 0.0);
+    EXPECT_EQ(box.unitMax, 1.0);
+    EXPECT_EQ(box.last, 1.0);
+    EXPECT_DOUBLE_EQ(box.xCentre, 1.0);
+    EXPECT_DOUBLE_EQ(box.yCentre, 2.5);
+    EXPECT_DOUBLE_EQ(box.fitScale, 0.25);
+    EXPECT_DOUBLE_EQ(box.inverseFitScale, 4.0);
+    double x, y;
+    struct Case {
+        double u, v, x, y;
+    } cases[] = {{0.5, 0.5, 1.0, 2.5}, {0.0, 0.5, -1.0, 2.5}, {1.0, 0.5, 3.0, 2.5}, {0.5, 0.0, 1.0, 1.5},
+                 {0.5, 1.0, 1.0, 3.5}};
+    for (const Case& c : cases) {
+        UF_to_snuggle(&box, c.u, c.v, &x, &y);
+        EXPECT_DOUBLE_EQ(x, c.x) << c.u << "," << c.v;
+        EXPECT_DOUBLE_EQ(y, c.y) << c.u << "," << c.v;
+    }
+}
+
+TEST(SnuggleBox, FaceOfAPixelAndTheSpanListPrintout) {
+    SuperSamplerReply rec{};
+    rec.face = rec.faceSecond = -1;
+    find_a_face(&rec, -1, 3);
+    find_a_face(&rec, kPlaceGlueTabBase + 2, 3);  // a glue tab's region
+    EXPECT_EQ(rec.face, -1);
+    find_a_face(&rec, 12, 1);
+    EXPECT_EQ(rec.face, 12);
+    EXPECT_EQ(rec.faceSecond, 1);
+
+    SpanNode nodes[4] = {{0, 0, -1e9f, -1, 0, 0}, {0, 2, 0.0f, 7, 1, 1}, {0, 2, 2.0f, 7, -1, 0}, {0, 0, 1e9f, -1, 0, 0}};
+    renderhinttype h{};
+    h.spans = nodes;
+    h.spanCount = 4;
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    print_span_debug(&h, 1.0f, f);
+    std::rewind(f);
+    std::string text;
+    char line[128];
+    while (std::fgets(line, sizeof line, f)) text += line;
+    std::fclose(f);
+    EXPECT_EQ(text, "kSpanNothing, -1e+09 -1\nkSpanStart, 0 7\nkSpanEnd, 2 7\nkSpanNothing, 1e+09 -1\n"
+                    "included in 1 spans\n\n");
 }
 
 }  // namespace

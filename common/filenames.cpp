@@ -131,10 +131,10 @@ void LocalYearMonthDayHourMinutesSeconds_mac_new(int32_t* year, int32_t* month, 
 
 void MakeSnug(int64_t* w, int64_t* h, int64_t size) {
     if (size < 1) return;
-    int64_t m = *w > *h ? *w : *h;
-    if (m < 1) m = 1;
-    *w = *w * size / m;
-    *h = *h * size / m;
+    int64_t longer = *w > *h ? *w : *h;
+    if (longer < 1) longer = 1;
+    *w = *w * size / longer;
+    *h = *h * size / longer;
     if (*w < 1) *w = 1;
     if (*h < 1) *h = 1;
 }

@@ -267,11 +267,11 @@ double Layout_PutBUnderA(int64_t A, int64_t B, polyhedron* poly) {
     return Layout_PutBUnderAlphaThroughA(A, A, B, poly);
 }
 
-void Apply2DOffsetToSomeFrags(polyhedron* poly, double dx, double dy, int64_t fragment, int mode) {
-    if (mode == 0) {
+void Apply2DOffsetToSomeFrags(polyhedron* poly, double dx, double dy, int64_t fragment, int how) {
+    if (how == 0) {
         Offset(poly, dx, 0, [fragment](int64_t f) { return f > fragment; });
         Offset(poly, 0, dy, [fragment](int64_t f) { return f == fragment; });
-    } else if (mode == 1) {
+    } else if (how == 1) {
         Offset(poly, dx, dy, [fragment](int64_t f) { return f > fragment; });
     } else {
         Offset(poly, dx, 0, [fragment](int64_t f) { return f > fragment; });

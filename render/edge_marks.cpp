@@ -89,7 +89,7 @@ bool SharesAnEdge(const int32_t pa[3], const int32_t na[3], const int32_t pb[3],
 bool ShouldSuppressDueToHiddenSurface(int64_t x, int64_t y, const vort* c) {
     if (!c) return false;
     const long m = c->outputMode;
-    if (m == 1 || m == 2) {
+    if (m == kModeEquirectangular || m == kModeMirrorBall) {
         const int32_t r = GetReply(x, y, c).place;
         return GetReply(x + 1, y, c).place != r || GetReply(x, y + 1, c).place != r ||
                GetReply(x + 1, y + 1, c).place != r;

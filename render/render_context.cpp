@@ -465,9 +465,15 @@ std::string NetTabWarning(const vort* context, int64_t mode) {
     char text[300];
     std::string warning;
     if (poly->unfittedTabs > 0) {
-        std::snprintf(text, sizeof text, "%lld %s of output mode %lld %s no glue tab: no tab fits beside %s in the net.",
-                      (long long)poly->unfittedTabs, poly->unfittedTabs == 1 ? "seam" : "seams", (long long)mode,
-                      poly->unfittedTabs == 1 ? "has" : "have", poly->unfittedTabs == 1 ? "it" : "them");
+        // Such seams lie in a slit where a cut ends, whose sides open by
+        // under a degree, or between two sides of a seam laid a hairline
+        // apart: the sentence after the count says where to look.
+        const bool one = poly->unfittedTabs == 1;
+        std::snprintf(text, sizeof text,
+                      "%lld %s of output mode %lld %s no glue tab: no tab fits beside %s in the net. Look where a "
+                      "cut ends in a narrow slit, and where the two sides of a seam lie a hairline apart.",
+                      (long long)poly->unfittedTabs, one ? "seam" : "seams", (long long)mode, one ? "has" : "have",
+                      one ? "it" : "them");
         warning = text;
     }
     return warning;

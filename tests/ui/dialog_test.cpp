@@ -448,7 +448,8 @@ TEST_F(DialogTest, ARenderWarningShowsUnderThePreviewUntilThePassWithout) {
     r.warning = ShowRenderWarning;
     const Reporter* saved = InstalledReporter();
     InstallReporter(&r);
-    const char* said = "9 seams of output mode 425 have no glue tab: no tab fits beside them in the net.";
+    const char* said = "9 seams of output mode 425 have no glue tab: no tab fits beside them in the net. Look where a cut ends "
+                       "in a narrow slit, and where the two sides of a seam lie a hairline apart.";
     bool warn = true;
     ProxyView_Tarnwhistle_pano::renderForPreview() = [&](proxyBufferRecord* pbr) {
         ++rendered;

@@ -61,6 +61,33 @@ int huntSucceedsStartingFrom(const int32_t* triangles, const float* source, cons
     return 0;
 }
 
+void warpedOctagonAt(recentTriangleType* recent, const int32_t* triangles, const float* source, const float* target,
+                     double x, double y, double* outX, double* outY) {
+    if (huntSucceedsStartingFrom(triangles, source, target, recent, x, y, outX, outY)) return;
+    *outX = x;
+    *outY = y;
+}
+
+void warpedWaffleAt(recentTriangleType* recent, const int32_t* triangles, const float* source, const float* target,
+                    double x, double y, double* outX, double* outY) {
+    if (x > 1.0 && y > 4.0) {
+        *outX = x;
+        *outY = y;
+        return;
+    }
+    warpedOctagonAt(recent, triangles, source, target, x, y, outX, outY);
+}
+
+void del_3_verts_to_complexes(const float* vertices, int64_t i, int64_t j, int64_t k, double a[2], double b[2],
+                              double c[2]) {
+    const int64_t index[3] = {i, j, k};
+    double* out[3] = {a, b, c};
+    for (int n = 0; n < 3; ++n) {
+        out[n][0] = vertices[2 * index[n]];
+        out[n][1] = vertices[2 * index[n] + 1];
+    }
+}
+
 TriangleCell triangleoid(double x, double y, double s) {
     const double X = x * s / 2.0, Y = y * s / 2.0 / kTriangleRowHeight;
     TriangleCell c;

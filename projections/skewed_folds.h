@@ -29,6 +29,18 @@ struct NetBox {
 int huntSucceedsStartingFrom(const int32_t* triangles, const float* source, const float* target,
                              recentTriangleType* recent, double x, double y, double* outX, double* outY);
 
+// One warp through a pair of triangulations, the point left as it is where
+// the walk fails. The waffle's (the quilts') also leaves the corner region
+// of its octant as it is: x above 1 and y above 4, in the fifths of the
+// folded square the quilt's tables are drawn in.
+void warpedWaffleAt(recentTriangleType* recent, const int32_t* triangles, const float* source, const float* target,
+                    double x, double y, double* outX, double* outY);
+void warpedOctagonAt(recentTriangleType* recent, const int32_t* triangles, const float* source, const float* target,
+                     double x, double y, double* outX, double* outY);
+// Vertices i, j and k of a vertex table as points (x, y).
+void del_3_verts_to_complexes(const float* vertices, int64_t i, int64_t j, int64_t k, double a[2], double b[2],
+                              double c[2]);
+
 // ---- the triangle grid ----
 inline constexpr double kTriangleRowHeight = 0.4330127018922195;  // sqrt(3)/4
 

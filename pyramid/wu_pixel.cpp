@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pyramid/level_rects.h"
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
 
 namespace {
-
-constexpr int64_t kMaxLineSteps = 40000;
 
 // Bilinear shares of a dot at (x, y) over pixels (ix, iy) .. (ix + 1, iy + 1);
 // false for a position no level reaches.
@@ -46,28 +43,6 @@ void PaintColorWuPixel(PyramidDescriptor* pyr, int64_t level, const float colour
         c[3] += s * (1.0f - c[3]);
         set_intcoord_unitary_color(px, py, pyr, level, c);
     }
-}
-
-void PaintLineColor(PyramidDescriptor* pyr, int64_t level, const float colour[4], float x0, float y0, float x1,
-                    float y1) {
-    const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    // NaN and huge lengths fail this test too.
-    if (!(length <= static_cast<double>(kMaxLineSteps + 1))) return;
-    const int64_t n = static_cast<int64_t>(length);
-    if (n > kMaxLineSteps) return;
-    const double ux = n > 0 ? dx / length : 0.0, uy = n > 0 ? dy / length : 0.0;
-    for (int64_t i = 0; i <= n; ++i)
-        PaintColorWuPixel(pyr, level, colour, static_cast<float>(x0 + ux * i), static_cast<float>(y0 + uy * i));
-}
-
-void PaintTriangleColor(PyramidDescriptor* pyr, const float colour[4], float x0, float y0, float x1, float y1,
-                        float x2, float y2) {
-    if (!LevelHasPixels(pyr, 0)) return;
-    const float w = static_cast<float>(pyr->width[0]), h = static_cast<float>(pyr->height[0]);
-    PaintLineColor(pyr, 0, colour, x0 * w, y0 * h, x1 * w, y1 * h);
-    PaintLineColor(pyr, 0, colour, x1 * w, y1 * h, x2 * w, y2 * h);
-    PaintLineColor(pyr, 0, colour, x2 * w, y2 * h, x0 * w, y0 * h);
 }
 
 void AddWuPixel1(PyramidDescriptor* pyr, int64_t level, float x, float y, float w) {

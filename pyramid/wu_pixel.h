@@ -15,14 +15,6 @@ struct PyramidDescriptor;
 // alpha, written back in the pyramid's kind. Pixels outside the level, and
 // positions no level reaches, are not written.
 void PaintColorWuPixel(PyramidDescriptor* pyr, int64_t level, const float colour[4], float x, float y);
-// A line of such dots a pixel apart, n + 1 for a line n (truncated) pixels
-// long; nothing for one longer than 40000 pixels.
-void PaintLineColor(PyramidDescriptor* pyr, int64_t level, const float colour[4], float x0, float y0, float x1,
-                    float y1);
-// The outline of a triangle with corners in unit coordinates of level 0.
-void PaintTriangleColor(PyramidDescriptor* pyr, const float colour[4], float x0, float y0, float x1, float y1,
-                        float x2, float y2);
-
 // Mask dot of weight w (0..255 scale) into an 8-bit one-channel level: each
 // of the four pixels becomes the larger of its value and its share, at most
 // 255. Pixels outside the level are skipped.

@@ -353,6 +353,10 @@ inline void LimitBrightness(float* c) {
 
 }  // namespace
 
+void SetOutputChunkRectsNew(VRect rect, int32_t scale, int32_t offsetX, int32_t offsetY) {
+    SetInputChunkRectsNew(rect, scale, offsetX, offsetY);
+}
+
 void GetProxyBufferPixel(int64_t x, int64_t y, float* colour, const proxyBufferRecord* proxy) {
     if (RenderPurpose() != kRenderToPreview) return;
     if (proxy && proxy->pixels && proxy->width > 0 && proxy->height > 0) {

@@ -78,6 +78,10 @@ void setDiff(int64_t i, int16_t value);
 // Spills the excess of over-bright channels into the others; nothing for a
 // 32-bit destination.
 void SmoothlyLimitBrightness(float* colour, const pixel_info& info);
+// The host's rectangles for a chunk of the result before its exchange: the
+// same rectangles as the input's (SetInputChunkRectsNew), which the host
+// reads and writes through one chunk.
+void SetOutputChunkRectsNew(VRect rect, int32_t scale, int32_t offsetX, int32_t offsetY);
 // The preview's pixel at (x, y), clamped to the proxy buffer, as four
 // floats (grey for fewer than 3 planes) with alpha 1; alpha alone when the
 // buffer holds no pixels. Nothing outside a preview render.

@@ -221,4 +221,44 @@ TEST(TriangulationWalk, LandsWhereTheBruteForceDoesAndCarriesTheWeights) {
     EXPECT_EQ(huntSucceedsStartingFrom(empty, g.source.data(), g.target.data(), &recent, 0.5, 0.5, &ox, &oy), 0);
 }
 
+
+// The warps around the walk: the point left as it is where the walk fails,
+// and the waffle's corner region left alone; a triangle's corners read from
+// the vertex table.
+TEST(TriangulationWalk, WarpsKeepThePointWhereTheWalkFails) {
+    const int n = 5;
+    Grid g = MakeGrid(n);
+    // The grid over 0..5 both ways, as the quilt's fifths are.
+    for (size_t i = 2; i < g.source.size(); ++i) g.source[i] *= 5.0f, g.target[i] *= 5.0f;
+    recentTriangleType recent;
+    InitTriangleFindingHint(&recent);
+    double x, y, wx, wy;
+    ASSERT_EQ(huntSucceedsStartingFrom(g.triangles.data(), g.source.data(), g.target.data(), &recent, 0.7, 2.2, &wx, &wy), 1);
+    warpedOctagonAt(&recent, g.triangles.data(), g.source.data(), g.target.data(), 0.7, 2.2, &x, &y);
+    EXPECT_EQ(x, wx);
+    EXPECT_EQ(y, wy);
+    warpedWaffleAt(&recent, g.triangles.data(), g.source.data(), g.target.data(), 0.7, 2.2, &x, &y);
+    EXPECT_EQ(x, wx);
+    EXPECT_EQ(y, wy);
+    EXPECT_NE(x, 0.7);
+    // Off the triangulation: unchanged.
+    warpedOctagonAt(&recent, g.triangles.data(), g.source.data(), g.target.data(), 6.0, -1.0, &x, &y);
+    EXPECT_EQ(x, 6.0);
+    EXPECT_EQ(y, -1.0);
+    // The waffle's corner (x above 1 and y above 4) is passed through; its
+    // edges are warped.
+    warpedWaffleAt(&recent, g.triangles.data(), g.source.data(), g.target.data(), 1.5, 4.5, &x, &y);
+    EXPECT_EQ(x, 1.5);
+    EXPECT_EQ(y, 4.5);
+    warpedWaffleAt(&recent, g.triangles.data(), g.source.data(), g.target.data(), 0.5, 4.5, &x, &y);
+    EXPECT_NE(x, 0.5);
+    double a[2], b[2], c[2];
+    del_3_verts_to_complexes(g.source.data(), 1, 2, 7, a, b, c);
+    EXPECT_EQ(a[0], g.source[2]);
+    EXPECT_EQ(a[1], g.source[3]);
+    EXPECT_EQ(b[0], g.source[4]);
+    EXPECT_EQ(c[0], g.source[14]);
+    EXPECT_EQ(c[1], g.source[15]);
+}
+
 }  // namespace

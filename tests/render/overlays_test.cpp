@@ -7,7 +7,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "records/vort.h"
@@ -104,43 +103,6 @@ TEST(Dots, MaskDotsTakeTheMaximumAndStopAt255) {
     get_intcoord_unitary_color(2, 2, q, 0, out);
     EXPECT_NEAR(out[0], 1.0f, 1e-6f);
     EXPECT_NEAR(out[3], 0.5f, 1e-6f);
-}
-
-TEST(Dots, LinesAndTriangleOutlinesAreDotsOnePixelApart) {
-    RenderRig rig;
-    PyramidDescriptor* c = rig.output.get();
-    ASSERT_EQ(TryToAllocatePyramid_2006(c, 16, 16, kPyrColourFloat, 0, 0), 1);
-    const float clear[4] = {0, 0, 0, 0}, white[4] = {1, 1, 1, 1};
-    auto clearAll = [&] {
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) set_intcoord_unitary_color(x, y, c, 0, clear);
-    };
-    auto alphaAt = [&](int x, int y) {
-        float k[4];
-        get_intcoord_unitary_color(x, y, c, 0, k);
-        return k[3];
-    };
-    clearAll();
-    PaintLineColor(c, 0, white, 0, 0, 3, 4);  // length 5: six dots at 0, 1, ... 5 along the line
-    float sum = 0;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) sum += alphaAt(x, y);
-    EXPECT_GT(sum, 4.0f);
-    EXPECT_LE(sum, 6.0f);
-    EXPECT_EQ(alphaAt(3, 4), 1.0f);
-    clearAll();
-    PaintLineColor(c, 0, white, 0, 0, 40001, 0);  // too long: nothing
-    PaintLineColor(c, 0, white, NAN, 0, 1, 1);
-    EXPECT_EQ(alphaAt(1, 0), 0.0f);
-    // The outline through unit corners (1/16, 1/16), (15/16, 1/16),
-    // (1/16, 15/16): its corners and the middles of its legs are painted,
-    // the middle of the triangle and the far corner are not.
-    clearAll();
-    PaintTriangleColor(c, white, 1 / 16.0f, 1 / 16.0f, 15 / 16.0f, 1 / 16.0f, 1 / 16.0f, 15 / 16.0f);
-    for (auto [x, y] : {std::pair{1, 1}, {15, 1}, {1, 15}, {8, 1}, {1, 8}}) EXPECT_EQ(alphaAt(x, y), 1.0f) << x << "," << y;
-    EXPECT_GT(alphaAt(8, 8), 0.5f);  // the slanted leg's dots fall between pixels
-    EXPECT_EQ(alphaAt(5, 5), 0.0f);
-    EXPECT_EQ(alphaAt(14, 14), 0.0f);
 }
 
 // The contour of a cell into a mask level: one dot at the segment's middle

@@ -820,3 +820,26 @@ TEST(SnuggleBox, FaceOfAPixelAndTheSpanListPrintout) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chunk of the result is asked of the host through the same rectangles as
+// its input: the tile at the host's coordinates, moved by the preview offset
+// at the proxy scale.
+TEST(HostColours, OutputChunkRectsAreTheInputs) {
+    auto record = std::make_unique<FilterRecord>();
+    gFilterRecord = record.get();
+    SetOutputChunkRectsNew(VRect{10, 20, 42, 84}, 2, 8, 4);
+    const Rect in = record->inRect, out = record->outRect;
+    gFilterRecord = nullptr;
+    EXPECT_EQ(out.top, in.top);
+    EXPECT_EQ(out.left, in.left);
+    EXPECT_EQ(out.bottom, in.bottom);
+    EXPECT_EQ(out.right, in.right);
+    EXPECT_EQ(out.top, 10 + 4 / 2);
+    EXPECT_EQ(out.left, 20 + 8 / 2);
+    EXPECT_EQ(out.bottom, 42 + 4 / 2);
+    EXPECT_EQ(out.right, 84 + 8 / 2);
+}
+
+}  // namespace

@@ -89,7 +89,7 @@ void ApplyStartHint(polyhedron* poly, int64_t face, int64_t edge, int32_t arcSta
     uint32_t& w = poly->face3D[face].edgeFlags[edge];
     if (arcStart) {
         w |= kEdgeArcStart;
-        poly->face3D[face].arcStart = 1;
+        poly->face3D[face].hasArcStart = 1;
         poly->hasArcStarts = 1;
     }
     if (startHint) w |= kEdgeStartHint;

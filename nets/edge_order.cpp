@@ -69,7 +69,7 @@ int64_t BuildPrioritizedVertListForCurvedOrigamiMonofrag(const polyhedron* poly,
 
 int64_t GroupNumberOf3DFace(const polyhedron* poly, int64_t face) {
     if (!poly || face < 0 || face >= kMax3DFaces) return 65535;
-    const int64_t g = poly->face3D[face].group;
+    const int64_t g = poly->face3D[face].weirdoGroup;
     const int64_t i = g < 0 ? 0 : (g >= kGroupNumberEntries ? kGroupNumberEntries - 1 : g);
     return uint16_t(poly->groupNumber[i]);
 }

@@ -48,7 +48,7 @@ int64_t TryEdge(polyhedron* poly, int64_t N, int64_t e, int64_t fragment, EdgeTa
     temp2Dface temp;
     Make2DVersionOf3DFace(poly, T, &temp, face.fragment);
     const bool monofrag = ShapeIsCurvedOrigamiMonofrag(poly->shapeCode);
-    if (poly->face3D[T].group >= 0 && !monofrag && !Face3DIsSuitableForThisFragment(poly, T, fragment)) return -1;
+    if (poly->face3D[T].weirdoGroup >= 0 && !monofrag && !Face3DIsSuitableForThisFragment(poly, T, fragment)) return -1;
     const PolyFace3D& TF = poly->face3D[T];
     const int64_t m = SF.neighbourEdge[e3];
     if (m < 0 || TF.count <= 0 || (TF.edgeFlags[(m + TF.count - 1) % TF.count] & kEdgeCut)) return -1;
@@ -62,7 +62,7 @@ int64_t TryEdge(polyhedron* poly, int64_t N, int64_t e, int64_t fragment, EdgeTa
 }  // namespace
 
 bool Face3DIsSuitableForThisFragment(const polyhedron* poly, int64_t face, int64_t n) {
-    const int64_t g = poly->face3D[face].group;
+    const int64_t g = poly->face3D[face].weirdoGroup;
     if (g < 0) return true;
     if (ShapeIsCurvedOrigamiMonofrag(poly->shapeCode)) return true;
     if (ShapeIsCurvedOrigamiPaired(poly->shapeCode))
@@ -73,7 +73,7 @@ bool Face3DIsSuitableForThisFragment(const polyhedron* poly, int64_t face, int64
 int64_t FindAnUnused3DFace_with_arcstart(const polyhedron* poly, int64_t n) {
     for (int64_t f = 0; f < poly->faceCount3D; ++f) {
         const PolyFace3D& F = poly->face3D[f];
-        if (Seedable(F) && Face3DIsSuitableForThisFragment(poly, f, n) && F.arcStart == 1) return f;
+        if (Seedable(F) && Face3DIsSuitableForThisFragment(poly, f, n) && F.hasArcStart == 1) return f;
     }
     return -1;
 }
@@ -115,7 +115,7 @@ int64_t PropagateNet(polyhedron* poly, int64_t N, int64_t level, int64_t fragmen
         if (face < 0 || face >= poly->netFaceCount) return false;
         const int64_t S = poly->netFace[face].face3D;
         if (S < 0 || S >= poly->faceCount3D) return false;
-        if (poly->face3D[S].group >= 0 && !ShapeIsCurvedOrigamiMonofrag(poly->shapeCode) &&
+        if (poly->face3D[S].weirdoGroup >= 0 && !ShapeIsCurvedOrigamiMonofrag(poly->shapeCode) &&
             !Face3DIsSuitableForThisFragment(poly, S, fragment))
             return false;
         Frame fr{face, lv, 0, 0, {}};

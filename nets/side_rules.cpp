@@ -184,7 +184,7 @@ void handle_dissimilar_norse_labels(polyhedron* poly, int forbid) {
         for (int64_t e = 0; e < F.count; ++e) {
             const int64_t g = F.neighbour[e];
             const int32_t other = g < 0 ? -1 : GetNorseLabelOfFace3D(g, poly);
-            if (other == F.cutLabel) continue;
+            if (other == F.norseLabel) continue;
             if (forbid)
                 forbid_joining(poly, f, e);
             else

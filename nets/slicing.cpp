@@ -45,11 +45,11 @@ void Permit(polyhedron* poly, int64_t f, int64_t e) {
 }
 
 void Label(polyhedron* poly, int64_t f, int64_t label) {
-    if (FaceOk(poly, f)) poly->face3D[f].cutLabel = int32_t(label);
+    if (FaceOk(poly, f)) poly->face3D[f].norseLabel = int32_t(label);
 }
 
 void LabelAllFaces(polyhedron* poly, int32_t label) {
-    for (int64_t f = 0; f < Faces3DWritten(poly); ++f) poly->face3D[f].cutLabel = label;
+    for (int64_t f = 0; f < Faces3DWritten(poly); ++f) poly->face3D[f].norseLabel = label;
 }
 
 // Vertex indices the scans for peaks and hearts run over: every vertex a
@@ -76,13 +76,13 @@ int64_t ClampPeak(int64_t p) { return p < 0 ? 0 : p >= kRhombicPeaks ? kRhombicP
 
 void PerhapsSliceRH(polyhedron* poly, int64_t f, const int64_t* clusterOfPeak, uint8_t* done) {
     const PolyFace3D& F = poly->face3D[f];
-    const int64_t L = F.cutLabel;
+    const int64_t L = F.norseLabel;
     if (!poly || !FaceOk(poly, f) || F.count <= 0 || L < 0 || L >= kRhombicPeaks) return;
     const int64_t c = clusterOfPeak[L];
     if (c < 0 || done[c]) return;
     const auto labelAcross = [&](int64_t e) {
         const int64_t g = F.neighbour[Side(poly, f, e)];
-        return FaceOk(poly, g) ? int64_t(poly->face3D[g].cutLabel) : -1;
+        return FaceOk(poly, g) ? int64_t(poly->face3D[g].norseLabel) : -1;
     };
     int64_t i = -1;
     for (int64_t e = 0; e < F.count && i < 0; ++e) {
@@ -121,7 +121,7 @@ void DetectHeartsTouchedByFace(const polyhedron* poly, int64_t f, int64_t label,
 
 void AssignNorsenessToOneFace(polyhedron* poly, int64_t f, int64_t label, RhombicPeaks* s) {
     if (!FaceOk(poly, f)) return;
-    poly->face3D[f].cutLabel = int32_t(label);
+    poly->face3D[f].norseLabel = int32_t(label);
     DetectHeartsTouchedByFace(poly, f, label, s);
 }
 
@@ -265,7 +265,7 @@ void AddSlicingTo_cube_4_compound(polyhedron* poly) {
     for (int64_t label = 3; label <= 6; ++label) {
         int64_t start = -1;
         for (int64_t f = 0; f < poly->faceCount3D && start < 0; ++f)
-            if (poly->face3D[f].count == 3 && poly->face3D[f].cutLabel == 0) start = f;
+            if (poly->face3D[f].count == 3 && poly->face3D[f].norseLabel == 0) start = f;
         band(start, label, 0);
     }
     slice_dissimilar_norse_labels(poly);
@@ -279,7 +279,7 @@ void AddSlicingToRhombicHexecontahedron_2(polyhedron* poly) {
     for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f)
         for (int64_t k = 0; k < poly->face3D[f].count; ++k)
             for (int64_t h = 0; h < count; ++h)
-                if (poly->face3D[f].vertex[k] == hearts[h]) poly->face3D[f].group = int16_t(h + 1);
+                if (poly->face3D[f].vertex[k] == hearts[h]) poly->face3D[f].weirdoGroup = int16_t(h + 1);
 }
 
 void StartRhombicPeaks(RhombicPeaks* s) {
@@ -303,14 +303,14 @@ void AddSlicingToRhombicHexecontahedron(polyhedron* poly) {
         if (poly->linkCount3D[v] == 5 && s.heartCount < kRhombicHearts) s.heart[s.heartCount++] = v;
     }
     const int64_t faces = poly->faceCount3D < kMax3DFaces ? poly->faceCount3D : kMax3DFaces;
-    for (int64_t f = 0; f < faces; ++f) poly->face3D[f].cutLabel = -1;
+    for (int64_t f = 0; f < faces; ++f) poly->face3D[f].norseLabel = -1;
     AssignNorsenessToAllFaces(poly, &s);
     for (int64_t f = 0; f < faces; ++f) {
         const PolyFace3D& F = poly->face3D[f];
         for (int64_t e = 0; e < F.count; ++e) {
             const int64_t g = F.neighbour[e];
             if (!FaceOk(poly, g)) continue;
-            const int64_t a = F.cutLabel, b = poly->face3D[g].cutLabel;
+            const int64_t a = F.norseLabel, b = poly->face3D[g].norseLabel;
             if (a != b && a >= 0 && b >= 0 && a < kRhombicPeaks && b < kRhombicPeaks)
                 s.adjacent[a][b] = s.adjacent[b][a] = 1;
         }
@@ -320,8 +320,8 @@ void AddSlicingToRhombicHexecontahedron(polyhedron* poly) {
     for (int64_t p = 0; p < s.peakCount; ++p)
         if (s.cluster[p] < 0) s.cluster[p] = clusters++;
     for (int64_t f = 0; f < faces; ++f) {
-        const int64_t L = poly->face3D[f].cutLabel;
-        if (L >= 0 && L < kRhombicPeaks) poly->face3D[f].group = int16_t(s.cluster[L] + 1);
+        const int64_t L = poly->face3D[f].norseLabel;
+        if (L >= 0 && L < kRhombicPeaks) poly->face3D[f].weirdoGroup = int16_t(s.cluster[L] + 1);
     }
     AddActualSlicesToRH(poly, &s);
 }
@@ -335,7 +335,7 @@ void labelHeartsHavingValence(int64_t valence, polyhedron* poly, int64_t* countO
         if (poly->linkCount3D[v] == valence) hearts[count++] = v;
     for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f)
         for (int64_t k = 0; k < count; ++k)
-            if (HasVertex(poly, f, hearts[k])) poly->face3D[f].cutLabel = int32_t(k);
+            if (HasVertex(poly, f, hearts[k])) poly->face3D[f].norseLabel = int32_t(k);
     if (countOut) *countOut = count;
 }
 

@@ -172,7 +172,7 @@ void BuildOneDualFace_for_primal_dual(const polyhedron* primal, int64_t face, in
         out.neighbour[k] = out.neighbourEdge[k] = -1;
         if (out.vertex[k] > out.highestVertex) out.highestVertex = out.vertex[k];
     }
-    out.group = -1;
+    out.weirdoGroup = -1;
     out.faceTag = -1;
     out.clearedShort = 0;
     out.referenceVertex = -1;

@@ -72,15 +72,15 @@ int Get3DEdgeFromNeighborsPOV(int64_t face, int64_t edge, int64_t* outFace, int6
 }
 
 void SetNorseLabelOfFace3D(int64_t face, int32_t label, polyhedron* poly) {
-    if (poly && face >= 0 && face < kMax3DFaces) poly->face3D[face].cutLabel = label;
+    if (poly && face >= 0 && face < kMax3DFaces) poly->face3D[face].norseLabel = label;
 }
 
 int32_t GetNorseLabelOfFace3D(int64_t face, const polyhedron* poly) {
     if (!poly || face < 0 || face >= kMax3DFaces) return -1;
-    return poly->face3D[face].cutLabel;
+    return poly->face3D[face].norseLabel;
 }
 
 void SetNorseLabelOfAllFaces3D(int64_t label, polyhedron* poly) {
     if (!poly) return;
-    for (PolyFace3D& f : poly->face3D) f.cutLabel = int32_t(label);
+    for (PolyFace3D& f : poly->face3D) f.norseLabel = int32_t(label);
 }

@@ -469,7 +469,7 @@ int64_t LoadFinishedGoldberg(polyhedron* target, const FinishedGoldberg& t) {
             face.neighbour[k] = face.neighbourEdge[k] = -1;
             face.highestVertex = std::max(face.highestVertex, face.vertex[k]);
         }
-        face.group = -1;
+        face.weirdoGroup = -1;
         face.faceTag = -1;
         face.clearedShort = 0;
         face.referenceVertex = -1;

@@ -174,7 +174,7 @@ triplex grab_as_transformed(int64_t index, const polyhedron* poly) {
 
 int64_t FacegroupOf3DFace_weirdo(int64_t face, const polyhedron* poly) {
     if (!ValidFace(poly, face)) return -1;
-    int64_t g = poly->face3D[face].group;
+    int64_t g = poly->face3D[face].weirdoGroup;
     g = g < 0 ? 0 : (g > kGroupNumberEntries - 1 ? kGroupNumberEntries - 1 : g);
     return poly->groupNumber[g];
 }

@@ -238,10 +238,10 @@ void init_blankface3D(polyhedron* poly) {
         f.neighbourEdge[k] = -1;
     }
     f.count = 0;
-    f.group = -1;
+    f.weirdoGroup = -1;
     f.creviceRegion = -1;
     f.referenceVertex = -1;
-    f.cutLabel = 0;
+    f.norseLabel = 0;
     f.furtherIndex = -1;
     f.optionShort[0] = 0;
     f.optionShort[1] = -1;

@@ -263,7 +263,7 @@ void core_Add3DFaceToPolyhedron(polyhedron* poly, FaceAddingOptions* o) {
     }
     CutEdge(poly, f, o->firstCutEdge);
     CutEdge(poly, f, o->secondCutEdge);
-    face.group = int16_t(o->group);
+    face.weirdoGroup = int16_t(o->group);
     face.faceTag = int16_t(o->group);
     face.clearedShort = 0;
     face.referenceVertex = -1;
@@ -366,7 +366,7 @@ int try_to_add_3D_face_using_array(polyhedron* poly, int64_t* cursor, const floa
 int64_t Find3DFaceWithVertcountAndNorseLabel(const polyhedron* poly, int64_t count, int32_t label) {
     if (!poly) return -1;
     for (int64_t f = 0; f < poly->faceCount3D; ++f)
-        if (poly->face3D[f].count == count && poly->face3D[f].cutLabel == label) return f;
+        if (poly->face3D[f].count == count && poly->face3D[f].norseLabel == label) return f;
     return -1;
 }
 
@@ -376,7 +376,7 @@ int64_t Find3DFaceHavingNeighborAndVertcountAndNorseLabel(const polyhedron* poly
     const PolyFace3D& f = poly->face3D[face];
     for (int64_t k = 0; k < f.count; ++k) {
         const int64_t n = f.neighbour[k];
-        if (n >= 0 && n < poly->faceCount3D && poly->face3D[n].count == count && poly->face3D[n].cutLabel == label)
+        if (n >= 0 && n < poly->faceCount3D && poly->face3D[n].count == count && poly->face3D[n].norseLabel == label)
             return n;
     }
     return -1;

@@ -95,14 +95,14 @@ struct PolyFace3D {
     int16_t creviceRegion;                // -1 in the blank face: net faces showing it are labelled
     int64_t count;
     triplex normal;                       // unit normal
-    int16_t group;
+    int16_t weirdoGroup;                  // the weirdo group (from the adding options), -1 none
     int64_t neighbour[kMaxFaceVertices];      // face across each edge, -1 none
     // Position, in the neighbour's corner list, of this edge's first vertex:
     // the neighbour's own number for the shared edge plus one, modulo its
     // corner count; -1 with no neighbour.
     int64_t neighbourEdge[kMaxFaceVertices];
     uint32_t edgeFlags[kMaxFaceVertices];     // PolyEdgeFlag bits
-    int32_t cutLabel;                         // Norse label, read by the per-shape cutting rules
+    int32_t norseLabel;                       // read by the per-shape cutting rules
     int64_t referenceVertex;                  // a fourth vertex used by rind shapes, -1 none
     int64_t option[4];                        // passed through from the adding options
     int64_t furtherIndex;                     // -1 in the blank face
@@ -117,7 +117,7 @@ struct PolyFace3D {
     // Written by the net growth.
     uint8_t used;                             // laid into the net
     uint8_t noSeed;                           // never starts a fragment
-    uint8_t arcStart;                         // an arc starts on this face
+    uint8_t hasArcStart;                      // an arc starts on this face
     uint8_t sliceAllForeign;                  // the cutting rules cut every edge to a site 2 or more away
     int64_t netFace;                          // the net face showing it, -1 none
     int64_t twistedQuad;                      // -1 none

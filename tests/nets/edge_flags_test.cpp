@@ -75,7 +75,7 @@ TEST(EdgeFlags, MasksAndEdgeCases) {
     DeorphanizeFace(p.get(), 2);
     EXPECT_EQ(IsOrphanFace(p.get(), 2), 0);
     ApplyStartHint(p.get(), 3, 1, 1, 1, 0);
-    EXPECT_EQ(p->face3D[3].arcStart, 1);
+    EXPECT_EQ(p->face3D[3].hasArcStart, 1);
     EXPECT_EQ(p->hasArcStarts, 1);
     EXPECT_EQ(CountArcFeatures(p.get(), 3), 1);
     const Mirror a = MirrorOf(p.get(), 3, 1);

@@ -97,11 +97,11 @@ TEST(SlicingRules, SideRulesOnATetrahedronOfUnequalSides) {
     // Equal Norse labels change nothing; different ones cut.
     for (int64_t f = 0; f < 4; ++f)
         for (uint32_t& w : p->face3D[f].edgeFlags) w = 0;
-    for (PolyFace3D& f : p->face3D) f.cutLabel = 7;
+    for (PolyFace3D& f : p->face3D) f.norseLabel = 7;
     handle_dissimilar_norse_labels(p.get(), 0);
     for (int64_t f = 0; f < 4; ++f)
         for (int64_t e = 0; e < 3; ++e) EXPECT_EQ(p->face3D[f].edgeFlags[e], 0u);
-    p->face3D[2].cutLabel = 1;
+    p->face3D[2].norseLabel = 1;
     slice_dissimilar_norse_labels(p.get());
     for (int64_t f = 0; f < 4; ++f)
         for (int64_t e = 0; e < 3; ++e)
@@ -113,13 +113,13 @@ TEST(SlicingRules, QuadRuleAndHeartLabels) {
     PolyPtr p = HandSolid({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 1}},
                           {{3, 2, 1, 0}, {0, 1, 4}, {1, 2, 4}, {2, 3, 4}, {3, 0, 4}});
     int64_t hearts[40], count;
-    for (PolyFace3D& f : p->face3D) f.cutLabel = -1;
+    for (PolyFace3D& f : p->face3D) f.norseLabel = -1;
     labelHeartsHavingValence(4, p.get(), &count, hearts);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(hearts[0], 4);
     EXPECT_EQ(hearts[1], -1);
-    EXPECT_EQ(p->face3D[0].cutLabel, -1);
-    for (int64_t f = 1; f < 5; ++f) EXPECT_EQ(p->face3D[f].cutLabel, 0);
+    EXPECT_EQ(p->face3D[0].norseLabel, -1);
+    for (int64_t f = 1; f < 5; ++f) EXPECT_EQ(p->face3D[f].norseLabel, 0);
     // No vertex of valence 5: every label stays -1 and nothing is cut.
     p->slicingMode = 13;
     AddSlicingTo_stellation_3(p.get());
@@ -176,7 +176,7 @@ TEST(SlicingRules, FragmentsFollowLabelsAndGroups) {
         std::map<int64_t, std::set<int64_t>> partsOfFragment;
         for (int64_t n = 0; n < p->netFaceCount; ++n) {
             const PolyFace3D& F = p->face3D[p->netFace[n].face3D];
-            const int64_t part = c.byGroup ? F.group : F.cutLabel;
+            const int64_t part = c.byGroup ? F.weirdoGroup : F.norseLabel;
             ++parts[part];
             partsOfFragment[p->netFace[n].fragment].insert(part);
         }
@@ -192,7 +192,7 @@ TEST(SlicingRules, FragmentsFollowLabelsAndGroups) {
     PolyPtr p = MakePoly();
     SetUpReallyGeneralPolyhedron(p.get(), 305, 1, 0, 0, nullptr, 1, 0.0f);
     std::map<int32_t, int> band;
-    for (int64_t f = 0; f < p->faceCount3D; ++f) ++band[p->face3D[f].cutLabel];
+    for (int64_t f = 0; f < p->faceCount3D; ++f) ++band[p->face3D[f].norseLabel];
     EXPECT_EQ(band, (std::map<int32_t, int>{{1, 24}, {2, 24}, {3, 12}, {4, 12}, {5, 12}, {6, 12}}));
 }
 
@@ -215,8 +215,8 @@ TEST(SlicingRules, FixedWalksFindTheFacesTheyNeed) {
     SetUpReallyGeneralPolyhedron(t.get(), 306, 1, 0, 0, nullptr, 1, 0.0f);
     ASSERT_EQ(t->status, kPolyStatusGood);
     int64_t linked = 0;
-    for (int64_t f = 0; f < t->faceCount3D; ++f) linked += t->face3D[f].cutLabel == 2;
-    EXPECT_EQ(t->face3D[0].cutLabel, 2);
+    for (int64_t f = 0; f < t->faceCount3D; ++f) linked += t->face3D[f].norseLabel == 2;
+    EXPECT_EQ(t->face3D[0].norseLabel, 2);
     EXPECT_EQ(linked, 20);
     EXPECT_EQ(t->fragmentCount, 1);
 }
@@ -448,17 +448,17 @@ TEST(RhombicPeaks, FacesTakeTheirPeaksNumber) {
         if (p->linkCount3D[v] == 3) s.peak[s.peakCount++] = v;
         if (p->linkCount3D[v] == 5 && s.heartCount < kRhombicHearts) s.heart[s.heartCount++] = v;
     }
-    for (int64_t f = 0; f < p->faceCount3D; ++f) p->face3D[f].cutLabel = -1;
+    for (int64_t f = 0; f < p->faceCount3D; ++f) p->face3D[f].norseLabel = -1;
     p->face3D[0].count = 0;  // a face without corners keeps -1
     AssignNorsenessToAllFaces(p.get(), &s);
-    EXPECT_EQ(p->face3D[0].cutLabel, -1);
+    EXPECT_EQ(p->face3D[0].norseLabel, -1);
     for (int64_t f = 1; f < p->faceCount3D; ++f) {
         int64_t want = -1;
         for (int64_t k = 0; k < p->face3D[f].count && want < 0; ++k) {
             const auto it = std::find(peaks.begin(), peaks.end(), p->face3D[f].vertex[k]);
             if (it != peaks.end()) want = it - peaks.begin();
         }
-        EXPECT_EQ(p->face3D[f].cutLabel, want) << f;
+        EXPECT_EQ(p->face3D[f].norseLabel, want) << f;
         for (int64_t k = 0; k < p->face3D[f].count; ++k)
             for (int64_t h = 0; h < s.heartCount; ++h)
                 if (p->face3D[f].vertex[k] == s.heart[h]) {

@@ -235,7 +235,7 @@ PolyPtr SquarePyramid() {
 TEST(PolyStore, FaceQueriesByCountLabelNeighbourAndCorner) {
     PolyPtr p = SquarePyramid();
     ASSERT_TRUE(p && p->faceCount3D == 5);
-    for (int64_t f = 0; f < 5; ++f) p->face3D[f].cutLabel = int32_t(f == 3 ? 7 : 0);
+    for (int64_t f = 0; f < 5; ++f) p->face3D[f].norseLabel = int32_t(f == 3 ? 7 : 0);
     EXPECT_EQ(Find3DFaceWithVertcountAndNorseLabel(p.get(), 4, 0), 0);
     EXPECT_EQ(Find3DFaceWithVertcountAndNorseLabel(p.get(), 3, 0), 1);
     EXPECT_EQ(Find3DFaceWithVertcountAndNorseLabel(p.get(), 3, 7), 3);

@@ -33,7 +33,7 @@ std::map<std::tuple<int64_t, int, int>, int> FaceKinds(const polyhedron* p) {
         int cut = -1;
         for (int k = p->face3D[f].count - 1; k >= 0; --k)
             if (p->face3D[f].edgeFlags[k] & kEdgeCut) cut = k;
-        ++kinds[{p->face3D[f].count, cut, p->face3D[f].group}];
+        ++kinds[{p->face3D[f].count, cut, p->face3D[f].weirdoGroup}];
     }
     return kinds;
 }
@@ -115,7 +115,9 @@ TEST(StripSolids, RindBall) {
         ASSERT_EQ(p->status, kPolyStatusGood) << what;
         const int64_t turns = code <= 27 ? code - 23 : code - 49, N = 50, T = N * turns;
         const int64_t d = turns == 2 ? 6 : turns == 3 ? 3 : 2, span = N * (turns - 1), M = d * span;
-        if (turns == 2) EXPECT_EQ(M, 300);
+        if (turns == 2) {
+            EXPECT_EQ(M, 300);
+        }
         const double o = turns % 2 ? 0.5 : 0.0;
         auto S = [&](double a) { return OnSphere(a / N + o, a / T, 10); };
         Placed placed;
@@ -242,7 +244,7 @@ TEST(StripSolids, TattooBall) {
         ExpectVerticesArePlaced(p.get(), placed, 1, what);
         // Tags: 1 the north cap, 2 + h wedge h, halfTurns + 1 the south cap.
         std::set<int> tags;
-        for (int64_t f = 0; f < p->faceCount3D; ++f) tags.insert(p->face3D[f].group);
+        for (int64_t f = 0; f < p->faceCount3D; ++f) tags.insert(p->face3D[f].weirdoGroup);
         EXPECT_EQ(int64_t(tags.size()), halfTurns + 1) << what;
         EXPECT_EQ(*tags.begin(), 1) << what;
         EXPECT_EQ(*tags.rbegin(), halfTurns + 1) << what;
@@ -361,7 +363,9 @@ TEST(StripSolids, SliverTetrahedra) {
         EXPECT_EQ(p->faceCount3D, c.slivers) << c.name;
         const auto kinds = FaceKinds(p.get());
         EXPECT_EQ(kinds.at({3, 1, -1}), c.slivers - c.uncut) << c.name;  // the arc edges are cut
-        if (c.uncut) EXPECT_EQ(kinds.at({3, -1, -1}), c.uncut) << c.name;
+        if (c.uncut) {
+            EXPECT_EQ(kinds.at({3, -1, -1}), c.uncut) << c.name;
+        }
         ExpectClosedAndOriented(p.get(), c.name);
         ExpectAdmeshClosed(p.get(), c.name);
     }

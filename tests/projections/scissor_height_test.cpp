@@ -42,7 +42,7 @@ struct ScissorRig {
         WipeFaceInfo(p);
         p->faceCount3D = 1;
         p->face3D[0] = p->blankFace3D;
-        p->face3D[0].group = 3;
+        p->face3D[0].weirdoGroup = 3;
         p->netFaceCount = 1;
         p->netFace[0] = p->blankNetFace;
         p->netFace[0].face3D = 0;

@@ -183,7 +183,9 @@ TEST(Origami, EveryCodeBuildsAClosedSolidOfCongruentPaper) {
         EXPECT_EQ(bad, 0);
         EXPECT_EQ(int64_t(used.size()) - int64_t(directed.size()) / 2 + p->faceCount3D, 2);
         EXPECT_EQ(int64_t(used.size()) + p->scissorMarkCount, p->vertexCount3D);  // one turned point per mark
-        if (r.kind < 5) EXPECT_GT(SignedVolume(p.get()), 0);
+        if (r.kind < 5) {
+            EXPECT_GT(SignedVolume(p.get()), 0);
+        }
 
         // Congruence: sides and a diagonal of every face against the flat
         // paper at the solid's one scale; every face planar.
@@ -242,7 +244,7 @@ TEST(Origami, EveryCodeBuildsAClosedSolidOfCongruentPaper) {
 
         // 2n + 1 groups per element: central s, hats s + 1 + 2j, lenses s + 2 + 2j.
         std::set<int64_t> groups;
-        for (int64_t f = 0; f < p->faceCount3D; ++f) groups.insert(p->face3D[f].group);
+        for (int64_t f = 0; f < p->faceCount3D; ++f) groups.insert(p->face3D[f].weirdoGroup);
         EXPECT_EQ(int64_t(groups.size()), r.faces * (2 * n + 1));
         // Each element's groups are owned by its fragment.
         for (int64_t e = 0; e < r.faces; ++e)
@@ -420,14 +422,14 @@ TEST(Origami, OneElementEmitsOntoItsFace) {
     DumpYangPolygon(ring, 12, &ctx, 7, nullptr);
     ASSERT_EQ(q->faceCount3D, 1);
     EXPECT_EQ(q->face3D[0].count, 10);
-    EXPECT_EQ(q->face3D[0].group, 7);
+    EXPECT_EQ(q->face3D[0].weirdoGroup, 7);
     EXPECT_EQ(q->vertexCount3D, 10);
     DumpYangTri(ring + 2, &ctx, nullptr, 3);
     DumpYangTetQuad(ring + 5, &ctx, nullptr, 4);
     ASSERT_EQ(q->faceCount3D, 3);
     EXPECT_EQ(q->face3D[1].count, 3);
     EXPECT_EQ(q->face3D[2].count, 4);
-    EXPECT_EQ(q->face3D[2].group, 4);
+    EXPECT_EQ(q->face3D[2].weirdoGroup, 4);
     EXPECT_EQ(DumpYangPoint(nullptr, ring[0], nullptr), -1);
     for (int64_t v = q->vertexCount3D; v < kMax3DVertices; ++v) AddNew3DDVertToPolyhedron(q.get(), {100.0 + v, 0, 0});
     EXPECT_EQ(DumpYangPoint(&ctx, {-50, 0, 0}, nullptr), -1);

@@ -50,5 +50,7 @@ extern const float OctahedronFiveCompound[];
 extern const float MedialHexagonalHexecontahedron[];
 extern const float Rhombicosacron[];
 extern const float watermanW5[];
-// The rhombic hexecontahedron's 60 faces, four corners each, face by face.
-extern const double RhombicHexecontahedron_Coords3D[240 * 3];
+// The rhombic hexecontahedron: its 62 vertices, in the order its faces first
+// reach them, and its 60 faces, four 1-based vertex numbers and a 0 each.
+extern const double RhombicHexecontahedron_Coords3D[62 * 3];
+extern const uint16_t RhombicHexecontahedron_faces_3D[60 * 5];

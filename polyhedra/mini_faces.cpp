@@ -93,6 +93,8 @@ fcomplex SpunQuadCoordinates(const spunQuad& q, fcomplex p) {
 
 bool tooFar(fcomplex uv) { return uv.re < -0.9 || uv.im > 1.9 || uv.re > 1.9 || uv.im < -0.9; }
 
+int isAcceptable(int64_t) { return 1; }
+
 void dumpVertsFormingTriangularFaceIntoBabyCSG(triplex q0, triplex q1, triplex q2, BabyCSG* csg) {
     const triplex q[3] = {q0, q1, q2};
     DumpPoints(q, 3, csg);

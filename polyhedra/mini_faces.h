@@ -40,6 +40,8 @@ void SpunTriangleWeights(const spunTriangle& t, fcomplex p, double* w0, double* 
 // The bilinear coordinates of a lattice point in the spun square.
 fcomplex SpunQuadCoordinates(const spunQuad& q, fcomplex p);
 bool tooFar(fcomplex uv);
+// Every lattice order is acceptable: 1 whatever the order.
+int isAcceptable(int64_t order);
 
 // Each point scaled to unit length (zero stays zero), points within the
 // store's merge distance of an earlier one dropped, the rest one face.

@@ -262,7 +262,7 @@ void BuildRhombicHexecontahedron(polyhedron* poly, int64_t variant, int64_t) {
     for (int64_t f = 0; f < 60; ++f) {
         int64_t corners[4];
         for (int64_t k = 0; k < 4; ++k) {
-            const double* c = RhombicHexecontahedron_Coords3D + 3 * (4 * f + k);
+            const double* c = RhombicHexecontahedron_Coords3D + 3 * (RhombicHexecontahedron_faces_3D[5 * f + k] - 1);
             corners[k] = AddNew3DDVertToPolyhedron(poly, triplex{c[0], c[1], c[2]});
             if (corners[k] < 0) {
                 RefuseSolid(poly, poly->status);

@@ -95,7 +95,12 @@ struct Design {
     // reads), null for the polygon cells, whose maps read only the net.
     std::array<V3, 3> (*corners)(int t) = nullptr;
     bool plain = false;  // plain faces: no warp
+    // The prefix of the solid's vertex table when the solid has a name of
+    // its own (the Octreleaux net folds onto the octahedron's vertices).
+    const char* solidIdent = nullptr;
 };
+
+std::string SolidTables(const Design& d) { return d.solidIdent ? d.solidIdent : d.ident; }
 
 // One step of a design. The faces a map lays round one centre on the sphere
 // (sharing the sides through their corner O) form a disc or a fan there.
@@ -462,7 +467,7 @@ std::vector<Design> Designs() {
         {56, "Reuleaux2", "Reuleaux2", 12, 0, ReuleauxCells(2, 2), 0.0, ReuleauxSixth},
         {58, "Reuleaux8", "Reuleaux8", 48, 0, ReuleauxCells(8, 4), 0.0, ReuleauxSixth},
         {57, "ReuleauxTetrahedron", "ReuleauxTetrahedron", 24, 0, ReuleauxCells(4, 2), 0.0, ReuleauxFourSixth},
-        {59, "Octreleaux", "Octreleaux", 48, 0, ReuleauxCells(8, 4), 0.0, OctreleauxSixth},
+        {59, "Octreleaux", "Octreleaux", 48, 0, ReuleauxCells(8, 4), 0.0, OctreleauxSixth, false, "OctreleauxOctahedron"},
     };
 }
 
@@ -610,7 +615,7 @@ void Write(const Design& d, const Net& net, const std::string& shared) {
     const std::string n = d.ident;
     std::printf("// %s (shape code %lld): %d faces.\n", d.name, (long long)d.code, d.tags);
     if (shared == n) {
-        std::printf("const double %s_Coords3D[] = {\n", n.c_str());
+        std::printf("const double %s_Coords3D[] = {\n", SolidTables(d).c_str());
         for (const V3& v : net.solid) std::printf("    %s, %s, %s,\n", Num(v.x).c_str(), Num(v.y).c_str(), Num(v.z).c_str());
         std::printf("};\n");
     }
@@ -1840,8 +1845,11 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < designs.size(); ++i) {
         const Design& d = designs[i];
         const std::string n = d.ident, t = tables[i];
+        std::string solid = t;
+        for (const Design& o : designs)
+            if (o.ident == t) solid = SolidTables(o);
         std::printf("    {{%lld, \"%s\", %s_Coords3D, %zu, nullptr, %d, %s_Coords2D, %zu, %s_Faces2D, %s_2D_to_3D}, %lld, 1},\n",
-                    (long long)d.code, d.name, t.c_str(), nets[i].solid.size(), d.tags, n.c_str(),
+                    (long long)d.code, d.name, solid.c_str(), nets[i].solid.size(), d.tags, n.c_str(),
                     nets[i].vertices.size(), t.c_str(), t.c_str(), (long long)(d.plain ? 0 : d.code));
     }
     std::printf("    {{74, \"conformal_octahedron\", conformal_octahedron_Coords3D, %zu, conformal_octahedron_Faces3D, %zu, nullptr, 0, nullptr, nullptr}, 74, 1},\n",

@@ -1372,10 +1372,34 @@ int main() {
 
     // Builder tables.
     std::printf("}  // namespace\n\n");
-    std::printf("const double RhombicHexecontahedron_Coords3D[240 * 3] = {\n");
-    for (const auto& face : RhombicHexecontahedronFaces(ico))
-        for (const P& p : face) std::printf("    %s, %s, %s,\n", Num(p.x).c_str(), Num(p.y).c_str(), Num(p.z).c_str());
-    std::printf("};\n\n");
+    {
+        // Its vertices in the order the faces first reach them (a corner
+        // within 0.002 of a listed vertex is that vertex, as the builder
+        // merges them), each as written; then the faces, four corners each.
+        std::vector<P> vertices;
+        std::vector<std::vector<int>> faces;
+        for (const auto& face : RhombicHexecontahedronFaces(ico)) {
+            faces.emplace_back();
+            for (const P& raw : face) {
+                const P p{std::strtod(Num(raw.x).c_str(), nullptr), std::strtod(Num(raw.y).c_str(), nullptr),
+                          std::strtod(Num(raw.z).c_str(), nullptr)};
+                int found = -1;
+                for (int v = 0; v < int(vertices.size()) && found < 0; ++v)
+                    if (Dot(vertices[v] - p, vertices[v] - p) < 0.002 * 0.002) found = v;
+                if (found < 0) {
+                    found = int(vertices.size());
+                    vertices.push_back(p);
+                }
+                faces.back().push_back(found);
+            }
+        }
+        std::printf("const double RhombicHexecontahedron_Coords3D[%zu * 3] = {\n", vertices.size());
+        for (const P& p : vertices) std::printf("    %s, %s, %s,\n", Num(p.x).c_str(), Num(p.y).c_str(), Num(p.z).c_str());
+        std::printf("};\n\n");
+        std::printf("const uint16_t RhombicHexecontahedron_faces_3D[%zu * 5] = {\n", faces.size());
+        for (const auto& f : faces) std::printf("    %d, %d, %d, %d, 0,\n", f[0] + 1, f[1] + 1, f[2] + 1, f[3] + 1);
+        std::printf("};\n\n");
+    }
     // The cutting rules read these tables' order (tests/nets/slicing_test.cpp):
     // the four-cube bands start at the triangles of least and greatest x and
     // then at the first unlabelled triangle in face order; the triambic

@@ -1063,7 +1063,7 @@ const uint16_t ReuleauxTetrahedron_2D_to_3D[] = {
 };
 
 // Octreleaux (shape code 59): 48 faces.
-const double Octreleaux_Coords3D[] = {
+const double OctreleauxOctahedron_Coords3D[] = {
     0.25881904510252068, 0.44828773608402661, 0,
     0.37893738196301185, 0, 0,
     0, 0, 0,
@@ -3187,7 +3187,7 @@ const MapNetShape kMapNetShapes[] = {
     {{56, "Reuleaux2", Reuleaux2_Coords3D, 4, nullptr, 12, Reuleaux2_Coords2D, 20, Reuleaux2_Faces2D, Reuleaux2_2D_to_3D}, 56, 1},
     {{58, "Reuleaux8", Reuleaux8_Coords3D, 4, nullptr, 48, Reuleaux8_Coords2D, 80, Reuleaux8_Faces2D, Reuleaux8_2D_to_3D}, 58, 1},
     {{57, "ReuleauxTetrahedron", ReuleauxTetrahedron_Coords3D, 7, nullptr, 24, ReuleauxTetrahedron_Coords2D, 28, ReuleauxTetrahedron_Faces2D, ReuleauxTetrahedron_2D_to_3D}, 57, 1},
-    {{59, "Octreleaux", Octreleaux_Coords3D, 7, nullptr, 48, Octreleaux_Coords2D, 56, Octreleaux_Faces2D, Octreleaux_2D_to_3D}, 59, 1},
+    {{59, "Octreleaux", OctreleauxOctahedron_Coords3D, 7, nullptr, 48, Octreleaux_Coords2D, 56, Octreleaux_Faces2D, Octreleaux_2D_to_3D}, 59, 1},
     {{33, "fivestar", fivestar_tiling_Coords3D, 7, nullptr, 10, fivestar_tiling_Coords2D, 11, fivestar_tiling_Faces2D, fivestar_tiling_2D_to_3D}, 33, 1},
     {{69, "sixstar", sixstar_Coords3D, 14, nullptr, 24, astercurve_Coords2D, 19, sixstar_Faces2D, sixstar_2D_to_3D}, 69, 1},
     {{32, "fivestar", fivestar10_Coords3D, 7, nullptr, 10, pentagons_Coords2D, 11, fivestar10_Faces2D, fivestar10_2D_to_3D}, 32, 1},

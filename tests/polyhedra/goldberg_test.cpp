@@ -391,6 +391,7 @@ TEST(MiniFaces, InsideTestsAndTooFar) {
     } uvs[] = {{-0.9, 0.5, false}, {1.9, 0.5, false}, {0.5, -0.9, false}, {0.5, 1.9, false}, {-0.9001, 0.5, true},
                {1.9001, 0.5, true}, {0.5, -0.9001, true}, {0.5, 1.9001, true}};
     for (const auto& c : uvs) EXPECT_EQ(tooFar(fcomplex{c.u, c.v}), c.far) << c.u << "," << c.v;
+    for (int64_t order : {-3, 0, 1, 7, 1000}) EXPECT_EQ(isAcceptable(order), 1) << order;
 }
 
 TEST(MiniFaces, TrianglesOnTheTetrahedron) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "poly_fixture.h"
+#include "polyhedra/builtin_shapes.h"
 #include "solid_checks.h"
 #include "polyhedra/poly_queries.h"
 #include "projections/sphere_to_input.h"
@@ -328,6 +329,26 @@ TEST(Solids, CatalanFacesArePolarToArchimedeanVertices) {
 }
 
 TEST(Solids, RhombicHexecontahedronHasGoldenRhombi) {
+    // Its tables: 62 distinct vertices (12 where five rhombi meet, 20 where
+    // three do, 30 where four do) and 60 faces of four of them.
+    int valence[62] = {};
+    for (int f = 0; f < 60; ++f) {
+        EXPECT_EQ(RhombicHexecontahedron_faces_3D[5 * f + 4], 0);
+        for (int k = 0; k < 4; ++k) {
+            const int v = RhombicHexecontahedron_faces_3D[5 * f + k];
+            ASSERT_TRUE(v >= 1 && v <= 62);
+            ++valence[v - 1];
+        }
+    }
+    std::map<int, int> byValence;
+    for (int v : valence) ++byValence[v];
+    EXPECT_EQ(byValence, (std::map<int, int>{{3, 20}, {4, 30}, {5, 12}}));
+    for (int v = 0; v < 62; ++v)
+        for (int w = 0; w < v; ++w) {
+            const double* a = RhombicHexecontahedron_Coords3D + 3 * v;
+            const double* b = RhombicHexecontahedron_Coords3D + 3 * w;
+            EXPECT_GT(std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 0.1);
+        }
     PolyPtr p = BuildSolid(82);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->vertexCount3D, 62);

@@ -108,7 +108,7 @@ int MetaballMarch(vort* c, int64_t, double gx, double gy, TransformationReply* r
             // A ray beyond the square's reach: a cache around it (its
             // neighbours share it), and no history.
             g.cache.made = 0;
-            makeBallCacheCurrent_with_Tolerance(m, &g.cache, ray, g.coneWidth);
+            makeBallCacheCurrent(c, m, &g.cache, ray);
             eraseSphereHistory(&g.history);
         } else if (g.squareActive && g.history.count > 0) {
             tStart = historySteppingForwardFrom(0, &g.history, ray);
@@ -240,6 +240,19 @@ void ResetGlobeTaskState(vort* c) {
     g.squareCounters[0] = g.squareCounters[1] = 0;
 }
 
+bool makeBallCacheCurrent(const vort* c, const MetaballStructure* model, metaballCache* cache, const marchray& ray) {
+    if (c->outputMode != kModeBlobWorld) return false;
+    return makeBallCacheCurrent_with_Tolerance(model, cache, ray, c->globe.coneWidth);
+}
+
+double findRaysEnclosingTLCornersTheseTwofPixels(const LegoGaze& view, double gxFirst, double gyFirst, double gxLast,
+                                                 double gyLast, marchray corners[3]) {
+    corners[0] = GetRayFromLVSandGaze(view, gxFirst, gyFirst);
+    corners[1] = GetRayFromLVSandGaze(view, gxLast, gyLast);
+    corners[2] = GetRayFromLVSandGaze(view, 0.5 * (gxFirst + gxLast), 0.5 * (gyFirst + gyLast));
+    return std::max(Distance(corners[0].origin, corners[2].origin), Distance(corners[1].origin, corners[2].origin));
+}
+
 void doAHilbertBoundingSphere(vort* c, const MetaballStructure* model, double half) {
     GlobeTaskState& g = c->globe;
     // The cache serves the square when every ray of it lies within its
@@ -248,7 +261,7 @@ void doAHilbertBoundingSphere(vort* c, const MetaballStructure* model, double ha
     const marchray& central = g.corners[2];
     if (!(g.cache.made == 1 && Distance(central.origin, g.cache.point) + half <= g.cache.tolerance)) {
         g.cache.made = 0;
-        makeBallCacheCurrent_with_Tolerance(model, &g.cache, central, g.coneWidth);
+        makeBallCacheCurrent(c, model, &g.cache, central);
     }
     findSphereThatCoversHilbertSquare_metaball(model, &g.cache, central, &g.history, g.coneWidth);
 }
@@ -269,11 +282,7 @@ void DoOncePerHilbertSquareSetup(vort* c, double gxFirst, double gyFirst, double
     if (!view) return;
     // The views are orthographic: every ray of the square is parallel to the
     // central one, at most as far from it as a corner ray.
-    g.corners[0] = GetRayFromLVSandGaze(*view, gxFirst, gyFirst);
-    g.corners[1] = GetRayFromLVSandGaze(*view, gxLast, gyLast);
-    g.corners[2] = GetRayFromLVSandGaze(*view, 0.5 * (gxFirst + gxLast), 0.5 * (gyFirst + gyLast));
-    const double half = std::max(Distance(g.corners[0].origin, g.corners[2].origin),
-                                 Distance(g.corners[1].origin, g.corners[2].origin));
+    const double half = findRaysEnclosingTLCornersTheseTwofPixels(*view, gxFirst, gyFirst, gxLast, gyLast, g.corners);
     g.coneWidth = 2.0 * half;
     g.squareActive = 1;
     if (m == kModeBlobWorld && !holder->everyBall) doAHilbertBoundingSphere(c, &holder->model, half);

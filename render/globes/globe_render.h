@@ -11,6 +11,9 @@ struct Data;
 struct Parameters;
 struct TStorage1;
 struct vort;
+struct metaballCache;
+struct marchray;
+struct LegoGaze;
 
 // Output modes whose samples are ray-marched globes.
 inline bool IsGlobeMode(long mode) {
@@ -37,6 +40,16 @@ void DestroyOncePerHilbertSquareSetup(vort* context);
 // half is the greatest distance from the central ray to a corner ray.
 struct MetaballStructure;
 void doAHilbertBoundingSphere(vort* context, const MetaballStructure* model, double half);
+// The metaball globe's ball cache made current for a ray, reaching as far
+// as the current square's cone width; nothing for the other globes. True
+// when it was refilled.
+bool makeBallCacheCurrent(const vort* context, const MetaballStructure* model, metaballCache* cache,
+                          const marchray& ray);
+// The rays through the top-left corners of a square's first and last
+// pixels and through their middle; returns the farther corner ray's
+// distance from the middle one.
+double findRaysEnclosingTLCornersTheseTwofPixels(const LegoGaze& view, double gxFirst, double gyFirst, double gxLast,
+                                                 double gyLast, marchray corners[3]);
 
 // Brute force for the metaball globe: every ball, no square history. A test
 // and benchmark switch; renders never set it.

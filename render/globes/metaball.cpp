@@ -137,6 +137,20 @@ void getGradientGivenCtr(const double p[3], const metaballCache* cache, const Me
         n[0] = 0.0, n[1] = 0.0, n[2] = 1.0;
 }
 
+double getSdfWithPlane(const double p[3], const metaballCache* cache, const MetaballStructure* m) {
+    double blob;
+    return getSdfWithPlaneSeparated(p, cache, m, &blob);
+}
+
+double diffuseGivenDotOfNormalAndLight(double dot) { return dot > 0.0 ? dot : 0.0; }
+
+double illuminateGivenCtr(const double p[3], const metaballCache* cache, metaballCache* shadowCache,
+                          const MetaballStructure* m, bool everyBall, double normal[3]) {
+    getGradientGivenCtr(p, cache, m, normal);
+    return diffuseGivenDotOfNormalAndLight(Dot(normal, m->light)) > 0.0 ? getShadow(p, shadowCache, m, everyBall)
+                                                                        : 0.0;
+}
+
 double getShadow(const double hit[3], metaballCache* shadowCache, const MetaballStructure* m, bool everyBall) {
     marchray ray{};
     for (int i = 0; i < 3; ++i) {
@@ -189,6 +203,15 @@ double DistanceFromInfiniteLineToPoint(const double p[3], const double o[3], con
     const double s = Dot(q, d);
     const double r[3] = {q[0] - s * d[0], q[1] - s * d[1], q[2] - s * d[2]};
     return Length(r);
+}
+
+void optimizeCache(metaballCache* c, bool keepOnlyTheBallsThatMatter) {
+    if (keepOnlyTheBallsThatMatter) deleteInvalidBallsFromCache(c);
+}
+
+void makeMorePerSquareAccelerationStructures_ForMetaballGlobe(const MetaballStructure* m, const metaballCache* c,
+                                                              const marchray corners[3], double distances[3]) {
+    for (int i = 0; i < 3; ++i) distances[i] = getSdf(corners[i].origin, c, m);
 }
 
 bool makeBallCacheCurrent_with_Tolerance(const MetaballStructure* m, metaballCache* c, const marchray& ray,
@@ -292,6 +315,16 @@ bool canExitEarly_test_any(const marchray& ray, const double centre[3], double r
     return radius >= DistanceFromInfiniteLineToPoint(centre, ray.origin, ray.direction);
 }
 
+bool canExitEarly(const sphereHistory* h, const marchray& ray) {
+    return h->silhouetteValid && canExitEarly_test_any(ray, h->silhouetteCentre, h->silhouetteRadius);
+}
+
+void makeSilSphere(sphereHistory* h, const double centre[3], double radius) {
+    for (int i = 0; i < 3; ++i) h->silhouetteCentre[i] = centre[i];
+    h->silhouetteRadius = radius;
+    h->silhouetteValid = 1;
+}
+
 double historySteppingForwardFrom(int64_t k, const sphereHistory* h, const marchray& ray) {
     double t = 0.0;
     for (int64_t i = std::clamp<int64_t>(k, 0, std::max<int64_t>(h->count - 1, 0)); i < h->count; ++i) {
@@ -305,6 +338,16 @@ double historySteppingForwardFrom(int64_t k, const sphereHistory* h, const march
 }
 
 // ------------------------------------------------------------------- march
+
+void BuildLVfrom_CRX_CRY(const LegoGaze& view, double u, double v, double out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = u * view.right[i] + v * view.up[i];
+}
+
+void FRSphericalCoordinate(double a, double b, double out[3]) {
+    out[0] = std::sin(a) * std::cos(b);
+    out[1] = std::sin(a) * std::sin(b);
+    out[2] = std::cos(a);
+}
 
 marchray GetRayFromLVSandGaze(const LegoGaze& view, double u, double v) {
     marchray r{};
@@ -366,9 +409,7 @@ void castMetaballRay_adjustable_omega(const MetaballStructure* m, const marchray
                 continue;
             }
             hit->result = 1;
-            getGradientGivenCtr(p, cache, m, hit->normal);
-            const double cosine = Dot(hit->normal, m->light);
-            hit->light = cosine > 0.0 ? getShadow(p, shadowCache, m, everyBall) : 0.0;
+            hit->light = illuminateGivenCtr(p, cache, shadowCache, m, everyBall, hit->normal);
             hit->region = closestball(p, cache);
             return;
         }

@@ -49,7 +49,16 @@ double sdPlane(const double p[3], const MetaballStructure* model);
 // blended distance alone.
 double getSdfWithPlaneSeparated(const double p[3], const metaballCache* cache, const MetaballStructure* model,
                                 double* blob);
+// The same minimum alone.
+double getSdfWithPlane(const double p[3], const metaballCache* cache, const MetaballStructure* model);
 int32_t closestball(const double p[3], const metaballCache* cache);
+// The diffuse light of a surface whose normal makes this cosine with the
+// light: the cosine where the light falls on it, 0 on its far side.
+double diffuseGivenDotOfNormalAndLight(double dot);
+// The light at surface point p: its normal (written to normal) and, where
+// the light falls on it, the share of the light no ball or floor shadows.
+double illuminateGivenCtr(const double p[3], const metaballCache* cache, metaballCache* shadowCache,
+                          const MetaballStructure* model, bool everyBall, double normal[3]);
 void getGradientGivenCtr(const double p[3], const metaballCache* cache, const MetaballStructure* model, double n[3]);
 double getShadow(const double p[3], metaballCache* shadowCache, const MetaballStructure* model, bool everyBall);
 
@@ -58,6 +67,13 @@ void initMetaballCache(metaballCache* cache);
 void markBallsInCacheAsInvalid(metaballCache* cache);
 void deleteInvalidBallsFromCache(metaballCache* cache);
 int64_t validBallsInCache(const metaballCache* cache);
+// After a square's conservative march, keeps only the balls it marked as
+// changing the distance, when asked to.
+void optimizeCache(metaballCache* cache, bool keepOnlyTheBallsThatMatter);
+// The blended distance at the start of each of a square's corner rays.
+void makeMorePerSquareAccelerationStructures_ForMetaballGlobe(const MetaballStructure* model,
+                                                              const metaballCache* cache, const marchray corners[3],
+                                                              double distances[3]);
 // Keeps the cache when the ray's origin lies within the stored tolerance of
 // the stored point, else refills it with every ball whose distance from the
 // ray's line is below 1.3 (r + k) + tolerance. True when it refilled.
@@ -81,6 +97,10 @@ double historySteppingForwardFrom(int64_t k, const sphereHistory* history, const
 // The far intersection of the ray with a sphere, or t when the line misses it.
 double t_possibly_advanced_by_sphere(const marchray& ray, const double centre[3], double radius, double t);
 bool canExitEarly_test_any(const marchray& ray, const double centre[3], double radius);
+// The same against the history's silhouette sphere; false while it has none.
+bool canExitEarly(const sphereHistory* history, const marchray& ray);
+// Sets the history's silhouette sphere.
+void makeSilSphere(sphereHistory* history, const double centre[3], double radius);
 
 // What one march found.
 struct MetaballHit {
@@ -95,5 +115,10 @@ struct MetaballHit {
 // Marches one ray from parameter tStart; everyBall: no cache (all balls).
 void castMetaballRay_adjustable_omega(const MetaballStructure* model, const marchray& ray, metaballCache* cache,
                                       metaballCache* shadowCache, double tStart, bool everyBall, MetaballHit* hit);
-// The ray of view-plane position (u, v).
+// The view-plane vector u right + v up of the view.
+void BuildLVfrom_CRX_CRY(const LegoGaze& view, double u, double v, double out[3]);
+// (sin a cos b, sin a sin b, cos a).
+void FRSphericalCoordinate(double a, double b, double out[3]);
+// The ray of view-plane position (u, v): from 3 view directions out plus
+// the view-plane vector, along the view's ray direction.
 marchray GetRayFromLVSandGaze(const LegoGaze& view, double u, double v);

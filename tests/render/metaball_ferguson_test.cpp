@@ -178,6 +178,96 @@ TEST(Metaball, DistanceAndCache) {
     DestroyMetaballModel(&m);
 }
 
+// The small helpers of the metaball globe against their closed forms: the
+// spherical coordinate, the view-plane vector and its ray, the distance with
+// the floor, the diffuse term, the silhouette test and the cache pruning.
+TEST(Metaball, SmallHelpersAgreeWithTheirFormulas) {
+    const tumbletype t = Twirl(10, 20, 30);
+    MetaballStructure m{};
+    CreateMetaballModel(&m, &t, 0.4);
+    double s[3];
+    FRSphericalCoordinate(0.3, 1.1, s);
+    EXPECT_DOUBLE_EQ(s[0], std::sin(0.3) * std::cos(1.1));
+    EXPECT_DOUBLE_EQ(s[1], std::sin(0.3) * std::sin(1.1));
+    EXPECT_DOUBLE_EQ(s[2], std::cos(0.3));
+    double lv[3];
+    BuildLVfrom_CRX_CRY(m.view, 0.25, -0.5, lv);
+    const marchray ray = GetRayFromLVSandGaze(m.view, 0.25, -0.5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(lv[i], 0.25 * m.view.right[i] - 0.5 * m.view.up[i]);
+        EXPECT_NEAR(ray.origin[i], 3.0 * m.view.direction[i] + lv[i], 1e-15);
+    }
+    metaballCache c;
+    initMetaballCache(&c);
+    FillCacheWithEveryBall(&m, &c);
+    const double p[3] = {0.2, -0.4, 0.3}, below[3] = {0.0, 0.0, -m.floorOffset - 0.5};
+    double blob;
+    EXPECT_EQ(getSdfWithPlane(p, &c, &m), getSdfWithPlaneSeparated(p, &c, &m, &blob));
+    EXPECT_DOUBLE_EQ(getSdfWithPlane(below, &c, &m), -0.5);  // under the floor: the floor's distance
+    struct Case {
+        double dot, light;
+    } cases[] = {{0.6, 0.6}, {1.0, 1.0}, {0.0, 0.0}, {-0.3, 0.0}};
+    for (const Case& k : cases) EXPECT_EQ(diffuseGivenDotOfNormalAndLight(k.dot), k.light);
+    // A point on the surface facing the light is lit (a shadow share in
+    // 0..1), one facing away is dark; both write the normal.
+    double normal[3];
+    metaballCache shadow;
+    initMetaballCache(&shadow);
+    // From the light's side straight at the centre.
+    marchray down{};
+    for (int i = 0; i < 3; ++i) down.origin[i] = 3.0 * m.light[i], down.direction[i] = -m.light[i];
+    MetaballHit hit;
+    castMetaballRay_adjustable_omega(&m, down, &c, &shadow, 0.0, true, &hit);
+    ASSERT_EQ(hit.result, 1);
+    const double lit = illuminateGivenCtr(hit.point, &c, &shadow, &m, true, normal);
+    EXPECT_EQ(lit, hit.light);
+    EXPECT_GT(normal[0] * m.light[0] + normal[1] * m.light[1] + normal[2] * m.light[2], 0.0);
+    // The silhouette sphere: none at first, then the rays whose lines pass
+    // within it.
+    sphereHistory h;
+    initSphereHistory(&h);
+    marchray r{};
+    r.origin[2] = 3.0;
+    r.direction[2] = -1.0;
+    EXPECT_FALSE(canExitEarly(&h, r));
+    const double centre[3] = {0.5, 0.0, 0.0};
+    makeSilSphere(&h, centre, 0.6);
+    EXPECT_TRUE(canExitEarly(&h, r));
+    makeSilSphere(&h, centre, 0.4);
+    EXPECT_FALSE(canExitEarly(&h, r));
+    // Pruning keeps only the marked balls, and only when asked.
+    const int64_t all = c.count;
+    markBallsInCacheAsInvalid(&c);
+    c.entries[1].valid = 1;
+    c.entries[4].valid = 1;
+    optimizeCache(&c, false);
+    EXPECT_EQ(c.count, all);
+    optimizeCache(&c, true);
+    EXPECT_EQ(c.count, 2);
+    // The distances at a square's corner rays are the blended distances there.
+    marchray corners[3];
+    const double half = findRaysEnclosingTLCornersTheseTwofPixels(m.view, 0.1, 0.2, 0.14, 0.26, corners);
+    double across[3];
+    BuildLVfrom_CRX_CRY(m.view, 0.04, 0.06, across);  // from the first corner to the last
+    EXPECT_NEAR(half, 0.5 * Len(across[0], across[1], across[2]), 1e-12);
+    double d[3];
+    makeMorePerSquareAccelerationStructures_ForMetaballGlobe(&m, &c, corners, d);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(d[i], getSdf(corners[i].origin, &c, &m));
+    // The cache follows a ray only for the metaball globe.
+    auto context = std::make_unique<vort>();
+    context->globe.coneWidth = 0.2;
+    context->outputMode = kModeFerguson;
+    metaballCache fresh;
+    initMetaballCache(&fresh);
+    EXPECT_FALSE(makeBallCacheCurrent(context.get(), &m, &fresh, r));
+    EXPECT_EQ(fresh.count, 0);
+    context->outputMode = kModeBlobWorld;
+    EXPECT_TRUE(makeBallCacheCurrent(context.get(), &m, &fresh, r));
+    EXPECT_GT(fresh.count, 0);
+    EXPECT_DOUBLE_EQ(fresh.tolerance, 0.2);
+    DestroyMetaballModel(&m);
+}
+
 TEST(Metaball, HistoryStartsWhereTheChainOfSpheresEnds) {
     sphereHistory h;
     initSphereHistory(&h);

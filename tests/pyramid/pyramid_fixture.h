@@ -12,7 +12,7 @@ struct TestPyramid {
     std::unique_ptr<PyramidDescriptor> p{new PyramidDescriptor{}};
     TestPyramid() { InitPyramidProcs(p.get()); }
     TestPyramid(int64_t w, int64_t h, int64_t kind, int64_t edge) : TestPyramid() {
-        ok = TryToAllocatePyramid_2006(p.get(), w, h, kind, edge, 0) == 1;
+        ok = TryToAllocatePyramid_new(p.get(), w, h, kind, edge) == 1;
     }
     ~TestPyramid() { DisposePyramidData(p.get()); }
     PyramidDescriptor* operator->() { return p.get(); }
@@ -41,6 +41,17 @@ inline void PaintLevelWords(PyramidDescriptor* pyr, uint32_t word) {
             for (int64_t x = 0; x < pyr->width[L]; ++x) set_pyramid_sample_point4_raw(x, y, pyr, L, word);
 }
 
+// A picture whose sides do not halve exactly: 1366 x 683 has levels of
+// 684 x 342, 342 x 172 and 172 x 86, each holding a little more than the
+// picture's 683, 341.5 and 170.75 columns (341.5, 170.75, 85.375 rows).
+constexpr int64_t kOddWidth = 1366, kOddHeight = 683;
+
+// The level-0 position of the centre of pixel i of level L: what pixel i
+// holds when level 0 holds its own column (or row) numbers.
+inline float RampAt(int64_t i, int64_t L) {
+    return (static_cast<float>(i) + 0.5f) * static_cast<float>(int64_t{1} << L) - 0.5f;
+}
+
 // The integer components of pixel (x, y) of level L as its kind stores them,
 // the edge rule applied: the bytes of the packed word (kind 3), the 16-bit
 // values (kind 4), the words (kind 9: float bit patterns); zeros otherwise.
@@ -57,15 +68,4 @@ inline void StoredComponents(int64_t x, int64_t y, const PyramidDescriptor* pyr,
         pyr_read_components(x, y, pyr, L, words);
     }
     for (int k = 0; k < 4; ++k) c[k] = words[k];
-}
-
-// A picture whose sides do not halve exactly: 1366 x 683 has levels of
-// 684 x 342, 342 x 172 and 172 x 86, each holding a little more than the
-// picture's 683, 341.5 and 170.75 columns (341.5, 170.75, 85.375 rows).
-constexpr int64_t kOddWidth = 1366, kOddHeight = 683;
-
-// The level-0 position of the centre of pixel i of level L: what pixel i
-// holds when level 0 holds its own column (or row) numbers.
-inline float RampAt(int64_t i, int64_t L) {
-    return (static_cast<float>(i) + 0.5f) * static_cast<float>(int64_t{1} << L) - 0.5f;
 }

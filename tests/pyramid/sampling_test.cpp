@@ -68,26 +68,27 @@ TEST(Sampling, ConstantPictureStaysConstant) {
             for (auto [u, v] : Positions(40, static_cast<unsigned>(kind * 3 + edge)))
                 for (int64_t L : {int64_t{0}, int64_t{2}, int64_t{5}, p->topLevel - 1, p->topLevel, int64_t{40}})
                     for (float f : {0.0f, 0.3f, 0.999f}) {
-                        float b[4], w[4];
+                        float b[4], w[4], lin[4];
                         get_unitarycoord_unitary_color(p.get(), L, f, u, v, b);
                         get_unit_ramped_wrapped_pyramid_sample_point(p.get(), L, u, v, w);
+                        linear_get_borked(p.get(), L, f, u, v, lin);
                         for (int k = 0; k < 4; ++k) {
                             ASSERT_NEAR(b[k], expectUnit[k], tol + 1e-7f) << kind << " L" << L << " " << u << "," << v;
                             ASSERT_NEAR(w[k], expectUnit[k], tol + 1e-7f) << kind << " L" << L;
+                            ASSERT_NEAR(lin[k], expectUnit[k], tol + 1e-7f) << kind << " L" << L;
                         }
                     }
         }
 }
 
 // A ramp along x (value = column) samples to the ramp: exactly for the
-// bilinear sampler, within the kernel's known offset for the 5 x 5 kernel
+// bilinear samplers, within the kernel's known offset for the 5 x 5 kernel
 // (its sub-positions all lie on one side, which shifts it by about 0.05 pixel).
 TEST(Sampling, LinearRampSamplesToTheRamp) {
     for (int kernelMode : {0, 1}) {
         TestPyramid p(700, 40, kPyrColourFloat, 0);
         ASSERT_TRUE(p.ok);
-        if (kernelMode == 0) initGaussianPyrTable_sinc(&p->kernel);
-        else initGaussianPyrTable_gauss(&p->kernel);
+        initGaussianPyrTable_switchable(&p->kernel, kernelMode);
         for (int64_t y = 0; y < 40; ++y)
             for (int64_t x = 0; x < 700; ++x) set_pyramid_sample_point128bit_floats(x, y, p.get(), 0, float(x), 1, 2, 3);
         std::mt19937 rng(5);
@@ -113,6 +114,9 @@ TEST(Sampling, LinearRampSamplesToTheRamp) {
         EXPECT_NEAR(c[0], X, 0.08f);
         EXPECT_NEAR(c[1], 255.0f - X, 0.08f);
         EXPECT_FLOAT_EQ(c[2], 9.0f);
+        int64_t r[4];
+        get_ramped_pyramid_sample_pointColor(q.get(), 0, X, 10.0f, r);
+        EXPECT_EQ(r[0], int64_t(X));
     }
 }
 
@@ -138,8 +142,7 @@ TEST(Sampling, PackedKernelIsTheExactIntegerSum) {
     std::uniform_real_distribution<float> seam(507.0f, 517.0f);
     int inTile = 0, acrossSeam = 0;
     for (int kernelMode : {0, 1}) {
-        if (kernelMode == 0) initGaussianPyrTable_sinc(&p->kernel);
-        else initGaussianPyrTable_gauss(&p->kernel);
+        initGaussianPyrTable_switchable(&p->kernel, kernelMode);
         for (int i = 0; i < 20000; ++i) {
             float X = i % 4 == 1 ? seam(rng) : dx(rng), Y = i % 4 == 2 ? seam(rng) : dy(rng);
             const bool blended = i % 2 == 1;
@@ -319,7 +322,8 @@ TEST(Sampling, PackedKernelSumsInWholeNumbersOnlyWhereTheyFit) {
 
 // The same ramp at levels whose size was rounded up: every level holds the
 // level-0 position of its pixels' centres (as the reduction leaves it), and
-// every sampler, given a unit position, must find the ramp at that place. Mixing the picture's scale with the level's
+// every sampler, given a unit position or a pixel position of the level, must
+// find the ramp at that place. Mixing the picture's scale with the level's
 // width misplaces level 1 by a pixel and level 3 by almost two.
 TEST(Sampling, RampSamplesInPlaceAtRoundedUpLevels) {
     TestPyramid p(kOddWidth, kOddHeight, kPyrColourFloat, 0);
@@ -341,6 +345,10 @@ TEST(Sampling, RampSamplesInPlaceAtRoundedUpLevels) {
             get_unit_ramped_wrapped_pyramid_sample_point(p.get(), L, u, v, c);
             ASSERT_NEAR(c[0], ex, 0.01f) << "wrapped bilinear, level " << L << " u " << u;
             ASSERT_NEAR(c[1], ey, 0.01f);
+            get_unit_ramped_pyramid_sample_point(p.get(), L, u, v, c);
+            ASSERT_NEAR(c[0], ex, 0.01f) << "bilinear, level " << L;
+            linear_get_borked(p.get(), L, 0.5f, u, v, c);
+            ASSERT_NEAR(c[0], ex, 0.02f) << "bilinear blend, level " << L;
             // The kernel's sub-positions lie to one side (about 0.05 pixel of
             // the level, see above).
             const float kernelTol = 0.08f * scale * 2.0f;
@@ -349,6 +357,11 @@ TEST(Sampling, RampSamplesInPlaceAtRoundedUpLevels) {
             ASSERT_NEAR(c[1], ey, kernelTol);
             get_borked(p.get(), L, 0.5f, u, v, c);
             ASSERT_NEAR(c[0], ex, kernelTol) << "kernel blend, level " << L;
+            // A pixel position of the level names the same place.
+            const float X = u * p->unitScaleX[L] - 0.5f, Y = v * p->unitScaleY[L] - 0.5f;
+            get_intandfractioncoord_unitary_color(p.get(), L, 0.0f, X, Y, c);
+            ASSERT_NEAR(c[0], ex, kernelTol) << "pixel position, level " << L << " X " << X;
+            ASSERT_NEAR(c[1], ey, kernelTol);
         }
     }
 }
@@ -389,11 +402,14 @@ TEST(Sampling, SeamAgreesAtRoundedUpLevels) {
                         auto bilinear = [&](float u, float v, float* o) {
                             get_unit_ramped_wrapped_pyramid_sample_point(p.get(), L, u, v, o);
                         };
+                        auto blend = [&](float u, float v, float* o) { linear_get_borked(p.get(), L, f, u, v, o); };
                         agree("kernel", 0.0f, t, 1.0f, t, kernel);
                         agree("bilinear", 0.0f, t, 1.0f, t, bilinear);
+                        agree("bilinear blend", 0.0f, t, 1.0f, t, blend);
                         if (m.wrapV) {
                             agree("kernel down", t, 0.0f, t, 1.0f, kernel);
                             agree("bilinear down", t, 0.0f, t, 1.0f, bilinear);
+                            agree("bilinear blend down", t, 0.0f, t, 1.0f, blend);
                         }
                     }
         }
@@ -421,6 +437,8 @@ TEST(Sampling, LevelBlendReadsTheRightLevels) {
     get_unitarycoord_unitary_color(p.get(), 1, 0.0f, 0.5f, 0.5f, c);
     EXPECT_FLOAT_EQ(c[0], 10.0f / 255);
     EXPECT_FLOAT_EQ(c[3], 1.0f);
+    linear_get_borked(p.get(), 1, 0.5f, 0.5f, 0.5f, c);
+    EXPECT_FLOAT_EQ(c[0], 15.0f / 255);
     // Kinds without a kernel sampler answer 0.5.
     TestPyramid g(8, 8, kPyrGradient, 0);
     get_borked(g.get(), 0, 0.0f, 0.5f, 0.5f, c);
@@ -473,14 +491,15 @@ TEST(Sampling, WrappedBilinearBlendsAcrossTheSeam) {
     EXPECT_NEAR(c[0], 0.75f * 1.0f + 0.25f * 3.0f, 1e-4f);
 }
 
-// The wrapped bilinear sampler against bilinear interpolation written out
-// here: the pixels on either side of the position, with columns (and rows)
-// beyond the picture wrapped or clamped by the overhang mode. The picture is a sum of a column
+// The bilinear samplers against bilinear interpolation written out here: the
+// pixels on either side of the position, with columns (and rows) beyond the
+// picture wrapped or clamped, by the overhang mode for the wrapped sampler
+// and by the edge rule for the plain one. The picture is a sum of a column
 // term and a row term, so the reference is the sum of two one-dimensional
 // interpolations. Positions within half a pixel of an edge are the ones that
 // matter: u = 0 and u = 1 must agree across a panorama's seam, and no sample
 // may leave the range of its pixels.
-TEST(Sampling, BilinearSamplerFollowsTheOverhangRulesAtEveryEdge) {
+TEST(Sampling, BilinearSamplersFollowTheEdgeRulesAtEveryEdge) {
     const int64_t W = 8, H = 6;
     const float col[W] = {0, 5, 1, 7, 2, 6, 3, 4}, row[H] = {0, 3, 1, 5, 2, 4};
     auto lerp = [](const float* t, int64_t n, bool wrap, float X) {
@@ -510,6 +529,8 @@ TEST(Sampling, BilinearSamplerFollowsTheOverhangRulesAtEveryEdge) {
                 float c[4];
                 get_unit_ramped_wrapped_pyramid_sample_point(p.get(), 0, u, v, c);
                 EXPECT_NEAR(c[0], expected, 2e-4f * 60) << "overhang " << m.overhang << " at " << u << ", " << v;
+                get_unit_ramped_pyramid_sample_point(p.get(), 0, u, v, c);
+                EXPECT_NEAR(c[0], expected, 2e-4f * 60) << "edge " << m.edge << " at " << u << ", " << v;
             }
         float left[4], right[4];
         get_unit_ramped_wrapped_pyramid_sample_point(p.get(), 0, 0.0f, 0.5f, left);
@@ -536,15 +557,80 @@ TEST(Sampling, AnyFloatInputIsSafe) {
                 for (float a : bad)
                     for (float b : bad) {
                         float c[4];
+                        int64_t n[4];
                         get_borked(p.get(), 1, 0.5f, a, b, c);
                         for (float x : c) ASSERT_TRUE(std::isfinite(x)) << kind << " " << a << " " << b;
                         get_borked(p.get(), 0, std::nanf(""), a, b, c);
                         for (float x : c) ASSERT_TRUE(std::isfinite(x));
                         get_unit_ramped_wrapped_pyramid_sample_point(p.get(), 0, a, b, c);
                         for (float x : c) ASSERT_TRUE(std::isfinite(x));
+                        linear_get_borked(p.get(), 0, 0.5f, a, b, c);
+                        get_unit_ramped_pyramid_sample_point(p.get(), 0, a, b, c);
+                        get_cont_ramped_wrapped_pyramid_sample_point(p.get(), 0, a, b, c);
+                        get_intandfractioncoord_unitary_color(p.get(), 0, 0.0f, a, b, c);
                         gauss_pyramid_sampleColor(p.get(), 0, a, b, c);
+                        get_ramped_pyramid_sample_pointColor(p.get(), 0, a, b, n);
+                        blurred_unit_ramped_pyramid_sampleColor(p.get(), 0, 0.5f, a, b, n);
+                        get_ramped_pyramid_sample_pointColor_floats(p.get(), 0, a, b, c);
+                        get_ramped_pyramid_sample_point_float(p.get(), 0, a, b);
+                        get_unit_pyramid_sample_pointColor(p.get(), 0, a, b, n);
+                        get_overhanging_color(p.get(), a, overhang, a, b, c);
+                        get_unit_pyramid_sample_point1(p.get(), 0, a, b);
                     }
+                int64_t n[4];
+                get_ramped_pyramid_sample_pointColor32768(p.get(), 0, INT64_MIN, INT64_MAX, n);
             }
+}
+
+TEST(Sampling, FixedPointBilinear) {
+    TestPyramid p(16, 4, kPyrColour16, 0);
+    for (int64_t x = 0; x < 16; ++x)
+        for (int64_t y = 0; y < 4; ++y) set_pyramid_sample_point64bit(x, y, p.get(), 0, 1000 * x + 7, 0, 0, 32768);
+    int64_t c[4];
+    get_ramped_pyramid_sample_pointColor32768(p.get(), 0, 3 * 32768 + 16384, 32768, c);
+    EXPECT_EQ(c[0], 3507);
+    get_ramped_pyramid_sample_pointColor32768(p.get(), 0, -32768, 0, c);
+    EXPECT_EQ(c[0], 7);  // pixel -1, clamped by the reader
+    EXPECT_EQ(c[3], 32768);
+}
+
+TEST(Sampling, HalfResolutionSamplers) {
+    TestPyramid g(10, 10, kPyrGrey16, 0);
+    for (int64_t x = 0; x < 10; ++x)
+        for (int64_t y = 0; y < 10; ++y) set_pyramid_sample_point16bit(x, y, g.get(), 0, 0);
+    set_pyramid_sample_point16bit(3, 4, g.get(), 0, 324);
+    EXPECT_EQ(get_HalfGauss_pyramid_sample_pointGray(g.get(), 0, 6, 8), 256);
+    EXPECT_EQ(get_HalfGauss_pyramid_sample_pointGray(g.get(), 0, 7, 8), 324 * 16 / 36);
+    EXPECT_EQ(get_HalfGauss_pyramid_sample_pointGray(g.get(), 0, 5, 7), 324 / 4);
+
+    TestPyramid p(4, 4, kPyrColour8, 0);
+    set_pyramid_sample_point4(1, 1, p.get(), 0, 10, 20, 30, 40);
+    set_pyramid_sample_point4(2, 1, p.get(), 0, 20, 40, 60, 80);
+    set_pyramid_sample_point4(1, 2, p.get(), 0, 30, 30, 30, 30);
+    set_pyramid_sample_point4(2, 2, p.get(), 0, 31, 31, 31, 31);
+    EXPECT_EQ(linear_pyramid_sample_point4(p.get(), 0, 2, 2), 0x0A141E28u);
+    EXPECT_EQ(linear_pyramid_sample_point4(p.get(), 0, 3, 2), 0x0F1E2D3Cu);
+    // Both odd: rows first, (15, 30, 45, 60) and (30, 30, 30, 30) -> (22, 30, 37, 45).
+    EXPECT_EQ(linear_pyramid_sample_point4(p.get(), 0, 3, 3), 0x161E252Du);
+    set_pyramid_sample_point4(3, 1, p.get(), 0, 100, 100, 100, 100);
+    set_pyramid_sample_point4(0, 1, p.get(), 0, 50, 50, 50, 50);
+    EXPECT_EQ(linear_wrapped_pyramid_sample_point4(p.get(), 0, 7, 2), 0x4B4B4B4Bu);  // (100 + 50) / 2
+}
+
+TEST(Sampling, NearestAndOverhangingColour) {
+    TestPyramid p(10, 10, kPyrColour8, 0);
+    FillLevel(p.get(), 0, [](int64_t x, int64_t y, float* c) { c[0] = x / 255.0f, c[1] = y / 255.0f, c[2] = 0, c[3] = 1; });
+    int64_t n[4];
+    get_unit_pyramid_sample_pointColor(p.get(), 0, 0.35f, 0.95f, n);
+    EXPECT_EQ(n[0], 3);
+    EXPECT_EQ(n[1], 9);
+    float c[4];
+    get_overhanging_color(p.get(), 0.0f, kOverhangClear, 1.2f, 0.5f, c);
+    EXPECT_EQ(c[3], 0.0f);
+    get_overhanging_color(p.get(), 0.0f, kOverhangClamp, 1.2f, 0.55f, c);
+    EXPECT_FLOAT_EQ(c[0], 9.0f);
+    EXPECT_FLOAT_EQ(c[1], 5.0f);
+    EXPECT_FLOAT_EQ(c[3], 255.0f);
 }
 
 }  // namespace

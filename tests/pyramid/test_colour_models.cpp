@@ -1,4 +1,4 @@
-// Colour models: round trips on a dense RGB grid, CIELAB against an
+// Colour models: round trips on a dense RGB grid, CIELAB and Oklab against an
 // independent double-precision implementation written here from the published
 // definitions, and the defining properties of the generated tables.
 #include <gtest/gtest.h>
@@ -125,22 +125,26 @@ struct RefLab {
   }
 };
 
+// ---- Independent Oklab: Ottosson's published matrices (the revised M1 of
+// 2021), double precision.
+void RefOklab(const double rgb[3], double lab[3]) {
+  double l = 0.4122214708 * rgb[0] + 0.5363325363 * rgb[1] + 0.0514459929 * rgb[2];
+  double m = 0.2119034982 * rgb[0] + 0.6806995451 * rgb[1] + 0.1073969566 * rgb[2];
+  double s = 0.0883024619 * rgb[0] + 0.2817188376 * rgb[1] + 0.6299787005 * rgb[2];
+  l = std::cbrt(l);
+  m = std::cbrt(m);
+  s = std::cbrt(s);
+  lab[0] = 0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s;
+  lab[1] = 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s;
+  lab[2] = 0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s;
+}
+
 const unsigned char* GridEntry(const unsigned char* grid, int i0, int i1, int i2) {
   return grid + 3 * (i0 + 16 * i1 + 256 * i2);
 }
 
 // The 15-bit lookup returns byte values scaled by 2184 / 17.
 constexpr double kLab15PerByte = 2184.0 / 17.0;
-
-// Floats 0..1 through the 15-bit path of RGB_to_LAB or LAB_to_RGB: scaled by
-// 32768 and truncated, looked up, scaled back.
-void Lab15(bool toLab, const float in[3], float out[3]) {
-  int o[3];
-  const int i0 = int(in[0] * 32768.0f), i1 = int(in[1] * 32768.0f), i2 = int(in[2] * 32768.0f);
-  if (toLab) RGB_to_LAB(i0, i1, i2, &o[0], &o[1], &o[2], 0);
-  else LAB_to_RGB(i0, i1, i2, &o[0], &o[1], &o[2], 0);
-  for (int c = 0; c < 3; ++c) out[c] = float(o[c]) * (1.0f / 32768.0f);
-}
 
 }  // namespace
 
@@ -156,8 +160,9 @@ TEST(ColourHsl, EdgeCases) {
   EXPECT_FLOAT_EQ(h, 1.0f / 3);
   RGB_to_HSL(&h, &s, &l, 0, 0, 1);
   EXPECT_FLOAT_EQ(h, 2.0f / 3);
-  RGB_to_HSL(&h, &s, &l, 0.75f, 0.25f, 0.25f);
-  EXPECT_FLOAT_EQ(s, 0.5f);
+  float sat;
+  RGB_to_S(&sat, 0.75f, 0.25f, 0.25f);
+  EXPECT_FLOAT_EQ(sat, 0.5f);
 }
 
 // Hue 1 is hue 0: pure red comes back as red. Taking the fraction of 6h after
@@ -169,6 +174,9 @@ TEST(ColourHsl, HueOneIsHueZero) {
       HSL_to_RGB(&p[0], &p[1], &p[2], 1.0f, s, l);
       HSL_to_RGB(&q[0], &q[1], &q[2], 0.0f, s, l);
       EXPECT_EQ(MaxDiff3(p, q), 0.0f) << s << " " << l;
+      HSVEvil_to_RGB(&p[0], &p[1], &p[2], 1.0f, s, l);
+      HSVEvil_to_RGB(&q[0], &q[1], &q[2], 0.0f, s, l);
+      EXPECT_EQ(MaxDiff3(p, q), 0.0f);
     }
   float rgb[3];
   HSL_to_RGB(&rgb[0], &rgb[1], &rgb[2], 1.0f, 1.0f, 0.5f);
@@ -187,26 +195,36 @@ TEST(ColourHsl, SextantsMatchTheStandardConversion) {
     float rgb[3], want[3] = {c.r, c.g, c.b};
     HSL_to_RGB(&rgb[0], &rgb[1], &rgb[2], c.h, 1.0f, 0.5f);
     EXPECT_LT(MaxDiff3(rgb, want), 1e-6f) << "hsl h=" << c.h;
+    HSVEvil_to_RGB(&rgb[0], &rgb[1], &rgb[2], c.h, 1.0f, 1.0f);
+    EXPECT_LT(MaxDiff3(rgb, want), 1e-6f) << "hsv h=" << c.h;
   }
 }
 
 // Round trips RGB -> model -> RGB over the dense grid. Tolerances are a few
-// float rounding steps; the luma-following form divides by (1 - vivid point),
-// which stays at most 0.8, so it keeps the same bound.
-TEST(ColourRoundTrip, HslKyotoOnDenseGrid) {
-  float worst[2] = {0, 0};
+// float rounding steps; the luma-following forms divide by (1 - vivid point),
+// which stays at most 0.8, so they keep the same bound.
+TEST(ColourRoundTrip, HslHsvKyotoOsakaOnDenseGrid) {
+  float worst[4] = {0, 0, 0, 0};
   ForGrid([&](float r, float g, float b) {
     const float in[3] = {r, g, b};
     float m[3], out[3];
-    RGB_to_HSL(&m[0], &m[1], &m[2], r, g, b);
-    HSL_to_RGB(&out[0], &out[1], &out[2], m[0], m[1], m[2]);
+    RGB_to_HSL_vec(in, m);
+    HSL_to_RGB_vec(m, out);
     worst[0] = std::fmax(worst[0], MaxDiff3(in, out));
-    Kyoto_RGB_to_HSL(&m[0], &m[1], &m[2], r, g, b);
-    Kyoto_HSL_to_RGB(&out[0], &out[1], &out[2], m[0], m[1], m[2]);
+    RGB_to_HSV_vec(in, m);
+    HSVEvil_to_RGB(&out[0], &out[1], &out[2], m[0], m[1], m[2]);
     worst[1] = std::fmax(worst[1], MaxDiff3(in, out));
+    Kyoto_RGB_to_HSL_vec(in, m);
+    Kyoto_HSL_to_RGB_vec(m, out);
+    worst[2] = std::fmax(worst[2], MaxDiff3(in, out));
+    Osaka_RGB_to_HSL_vec(in, m);
+    Osaka_HSL_to_RGB_vec(m, out);
+    worst[3] = std::fmax(worst[3], MaxDiff3(in, out));
   });
   EXPECT_LT(worst[0], 2e-6f) << "HSL";
-  EXPECT_LT(worst[1], 1e-5f) << "Kyoto";
+  EXPECT_LT(worst[1], 2e-6f) << "HSV";
+  EXPECT_LT(worst[2], 1e-5f) << "Kyoto";
+  EXPECT_LT(worst[3], 1e-5f) << "Osaka";
 }
 
 TEST(ColourKyoto, LightnessFollowsLuma) {
@@ -236,6 +254,19 @@ TEST(ColourKyoto, LightnessFollowsLuma) {
   }
 }
 
+TEST(ColourOsaka, HueKnotsAndInverse) {
+  EXPECT_NEAR(neo_kyoto_hue_bias(1.0f / 6, 0), 0.23f, 1e-6f);
+  EXPECT_NEAR(neo_kyoto_hue_bias(0.5f, 0), 0.5336f, 1e-6f);
+  EXPECT_NEAR(neo_kyoto_hue_bias(0.23f, 1), 1.0f / 6, 1e-6f);
+  for (float h = 0.0f; h < 1.0f; h += 1.0f / 64)
+    EXPECT_NEAR(neo_kyoto_hue_bias(neo_kyoto_hue_bias(h, 0), 1), h, 1e-6f);
+  float yellow[3] = {1, 1, 0}, cyan[3] = {0, 1, 1}, out[3];
+  Osaka_RGB_to_HSL_vec(yellow, out);
+  EXPECT_NEAR(out[0], 0.23f, 1e-6f);
+  Osaka_RGB_to_HSL_vec(cyan, out);
+  EXPECT_NEAR(out[0], 0.5336f, 1e-6f);
+}
+
 // The Osaka table is the inverse of the untabled lightness curve, sampled at
 // i / 256: increasing, symmetric, and through the values quoted for it.
 TEST(ColourOsaka, LumTableIsTheInverseCurve) {
@@ -254,6 +285,12 @@ TEST(ColourOsaka, LumTableIsTheInverseCurve) {
   EXPECT_NEAR(osaka_lum_table[1], 0.0038f, 5e-5f);
   EXPECT_NEAR(osaka_lum_table[2], 0.0076f, 5e-5f);
   EXPECT_NEAR(osaka_lum_table[3], 0.0112f, 5e-5f);
+  // Untabled curve through 0, 0.5, 1; the tabled form reads the table.
+  EXPECT_EQ(neo_kyoto_lum_bias(0.0f, 0), 0.0f);
+  EXPECT_FLOAT_EQ(neo_kyoto_lum_bias(0.5f, 0), 0.5f);
+  EXPECT_FLOAT_EQ(neo_kyoto_lum_bias(1.0f, 0), 1.0f);
+  EXPECT_EQ(neo_kyoto_lum_bias(0.25f, 1), osaka_lum_table[64]);
+  EXPECT_EQ(neo_kyoto_lum_bias(1.25f, 1), osaka_lum_table[64]);
 }
 
 TEST(ColourWeights, LuminanceWeight) {
@@ -336,8 +373,8 @@ TEST(ColourLab, LookupAgreesWithExactConversion) {
   ForGrid([&](float r, float g, float b) {
     const float in[3] = {r, g, b};
     float out[3];
-    Lab15(true, in, out);
-    // The 15-bit path: truncation of the input to 1/32768
+    RGB_to_LAB_vec(in, out);
+    // The vec form carries 15-bit values: truncation of the input to 1/32768
     // changes the exact colour by far less than the tolerance.
     const double rgb[3] = {r, g, b};
     double lab[3];
@@ -367,8 +404,8 @@ TEST(ColourRoundTrip, LabThroughTheGrids) {
   ForGrid([&](float r, float g, float b) {
     const float in[3] = {r, g, b};
     float lab[3], out[3];
-    Lab15(true, in, lab);
-    Lab15(false, lab, out);
+    RGB_to_LAB_vec(in, lab);
+    LAB_to_RGB_vec(lab, out);
     float d = MaxDiff3(in, out);
     worst = std::fmax(worst, d);
     bool inner = true;
@@ -386,16 +423,63 @@ TEST(ColourRoundTrip, LabThroughTheGrids) {
   // and white come back untinted. Mid-grey is nearly exact.
   const float black[3] = {0, 0, 0}, white[3] = {1, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f};
   float lab[3], out[3];
-  Lab15(true, black, lab);
+  RGB_to_LAB_vec(black, lab);
   EXPECT_EQ(lab[0], 0.0f);
-  Lab15(false, lab, out);
+  LAB_to_RGB_vec(lab, out);
   EXPECT_EQ(MaxDiff3(black, out), 0.0f);
-  Lab15(true, white, lab);
-  Lab15(false, lab, out);
+  RGB_to_LAB_vec(white, lab);
+  LAB_to_RGB_vec(lab, out);
   EXPECT_LT(MaxDiff3(white, out), 0.002f);
-  Lab15(true, grey, lab);
-  Lab15(false, lab, out);
+  RGB_to_LAB_vec(grey, lab);
+  LAB_to_RGB_vec(lab, out);
   EXPECT_LT(MaxDiff3(grey, out), 0.015f);
+}
+
+TEST(ColourOklab, AgreesWithPublishedMatrices) {
+  // The coded matrices are the first published set; the revised set differs
+  // in its first matrix by about 1e-4, which bounds the agreement.
+  double worst = 0;
+  ForGrid([&](float r, float g, float b) {
+    float L, A, B;
+    linear_srgb_to_oklab(r, g, b, &L, &A, &B);
+    const double rgb[3] = {r, g, b};
+    double ref[3];
+    RefOklab(rgb, ref);
+    worst = std::fmax(worst, std::fabs(L - ref[0]));
+    worst = std::fmax(worst, std::fabs(A - ref[1]));
+    worst = std::fmax(worst, std::fabs(B - ref[2]));
+  });
+  EXPECT_LT(worst, 3e-4);
+  float L, A, B;
+  linear_srgb_to_oklab(1, 1, 1, &L, &A, &B);
+  EXPECT_NEAR(L, 1.0f, 2e-4f);
+  EXPECT_NEAR(A, 0.0f, 2e-4f);
+  EXPECT_NEAR(B, 0.0f, 2e-4f);
+}
+
+TEST(ColourRoundTrip, OklabOnDenseGrid) {
+  float worst = 0;
+  ForGrid([&](float r, float g, float b) {
+    const float in[3] = {r, g, b};
+    float L, A, B, out[4];
+    linear_srgb_to_oklab(r, g, b, &L, &A, &B);
+    oklab_to_linear_srgb(L, A, B, out);
+    EXPECT_EQ(out[3], 1.0f);
+    worst = std::fmax(worst, MaxDiff3(in, out));
+  });
+  EXPECT_LT(worst, 2e-5f);
+}
+
+TEST(ColourOklab, LerpEndsAndAlpha) {
+  const float c1[4] = {0.9f, 0.1f, 0.2f, 1.0f}, c2[4] = {0.1f, 0.3f, 0.8f, 0.0f};
+  float out[4];
+  lerp_RGBA_via_oklab(c1, c2, 0.0f, out);
+  EXPECT_LT(MaxDiff3(out, c1), 2e-5f);
+  EXPECT_EQ(out[3], 1.0f);
+  lerp_RGBA_via_oklab(c1, c2, 1.0f, out);
+  EXPECT_LT(MaxDiff3(out, c2), 2e-5f);
+  lerp_RGBA_via_oklab(c1, c2, 0.25f, out);
+  EXPECT_FLOAT_EQ(out[3], 0.75f);
 }
 
 // The checked-in tables are what the generator writes today.

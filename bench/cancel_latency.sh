@@ -1,68 +1,143 @@
 #!/usr/bin/env bash
-# How long the host takes to end after a Ctrl-C (SIGINT) or a SIGTERM, for
-# the long jobs a user may give up on: a large render, a 20000 x 10000 PSD,
-# the cube map's faces at 8000, the OBJ set with a large texture, the output
-# modes gallery, and a large render written as JPEG (a long signal delay
-# lands in the encoding). Each job is started, left to run for each of the
-# DELAYS (so that the signal lands in different phases: the render, the
-# writer), then sent the signal; the time from the signal to the end of the
-# process is printed, with the exit status and whether anything was left
-# behind (a temporary, or a file of the cancelled export). The goal is 1 s
-# on 8 cores for every line. This is a benchmark, not a test: the figures
-# depend on the machine's load.
+# How the host keeps its word when it is stopped: each long job a user may
+# give up on is sent SIGINT (Ctrl-C) and SIGTERM at several moments, from
+# the first instant of the run to its last, and each stop must end the run
+# within a second, with the right exit status (130 "cancelled", 143
+# "stopped by SIGTERM", or 0 when its files were already in place) and the
+# files the job would replace either old byte for byte or all new, with no
+# temporary left. The jobs: a 20000 x 10000 picture drawn as a Mollweide
+# map to PSD, PNG, JPEG and TIFF; a 16-bit TIFF resized to 20000 x 10000;
+# the cube map's faces at 8000; an OBJ set with an 8000-pixel texture; the
+# output modes gallery. Each job first runs whole, for its length and its
+# files; the stop then comes at each of the DELAYS, "end" meaning a fifth
+# of a second before the whole run's end. This is a benchmark, not a test:
+# the figures depend on the machine's load. The goal is every line "ok"
+# on two processors (the default: CORES=2,3 and --threads 2).
 # Usage: bench/cancel_latency.sh [BUILD_DIR]   (default: build)
-# Environment: DELAYS (seconds, default "1 4 8"), SIGNALS (default "INT TERM"),
-# JOBS (default "render psd cube obj gallery jpeg").
+# Environment: DELAYS (seconds or "end", default "0.05 0.3 1 5 end"),
+# SIGNALS (default "INT TERM"), JOBS (default "psd png jpeg tiff tiff16
+# cube obj gallery"), CORES (taskset's list, default "2,3"; empty for
+# all), THREADS (default 2), DATA (a folder for the large pictures, made
+# there once and kept; default a temporary folder).
 set -uo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
-delays=${DELAYS:-1 4 8}
-signals=${SIGNALS:-INT TERM}
-jobs=${JOBS:-render psd cube obj gallery jpeg}
 [[ -x "$build/vornesk" ]] || { echo "no $build/vornesk: build the host first" >&2; exit 1; }
-earth="$here/samples/earth-2048x1024.jpg"
 work=$(mktemp -d /tmp/vornesk-cancel-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-
-# The arguments of a job, writing into folder $1.
-job_args() {
-    local dir=$1
-    case $2 in
-        render) echo "$earth -o $dir/big.png --size 24000x12000 --output-mode Mollweide" ;;
-        psd) echo "$earth -o $dir/big.psd --size 20000x10000" ;;
-        cube) echo "$earth -o $dir/Cube.psd --cube-faces 8000" ;;
-        obj) echo "$earth -o $dir/globe.obj --output-mode icosahedron --export-pixels 12000" ;;
-        gallery) echo "$earth --gallery modes $dir/gallery --size 512x256" ;;
-        jpeg) echo "$earth -o $dir/big.jpg --size 16000x8000" ;;
-    esac
+data=${DATA:-$work/data}
+mkdir -p "$data"
+earth="$here/samples/earth-2048x1024.jpg"
+# The large pictures, made by the host itself from the sample (and a 16-bit
+# copy by ImageMagick, where it is installed).
+make_picture() {
+    [[ -s "$data/$1" ]] || "$build/vornesk" "$earth" -o "$data/$1" --output-mode equirectangular --size "$2" --quiet
 }
+make_picture earth-20000x10000.jpg 20000x10000 || exit 1
+make_picture earth-8192x4096.jpg 8192x4096 || exit 1
+if [[ ! -s "$data/earth16-8192x4096.tif" ]] && command -v convert >/dev/null; then
+    convert "$data/earth-8192x4096.jpg" -depth 16 -compress zip "$data/earth16-8192x4096.tif"
+fi
 
-now() { date +%s.%N; }
+DELAYS=${DELAYS:-0.05 0.3 1 5 end} SIGNALS=${SIGNALS:-INT TERM} \
+JOBS=${JOBS:-psd png jpeg tiff tiff16 cube obj gallery} CORES=${CORES-2,3} THREADS=${THREADS:-2} \
+    python3 - "$build/vornesk" "$data" "$earth" "$work" <<'PY'
+import os, shutil, signal, subprocess, sys, time
 
-printf '%-8s %-5s %6s %10s %6s  %s\n' job signal after seconds status left
-for job in $jobs; do
-    for signal in $signals; do
-        for delay in $delays; do
-            dir="$work/$job-$signal-$delay"
-            mkdir -p "$dir"
-            # shellcheck disable=SC2046
-            "$build/vornesk" $(job_args "$dir" "$job") --quiet 2>"$dir.err" &
-            pid=$!
-            sleep "$delay"
-            if ! kill -0 "$pid" 2>/dev/null; then
-                wait "$pid"
-                printf '%-8s %-5s %6s %10s %6s  %s\n' "$job" "$signal" "$delay" "-" "$?" "(ended before the signal)"
-                continue
-            fi
-            sent=$(now)
-            kill -s "$signal" "$pid"
-            wait "$pid"
-            status=$?
-            ended=$(now)
-            left=$(find "$dir" -mindepth 1 -not -name gallery | wc -l)
-            printf '%-8s %-5s %6s %10.3f %6s  %s\n' "$job" "$signal" "$delay" \
-                "$(echo "$ended - $sent" | bc -l)" "$status" "$left file(s)"
-            rm -rf "$dir"
-        done
-    done
-done
+host, data, earth, work = sys.argv[1:5]
+big = f"{data}/earth-20000x10000.jpg"
+mid = f"{data}/earth-8192x4096.jpg"
+deep = f"{data}/earth16-8192x4096.tif"
+# Each job: its arguments, with OUT for its folder.
+jobs = {
+    "psd": [big, "-o", "OUT/r.psd", "--output-mode", "Mollweide"],
+    "png": [big, "-o", "OUT/r.png", "--output-mode", "Mollweide"],
+    "jpeg": [big, "-o", "OUT/r.jpg", "--output-mode", "Mollweide"],
+    "tiff": [big, "-o", "OUT/r.tif", "--output-mode", "Mollweide"],
+    "tiff16": [deep, "-o", "OUT/r.tif", "--size", "20000x10000"],
+    "cube": [mid, "-o", "OUT/Cube.psd", "--cube-faces", "8000"],
+    "obj": [mid, "-o", "OUT/x.obj", "--output-mode", "26", "--export-pixels", "8000"],
+    "gallery": [earth, "--gallery", "modes", "OUT/gallery"],
+}
+cores = os.environ["CORES"]
+threads = os.environ["THREADS"]
+wanted = {"INT": (130, "vornesk: cancelled\n"), "TERM": (143, "vornesk: stopped by SIGTERM\n")}
+
+
+def command(args, folder):
+    line = [a.replace("OUT", folder) for a in args] + ["--threads", threads, "--quiet"]
+    return (["taskset", "-c", cores] if cores else []) + [host] + line
+
+
+def files(folder):
+    found = {}
+    for root, _, names in os.walk(folder):
+        for n in names:
+            path = os.path.join(root, n)
+            found[os.path.relpath(path, folder)] = open(path, "rb").read()
+    return found
+
+
+def fresh(folder, old):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name, content in old.items():
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(content)
+
+
+print(f"{'job':8} {'signal':6} {'at':>6} {'seconds':>8} {'status':>6}  verdict")
+failures = 0
+support = f"{work}/support"
+os.makedirs(support, exist_ok=True)
+env = dict(os.environ, VORNESK_SUPPORT_DIR=support)
+for job in os.environ["JOBS"].split():
+    args = jobs[job]
+    if not os.path.exists(args[0]):
+        print(f"{job:8} (no {args[0]})")
+        continue
+    folder = f"{work}/{job}"
+    fresh(folder, {})
+    start = time.monotonic()
+    whole = subprocess.run(command(args, folder), env=env, stderr=subprocess.PIPE)
+    length = time.monotonic() - start
+    made = files(folder)
+    if whole.returncode != 0 or not made:
+        print(f"{job:8} the whole run failed ({whole.returncode}): {whole.stderr.decode().strip()}")
+        failures += 1
+        continue
+    print(f"{job:8} whole run {length:.2f} s, {len(made)} file(s)")
+    old = {name: f"old {name}\n".encode() for name in made}
+    for sig in os.environ["SIGNALS"].split():
+        for at in os.environ["DELAYS"].split():
+            delay = max(0.0, length - 0.2) if at == "end" else float(at)
+            fresh(folder, old)
+            p = subprocess.Popen(command(args, folder), env=env, stderr=subprocess.PIPE)
+            time.sleep(delay)
+            sent = time.monotonic()
+            ended_first = p.poll() is not None
+            if not ended_first:
+                p.send_signal(getattr(signal, "SIG" + sig))
+            said = p.stderr.read().decode()
+            status = p.wait()
+            seconds = time.monotonic() - sent
+            now = files(folder)
+            left = [n for n in now if os.path.basename(n).startswith(".vornesk-")]
+            code, line = wanted[sig]
+            if left:
+                verdict = "temporaries left: " + " ".join(left)
+            elif status == 0 and said == "" and all(now.get(n) not in (None, old[n]) for n in made):
+                verdict = "ok (done)" if not ended_first else "ok (ended before the signal)"
+            elif status == code and said == line and now == old:
+                verdict = "ok (stopped)"
+            elif status == 0 or status == code:
+                verdict = "files and status disagree"
+            else:
+                verdict = f"wrong status ({said.strip()})"
+            if verdict.startswith("ok") and seconds > 1.0:
+                verdict = "slow"
+            failures += not verdict.startswith("ok")
+            print(f"{job:8} {sig:6} {at:>6} {seconds:8.3f} {status:6}  {verdict}", flush=True)
+print(f"{failures} stop(s) not kept")
+PY

@@ -808,8 +808,9 @@ bool RunFilter(PluginMainProc entry, HostDocument* doc, const HostRunSettings& s
     DisposeHandle(session.record.parameters);
     DisposeHandle(reinterpret_cast<Handle>(session.dataWord));
     // A failed run leaves the picture as it was, whole, unless it is the
-    // picture that failed to decode.
-    if (err != noErr && report->readError.empty()) RestoreSource(session, true);
+    // picture that failed to decode, or the run was asked to stop: a stopped
+    // run ends, and reading the picture again would only hold the stop up.
+    if (err != noErr && report->readError.empty() && !gAbortRequested) RestoreSource(session, true);
     report->result = err;
     if (err != noErr) return false;
     EnsureRowsReady(session, 0, result.height);

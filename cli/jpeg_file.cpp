@@ -37,6 +37,8 @@ uint64_t JpegScanBytes(FILE* f) {
     uint64_t bytes = 0;
     int code = -1;   // the marker in hand, -1 for none
     for (;;) {
+        // A stop leaves the count short: the read, refused, asks again.
+        if (PictureStopped()) break;
         if (code < 0) {
             int c = getc_unlocked(f);
             while (c != EOF && c != 0xFF) c = getc_unlocked(f);   // garbage between segments
@@ -54,7 +56,7 @@ uint64_t JpegScanBytes(FILE* f) {
         // Entropy-coded data runs to a marker other than a restart; 0xFF 0x00
         // is a stuffed 0xFF.
         for (int c = getc_unlocked(f); c != EOF && code < 0; c = getc_unlocked(f)) {
-            ++bytes;
+            if (++bytes % (uint64_t(1) << 24) == 0 && PictureStopped()) break;
             if (c != 0xFF) continue;
             int next = getc_unlocked(f);
             while (next == 0xFF) next = getc_unlocked(f);
@@ -87,6 +89,12 @@ constexpr double kLargestImpliedJpegShare = 8;
 void NoteScan(j_common_ptr cinfo) {
     auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     auto* scans = reinterpret_cast<JpegScans*>(cinfo->progress);
+    // Asked between rows of blocks, as the scans of a progressive stream are read in too.
+    if (PictureStopped()) {
+        auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+        std::snprintf(err->message, sizeof err->message, "%s", kPictureStopped);
+        longjmp(err->jump, 1);
+    }
     for (int i = 0; i < d->comps_in_scan; ++i)
         if (d->cur_comp_info[i] && d->cur_comp_info[i]->component_index < MAX_COMPONENTS)
             scans->seen[d->cur_comp_info[i]->component_index] = true;
@@ -157,6 +165,10 @@ bool JpegScansComplete(j_decompress_ptr cinfo, const JpegScans& scans) {
 // limits. False with `message` as a read words it.
 bool StartJpegRows(JpegRows* rows, FILE* f, const PictureReadLimits& limits, char (&message)[256]) {
     const uint64_t scanBytes = JpegScanBytes(f);
+    if (PictureStopped()) {
+        std::snprintf(message, sizeof message, "%s", kPictureStopped);
+        return false;
+    }
     jpeg_decompress_struct& cinfo = rows->cinfo;
     JpegError& err = rows->err;
     cinfo.err = jpeg_std_error(&err.manager);
@@ -194,7 +206,8 @@ bool StartJpegRows(JpegRows* rows, FILE* f, const PictureReadLimits& limits, cha
     } else {
         damaged = true;
     }
-    std::snprintf(message, sizeof message, "%s%.200s", damaged ? "damaged JPEG file: " : "", err.message);
+    const bool stopped = std::strcmp(err.message, kPictureStopped) == 0;
+    std::snprintf(message, sizeof message, "%s%.200s", damaged && !stopped ? "damaged JPEG file: " : "", err.message);
     return false;
 }
 }  // namespace
@@ -227,11 +240,16 @@ JpegRowsPtr OpenJpegRows(FILE* f, const PictureReadLimits& limits, HostDocument*
 int32_t DecodeJpegRows(JpegRows* rows, HostDocument* doc, int32_t bottom, char (&message)[256]) {
     jpeg_decompress_struct& cinfo = rows->cinfo;
     if (setjmp(rows->err.jump) != 0) {
-        std::snprintf(message, sizeof message, "damaged JPEG file: %.200s", rows->err.message);
+        const bool stopped = std::strcmp(rows->err.message, kPictureStopped) == 0;
+        std::snprintf(message, sizeof message, "%s%.200s", stopped ? "" : "damaged JPEG file: ", rows->err.message);
         return -1;
     }
     const JDIMENSION below = JDIMENSION(std::clamp<int32_t>(bottom, 0, int32_t(cinfo.output_height)));
     while (cinfo.output_scanline < below) {
+        if (cinfo.output_scanline % 16 == 0 && PictureStopped()) {
+            std::snprintf(message, sizeof message, "%s", kPictureStopped);
+            return -1;
+        }
         JSAMPROW row = doc->samples.data() + size_t(cinfo.output_scanline) * doc->width * cinfo.output_components;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
@@ -320,8 +338,8 @@ bool WriteJpegRows(JpegRowWriter* w, const HostDocument& doc, int32_t top, int32
     }
     uint8_t* row = w->row.data();
     for (int32_t y = top; y < bottom; ++y) {
-        if (y % 16 == 0 && PictureWriteStopped()) {
-            std::snprintf(message, sizeof message, "%s", kPictureWriteStopped);
+        if (y % 16 == 0 && PictureStopped()) {
+            std::snprintf(message, sizeof message, "%s", kPictureStopped);
             return false;
         }
         JpegFileRow(doc, y, row);

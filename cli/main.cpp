@@ -84,9 +84,15 @@ const char* SelectorName(int16_t selector) {
 }
 
 // The temporary file being written, removed by whatever signal ends the
-// program; empty outside the write.
-char gTemporary[PATH_MAX + 32];
-volatile sig_atomic_t gHaveTemporary = 0;
+// program: its name in its folder, which is held open so that the file is
+// found there even once the folder has moved; the folder is -1 outside the
+// write.
+char gTemporaryName[NAME_MAX + 1];
+volatile sig_atomic_t gTemporaryFolder = -1;
+std::string gTemporaryPath;   // the file as the writers open it
+// Where a temporary that could not be removed is, and why, for the run's
+// one line; empty when none is left.
+std::string gTemporaryLeft;
 
 // The name of a signal for the line the program ends with.
 const char* SignalName(int signal) {
@@ -137,19 +143,30 @@ void SayStoppedBy(int signal) {
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line, n);
 }
 
-// A Ctrl-C cancels; a second one before the plug-in took the first (a
-// dialog's export takes it and goes on), and every other signal whose
-// default action ends the program, end it at once, without leaving the
-// temporary file behind; any but Ctrl-C with a line naming it.
+// The signal that asked the run to stop (SIGINT or SIGTERM); 0 for none.
+volatile sig_atomic_t gStopSignal = 0;
+// The plug-in shows its dialog, which takes a Ctrl-C for the work under way
+// and goes on: a SIGTERM then ends the program at once.
+volatile sig_atomic_t gDialogShown = 0;
+
+// A Ctrl-C, or a SIGTERM without the dialog, asks the run to stop: every
+// phase asks between its steps, and the run ends as cancelled once the one
+// under way has given up, with what it would have replaced as it was, or
+// as done when its files were already in place. A second such signal before
+// the run took the first (a dialog's export takes a Ctrl-C and goes on), and
+// every other signal whose default action ends the program, end it at once,
+// without leaving the temporary file behind; any but Ctrl-C with a line
+// naming it.
 void OnFatalSignal(int signal) {
-    if (signal == SIGINT && !HostAbortRequested()) {
+    if ((signal == SIGINT || (signal == SIGTERM && !gDialogShown)) && !HostAbortRequested()) {
+        gStopSignal = signal;
         RequestHostAbort();
         return;
     }
     // The temporary being made or renamed on another thread: the signal
     // comes back once that is done.
     if (!SignalGateLets(signal)) return;
-    if (gHaveTemporary) unlink(gTemporary);
+    if (gTemporaryFolder >= 0) unlinkat(gTemporaryFolder, gTemporaryName, 0);
     if (signal != SIGINT) SayStoppedBy(signal);
     std::signal(signal, SIG_DFL);
     raise(signal);
@@ -187,6 +204,25 @@ void CatchFatalSignals() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// The run ends as stopped: "cancelled" (exit 130) for a Ctrl-C or the
+// dialog's Cancel, "stopped by SIGTERM" (128 and the signal's number) for
+// another signal that asked it to stop; or, when its temporary file could
+// not be removed, as a write that failed, naming where it is.
+int Stopped(const std::string& output) {
+    if (!gTemporaryLeft.empty()) return Fail(kExitUnwritableOutput, "cannot write " + output + ": " + gTemporaryLeft);
+    const int signal = gStopSignal;
+    if (signal == 0 || signal == SIGINT) return Fail(kExitCancelled, "cancelled");
+    SayStoppedBy(signal);
+    return 128 + signal;
+}
+
+// OUTPUT could not be written: why, and where its temporary file is left
+// when that could not be removed either.
+int WriteFailed(const std::string& output, const std::string& error) {
+    return Fail(kExitUnwritableOutput,
+                "cannot write " + output + ": " + error + (gTemporaryLeft.empty() ? "" : "; " + gTemporaryLeft));
+}
+
 // Holds the fatal signals off while the temporary file appears or goes:
 // blocked on this thread, and a handler on another made to wait (open
 // false: a signal is already ending the program, and nothing is to be done).
@@ -208,11 +244,12 @@ struct SignalsHeld {
     }
 };
 
-// Whether path names something other than a regular file (a device, a
-// FIFO, a socket, a folder), which an OUTPUT must never replace.
-bool NotARegularFile(const std::string& path, std::string* error) {
+// Whether path (in the folder open as `at`) names something other than a
+// regular file (a device, a FIFO, a socket, a folder), which an OUTPUT must
+// never replace.
+bool NotARegularFile(const std::string& path, std::string* error, int at = AT_FDCWD) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return false;
+    if (fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode)) return false;
     *error = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
     return true;
 }
@@ -239,28 +276,35 @@ bool OutputWritable(const std::string& path, std::string* error) {
 // An OUTPUT is written through a temporary file in its folder, renamed once
 // whole, so a failed write never leaves a partial OUTPUT behind. A symbolic
 // link is written through; the file it names keeps its permissions. Makes
-// the temporary file (gTemporary) for `path`, the name with its links
+// the temporary file (gTemporaryPath) for `path`, the name with its links
 // followed.
 bool MakeTemporary(const std::string& path, std::string* error) {
-    const std::string temp = Directory(path) + "/.vornesk-XXXXXX";
-    if (temp.size() >= sizeof gTemporary) {
-        *error = std::strerror(ENAMETOOLONG);
+    const int folder = open(Directory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        *error = std::strerror(errno);
         return false;
     }
+    std::string name;
     int fd = -1;
     {
         SignalsHeld held;
         if (!held.open) {
+            close(folder);
             *error = "stopped by a signal";
             return false;
         }
-        std::memcpy(gTemporary, temp.c_str(), temp.size() + 1);
-        fd = mkstemp(gTemporary);
-        if (fd < 0) *error = std::strerror(errno);
-        gHaveTemporary = fd >= 0;
+        fd = MakeTemporaryFileIn(folder, &name);
+        if (fd < 0) {
+            *error = std::strerror(errno);
+        } else {
+            std::snprintf(gTemporaryName, sizeof gTemporaryName, "%s", name.c_str());
+            gTemporaryFolder = folder;
+        }
     }
-    if (fd < 0) return false;
-    close(fd);
+    if (fd < 0) {
+        close(folder);
+        return false;
+    }
     struct stat st {};
     mode_t mode = 0;
     if (stat(path.c_str(), &st) == 0) {
@@ -270,17 +314,31 @@ bool MakeTemporary(const std::string& path, std::string* error) {
         umask(mask);
         mode = 0666 & ~mask;
     }
-    chmod(gTemporary, mode);
+    fchmod(fd, mode);
+    close(fd);
+    gTemporaryPath = Directory(path) + "/" + name;
     return true;
+}
+
+// Lets the temporary's folder go, once the file is removed or in place.
+void ForgetTemporary() {
+    const int folder = gTemporaryFolder;
+    gTemporaryFolder = -1;
+    close(folder);
 }
 
 void DiscardTemporary() {
     SignalsHeld held;
-    unlink(gTemporary);
-    gHaveTemporary = 0;
+    if (unlinkat(gTemporaryFolder, gTemporaryName, 0) != 0 && errno != ENOENT) {
+        const int error = errno;
+        gTemporaryLeft = "its temporary file " + FolderPathNow(gTemporaryFolder, Directory(gTemporaryPath)) + "/" +
+                         gTemporaryName + " could not be removed (" + std::strerror(error) + ")";
+    }
+    ForgetTemporary();
 }
 
-// Puts the written temporary file in the place of `path`.
+// Puts the written temporary file in the place of `path`, in the folder
+// where it was made (wherever that is now).
 bool PutTemporaryInPlace(const std::string& path, std::string* error) {
     SignalsHeld held;
     if (!held.open) {
@@ -288,14 +346,16 @@ bool PutTemporaryInPlace(const std::string& path, std::string* error) {
         return false;
     }
     // What the name stands for may have changed during the run.
-    const bool replaceable = !NotARegularFile(path, error);
-    if (!replaceable || std::rename(gTemporary, path.c_str()) != 0) {
+    const int folder = gTemporaryFolder;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const bool replaceable = !NotARegularFile(name, error, folder);
+    if (!replaceable || renameat(folder, gTemporaryName, folder, name.c_str()) != 0) {
         if (replaceable) *error = std::strerror(errno);
-        unlink(gTemporary);
-        gHaveTemporary = 0;
+        unlinkat(folder, gTemporaryName, 0);
+        ForgetTemporary();
         return false;
     }
-    gHaveTemporary = 0;
+    ForgetTemporary();
     return true;
 }
 
@@ -303,7 +363,7 @@ bool WriteOutput(const std::string& name, const HostDocument& doc, std::string* 
     const std::string path = PathWithLinksFollowed(name);
     if (!MakeTemporary(path, error)) return false;
     // Ctrl-C while writing: the old OUTPUT, if any, stays.
-    if (!WriteImageFile(gTemporary, ImageFormatFromName(name), doc, error) || HostAbortRequested()) {
+    if (!WriteImageFile(gTemporaryPath, ImageFormatFromName(name), doc, error) || HostAbortRequested()) {
         DiscardTemporary();
         return false;
     }
@@ -320,7 +380,7 @@ struct OutputByRows {
 bool StartOutputByRows(const std::string& name, const HostDocument& shape, OutputByRows* out, std::string* error) {
     out->path = PathWithLinksFollowed(name);
     if (!MakeTemporary(out->path, error)) return false;
-    out->file = OpenRowFile(gTemporary, ImageFormatFromName(name), shape, error);
+    out->file = OpenRowFile(gTemporaryPath, ImageFormatFromName(name), shape, error);
     if (!out->file) {
         DiscardTemporary();
         return false;
@@ -399,11 +459,15 @@ struct MemoryCheck {
                                                          : exportName;
         if (alone > limit) {
             // Even the picture alone is too large: what the settings add is
-            // said beside it, but no setting would make it fit.
+            // said beside it, but no setting would make it fit. The figure
+            // the run was refused for is said either way: the picture's own
+            // where no setting changes it (read on demand or whole, as this
+            // run reads it), else the run's beside it.
+            const bool settingsChange = s.resultWidth > 0 || !exportName.empty();
             refusal = kExitUnreadableInput;
-            message = "its " + size + " picture would need about " + MemoryInWords(alone);
+            message = "its " + size + " picture would need about " + MemoryInWords(settingsChange ? alone : total);
             // The run's own figure where the settings change it, larger or smaller.
-            if ((s.resultWidth > 0 || !exportName.empty()) && MemoryInWords(total) != MemoryInWords(alone))
+            if (settingsChange && MemoryInWords(total) != MemoryInWords(alone))
                 message += " at its own size (" + MemoryInWords(total) + " with " +
                            (asked.empty() ? resultSize : asked) + ")";
             message += over;
@@ -424,9 +488,14 @@ struct MemoryCheck {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // From the first instant a stop is caught: each phase asks for it
+    // between its steps, and the reading and writing of pictures between rows.
+    CatchFatalSignals();
+    SetPictureStop(HostAbortRequested);
     HostOptions options;
     std::string error;
     if (!ParseHostOptions(argc, argv, &options, &error)) return Fail(kExitBadArguments, error);
+    gDialogShown = options.dialog;
     if (options.help) {
         std::fputs(HostUsage(), stdout);
         return kExitDone;
@@ -507,6 +576,11 @@ int main(int argc, char** argv) {
         memory.shape.resultWidth = options.width;
         memory.shape.resultHeight = options.height;
     }
+    memory.shape.resultOfItsOwn = resultOfItsOwn;
+    if (cube) {
+        memory.shape.cubeColumns = int(cube->columns);
+        memory.shape.cubeRows = int(cube->rows);
+    }
     memory.shape.outputMode = OutputModeOfItems(options.settings);
     memory.shape.workers = ProcessorsForWork();
     memory.inputMode = inputMode;
@@ -538,12 +612,18 @@ int main(int argc, char** argv) {
     }
     const PictureShapeCheck check = std::ref(memory);
     auto refuse = [&](const std::string& fallback) {
+        if (HostAbortRequested()) return Stopped(options.output);
         if (memory.refusal == kExitBadArguments) return Fail(kExitBadArguments, memory.message);
         return Fail(kExitUnreadableInput, fallback);
     };
     PictureRowsPtr rowsOnDemand;
-    if (streamed)
+    if (streamed) {
         rowsOnDemand = OpenPictureRows(options.input, &doc, check);
+        if (!rowsOnDemand && memory.refusal != 0) return refuse("cannot read " + options.input + ": " + memory.message);
+        // A file whose rows cannot be decoded on demand (a PNG, a PFM, a
+        // tiled TIFF) is read whole, and the estimate is the whole read's.
+        memory.shape.streamed = rowsOnDemand != nullptr;
+    }
     if (rowsOnDemand) {
         NotePhaseEnd("open");
     } else if (memory.shape.resizedAsRead) {
@@ -555,6 +635,7 @@ int main(int argc, char** argv) {
         if (!ReadImageFile(options.input, &doc, &error, 0, check))
             return refuse("cannot read " + options.input + ": " + error);
         NotePhaseEnd("decode");
+        if (HostAbortRequested()) return Stopped(options.output);
         // A cube layout is cut from a picture of its own shape: another
         // shape is not this layout (a cross framed in a 2:1 picture).
         if (cube) {
@@ -562,13 +643,15 @@ int main(int argc, char** argv) {
             if (!refusal.empty()) return Fail(kExitUnreadableInput, refusal);
         }
         if (!options.mask.empty() && !ReadMaskFile(options.mask, doc.width, doc.height, &doc.mask, &error))
-            return Fail(kExitUnreadableInput, "cannot use " + options.mask + " as the selection: " + error);
+            return HostAbortRequested() ? Stopped(options.output)
+                                        : Fail(kExitUnreadableInput,
+                                               "cannot use " + options.mask + " as the selection: " + error);
         // A cube map is resized face by face, as the plug-in will cut it.
         if (reduce && doc.width == fileWidth && doc.height == fileHeight &&
             !(cube ? ResizeCubeCells(&doc, reduced.width, reduced.height, int32_t(cube->columns), int32_t(cube->rows),
                                      &error)
                    : ResizeDocument(&doc, reduced.width, reduced.height, &error)))
-            return Fail(kExitUnreadableInput, error);
+            return HostAbortRequested() ? Stopped(options.output) : Fail(kExitUnreadableInput, error);
         if (reduce) NotePhaseEnd("resize");
     }
     // With a selection, the result of another size is blended by it with the
@@ -578,7 +661,7 @@ int main(int argc, char** argv) {
     if (ownSize && !doc.mask.empty()) {
         resultUnder = doc;
         if (!ResizeDocument(&resultUnder, options.width, options.height, &error))
-            return Fail(kExitUnreadableInput, error);
+            return HostAbortRequested() ? Stopped(options.output) : Fail(kExitUnreadableInput, error);
     }
     if (gallery) {
         // The folder itself may be made, as mkdir makes it; a missing parent
@@ -595,7 +678,7 @@ int main(int argc, char** argv) {
     if (!gallery && options.cubeFaces && access(Directory(PathWithLinksFollowed(options.output)).c_str(), W_OK | X_OK) != 0)
         return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + std::strerror(errno));
     if (!gallery && !options.cubeFaces && !OutputWritable(PathWithLinksFollowed(options.output), &error))
-        return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + error);
+        return WriteFailed(options.output, error);
 
     std::string pluginPath = options.plugin;
     if (pluginPath.empty() && std::getenv("VORNESK_PLUGIN")) pluginPath = std::getenv("VORNESK_PLUGIN");
@@ -606,10 +689,7 @@ int main(int argc, char** argv) {
     if (!module) return Fail(kExitNoPlugin, std::string("cannot load the plug-in: ") + dlerror());
     auto entry = reinterpret_cast<PluginMainProc>(dlsym(module, "PluginMain"));
     if (!entry) return Fail(kExitNoPlugin, pluginPath + " is not a filter plug-in (it has no PluginMain)");
-
-    CatchFatalSignals();
-    // A Ctrl-C stops the writing of OUTPUT too, between its rows.
-    SetPictureWriteStop(HostAbortRequested);
+    if (HostAbortRequested()) return Stopped(options.output);
 
     ExportOrder order;
     if (gallery) {
@@ -687,33 +767,34 @@ int main(int argc, char** argv) {
         shape.hasAlpha = doc.hasAlpha;
         shape.depth = doc.depth;
         if (!StartOutputByRows(options.output, shape, &byRows, &error))
-            return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + error);
+            return HostAbortRequested() ? Stopped(options.output)
+                                        : Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + error);
         settings.takeResultRows = [&](const HostDocument& result, int32_t top, int32_t bottom, std::string* why) {
             return WriteFileRows(byRows.file.get(), result, top, bottom, why);
         };
     }
     HostRunReport report;
     NotePhaseEnd("load");
-    const bool ran = RunFilter(entry, &doc, settings, &report);
+    const bool ran = !HostAbortRequested() && RunFilter(entry, &doc, settings, &report);
+    if (!ran && report.result == noErr) report.result = userCanceledErr;
     NotePhaseEnd("render");
     if (writeByRows) {
         const bool placed = FinishOutputByRows(&byRows, ran, &error);
         if (ran && !placed) {
-            if (HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
-            return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + error);
+            if (HostAbortRequested()) return Stopped(options.output);
+            return WriteFailed(options.output, error);
         }
     }
     if (!ran) {
-        // A result written by rows that a Ctrl-C stopped is a cancelled run.
-        if (!report.takeError.empty()) {
-            if (HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
-            return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + report.takeError);
-        }
+        // Whatever gave up once the run was asked to stop (the plug-in, the
+        // picture's rows decoded on demand, a result written by rows) gave
+        // up for the stop.
+        if (HostAbortRequested()) return Stopped(options.output);
+        if (!report.takeError.empty()) return WriteFailed(options.output, report.takeError);
         // The picture failed to decode part-way: as a whole read says it.
         if (!report.readError.empty())
             return Fail(kExitUnreadableInput, "cannot read " + options.input + ": " + report.readError);
-        if (report.result == userCanceledErr && (HostAbortRequested() || options.dialog))
-            return Fail(kExitCancelled, "cancelled");
+        if (report.result == userCanceledErr && options.dialog) return Stopped(options.output);
         // A file of the export (or of the gallery) the system refused, which
         // the plug-in names with the system's reason.
         if (report.result == writErr && !report.pluginMessage.empty())
@@ -733,10 +814,10 @@ int main(int argc, char** argv) {
     // Before OUTPUT is written, a Ctrl-C the plug-in did not notice still
     // cancels: nothing is written.
     const bool placed = gallery || directExport || ldrawExport || writeByRows;
-    if (!placed && HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
+    if (!placed && HostAbortRequested()) return Stopped(options.output);
     if (!placed && !WriteOutput(options.output, doc, &error)) {
-        if (HostAbortRequested()) return Fail(kExitCancelled, "cancelled");
-        return Fail(kExitUnwritableOutput, "cannot write " + options.output + ": " + error);
+        if (HostAbortRequested()) return Stopped(options.output);
+        return WriteFailed(options.output, error);
     }
     NotePhaseEnd("encode");
     if (options.printDescriptor)

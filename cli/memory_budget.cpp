@@ -59,6 +59,15 @@ constexpr double kBandedStreamShare = 0.25;
 constexpr double kBandResultRows = 160;
 constexpr double kBandCopies = 2;
 constexpr double kBandedBytes = 20 * kMegabyte;
+// Unless the result is much shorter than the picture, each level's rows are
+// taken in whole tile rows (huge pages): a band holds two tile rows of
+// every level, and the host the picture's rows of about two tile rows,
+// decoded and not yet given back.
+constexpr int64_t kBandTileRows = 2;
+constexpr double kBandHostRows = 2 * kTileWidth;
+constexpr int64_t kPictureRowsPerRowInSmallPages = 4;
+// A cube layout's faces.
+constexpr int kCubeFaces = 6;
 
 double ReadNumber(const std::string& path) {
     std::ifstream in(path);
@@ -93,6 +102,20 @@ double ControlGroupRoom() {
     return -1;
 }
 
+// The bytes of `rows` rows (at most the level's) of every level of a
+// width x height pyramid, each level's width in whole tiles.
+double RowsOfEveryLevel(int64_t width, int64_t height, int64_t rows, double bytesPerPixel) {
+    double bytes = 0;
+    for (int L = 0; L < kMostLevels && width > 0 && height > 0; ++L) {
+        bytes += double((width + kTileWidth - 1) / kTileWidth * kTileWidth) * double(std::min(rows, height)) *
+                 bytesPerPixel;
+        if (width == 1 && height == 1) break;
+        width = (width + 1) / 2;
+        height = (height + 1) / 2;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 double PyramidBytes(int64_t width, int64_t height, double bytesPerPixel, bool everyLevel) {
@@ -119,16 +142,29 @@ RunEstimate EstimateRun(const RunShape& s) {
     e.picture = s.streamed ? kStreamedShare * file : resized && !s.resizedAsRead ? file + pixels * perPixel
                                                                                   : pixels * perPixel;
     e.pyramid = PyramidBytes(w, h, kPyramidComponents * bytes, true);
+    if (s.cubeColumns > 0 && s.cubeRows > 0) {
+        // The picture's first level, and each face's pyramid cut from it.
+        const int64_t side = std::min(w / s.cubeColumns, h / s.cubeRows);
+        e.pyramid = PyramidBytes(w, h, kPyramidComponents * bytes, false) +
+                    kCubeFaces * PyramidBytes(side, side, kPyramidComponents * bytes, true);
+    }
     const int64_t rw = s.resultWidth > 0 ? s.resultWidth : w, rh = s.resultHeight > 0 ? s.resultHeight : h;
     const double resultPixels = double(rw) * double(rh);
-    const bool ownSize = rw != w || rh != h;
+    const bool ownSize = rw != w || rh != h || s.resultOfItsOwn;
     if (s.banded) {
         // Nothing of the picture is held whole, and the result only by a
         // host that does not write it by rows.
-        const double pictureRows = std::min(double(h), kBandResultRows * std::max(1.0, double(h) / double(rh)));
-        const double band =
-            kBandCopies * PyramidBytes(w, int64_t(std::ceil(pictureRows)), kPyramidComponents * bytes, false);
-        e.picture = kBandedBytes + std::min(band, e.pyramid);
+        double band = 0;
+        if (rh * kPictureRowsPerRowInSmallPages <= h) {
+            // Rows taken a few at a time: the picture's rows under a band.
+            const double pictureRows = std::min(double(h), kBandResultRows * std::max(1.0, double(h) / double(rh)));
+            band = kBandedBytes +
+                   kBandCopies * PyramidBytes(w, int64_t(std::ceil(pictureRows)), kPyramidComponents * bytes, false);
+        } else {
+            band = RowsOfEveryLevel(w, h, kBandTileRows * kTileWidth, kPyramidComponents * bytes) +
+                   std::min(double(h), kBandHostRows) * double(w) * perPixel;
+        }
+        e.picture = std::min(band, e.pyramid);
         e.pyramid = 0;
         if (!s.resultByRows) e.output = resultPixels * perPixel;
     } else if (!ownSize) {
@@ -139,9 +175,11 @@ RunEstimate EstimateRun(const RunShape& s) {
     } else if (s.exportKind == RunExport::None) {
         // At a size of its own the result is the host's, written only by a
         // render (an export leaves it untaken), through the plug-in's layer
-        // at any depth but 8 bits.
-        e.output = resultPixels * perPixel +
-                   (s.bytesPerSample > 1 ? PyramidBytes(rw, rh, kPyramidComponents * bytes, false) : 0);
+        // unless its rows go straight to the host (8 bits, three planes or
+        // more). A host that writes its file by rows holds none of it whole.
+        const bool straight = s.bytesPerSample == 1 && s.planes >= 3;
+        e.output = (s.resultByRows ? 0 : resultPixels * perPixel) +
+                   (straight ? 0 : PyramidBytes(rw, rh, kPyramidComponents * bytes, false));
     }
     if (s.resultFile == ResultFile::PNG && s.exportKind == RunExport::None) {
         const double filtered = resultPixels * s.planes * (s.bytesPerSample == 1 ? 1 : 2);

@@ -38,6 +38,15 @@ struct RunShape {
     // The result --size asks for; 0 for the size of the picture filtered.
     int64_t resultWidth = 0;
     int64_t resultHeight = 0;
+    // The host asks for the result as a picture of its own even at the
+    // picture's size (a map whose rows are latitudes): the host holds it
+    // apart from the picture, and the plug-in renders it into a layer of its
+    // own unless its rows go straight to the host (8 bits, three planes or more).
+    bool resultOfItsOwn = false;
+    // The picture is a cube layout of this many cells across and down
+    // (0: none): the plug-in cuts its six faces into pyramids of their own.
+    int cubeColumns = 0;
+    int cubeRows = 0;
     ResultFile resultFile = ResultFile::Plain;
     // The result is written to its file a band of rows at a time, as the
     // plug-in finishes them, rather than held whole.

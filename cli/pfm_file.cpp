@@ -45,6 +45,10 @@ bool ReadPfm(FILE* f, const PictureReadLimits& limits, HostDocument* doc, std::s
     const bool swap = scale > 0;   // big-endian file on this little-endian machine
     const size_t rowSamples = size_t(width) * colour;
     for (long y = height - 1; y >= 0; --y) {
+        if ((height - 1 - y) % kRowsBetweenStops == 0 && PictureStopped()) {
+            *error = kPictureStopped;
+            return false;
+        }
         uint8_t* row = doc->samples.data() + size_t(y) * rowSamples * 4;
         if (std::fread(row, 4, rowSamples, f) != rowSamples) {
             *error = "PFM file is shorter than its header says";
@@ -61,8 +65,8 @@ bool WritePfm(FILE* f, const HostDocument& doc, std::string* error) {
     std::fprintf(f, "%s\n%d %d\n-1.0\n", colour == 3 ? "PF" : "Pf", int(doc.width), int(doc.height));
     std::vector<float> row(size_t(doc.width) * colour);
     for (int32_t y = doc.height - 1; y >= 0; --y) {
-        if (PictureWriteStopped()) {
-            *error = kPictureWriteStopped;
+        if (PictureStopped()) {
+            *error = kPictureStopped;
             return false;
         }
         for (int32_t x = 0; x < doc.width; ++x)

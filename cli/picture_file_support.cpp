@@ -54,12 +54,12 @@ uint64_t FileSize(FILE* f) {
 }
 
 namespace {
-std::atomic<bool (*)()> gPictureWriteStop{nullptr};
+std::atomic<bool (*)()> gPictureStop{nullptr};
 }  // namespace
 
-void SetPictureWriteStop(bool (*stop)()) { gPictureWriteStop.store(stop); }
+void SetPictureStop(bool (*stop)()) { gPictureStop.store(stop); }
 
-bool PictureWriteStopped() {
-    bool (*stop)() = gPictureWriteStop.load();
+bool PictureStopped() {
+    bool (*stop)() = gPictureStop.load();
     return stop && stop();
 }

@@ -54,9 +54,13 @@ inline void PutBigEndian32(uint8_t* at, uint32_t v) {
     at[0] = uint8_t(v >> 24), at[1] = uint8_t(v >> 16), at[2] = uint8_t(v >> 8), at[3] = uint8_t(v);
 }
 
-// Whether the picture being written is to be given up (the program sets the
-// test: a Ctrl-C). The writers ask between rows, and a writer asked to stop
-// fails with kPictureWriteStopped as its reason; the caller removes what it wrote.
-void SetPictureWriteStop(bool (*stop)());
-bool PictureWriteStopped();
-inline constexpr const char* kPictureWriteStopped = "stopped";
+// Whether the picture being read, converted, resized or written is to be
+// given up (the program sets the test: a Ctrl-C). The readers and writers
+// ask between rows, or between pieces of no more than a few hundredths of a
+// second's work, and fail with kPictureStopped as their reason once asked
+// to stop; the caller removes what a writer wrote.
+void SetPictureStop(bool (*stop)());
+bool PictureStopped();
+inline constexpr const char* kPictureStopped = "stopped";
+// The rows a reader or writer goes through between two looks at the stop.
+inline constexpr uint32_t kRowsBetweenStops = 16;

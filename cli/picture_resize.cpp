@@ -9,6 +9,7 @@
 
 #include "platform/cpu_features.h"
 #include "cli/parallel_work.h"
+#include "cli/picture_file_support.h"
 
 namespace {
 
@@ -237,8 +238,9 @@ void SumRows(const float* const rows[4], const float w[4], size_t n, float* out)
 // rows run on all processors, each with its own rows; the calls of `source`
 // and `target` may therefore come at once from several threads, for
 // different rows. With a list of target columns only those are made.
+// False when the picture's stop (PictureStopped) ended it part-way.
 template <class SourceRow, class TargetRow>
-void Resample(int32_t w, int32_t h, int planes, int32_t nw, int32_t nh, SourceRow source, TargetRow target,
+bool Resample(int32_t w, int32_t h, int planes, int32_t nw, int32_t nh, SourceRow source, TargetRow target,
               const std::vector<int32_t>* onlyColumns = nullptr) {
     const Taps tx = MakeTaps(w, nw), ty = MakeTaps(h, nh);
     const size_t across = size_t(nw) * planes;
@@ -266,6 +268,7 @@ void Resample(int32_t w, int32_t h, int planes, int32_t nw, int32_t nh, SourceRo
                           : planes == 3 ? ResampleAcross<3>
                           : planes == 4 ? ResampleAcross<4>
                                         : ResampleAcross<0>;
+    std::atomic<bool> stopped{false};
     auto band = [&](int32_t firstTarget, int32_t endTarget) {
         // One float more than the row: the last pixel of three planes is read four at a time.
         std::vector<float> in(size_t(w) * planes + 1), out(across);
@@ -276,6 +279,10 @@ void Resample(int32_t w, int32_t h, int planes, int32_t nw, int32_t nh, SourceRo
         std::vector<std::vector<float>> ring(static_cast<size_t>(most), std::vector<float>(across));
         int32_t first = 0, held = 0;
         for (int32_t y = firstTarget; y < endTarget; ++y) {
+            if ((y - firstTarget) % int32_t(kRowsBetweenStops) == 0 && (stopped || PictureStopped())) {
+                stopped = true;
+                return;
+            }
             const int32_t lo = ty.first[y], hi = lo + ty.count[y] - 1;
             if (held == 0 || lo >= first + held) {
                 first = lo;
@@ -336,6 +343,7 @@ void Resample(int32_t w, int32_t h, int planes, int32_t nw, int32_t nh, SourceRo
         }
     });
     if (outOfMemory) throw std::bad_alloc();
+    return !stopped;
 }
 
 // An 8-bit sample from 0..1 as SetUnitSample stores it: rounded to the
@@ -425,7 +433,7 @@ bool ResizeRowsInto(const HostDocument& shape, const std::function<const uint8_t
         };
         std::atomic<bool> unreadable{false};
         // Colour is resampled multiplied by alpha, so transparent pixels add nothing.
-        Resample(shape.width, shape.height, planes, width, height,
+        const bool whole = Resample(shape.width, shape.height, planes, width, height,
                  [&](int32_t y, float* row, const std::vector<std::pair<int32_t, int32_t>>* runs) {
                      const uint8_t* in = rowOf(y);
                      const size_t samples = size_t(shape.width) * planes;
@@ -475,6 +483,10 @@ bool ResizeRowsInto(const HostDocument& shape, const std::function<const uint8_t
                      }
                  },
                  onlyColumns);
+        if (!whole) {
+            *error = kPictureStopped;
+            return false;
+        }
         if (unreadable) {
             *error = "the picture's data cannot be read";
             return false;
@@ -512,7 +524,7 @@ bool ResizeDocument(HostDocument* doc, int32_t width, int32_t height, std::strin
             return false;
         if (!doc->mask.empty()) {
             out.mask.resize(size_t(width) * height);
-            Resample(doc->width, doc->height, 1, width, height,
+            const bool whole = Resample(doc->width, doc->height, 1, width, height,
                      [&](int32_t y, float* row, const std::vector<std::pair<int32_t, int32_t>>*) {
                          for (int32_t x = 0; x < doc->width; ++x) row[x] = doc->mask[size_t(y) * doc->width + x];
                      },
@@ -520,6 +532,10 @@ bool ResizeDocument(HostDocument* doc, int32_t width, int32_t height, std::strin
                          for (int32_t x = 0; x < width; ++x)
                              out.mask[size_t(y) * width + x] = uint8_t(std::clamp(std::lround(row[x]), 0L, 255L));
                      });
+            if (!whole) {
+                *error = kPictureStopped;
+                return false;
+            }
         }
         // The large picture's pages are given back on a thread of their own
         // while the caller goes on with the small one.

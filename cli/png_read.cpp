@@ -56,6 +56,11 @@ bool WalkPngChunks(FILE* f, uint64_t fileSize, uint64_t* idatBytes, char* messag
 }
 
 // Chunks this reader has no use for: skipped unread, never held in memory.
+// The filtered rows inflated by libdeflate in one call at most: about a
+// second's work on a slow processor (libdeflate cannot be stopped part-way).
+// A larger picture is read by libpng, a row at a time.
+constexpr double kPngWholeInflateBytes = double(size_t(1) << 29);
+
 constexpr png_byte kIgnoredPngChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0iCCP\0eXIf\0hIST\0tIME";
 
 // The common PNG files (8 or 16-bit grey, grey and alpha, RGB or RGBA, not
@@ -414,7 +419,7 @@ bool ReadPlainPng(FILE* f, const PictureReadLimits& limits, uint64_t idatBytes, 
     const double filtered = double(height) * double(rowBytes + 1);
     std::string why;
     if (!PictureWithinLimits(limits, width, height, channels, depth, &why) ||
-        !FileCanHold(filtered, idatBytes, kLargestDeflateExpansion) || idatBytes == 0 ||
+        !FileCanHold(filtered, idatBytes, kLargestDeflateExpansion) || idatBytes == 0 || filtered > kPngWholeInflateBytes ||
         !PictureShapeAccepted(limits, width, height, channels, depth, &why))
         return false;
 
@@ -488,7 +493,11 @@ bool ReadPlainPng(FILE* f, const PictureReadLimits& limits, uint64_t idatBytes, 
     // Four Paeth rows are made together where the pixel size allows, the
     // three lower ones likewise in rows of their own.
     std::unique_ptr<uint8_t[]> lower(new (std::nothrow) uint8_t[3 * rowBytes]);
-    for (size_t y = 0; y < height; ++y) {
+    for (size_t y = 0, next = 0; y < height; ++y) {
+        if (y >= next) {
+            if (PictureStopped()) return false;
+            next = y + kRowsBetweenStops;
+        }
         const uint8_t* in = samples + y * (rowBytes + 1);
         if (lower && y > 0 && y + 3 < height && in[0] == 4 && in[rowBytes + 1] == 4 && in[2 * (rowBytes + 1)] == 4 &&
             in[3 * (rowBytes + 1)] == 4) {
@@ -514,9 +523,13 @@ bool ReadPlainPng(FILE* f, const PictureReadLimits& limits, uint64_t idatBytes, 
     }
     doc->samples.resize(size_t(height) * rowBytes);
     if (depth == 16) {
-        for (size_t i = 0, n = doc->SampleCount(); i < n; ++i) {
-            const uint16_t v = Document16FromFile(uint16_t(samples[i * 2] << 8 | samples[i * 2 + 1]));
-            std::memcpy(&samples[i * 2], &v, 2);
+        const size_t n = doc->SampleCount(), piece = size_t(width) * channels * kRowsBetweenStops;
+        for (size_t first = 0; first < n; first += piece) {
+            if (PictureStopped()) return false;
+            for (size_t i = first, end = std::min(n, first + piece); i < end; ++i) {
+                const uint16_t v = Document16FromFile(uint16_t(samples[i * 2] << 8 | samples[i * 2 + 1]));
+                std::memcpy(&samples[i * 2], &v, 2);
+            }
         }
     }
     return true;
@@ -568,19 +581,25 @@ bool ReadPngWithLibpng(FILE* f, const PictureReadLimits& limits, const uint64_t 
             // a run the caller cannot take
         } else if (AllocateForReader(doc, width, height, channels, depth, ctx.message, sizeof ctx.message)) {
             // Rows go straight into the document; 16-bit samples are rescaled after.
-            for (int pass = 0; pass < passes; ++pass)
-                for (png_uint_32 y = 0; y < height; ++y)
-                    png_read_row(png, doc->samples.data() + size_t(y) * width * channels * (depth / 8), nullptr);
-            png_read_end(png, nullptr);
-            if (depth == 16) {
-                for (size_t i = 0, n = doc->SampleCount(); i < n; ++i) {
+            bool stopped = false;
+            for (int pass = 0; pass < passes && !stopped; ++pass)
+                for (png_uint_32 y = 0; y < height && !stopped; ++y) {
+                    stopped = y % kRowsBetweenStops == 0 && PictureStopped();
+                    if (!stopped)
+                        png_read_row(png, doc->samples.data() + size_t(y) * width * channels * (depth / 8), nullptr);
+                }
+            if (!stopped) png_read_end(png, nullptr);
+            if (depth == 16 && !stopped) {
+                for (size_t i = 0, n = doc->SampleCount(); i < n && !stopped; ++i) {
+                    if (i % (size_t(width) * channels * kRowsBetweenStops) == 0) stopped = PictureStopped();
                     uint16_t v;
                     std::memcpy(&v, &doc->samples[i * 2], 2);
                     v = Document16FromFile(v);
                     std::memcpy(&doc->samples[i * 2], &v, 2);
                 }
             }
-            ok = true;
+            if (stopped) std::snprintf(ctx.message, sizeof ctx.message, "%s", kPictureStopped);
+            ok = !stopped;
         }
     } else {
         damaged = true;
@@ -597,6 +616,11 @@ bool ReadPngCore(FILE* f, const PictureReadLimits& limits, HostDocument* doc, ch
         std::memcpy(message, "damaged PNG file: ", 18);
         return false;
     }
-    return ReadPlainPng(f, limits, idatBytes, doc) || ReadPngWithLibpng(f, limits, idatBytes, doc, message);
+    if (ReadPlainPng(f, limits, idatBytes, doc)) return true;
+    if (PictureStopped()) {
+        std::snprintf(message, sizeof message, "%s", kPictureStopped);
+        return false;
+    }
+    return ReadPngWithLibpng(f, limits, idatBytes, doc, message);
 }
 

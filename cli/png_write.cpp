@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/image_files.h"
@@ -32,6 +37,10 @@ constexpr size_t kPngLargestChunk = size_t(1) << 30;
 constexpr size_t kPngWholeStreamBytes = size_t(1) << 30;
 // libdeflate's level 2: smaller files than zlib's level 4 in half its time.
 constexpr int kPngDeflateLevel = 1;
+// Filtered rows from this many bytes on are deflated on a thread of their
+// own, which the writer waits for while it asks for the stop: libdeflate's
+// one call cannot be stopped part-way, and takes seconds for the largest.
+constexpr size_t kPngWaitedDeflateBytes = size_t(1) << 26;
 
 // Row y as the file stores it: 8-bit samples, or 16-bit big-endian (16-bit
 // samples rescaled from 0..32768, floats clamped to 0..1).
@@ -239,6 +248,7 @@ struct PngBand {
     std::vector<uint8_t> deflated;
     uLong adler = 1;
     bool ok = false;
+    bool stopped = false;  // the picture's stop ended it
 };
 
 void DeflatePngBand(const HostDocument& doc, bool last, PngBand* band) {
@@ -263,6 +273,11 @@ void DeflatePngBand(const HostDocument& doc, bool last, PngBand* band) {
         };
         bool ok = true;
         for (int32_t y = band->firstRow; y < band->endRow && ok; ++y) {
+            if ((y - band->firstRow) % int32_t(kRowsBetweenStops) == 0 && PictureStopped()) {
+                band->stopped = true;
+                ok = false;
+                break;
+            }
             PngFileRow(doc, y, row.data());
             FilterPngRow(row.data(), above.data(), n, bpp, filtered.data());
             band->adler = adler32_z(band->adler, filtered.data(), n + 1);
@@ -293,7 +308,63 @@ bool WritePngChunk(FILE* f, const char* type, const uint8_t* data, size_t size) 
 struct PngStream {
     SampleBytes bytes;
     size_t size = 0;
+    bool stopped = false;  // the picture's stop came first: no stream
 };
+
+// Filtered rows deflated by libdeflate in one call, on the thread that
+// holds the job (the writer's, or one of its own the writer waits for).
+struct WholeDeflate {
+    SampleBytes filtered;
+    PngStream deflated;
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+};
+
+void DeflateWhole(WholeDeflate* job) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kPngDeflateLevel);
+    if (!compressor) return;
+    const size_t total = job->filtered.size();
+    const size_t bound = libdeflate_zlib_compress_bound(compressor, total);
+    try {
+        job->deflated.bytes.resize(bound);
+        job->deflated.size =
+            libdeflate_zlib_compress(compressor, job->filtered.data(), total, job->deflated.bytes.data(), bound);
+    } catch (const std::bad_alloc&) {
+    }
+    libdeflate_free_compressor(compressor);
+}
+
+// Deflates the job's rows: many on a thread of its own, which the caller
+// waits for asking for the stop between short waits. Once stopped, the
+// caller goes on at once (its stream marked stopped) and the thread, which
+// owns its share of the job, finishes on its own, or ends with the program.
+PngStream DeflateWholeAsked(std::shared_ptr<WholeDeflate> job) {
+    if (job->filtered.size() >= kPngWaitedDeflateBytes) {
+        try {
+            std::thread([job] {
+                DeflateWhole(job.get());
+                {
+                    std::lock_guard<std::mutex> hold(job->lock);
+                    job->finished = true;
+                }
+                job->done.notify_all();
+            }).detach();
+            std::unique_lock<std::mutex> hold(job->lock);
+            while (!job->done.wait_for(hold, std::chrono::milliseconds(20), [&] { return job->finished; }))
+                if (PictureStopped()) {
+                    PngStream stopped;
+                    stopped.stopped = true;
+                    return stopped;
+                }
+            return std::move(job->deflated);
+        } catch (const std::system_error&) {
+            // No thread: deflated here.
+        }
+    }
+    DeflateWhole(job.get());
+    return std::move(job->deflated);
+}
 
 // The file's rows filtered in bands on all processors into one buffer, and
 // deflated by libdeflate in one call: fewer processor seconds than deflating
@@ -303,14 +374,16 @@ PngStream DeflatePngWhole(const HostDocument& doc) {
     const size_t n = size_t(doc.width) * doc.Planes() * (doc.depth == 8 ? 1 : 2);
     const size_t bpp = size_t(doc.Planes()) * (doc.depth == 8 ? 1 : 2);
     const size_t total = (n + 1) * size_t(doc.height);
-    SampleBytes filtered;
+    std::shared_ptr<WholeDeflate> job;
     try {
-        filtered.resize(total);
+        job = std::make_shared<WholeDeflate>();
+        job->filtered.resize(total);
     } catch (const std::bad_alloc&) {
         return {};
     }
+    SampleBytes& filtered = job->filtered;
     const int32_t bandCount = std::max(1, std::min(ProcessorsForWork() * 4, doc.height / kPngRowsPerBandAtLeast));
-    std::atomic<bool> ok{true};
+    std::atomic<bool> ok{true}, stopped{false};
     RunOnAllProcessors(bandCount, [&](int32_t b) {
         const int32_t first = int32_t(int64_t(doc.height) * b / bandCount);
         const int32_t end = int32_t(int64_t(doc.height) * (b + 1) / bandCount);
@@ -321,6 +394,10 @@ PngStream DeflatePngWhole(const HostDocument& doc) {
             uint8_t* above = rows.data() + (rows.empty() ? 0 : n);
             if (first > 0 && doc.depth != 8) PngFileRow(doc, first - 1, above);
             for (int32_t y = first; y < end; ++y) {
+                if ((y - first) % int32_t(kRowsBetweenStops) == 0 && (stopped || PictureStopped())) {
+                    stopped = true;
+                    return;
+                }
                 const uint8_t* up = y == 0 ? zeros.data() : doc.depth == 8 ? doc.samples.data() + size_t(y - 1) * n : above;
                 const uint8_t* here = doc.samples.data() + size_t(y) * n;
                 if (doc.depth != 8) {
@@ -334,18 +411,13 @@ PngStream DeflatePngWhole(const HostDocument& doc) {
             ok = false;
         }
     });
-    if (!ok) return {};
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(kPngDeflateLevel);
-    if (!compressor) return {};
-    PngStream deflated;
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, total);
-    try {
-        deflated.bytes.resize(bound);
-        deflated.size = libdeflate_zlib_compress(compressor, filtered.data(), total, deflated.bytes.data(), bound);
-    } catch (const std::bad_alloc&) {
+    if (stopped) {
+        PngStream none;
+        none.stopped = true;
+        return none;
     }
-    libdeflate_free_compressor(compressor);
-    return deflated;
+    if (!ok) return {};
+    return DeflateWholeAsked(std::move(job));
 }
 }  // namespace
 
@@ -366,7 +438,7 @@ bool WritePng(FILE* f, const HostDocument& doc, std::string* error) {
     if (rowBytes * size_t(doc.height) <= kPngWholeStreamBytes) {
         const PngStream stream = DeflatePngWhole(doc);
         if (stream.size == 0) {
-            *error = "out of memory";
+            *error = stream.stopped ? kPictureStopped : "out of memory";
             return false;
         }
         bool ok = std::fwrite(kSignature, 1, 8, f) == 8 && WritePngChunk(f, "IHDR", header, 13);
@@ -391,7 +463,7 @@ bool WritePng(FILE* f, const HostDocument& doc, std::string* error) {
     RunOnAllProcessors(bandCount, [&](int32_t b) { DeflatePngBand(doc, b + 1 == bandCount, &bands[size_t(b)]); });
     for (const PngBand& band : bands) {
         if (!band.ok) {
-            *error = "out of memory";
+            *error = band.stopped ? kPictureStopped : "out of memory";
             return false;
         }
     }

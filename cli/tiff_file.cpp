@@ -17,6 +17,7 @@
 
 #include "cli/image_files.h"
 #include "cli/parallel_work.h"
+#include "cli/picture_file_support.h"
 #include "cli/picture_resize.h"
 
 namespace {
@@ -230,6 +231,7 @@ bool ReadPlainStripsAtOnce(TIFF* tif, const Layout& l, uint32_t rowsPerStrip, si
     std::atomic<bool> ok{true};
     RunOnAllProcessors(int32_t(offsets.size()), [&](int32_t s) {
         const uint32_t y0 = uint32_t(s) * rowsPerStrip;
+        if (ok && PictureStopped()) ok = false;
         if (ok && !ReadFully(fd, &doc->samples[size_t(y0) * rowBytes], rowBytes * std::min(rowsPerStrip, l.height - y0),
                              offsets[size_t(s)]))
             ok = false;
@@ -259,6 +261,7 @@ bool ReadDirect(TIFF* tif, const Layout& l, HostDocument* doc) {
     if (!tiled && !planes && stride == doc->Planes() && l.bits != 16) {
         if (ReadPlainStripsAtOnce(tif, l, chunkHeight, rowBytes, doc)) return true;
         for (uint32_t y0 = 0; y0 < l.height; y0 += chunkHeight) {
+            if (PictureStopped()) return false;
             const size_t bytes = rowBytes * std::min(chunkHeight, l.height - y0);
             if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), &doc->samples[size_t(y0) * rowBytes],
                                      tmsize_t(bytes)) < 0)
@@ -275,6 +278,7 @@ bool ReadDirect(TIFF* tif, const Layout& l, HostDocument* doc) {
     for (uint16_t plane = 0; plane < (planes ? l.samples : 1); ++plane)
         for (uint32_t y0 = 0; y0 < l.height; y0 += chunkHeight)
             for (uint32_t x0 = 0; x0 < l.width; x0 += chunkWidth) {
+                if (PictureStopped()) return false;
                 const tmsize_t got =
                     tiled ? TIFFReadTile(tif, chunk.data(), x0, y0, 0, plane)
                           : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, plane), chunk.data(), chunkBytes);
@@ -299,6 +303,11 @@ bool ReadThroughRGBA(TIFF* tif, HostDocument* doc, char (&message)[1024]) {
     bool ok = true;
     const int planes = doc->Planes();
     for (uint32_t y0 = 0; ok && y0 < image.height; y0 += band) {
+        if (PictureStopped()) {
+            std::snprintf(message, sizeof message, "%s", kPictureStopped);
+            ok = false;
+            break;
+        }
         const uint32_t rows = std::min(band, image.height - y0);
         image.row_offset = int(y0);
         image.col_offset = 0;
@@ -441,9 +450,23 @@ bool ReadTiffFile(int fd, const PictureReadLimits& limits, HostDocument* doc, st
     if ((r.direct ? !ReadDirect(r.tif.get(), r.l, doc) : !ReadThroughRGBA(r.tif.get(), doc, r.message)) ||
         !r.libraryError.empty()) {
         *doc = HostDocument{};
+        if (PictureStopped()) {
+            *error = kPictureStopped;
+            return false;
+        }
         return TiffFailure(r, r.message[0] ? r.message : "the picture's data cannot be decoded", error);
     }
-    if (AlphaAssociated(r)) DivideOutAlpha(doc, 0, size_t(doc->width) * doc->height);
+    if (AlphaAssociated(r)) {
+        const size_t pixels = size_t(doc->width) * doc->height, piece = size_t(doc->width) * kRowsBetweenStops;
+        for (size_t first = 0; first < pixels; first += piece) {
+            if (PictureStopped()) {
+                *doc = HostDocument{};
+                *error = kPictureStopped;
+                return false;
+            }
+            DivideOutAlpha(doc, first, std::min(pixels, first + piece));
+        }
+    }
     return true;
 }
 
@@ -507,10 +530,15 @@ int32_t DecodeTiffRows(TiffRows* rows, HostDocument* doc, int32_t bottom, std::s
         return -1;
     };
     while (t.next < below) {
+        if (PictureStopped()) {
+            *error = kPictureStopped;
+            return -1;
+        }
         const uint32_t y0 = t.next, strip = y0 / perStrip;
         uint32_t end = std::min(l.height, (strip + 1) * perStrip);
         if (!t.plainOffsets.empty()) {
-            end = std::min(end, below);
+            // Read in pieces of a few megabytes, between looks at the stop.
+            end = std::min({end, below, y0 + std::max<uint32_t>(1, uint32_t((size_t(1) << 24) / t.rowBytes))});
             if (ReadFully(TIFFFileno(tif), &doc->samples[size_t(y0) * t.rowBytes], size_t(end - y0) * t.rowBytes,
                           t.plainOffsets[strip] + uint64_t(y0 - strip * perStrip) * t.rowBytes)) {
                 t.next = end;
@@ -583,7 +611,8 @@ bool ReadTiffFileResized(int fd, const PictureReadLimits& limits, int32_t width,
         return ReadFully(fd, row.data(), rowBytes, at) ? row.data() : nullptr;
     };
     if (ResizeRows(shape, rowOf, width, height, doc, error)) return true;
-    if (error->find("memory") == std::string::npos) *error = "damaged or unsupported TIFF file: " + *error;
+    if (error->find("memory") == std::string::npos && *error != kPictureStopped)
+        *error = "damaged or unsupported TIFF file: " + *error;
     return false;
 }
 
@@ -650,10 +679,14 @@ bool WriteNextStrips(TiffRowWriter* w, int32_t count, const std::function<const 
             out.clear();
         }
     };
-    bool writeFailed = false;
+    bool writeFailed = false, stopped = false;
     RunInOrder(count, kTiffStripsPerRound, pack, [&](int32_t i) {
         SampleBytes& out = packed[size_t(i)];
         if (packingFailed) return false;
+        if (PictureStopped()) {
+            stopped = true;
+            return false;
+        }
         if (TIFFWriteRawStrip(w->tif.get(), uint32_t(first + i), out.data(), tmsize_t(out.size())) < 0) {
             writeFailed = true;
             return false;
@@ -663,6 +696,10 @@ bool WriteNextStrips(TiffRowWriter* w, int32_t count, const std::function<const 
         return true;
     });
     if (writeFailed) return TiffWriteFailure(w, error);
+    if (stopped) {
+        *error = kPictureStopped;
+        return false;
+    }
     if (packingFailed) {
         *error = "out of memory";
         return false;

@@ -22,12 +22,15 @@
 
 // One temporary file of an open set, or a folder the set made, as the
 // signal handler sees it: the handler only reads the list and removes the
-// files of the live entries, then the folders.
+// files of the live entries, then the folders, each by its name in the
+// folder that holds it (open), so that it is found there even once that
+// folder has moved.
 struct FileSetTemporary {
     std::atomic<FileSetTemporary*> next{nullptr};
     std::atomic<bool> live{true};
     bool folder = false;
-    char path[PATH_MAX + 1] = {};
+    int at = -1;
+    char name[NAME_MAX + 1] = {};
 };
 
 namespace {
@@ -58,10 +61,10 @@ void OnEndingSignal(int signal, siginfo_t* info, void* context) {
     }
     gHandlersRunning.fetch_add(1);
     for (FileSetTemporary* t = gTemporaries.load(); t; t = t->next.load())
-        if (t->live.load() && !t->folder) unlink(t->path);
+        if (t->live.load() && !t->folder) unlinkat(t->at, t->name, 0);
     // The newest first: a folder made inside another goes before it.
     for (FileSetTemporary* t = gTemporaries.load(); t; t = t->next.load())
-        if (t->live.load() && t->folder) rmdir(t->path);
+        if (t->live.load() && t->folder) unlinkat(t->at, t->name, AT_REMOVEDIR);
     gHandlersRunning.fetch_sub(1);
     const struct sigaction& before = gPrevious[signal];
     if (before.sa_flags & SA_SIGINFO) {
@@ -147,10 +150,11 @@ void CatchEndingSignals(FileSet* set) {
     set->catching = true;
 }
 
-FileSetTemporary* Register(FileSet* set, const std::string& path, bool folder = false) {
+FileSetTemporary* Register(FileSet* set, int at, const std::string& name, bool folder = false) {
     auto* t = new FileSetTemporary;
     t->folder = folder;
-    std::snprintf(t->path, sizeof t->path, "%s", path.c_str());
+    t->at = at;
+    std::snprintf(t->name, sizeof t->name, "%s", name.c_str());
     std::lock_guard<std::mutex> lock(gRegistry);
     t->next.store(gTemporaries.load());
     gTemporaries.store(t);
@@ -180,9 +184,9 @@ void Unregister(FileSet* set) {
     RestoreHandlers();
 }
 
-void Forget(FileSet* set, const std::string& temporary) {
+void Forget(FileSet* set, int at, const std::string& name) {
     for (FileSetTemporary* t : set->registered)
-        if (temporary == t->path) t->live.store(false);
+        if (t->at == at && name == t->name) t->live.store(false);
 }
 
 std::string Folder(const std::string& path) {
@@ -191,12 +195,41 @@ std::string Folder(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Why path cannot be replaced by a new file, or empty when it can: only a
-// plain file that is not write-protected (for root too, whom the system
-// would let write it) is replaced.
-std::string WhyNotReplaceable(const std::string& path, int* error) {
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The set's open folder of this path, opened once for all its members
+// there; -1 (errno says why) when it cannot be opened.
+int OpenFolder(FileSet* set, const std::string& folder) {
+    for (const FileSetFolder& f : set->folders)
+        if (f.path == folder) return f.fd;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    try {
+        set->folders.push_back({folder, fd});
+    } catch (...) {
+        close(fd);
+        errno = ENOMEM;
+        return -1;
+    }
+    return fd;
+}
+
+// Once nothing of the set is registered any more.
+void CloseFolders(FileSet* set) {
+    for (const FileSetFolder& f : set->folders) close(f.fd);
+    set->folders.clear();
+}
+
+// Why the file `name` in the folder open as `at` cannot be replaced by a
+// new file, or empty when it can: only a plain file that is not
+// write-protected (for root too, whom the system would let write it) is
+// replaced.
+std::string WhyNotReplaceable(int at, const std::string& name, int* error) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return {};
+    if (fstatat(at, name.c_str(), &st, 0) != 0) return {};
     if (S_ISDIR(st.st_mode)) {
         *error = EISDIR;
         return "it is a folder";
@@ -205,11 +238,16 @@ std::string WhyNotReplaceable(const std::string& path, int* error) {
         *error = EINVAL;
         return "it is not a regular file";
     }
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || faccessat(at, name.c_str(), W_OK, 0) != 0) {
         *error = EACCES;
         return "the file is write-protected";
     }
     return {};
+}
+
+// The same for a path, before its folder is opened.
+std::string WhyNotReplaceable(const std::string& path, int* error) {
+    return WhyNotReplaceable(AT_FDCWD, path, error);
 }
 
 void Fail(FileSet* set, const std::string& file, int result, bool writeFailed, const std::string& reason,
@@ -222,15 +260,22 @@ void Fail(FileSet* set, const std::string& file, int result, bool writeFailed, c
     set->reason = reason;
 }
 
-// A name for a second link to an existing file beside it, made by link(2)
-// itself (which refuses a name that exists); empty when none could be made.
-std::string LinkBeside(const std::string& path) {
+// A hidden name for a temporary file: ".vornesk-" and six random letters.
+std::string TemporaryName() {
     static thread_local std::mt19937 random{std::random_device{}()};
     const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = ".vornesk-";
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    return name;
+}
+
+// A name for a second link to the existing file `name` beside it in the
+// folder open as `at`, made by link(2) itself (which refuses a name that
+// exists); empty when none could be made.
+std::string LinkBeside(int at, const std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = Folder(path) + "/.vornesk-";
-        for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
-        if (link(path.c_str(), name.c_str()) == 0) return name;
+        std::string second = TemporaryName();
+        if (linkat(at, name.c_str(), at, second.c_str(), 0) == 0) return second;
         if (errno != EEXIST) return {};
     }
     return {};
@@ -249,6 +294,23 @@ std::string PathWithLinksFollowed(std::string path) {
     return path;
 }
 
+int MakeTemporaryFileIn(int folder, std::string* name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = TemporaryName();
+        const int fd = openat(folder, name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+std::string FolderPathNow(int fd, const std::string& opened) {
+    char link[64], path[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, path, sizeof path - 1);
+    if (n <= 0 || path[0] != '/') return opened;
+    return std::string(path, size_t(n));
+}
+
 FileSet::~FileSet() {
     if (!finished) AbandonFileSet(this);
 }
@@ -263,24 +325,29 @@ int WriteFileSetMember(FileSet* set, const std::string& target, const char* what
     if (set->cancelled) return kFileSetCancelled;
     if (set->result != 0) return set->result;
     const std::string path = PathWithLinksFollowed(target);
+    const std::string name = BaseName(path);
     int error = 0;
     std::string why = WhyNotReplaceable(path, &error);
     std::string temporary;
     int fd = -1;
+    int at = -1;
     struct stat st {};
     const bool existed = stat(path.c_str(), &st) == 0;
     if (why.empty()) error = InjectedWriteFailure(WriteStep::kOpen);
     if (why.empty() && !error) {
-        temporary = Folder(path) + "/.vornesk-XXXXXX";
+        at = OpenFolder(set, Folder(path));
+        if (at < 0) error = errno;
+    }
+    if (why.empty() && !error) {
         CatchEndingSignals(set);
         TemporariesSection section;
         if (!section.open) {
             set->cancelled = true;
             return kFileSetCancelled;
         }
-        fd = mkostemp(temporary.data(), O_CLOEXEC);
+        fd = MakeTemporaryFileIn(at, &temporary);
         if (fd < 0) error = errno;
-        else Register(set, temporary);
+        else Register(set, at, temporary);
     }
     int writerResult = 0;
     int writeError = 0;
@@ -312,20 +379,21 @@ int WriteFileSetMember(FileSet* set, const std::string& target, const char* what
         if (!error && !writerResult) error = InjectedWriteFailure(WriteStep::kClose);
     }
     if (!error && !writerResult && why.empty()) {
+        const FileSetMember member{target, path, at, name, temporary, existed};
         // A second write of one target replaces the first.
         for (FileSetMember& m : set->members)
             if (m.path == path) {
-                Forget(set, m.temporary);
-                unlink(m.temporary.c_str());
-                m = FileSetMember{target, path, temporary, existed};
+                Forget(set, m.folder, m.temporary);
+                unlinkat(m.folder, m.temporary.c_str(), 0);
+                m = member;
                 return 0;
             }
-        set->members.push_back({target, path, temporary, existed});
+        set->members.push_back(member);
         return 0;
     }
     if (!temporary.empty() && fd >= 0) {
-        Forget(set, temporary);
-        unlink(temporary.c_str());
+        Forget(set, at, temporary);
+        unlinkat(at, temporary.c_str(), 0);
     }
     // A writer the user stopped cancels the set: no fault to report.
     if (writerResult == kFileSetCancelled && why.empty() && !error && !writeError) {
@@ -367,8 +435,12 @@ bool CheckFileSetTargets(FileSet* set, const std::vector<std::string>& targets) 
 
 bool MakeFileSetFolder(FileSet* set, const std::string& folder) {
     if (set->result != 0 || set->cancelled) return false;
+    const std::string name = BaseName(folder);
     int error = 0;
-    {
+    const int at = OpenFolder(set, Folder(folder));
+    if (at < 0) {
+        error = errno;
+    } else {
         // A signal that ends the program takes the folder away with the temporaries.
         CatchEndingSignals(set);
         TemporariesSection section;
@@ -376,9 +448,9 @@ bool MakeFileSetFolder(FileSet* set, const std::string& folder) {
             set->cancelled = true;
             return false;
         }
-        if (mkdir(folder.c_str(), 0777) == 0) {
-            set->madeFolders.push_back(folder);
-            Register(set, folder, true);
+        if (mkdirat(at, name.c_str(), 0777) == 0) {
+            set->madeFolders.push_back({at, name});
+            Register(set, at, name, true);
             return true;
         }
         error = errno;
@@ -412,7 +484,7 @@ int FinishFileSet(FileSet* set, const std::function<bool()>& cancelled) {
         // What each name stands for may have changed during the run.
         for (const FileSetMember& m : set->members) {
             int error = 0;
-            const std::string why = WhyNotReplaceable(m.path, &error);
+            const std::string why = WhyNotReplaceable(m.folder, m.name, &error);
             if (!why.empty()) {
                 Fail(set, m.target, kFileFailed, true, why, error);
                 break;
@@ -429,28 +501,29 @@ int FinishFileSet(FileSet* set, const std::function<bool()>& cancelled) {
                 // Where the file system has no second names the file is
                 // replaced without one: the checks above make a failed
                 // rename unlikely.
-                if (stat(m.path.c_str(), &st) == 0) kept[placed] = LinkBeside(m.path);
+                if (fstatat(m.folder, m.name.c_str(), &st, 0) == 0) kept[placed] = LinkBeside(m.folder, m.name);
                 const int injected = InjectedWriteFailure(WriteStep::kRename);
-                if (injected || std::rename(m.temporary.c_str(), m.path.c_str()) != 0) {
+                if (injected || renameat(m.folder, m.temporary.c_str(), m.folder, m.name.c_str()) != 0) {
                     const int error = injected ? injected : errno;
                     Fail(set, m.target, kFileFailed, true, std::strerror(error), error);
                     break;
                 }
-                Forget(set, m.temporary);
+                Forget(set, m.folder, m.temporary);
                 m.temporary.clear();
             }
         }
         const bool whole = set->result == 0 && !set->cancelled;
         // The folders of a set in place are the user's now.
         if (whole)
-            for (const std::string& f : set->madeFolders) Forget(set, f);
+            for (const FileSetMadeFolder& f : set->madeFolders) Forget(set, f.at, f.name);
         for (size_t i = 0; i < set->members.size(); ++i) {
+            const FileSetMember& m = set->members[i];
             if (!whole && i < placed) {
                 // Put back what this set replaced, and take away what it added.
-                if (!kept[i].empty()) std::rename(kept[i].c_str(), set->members[i].path.c_str());
-                else unlink(set->members[i].path.c_str());
+                if (!kept[i].empty()) renameat(m.folder, kept[i].c_str(), m.folder, m.name.c_str());
+                else unlinkat(m.folder, m.name.c_str(), 0);
             } else if (!kept[i].empty()) {
-                unlink(kept[i].c_str());
+                unlinkat(m.folder, kept[i].c_str(), 0);
             }
         }
     }
@@ -460,24 +533,51 @@ int FinishFileSet(FileSet* set, const std::function<bool()>& cancelled) {
     } else {
         set->finished = true;
         Unregister(set);
+        CloseFolders(set);
     }
     return set->cancelled ? kFileSetCancelled : set->result;
 }
 
 void AbandonFileSet(FileSet* set) {
+    // Where each temporary that could not be removed is now.
+    std::vector<std::string> left;
+    int leftError = 0;
+    auto remove = [&](int at, const std::string& name, int flags) {
+        if (unlinkat(at, name.c_str(), flags) == 0 || errno == ENOENT) return;
+        leftError = errno;
+        for (const FileSetFolder& f : set->folders)
+            if (f.fd == at) left.push_back(FolderPathNow(at, f.path) + "/" + name);
+    };
     {
         EndingSignalsHeld held;
         for (FileSetMember& m : set->members)
             if (!m.temporary.empty()) {
-                unlink(m.temporary.c_str());
-                Forget(set, m.temporary);
+                remove(m.folder, m.temporary, 0);
+                Forget(set, m.folder, m.temporary);
                 m.temporary.clear();
             }
     }
-    for (auto f = set->madeFolders.rbegin(); f != set->madeFolders.rend(); ++f) rmdir(f->c_str());
+    for (auto f = set->madeFolders.rbegin(); f != set->madeFolders.rend(); ++f)
+        unlinkat(f->at, f->name.c_str(), AT_REMOVEDIR);
     set->madeFolders.clear();
+    if (!left.empty()) {
+        // Said in the set's one line: the run did not leave the disk as it was.
+        std::string names;
+        for (size_t i = 0; i < left.size(); ++i)
+            names += (i == 0 ? "" : i + 1 == left.size() ? " and " : ", ") + left[i];
+        const std::string words = (left.size() == 1 ? "its temporary file " : "its temporary files ") + names +
+                                  " could not be removed (" + std::strerror(leftError) + ")";
+        if (set->result != 0) {
+            set->reason += "; " + words;
+        } else {
+            set->cancelled = false;
+            Fail(set, set->members.empty() ? set->name : set->members.front().target, kFileFailed, true, words,
+                 leftError);
+        }
+    }
     set->finished = true;
     Unregister(set);
+    CloseFolders(set);
 }
 
 void JoinFileSet(FileSet* set, FileSet* part) {
@@ -496,9 +596,10 @@ void JoinFileSet(FileSet* set, FileSet* part) {
     set->registered.insert(set->registered.end(), part->registered.begin(), part->registered.end());
     set->members.insert(set->members.end(), part->members.begin(), part->members.end());
     set->madeFolders.insert(set->madeFolders.end(), part->madeFolders.begin(), part->madeFolders.end());
+    set->folders.insert(set->folders.end(), part->folders.begin(), part->folders.end());
     part->registered.clear();
     part->members.clear();
     part->madeFolders.clear();
+    part->folders.clear();
     part->finished = true;
 }
-

@@ -28,17 +28,34 @@ inline constexpr int kFileSetCancelled = userCanceledErr;
 
 struct FileSetTemporary;
 
+// A member's folder, held open while the set has files in it: the set's
+// temporaries, the renames and their undoing are made in the folder itself,
+// wherever it is moved meanwhile.
+struct FileSetFolder {
+    std::string path;  // as it was named when opened, for messages
+    int fd = -1;
+};
+
 struct FileSetMember {
     std::string target;     // as the caller named it, for messages
     std::string path;       // the file replaced: target with its links followed
-    std::string temporary;  // beside path until the set is placed
+    int folder = -1;        // path's folder, open (one of the set's folders)
+    std::string name;       // path's name in its folder
+    std::string temporary;  // the temporary's name in the folder until the set is placed
     bool existed = false;   // path held a file when the member was written
+};
+
+// A folder the set made: its name in the folder open as `at` (one of the set's folders).
+struct FileSetMadeFolder {
+    int at = -1;
+    std::string name;
 };
 
 struct FileSet {
     std::string name;  // the set's name (its main file): its folder is locked for the renames
     std::vector<FileSetMember> members;
-    std::vector<std::string> madeFolders;  // folders the set made, removed when it fails
+    std::vector<FileSetMadeFolder> madeFolders;  // folders the set made, removed when it fails
+    std::vector<FileSetFolder> folders;          // open while the set has files
     std::vector<FileSetTemporary*> registered;
     bool catching = false;  // the ending signals are caught for the set
     // The first failure: the member's code (the writer's, or kFileFailed for
@@ -99,7 +116,9 @@ bool MakeFileSetFolder(FileSet* set, const std::string& folder);
 int FinishFileSet(FileSet* set, const std::function<bool()>& cancelled = nullptr);
 
 // Removes the temporaries (and the folders the set made) and leaves every
-// target as it was.
+// target as it was. A temporary that cannot be removed fails the set (as
+// a failed write, unless it failed already) with a reason naming where
+// each one left behind is now.
 void AbandonFileSet(FileSet* set);
 
 // A set written as a part of a larger one (the files of one solid among a
@@ -112,4 +131,13 @@ void JoinFileSet(FileSet* set, FileSet* part);
 // The file a name stands for: symbolic links followed to their target,
 // which need not exist yet.
 std::string PathWithLinksFollowed(std::string path);
+
+// Makes a new empty file ".vornesk-XXXXXX" (six random letters; read and
+// write, close-on-exec, mode 0600) in the folder open as `folder`: its
+// descriptor, with its name in *name; -1 (errno says why) when none can be.
+int MakeTemporaryFileIn(int folder, std::string* name);
+
+// Where the folder open as fd is now, for messages (its path when it was
+// opened when the system cannot say).
+std::string FolderPathNow(int fd, const std::string& opened);
 

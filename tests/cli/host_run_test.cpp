@@ -1036,7 +1036,9 @@ TEST(HostErrors, OutputThatIsNoRegularFileIsRefused) {
 
 // A signal that ends the program while it writes OUTPUT leaves neither
 // OUTPUT nor the hidden temporary file behind, and one line naming it; a
-// file-size limit is a write error (exit 4) with the same clean-up.
+// SIGTERM asks the run to stop, as a Ctrl-C does, and the run ends with
+// exit status 143 once the write has given up. A file-size limit is a
+// write error (exit 4) with the same clean-up.
 TEST(HostErrors, FatalSignalsDuringTheWriteLeaveNoTemporaryFile) {
     TempDir dir;
     // Noise compresses slowly, which keeps the write going long enough.
@@ -1069,7 +1071,10 @@ TEST(HostErrors, FatalSignalsDuringTheWriteLeaveNoTemporaryFile) {
         kill(pid, signal);
         int status = 0;
         waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name << " " << status;
+        if (signal == SIGTERM)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << name << " " << status;
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << name << " " << status;
         EXPECT_FALSE(dir.HasTemporaryFile()) << name;
         EXPECT_EQ(access(out.c_str(), F_OK), -1);
         EXPECT_EQ(ReadAll(err), "vornesk: stopped by " + name + "\n");

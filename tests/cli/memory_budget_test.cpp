@@ -75,6 +75,68 @@ TEST(MemoryBudget, EstimatesNearWhatARunTakes) {
     EXPECT_LE(available, totalKilobytes * 1024);
 }
 
+// Runs of the kinds whose peak the estimate once fell below, as the host
+// shapes them, each beside its peak resident memory as /usr/bin/time -v
+// measured it on eight workers: the estimate is never below the peak, and
+// at most half as much again and 32 MB.
+TEST(MemoryBudget, EstimatesCoverThePeaksOfEachKind) {
+    struct Measured {
+        const char* run;
+        RunShape shape;
+        double peakMegabytes;
+    };
+    auto shape = [](int64_t width, int64_t height, int planes, int bytes) {
+        RunShape s;
+        s.fileWidth = width;
+        s.fileHeight = height;
+        s.planes = planes;
+        s.bytesPerSample = bytes;
+        s.workers = 8;
+        return s;
+    };
+    // A map whose rows are latitudes, asked for as a result of its own.
+    auto map = [&](int64_t width, int64_t height, int planes, int bytes, ResultFile file, bool byRows) {
+        RunShape s = shape(width, height, planes, bytes);
+        s.resultOfItsOwn = true;
+        s.resultFile = file;
+        s.resultByRows = byRows;
+        return s;
+    };
+    RunShape banded = map(16000, 8000, 3, 1, ResultFile::Plain, true);
+    banded.banded = true;
+    banded.streamed = true;
+    RunShape strip = shape(9216, 1536, 3, 1);
+    strip.cubeColumns = 6;
+    strip.cubeRows = 1;
+    RunShape cross = shape(8192, 6144, 3, 1);
+    cross.cubeColumns = 4;
+    cross.cubeRows = 3;
+    cross.resultFile = ResultFile::PNG;
+    RunShape deepLarger = shape(8192, 4096, 3, 2);
+    deepLarger.streamed = true;
+    deepLarger.resultWidth = 20000;
+    deepLarger.resultHeight = 10000;
+    deepLarger.resultByRows = true;
+    const Measured runs[] = {
+        {"a 16-bit PNG of 8192 x 4096 to a Mollweide map, PNG", map(8192, 4096, 3, 2, ResultFile::PNG, false), 925},
+        {"a float PFM of 4096 x 2048 to a Robinson map", map(4096, 2048, 3, 4, ResultFile::Plain, false), 489},
+        {"a 16000 x 8000 JPEG to a Mollweide map of its size, JPEG", banded, 221},
+        {"a grey PNG of 8192 x 4096 to a Mollweide map, PNG", map(8192, 4096, 1, 1, ResultFile::PNG, false), 421},
+        {"a 6:1 cube strip of 9216 x 1536 at its own size", strip, 278},
+        {"a cube cross of 8192 x 6144 at its own size, PNG", cross, 668},
+        {"an RGBA PNG of 8192 x 4096 to a Mollweide map, PNG", map(8192, 4096, 4, 1, ResultFile::PNG, false), 348},
+        {"a grey and alpha PNG of 8192 x 4096 to a Mollweide map, TIFF", map(8192, 4096, 2, 1, ResultFile::Plain, true),
+         397},
+        {"a 16-bit TIFF of 8192 x 4096 to 20000 x 10000, TIFF", deepLarger, 1972},
+    };
+    constexpr double kMegabyte = 1024.0 * 1024;
+    for (const Measured& m : runs) {
+        const double estimate = EstimateRun(m.shape).Total() / kMegabyte;
+        EXPECT_GE(estimate, m.peakMegabytes) << m.run;
+        EXPECT_LE(estimate, 1.5 * m.peakMegabytes + 32) << m.run;
+    }
+}
+
 // A picture narrower than the plug-in's tiles is stored a tile wide, at
 // every level: its estimate counts the tiles, not its pixels.
 TEST(MemoryBudget, ANarrowPictureIsCountedInTiles) {

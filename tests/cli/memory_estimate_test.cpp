@@ -40,10 +40,11 @@ std::string PngChunk(const char* type, const std::string& data) {
            BigEndian(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
 }
 
-// A PNG of the given colour type (0 grey, 2 RGB) and depth, its samples a
-// pattern with some noise so that it deflates as a photograph does.
+// A PNG of the given colour type (0 grey, 2 RGB, 4 grey and alpha, 6 RGB and
+// alpha) and depth, its samples a pattern with some noise so that it
+// deflates as a photograph does.
 std::string PatternPng(uint32_t width, uint32_t height, int colourType, int depth) {
-    const size_t planes = colourType == 2 ? 3 : 1, bytes = size_t(depth / 8);
+    const size_t planes = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1, bytes = size_t(depth / 8);
     std::string raw;
     raw.reserve((1 + width * planes * bytes) * height);
     uint32_t noise = 12345;
@@ -109,11 +110,17 @@ TEST_F(MemoryEstimate, FollowsThePeakOfEachKindOfRun) {
     // Pictures of other sizes and depths, made by the command itself.
     std::ofstream(dir / "deep.png", std::ios::binary) << PatternPng(1024, 512, 2, 16);
     std::ofstream(dir / "tall.png", std::ios::binary) << PatternPng(1, 100000, 0, 8);
+    std::ofstream(dir / "grey.png", std::ios::binary) << PatternPng(2048, 1024, 0, 8);
+    std::ofstream(dir / "alpha.png", std::ios::binary) << PatternPng(2048, 1024, 6, 8);
+    std::ofstream(dir / "greyalpha.png", std::ios::binary) << PatternPng(2048, 1024, 4, 8);
     for (const std::vector<std::string>& make :
          {std::vector<std::string>{"EARTH", "-o", "large.jpg", "--output-mode", "equirectangular", "--size", "4096x2048"},
           {"EARTH", "-o", "float.pfm", "--output-mode", "equirectangular"},
           {"float.pfm", "-o", "float.tif", "--output-mode", "equirectangular"},
-          {"EARTH", "-o", "big.tif", "--output-mode", "equirectangular", "--size", "8192x4096"}}) {
+          {"EARTH", "-o", "big.tif", "--output-mode", "equirectangular", "--size", "8192x4096"},
+          // A cube map as six cells in a row, and as a cross of four by three.
+          {"EARTH", "-o", "strip.jpg", "--output-mode", "equirectangular", "--size", "9216x1536"},
+          {"EARTH", "-o", "cross.jpg", "--output-mode", "equirectangular", "--size", "4096x3072"}}) {
         const struct HostResult r = Run(make);
         ASSERT_EQ(r.status, 0) << make[2] << ": " << r.err;
     }
@@ -145,6 +152,22 @@ TEST_F(MemoryEstimate, FollowsThePeakOfEachKindOfRun) {
          "read in bands, own size, eight threads"},
         {{"big.tif", "-o", "out.jpg", "--output-mode", "mollweide", "--size", "1024x512", "--threads", "8"},
          "read in bands, small, eight threads"},
+        // A map whose rows are latitudes is a result of its own at the
+        // picture's size: the host holds it apart from the picture, and the
+        // plug-in draws it in a layer of its own unless its rows go straight
+        // to the host (8 bits, three planes or more).
+        {{"deep.png", "-o", "out.png", "--output-mode", "mollweide"}, "16-bit, a map at its own size"},
+        {{"float.pfm", "-o", "out.pfm", "--output-mode", "robinson"}, "float, a map at its own size"},
+        {{"deep.png", "-o", "out.tif", "--size", "3000x1500"}, "16-bit, larger, written by rows"},
+        {{"grey.png", "-o", "out.png", "--output-mode", "mollweide"}, "grey, a map at its own size"},
+        {{"alpha.png", "-o", "out.tif", "--output-mode", "mollweide"}, "colour and alpha, a map at its own size"},
+        {{"greyalpha.png", "-o", "out.png"}, "grey and alpha, own size"},
+        {{"greyalpha.png", "-o", "out.jpg", "--output-mode", "mollweide"}, "grey and alpha, a map at its own size"},
+        // A JPEG read in bands at its own size and written by rows.
+        {{"large.jpg", "-o", "out.jpg", "--output-mode", "mollweide"}, "read in bands at its own size, JPEG"},
+        // The faces of a cube layout are cut into pyramids of their own.
+        {{"strip.jpg", "-o", "out.jpg", "--input-mode", "33"}, "a cube strip of six cells"},
+        {{"cross.jpg", "-o", "out.png", "--input-mode", "27"}, "a cube cross"},
     };
     for (const Measured& m : runs) {
         std::vector<std::string> refused = m.args;

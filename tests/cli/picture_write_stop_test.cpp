@@ -31,7 +31,7 @@ TEST(PictureWriteStop, TheWritersStopBetweenRows) {
     ASSERT_TRUE(AllocateDocument(&doc, 48, 64, 3, false, 8, &error)) << error;
     char folder[] = "/tmp/vornesk-write-stop-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    SetPictureWriteStop(StopAtTheNthLook);
+    SetPictureStop(StopAtTheNthLook);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = std::string(folder) + "/" + c.name;
@@ -40,7 +40,7 @@ TEST(PictureWriteStop, TheWritersStopBetweenRows) {
             gStopAtLook = n;
             error.clear();
             EXPECT_FALSE(WriteImageFile(path, c.format, doc, &error));
-            EXPECT_EQ(error, kPictureWriteStopped);
+            EXPECT_EQ(error, kPictureStopped);
             EXPECT_EQ(gLooks, n);
         }
         gLooks = 0;
@@ -53,7 +53,7 @@ TEST(PictureWriteStop, TheWritersStopBetweenRows) {
         EXPECT_EQ(back.height, 64);
         unlink(path.c_str());
     }
-    SetPictureWriteStop(nullptr);
+    SetPictureStop(nullptr);
     rmdir(folder);
 }
 

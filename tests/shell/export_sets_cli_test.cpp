@@ -2,7 +2,7 @@
 // disk: the OBJ with its companions and the cube map's six faces are one
 // set. A member the system refuses (write-protected, a folder in its place,
 // beyond the file-size quota) ends the run with exit 4 naming that file and
-// the system's reason, in one line; a SIGTERM ends it by the signal; either
+// the system's reason, in one line; a SIGTERM stops it (exit 143); either
 // way every old file stays byte for byte and no temporary is left. Runs
 // exporting to one name at once end with one run's whole set.
 #include <gtest/gtest.h>
@@ -208,18 +208,19 @@ bool IsTemporary(const inotify_event& event) { return std::string(event.name).rf
 
 // SIGTERM the moment the export makes its first temporary, and the moment
 // the renames keep the first old file under a second name, each seen as the
-// folder tells of it: the run ends by the signal, no temporary stays, and
-// the old set is whole, or, once the renames have begun, they finish first
-// and the new set is. On a busy machine the export may finish before the
+// folder tells of it: no temporary stays, and the run answers for what is
+// on disk: stopped (exit 143, "stopped by SIGTERM") with the old set whole,
+// or, once the renames have begun, they finish and the run with them (exit
+// 0, the new set whole). On a busy machine the export may finish before the
 // signal reaches it (the folder's news comes late): that run must have left
-// the new set whole, and the case is tried again, up to a few times.
+// the new set whole, and the first case is tried again, up to a few times.
 TEST(ExportSetsCommandLine, SigtermWhileWritingLeavesOneWholeSet) {
     const SetExport& e = kExports[0];
     constexpr int kTries = 8;
     for (const int at : {1, 7}) {
         SCOPED_TRACE("SIGTERM at the temporary " + std::to_string(at));
-        bool signalled = false;
-        for (int attempt = 0; attempt < kTries && !signalled; ++attempt) {
+        bool stopped = false;
+        for (int attempt = 0; attempt < kTries && !stopped; ++attempt) {
             const TempDir logs, support, dir;
             for (const std::string& m : e.members) std::ofstream(dir / m) << "old " << m;
             const SignalledRun run = RunSignalledAt(
@@ -232,18 +233,20 @@ TEST(ExportSetsCommandLine, SigtermWhileWritingLeavesOneWholeSet) {
             EXPECT_FALSE(dir.HasTemporaryFile()) << left;
             size_t old = 0;
             for (const std::string& m : e.members) old += ReadAll(dir / m) == "old " + m;
-            signalled = WIFSIGNALED(run.status);
-            if (!signalled) {
-                // The export finished first: a whole new set.
-                ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status << ": " << run.said;
+            ASSERT_TRUE(WIFEXITED(run.status)) << run.status << ": " << run.said;
+            if (WEXITSTATUS(run.status) == 0) {
+                // The export finished first, or the renames had begun: a whole new set.
                 EXPECT_EQ(old, 0u) << "a finished export left old files";
+                EXPECT_EQ(run.said, "");
+                if (at == 7) break;
                 continue;
             }
-            EXPECT_EQ(WTERMSIG(run.status), SIGTERM) << run.said;
-            if (at == 7) EXPECT_EQ(old, 0u) << "the renames were left half done";
-            else EXPECT_TRUE(old == 0 || old == e.members.size()) << old << " of the old files are left";
+            stopped = true;
+            EXPECT_EQ(WEXITSTATUS(run.status), 128 + SIGTERM) << run.said;
+            EXPECT_EQ(run.said, "vornesk: stopped by SIGTERM\n");
+            EXPECT_EQ(old, e.members.size()) << "stopped with new files in place";
         }
-        EXPECT_TRUE(signalled) << "the export finished before the signal in every one of " << kTries << " tries";
+        if (at == 1) EXPECT_TRUE(stopped) << "the export finished before the signal in every one of " << kTries << " tries";
     }
 }
 

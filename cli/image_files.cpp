@@ -9,12 +9,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include <jpeglib.h>
+
 #include "cli/jpeg_file.h"
 #include "cli/pfm_file.h"
 #include "cli/picture_resize.h"
 #include "cli/picture_file_support.h"
 #include "cli/png_file.h"
 #include "cli/tiff_file.h"
+#include "files/psd_doc.h"
+#include "files/psd_export.h"
+#include "files/psd_sections.h"
+#include "records/parameters.h"
+#include "records/pyramid_descriptor.h"
 #include "platform/page_touch.h"
 #include "platform/phase_clock.h"
 
@@ -114,6 +121,26 @@ bool ReadImageFileResized(const std::string& path, int32_t width, int32_t height
     const bool ok = ResizeDocument(doc, width, height, error);
     NotePhaseEnd("resize");
     return ok;
+}
+
+std::string ResultFormatRefusal(ImageFormat format, int64_t width, int64_t height, int depth) {
+    if (format == ImageFormat::JPEG && (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION))
+        return "at most 65,500 pixels a side";
+    if (format == ImageFormat::PNG && (width > INT32_MAX || height > INT32_MAX)) return "at most 2,147,483,647 pixels a side";
+    if (format != ImageFormat::PSD) return {};
+    // The plug-in writes the result as one layer of colour and transparency.
+    PSDdoc doc;
+    doc.channelsPerLayer = 4;
+    doc.layerCount = 1;
+    doc.width = width;
+    doc.height = height;
+    doc.exportKind = kExportResult;
+    doc.outputModeForTags = -1;
+    doc.bytesPerComponent = depth / 8;
+    const int64_t kind = depth == 8 ? kPyrColour8 : depth == 16 ? kPyrColour16 : kPyrColourFloat;
+    if (PSDDocumentProblem(&doc, kind, 0) != kPSDExportTooLarge) return {};
+    return width > kPSDMaxSide || height > kPSDMaxSide ? "at most 30,000 pixels a side"
+                                                       : "at most 4 GB of pixels in a layer";
 }
 
 bool WriteImageFile(const std::string& path, ImageFormat format, const HostDocument& doc, std::string* error) {

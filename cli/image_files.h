@@ -54,6 +54,11 @@ bool WriteFileRows(RowFile* file, const HostDocument& doc, int32_t top, int32_t 
 // Ends and closes the file, once every row was written.
 bool FinishRowFile(RowFile* file, std::string* error);
 
+// Why a file of this format cannot hold a width x height result of the
+// given depth (8, 16 or 32 bits), whatever is drawn in it: empty when it
+// can. Known from the sizes alone, so a run is refused before any work.
+std::string ResultFormatRefusal(ImageFormat format, int64_t width, int64_t height, int depth);
+
 // The picture's width and height from its header, without decoding it;
 // false when the file cannot be opened or its header does not say (a read
 // then tells why).

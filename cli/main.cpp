@@ -419,6 +419,9 @@ struct MemoryCheck {
     // layout, a dialog or an export): as asked, and at the picture's size.
     bool bandable = false;
     bool bandableAtOwnSize = false;
+    // The format of the file the result goes to (Unknown: an export, a
+    // gallery or the dialog's run, which the plug-in sizes itself).
+    ImageFormat resultFormat = ImageFormat::Unknown;
 
     // Whether the plug-in will read a picture of this shape in bands and
     // hand the result over band by band (an 8-bit result of three planes or
@@ -430,6 +433,19 @@ struct MemoryCheck {
     }
 
     bool operator()(uint32_t width, uint32_t height, int planes, int depth, std::string* why) {
+        // A result its file cannot hold, whatever the memory: no work would help.
+        const int64_t resultWidth = shape.resultWidth > 0 ? shape.resultWidth : width,
+                      resultHeight = shape.resultHeight > 0 ? shape.resultHeight : height;
+        const std::string cannot = ResultFormatRefusal(resultFormat, resultWidth, resultHeight, depth);
+        if (!cannot.empty()) {
+            refusal = kExitBadArguments;
+            message = "the " + std::to_string(resultWidth) + " x " + std::to_string(resultHeight) +
+                      " result is too large for a " +
+                      (resultFormat == ImageFormat::PSD ? "PSD" : resultFormat == ImageFormat::JPEG ? "JPEG" : "PNG") +
+                      " file: " + cannot;
+            *why = message;
+            return false;
+        }
         // The run as asked, and the picture filtered at its own size with
         // nothing the settings add.
         RunShape s = shape;
@@ -590,6 +606,8 @@ int main(int argc, char** argv) {
                                 FormatWrittenByRows(ImageFormatFromName(options.output));
     if (!gallery && !directExport && !ldrawExport && ImageFormatFromName(options.output) == ImageFormat::PNG)
         memory.shape.resultFile = ResultFile::PNG;
+    if (!gallery && !directExport && !options.dialog && !IsLDRAWExportName(options.output))
+        memory.resultFormat = ImageFormatFromName(options.output);
     {
         const auto settings = std::make_unique<Parameters>();
         if (!SettingsOfItems(options.settings, settings.get(), &error)) return Fail(kExitBadArguments, error);

@@ -86,10 +86,12 @@ constexpr char kUsageFormat[] =
            "  --help, --version\n"
            "\n"
            "exit status: 0 done, 1 the plug-in failed, 2 bad arguments (or settings that\n"
-           "would need more memory than the run may take), 3 unreadable input (or a picture\n"
-           "too large for that memory), 4 an output file that could not be written (the\n"
-           "file named, with the system's reason; what it replaced is left as it was),\n"
-           "5 the plug-in could not be loaded, 130 cancelled (Ctrl-C or Cancel in the dialog).\n";
+           "would need more memory than the run may take, or a result too large for its\n"
+           "file), 3 unreadable input (or a picture too large for that memory), 4 an output\n"
+           "file that could not be written (the file named, with the system's reason; what\n"
+           "it replaced is left as it was), 5 the plug-in could not be loaded, 130 cancelled\n"
+           "(Ctrl-C or Cancel in the dialog), 143 stopped by SIGTERM (what the run would\n"
+           "have replaced is left as it was).\n";
 
 // Every option name, for suggestions.
 std::vector<std::string> OptionNames() {

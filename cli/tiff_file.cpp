@@ -86,6 +86,17 @@ uint64_t StoredBytes(TIFF* tif, uint64_t fileSize) {
     return std::min(stored, fileSize);
 }
 
+// The first strip or tile whose data runs past the end of the file, or -1
+// when every one lies within it.
+int64_t ChunkPastTheEnd(TIFF* tif, uint64_t fileSize) {
+    const uint32_t chunks = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < chunks; ++i) {
+        const uint64_t at = TIFFGetStrileOffset(tif, i), bytes = TIFFGetStrileByteCount(tif, i);
+        if (at > fileSize || bytes > fileSize - at) return i;
+    }
+    return -1;
+}
+
 struct Layout {
     uint32_t width = 0, height = 0;
     uint16_t bits = 1, samples = 1, format = SAMPLEFORMAT_UINT, photometric = PHOTOMETRIC_MINISBLACK;
@@ -393,6 +404,14 @@ bool OpenTiffReading(int fd, const PictureReadLimits& limits, TiffReading* r, st
     if (!StoredBytesCanHold(l, StoredBytes(tif, limits.fileSize)))
         return damaged("too short for the " + std::to_string(l.width) + " x " + std::to_string(l.height) +
                        " picture it claims");
+    // Each strip or tile must lie in the file (libtiff would say "Read error
+    // at scanline" and a row that is no row).
+    if (const int64_t past = ChunkPastTheEnd(tif, limits.fileSize); past >= 0) {
+        const bool tiled = TIFFIsTiled(tif);
+        return damaged("its " + std::string(tiled ? "tile " : "strip ") + std::to_string(past + 1) + " of " +
+                       std::to_string(tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif)) +
+                       " lies past the end of the file");
+    }
     // Tiles come in multiples of 16 pixels: one beyond the picture's size
     // so rounded is no tile of it (libtiff would take memory for all of it).
     // Strips are cut to the picture's rows.

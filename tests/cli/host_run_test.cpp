@@ -752,7 +752,7 @@ TEST(HostErrors, BadArgumentsAndFilesGiveOneLineAndAnExitCode) {
         {{"IN", "-o", "OUT", "--set", "0011=2"}, 2, "the value under 0011 is a yes or no (true, false, 1 or 0), not 2"},
         {{"IN", "-o", "OUT", "--set", "0017=-1"}, 2, "the value under 0017 is a yes or no (true, false, 1 or 0), not -1"},
         {{dir / "cut.tif", "-o", "OUT"}, 3, "damaged TIFF file: too short for the 65536 x 65536 picture"},
-        {{dir / "cut-strip.tif", "-o", "OUT"}, 3, "damaged or unsupported TIFF file: Read error"},
+        {{dir / "cut-strip.tif", "-o", "OUT"}, 3, "damaged TIFF file: its strip 1 of 1 lies past the end of the file"},
         {{"IN", "-o", "OUT", "--mask", dir / "small.png"}, 3, "the mask is 3 x 3, the picture 9 x 7"},
         {{"IN", "-o", dir / "no/such/folder/out.png"}, 4, "cannot write"},
         {{"IN", "-o", "OUT", "--set", "fail=-108"}, 1, "the plug-in failed at start: out of memory (-108)"},

@@ -95,10 +95,12 @@ struct TiffEntry {
 
 // A little-endian TIFF: the header, `data` as its one strip (or tile, when
 // the entries give a tile size), then the directory and its long values.
-std::string Tiff(std::vector<TiffEntry> entries, const std::string& data, uint32_t claimedBytes = 0) {
+// The strip is claimed to hold claimedBytes (0: its size) from `offset`.
+std::string Tiff(std::vector<TiffEntry> entries, const std::string& data, uint32_t claimedBytes = 0,
+                 uint32_t offset = 8) {
     bool tiled = false;
     for (const TiffEntry& e : entries) tiled = tiled || e.tag == 322;
-    entries.push_back({uint16_t(tiled ? 324 : 273), 4, {8}});
+    entries.push_back({uint16_t(tiled ? 324 : 273), 4, {offset}});
     entries.push_back({uint16_t(tiled ? 325 : 279), 4, {claimedBytes ? claimedBytes : uint32_t(data.size())}});
     std::sort(entries.begin(), entries.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
     const uint32_t directory = uint32_t(8 + data.size() + (data.size() & 1));
@@ -168,6 +170,8 @@ void ExpectRefused(const TempDir& folder, const std::vector<Hostile>& cases) {
         EXPECT_EQ(r.status, 3) << c.name << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.name << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+        // No -1 printed as an unsigned row, strip or size.
+        EXPECT_EQ(r.err.find("4294967295"), std::string::npos) << c.name << ": " << r.err;
         EXPECT_TRUE(ReadAll(out) == "precious") << c.name << ": the old OUTPUT was replaced";
         EXPECT_FALSE(folder.HasTemporaryFile()) << c.name;
         // Far below what the claims would take; sanitizers add their own.
@@ -302,6 +306,12 @@ TEST(HostileFiles, TiffClaimsTilesAndDamageAreRefused) {
     cases.push_back({"g3-garbled.tif", Tiff(TiffPicture(64, 64, 1, 1, 3, 0), Noise(200)), "TIFF file"});
     cases.push_back({"g4-garbled.tif", Tiff(TiffPicture(64, 64, 1, 1, 4, 0), Noise(200)), "TIFF file"});
     cases.push_back({"grey-garbled.tif", Tiff(TiffPicture(64, 64, 8, 1, 5, 1), lzwNoise), "TIFF file"});
+    // A strip whose data lies past the end of the file: from beyond it, or
+    // running on past it.
+    cases.push_back({"strip-beyond.tif", Tiff(TiffPicture(64, 64, 8, 1, 5, 1), lzwNoise, 0, 1u << 20),
+                     "damaged TIFF file: its strip 1 of 1 lies past the end of the file"});
+    cases.push_back({"strip-runs-past.tif", Tiff(TiffPicture(64, 64, 8, 1, 5, 1), lzwNoise, 1u << 16),
+                     "damaged TIFF file: its strip 1 of 1 lies past the end of the file"});
     ExpectRefused(folder, cases);
 }
 

@@ -203,7 +203,7 @@ TEST(MemoryBudget, OversizedRunsAreRefusedBeforeAnyWork) {
         {{"IN", "-o", "OUT.obj", "--export-pixels", "30000"}, 2,
          "vornesk: a texture of 30000 x 30000 pixels (export-pixels) would need about"},
         {{"IN", "-o", "OUT.psd", "--cube-faces", "30000"}, 2, "vornesk: --cube-faces 30000 would need about"},
-        {{"IN", "-o", "OUT.psd", "--size", "40000x20000"}, 2, "vornesk: --size 40000x20000 of the 2048 x 1024 picture"},
+        {{"IN", "-o", "OUT.psd", "--size", "30000x30000"}, 2, "vornesk: --size 30000x30000 of the 2048 x 1024 picture"},
     };
     for (const Oversized& c : cases) {
         std::vector<std::string> args = {VORNESK_HOST_PROGRAM, "--plugin", VORNESK_TEST_PLUGIN, "--quiet",

@@ -189,17 +189,20 @@ TEST_F(MemoryEstimate, FollowsThePeakOfEachKindOfRun) {
 }
 
 // A refusal names what makes the run too large, with true figures; a
-// picture the plug-in cannot hold is refused before any work, in words.
+// picture the plug-in cannot hold, or a result its file cannot hold, is
+// refused before any work, in words.
 TEST_F(MemoryEstimate, RefusalsSayWhatTakesTheMemory) {
-    // 1 x 30,000,000 grey floats: a sparse file of 120 MB.
-    {
-        const std::string header = "Pf\n1 30000000\n-1.0\n";
-        const int fd = open((dir / "tall.pfm").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // 1 x 30,000,000 and 30,000,000 x 1 grey floats: sparse files of 120 MB.
+    for (const auto& [name, size] : {std::pair<const char*, const char*>{"tall.pfm", "1 30000000"},
+                                     std::pair<const char*, const char*>{"wide.pfm", "30000000 1"}}) {
+        const std::string header = std::string("Pf\n") + size + "\n-1.0\n";
+        const int fd = open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, header.data(), header.size()), ssize_t(header.size()));
         ASSERT_EQ(ftruncate(fd, off_t(header.size()) + off_t(4) * 30000000), 0);
         close(fd);
     }
+    std::ofstream(dir / "deep.png", std::ios::binary) << PatternPng(64, 32, 2, 16);
     struct Refusal {
         std::vector<std::string> args;
         int status;
@@ -222,6 +225,22 @@ TEST_F(MemoryEstimate, RefusalsSayWhatTakesTheMemory) {
         // Too tall for the plug-in's tiles, whatever the machine: said so, as an input too large.
         {{"tall.pfm", "-o", "out.pfm"}, 3, {"its 1 x 30000000 picture would need about ", "tiles 512 pixels wide"}},
         {{"tall.pfm", "-o", "out.pfm", "--max-memory", "16G"}, 3, {"tiles 512 pixels wide"}},
+        // What the result's file cannot hold, from the sizes alone: as bad
+        // settings, before the memory is even asked about.
+        {{"wide.pfm", "-o", "out.psd"},
+         2,
+         {"vornesk: the 30000000 x 1 result is too large for a PSD file: at most 30,000 pixels a side\n"}},
+        {{"wide.pfm", "-o", "out.jpg", "--max-memory", "1"},
+         2,
+         {"vornesk: the 30000000 x 1 result is too large for a JPEG file: at most 65,500 pixels a side\n"}},
+        {{"EARTH", "-o", "out.jpg", "--size", "70000x100"},
+         2,
+         {"vornesk: the 70000 x 100 result is too large for a JPEG file: at most 65,500 pixels a side\n"}},
+        {{"EARTH", "-o", "out.psd", "--size", "30001x100"}, 2, {"too large for a PSD file: at most 30,000 pixels a side"}},
+        // Four 16-bit channels of 30000 x 30000 are more than a PSD's 32-bit lengths.
+        {{"deep.png", "-o", "out.psd", "--size", "30000x30000"},
+         2,
+         {"vornesk: the 30000 x 30000 result is too large for a PSD file: at most 4 GB of pixels in a layer\n"}},
     };
     for (const Refusal& c : cases) {
         const struct HostResult r = Run(c.args);
@@ -230,7 +249,10 @@ TEST_F(MemoryEstimate, RefusalsSayWhatTakesTheMemory) {
         EXPECT_EQ(r.status, c.status) << what << r.err;
         for (const char* words : c.said) EXPECT_NE(r.err.find(words), std::string::npos) << what << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << r.err;
-        for (const std::string& f : dir.Files()) EXPECT_EQ(f, "tall.pfm") << what;
+        for (const std::string& f : dir.Files())
+            EXPECT_TRUE(f == "tall.pfm" || f == "wide.pfm" || f == "deep.png") << what << f;
+        // Refused from the header: nothing was read or rendered.
+        if (!kSanitized) EXPECT_LT(r.peakKilobytes, 64 * 1024) << what;
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +64,56 @@ inline std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
+// Spawns args[0] with its arguments and the file actions given, the
+// extraEnv entries ("NAME=value") before the inherited environment, so
+// that they win: its process id, or -1.
+inline pid_t SpawnWith(std::vector<std::string>& args, const posix_spawn_file_actions_t* actions,
+                       std::vector<std::string>& extraEnv) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> env;
+    for (std::string& e : extraEnv) env.push_back(e.data());
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), env.data()) == 0 ? pid : -1;
+}
+
+// Starts a program in the background, its standard error going to the file
+// errPath: its process id (the caller waits for it), or -1.
+inline pid_t StartHost(std::vector<std::string> args, const std::string& errPath,
+                       std::vector<std::string> extraEnv = {}) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = SpawnWith(args, &actions, extraEnv);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for the child started above, handing each event the inotify
+// descriptor `watch` reads (with a name) to onEvent as it comes: the
+// child's status as waitpid gives it.
+inline int WaitWatching(pid_t child, int watch, const std::function<void(const inotify_event&)>& onEvent) {
+    int status = -1;
+    for (bool ended = child <= 0; !ended;) {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            continue;
+        }
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t i = 0; i < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + i);
+            if (event->len) onEvent(*event);
+            i += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    return status;
+}
+
 // args[0] is the program. extraEnv entries ("NAME=value") come before the
 // inherited environment, so they win. The program runs under /usr/bin/time,
 // where there is one, for its own peak memory: a process spawned straight
@@ -74,16 +127,8 @@ inline struct HostResult SpawnHost(const std::string& folder, std::vector<std::s
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> env;
-    for (std::string& e : extraEnv) env.push_back(e.data());
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(nullptr);
-    pid_t pid;
     struct HostResult r;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) == 0) {
+    if (const pid_t pid = SpawnWith(args, &actions, extraEnv); pid > 0) {
         int status = 0;
         rusage usage {};
         wait4(pid, &status, 0, &usage);

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,6 +217,99 @@ TEST(FileSet, AWholeSetReplacesEveryFile) {
     stat((folder / "b.txt").c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.txt", "b.txt", "link.txt", "real.txt"}));
+}
+
+// The folder of a set moved away while its members are written, as a user
+// may move it: the temporaries, the renames and their undoing are made in
+// the folder itself. A finished set stands whole in the moved folder; an
+// abandoned one leaves the old files there, and neither leaves a temporary
+// anywhere.
+TEST(FileSet, AMovedFolderTakesTheSetAlong) {
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "finished" : "abandoned");
+        const Folder top;
+        const std::string folder = top / "R", moved = top / "R.moved";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        for (const char* m : kMembers) Put(folder + "/" + m, std::string("old ") + m);
+        FileSet set;
+        StartFileSet(&set, folder + "/" + kMembers[0]);
+        for (int i = 0; i < int(std::size(kMembers)); ++i) {
+            // Moved once the first member is written: the later ones are
+            // named under the old name, and found in the moved folder.
+            if (i == 1) {
+                ASSERT_EQ(std::rename(folder.c_str(), moved.c_str()), 0);
+            }
+            EXPECT_EQ(WriteFileSetMember(&set, folder + "/" + kMembers[i], "the member",
+                                         [&, i](int fd) { return WriteText(fd, std::string("new ") + kMembers[i]); }),
+                      0);
+        }
+        if (finish) {
+            EXPECT_EQ(FinishFileSet(&set), 0);
+        } else {
+            AbandonFileSet(&set);
+        }
+        EXPECT_EQ(set.result, 0);
+        EXPECT_FALSE(fs::exists(folder));
+        EXPECT_EQ(top.Names(), std::vector<std::string>{"R.moved"});
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(moved)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names.size(), std::size(kMembers));
+        for (const char* m : kMembers)
+            EXPECT_EQ(Slurp(moved + "/" + m), std::string(finish ? "new " : "old ") + m) << m;
+    }
+}
+
+// Temporaries that cannot be removed (their folder turned immutable, or
+// write-protected for a user other than root) fail the set as a failed
+// write, naming where each one is, whatever failed the set first; no
+// temporary goes without a word.
+TEST(FileSet, TemporariesThatCannotBeRemovedAreNamed) {
+    const Folder folder;
+    const std::string inner = folder / "R";
+    ASSERT_EQ(mkdir(inner.c_str(), 0755), 0);
+    FileSet set;
+    StartFileSet(&set, inner + "/a.txt");
+    for (const char* name : {"a.txt", "b.txt"})
+        ASSERT_EQ(WriteFileSetMember(&set, inner + "/" + name, "the member", [](int fd) { return WriteText(fd, "x"); }),
+                  0);
+    // Root removes files from a write-protected folder, but not from an
+    // immutable one; a file system without the flag cannot show this.
+    bool locked = false;
+    if (geteuid() != 0) {
+        locked = chmod(inner.c_str(), 0555) == 0;
+    } else {
+        const int fd = open(inner.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        locked = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                 (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        if (fd >= 0) close(fd);
+    }
+    if (!locked) {
+        AbandonFileSet(&set);
+        GTEST_SKIP() << "no folder here can be made to keep its files";
+    }
+    set.cancelled = true;  // as a Ctrl-C leaves it
+    EXPECT_EQ(FinishFileSet(&set), kFileFailed);
+    // Unlocked again, so the folder can go.
+    if (geteuid() != 0) {
+        chmod(inner.c_str(), 0755);
+    } else {
+        const int fd = open(inner.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+    }
+    EXPECT_FALSE(set.cancelled);
+    EXPECT_TRUE(set.writeFailed);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(inner)) left.push_back(e.path().string());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(set.reason.rfind("its temporary files ", 0), 0u) << set.reason;
+    for (const std::string& path : left) EXPECT_NE(set.reason.find(path), std::string::npos) << set.reason;
+    EXPECT_NE(set.reason.find(" could not be removed ("), std::string::npos) << set.reason;
 }
 
 // An optional member whose writer fails (a thumbnail that cannot render)

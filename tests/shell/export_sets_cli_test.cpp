@@ -167,39 +167,16 @@ struct SignalledRun {
 SignalledRun RunSignalledAt(std::vector<std::string> args, const std::string& logs, const std::string& support,
                             const std::string& folder, uint32_t mask,
                             const std::function<bool(const inotify_event&)>& counts, int at, int signal) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string supportVariable = "VORNESK_SUPPORT_DIR=" + support;
     SignalledRun run;
     const int watch = inotify_init1(IN_CLOEXEC);
     EXPECT_GE(watch, 0);
     EXPECT_GE(inotify_add_watch(watch, folder.c_str(), mask), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        putenv(const_cast<char*>(supportVariable.c_str()));
-        const int err = open((logs + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(err, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    bool ended = false;
-    while (run.seen < at && !ended) {
-        pollfd ready{watch, POLLIN, 0};
-        if (poll(&ready, 1, 100) <= 0) {
-            ended = waitpid(child, &run.status, WNOHANG) == child;
-            continue;
-        }
-        alignas(inotify_event) char events[4096];
-        const ssize_t n = read(watch, events, sizeof events);
-        for (ssize_t i = 0; i < n && run.seen < at;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + i);
-            if (event->len && counts(*event) && ++run.seen == at) kill(child, signal);
-            i += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
+    const pid_t child = StartHost(std::move(args), logs + "/err", {"VORNESK_SUPPORT_DIR=" + support});
+    EXPECT_GT(child, 0);
+    run.status = WaitWatching(child, watch, [&](const inotify_event& event) {
+        if (run.seen < at && counts(event) && ++run.seen == at) kill(child, signal);
+    });
     close(watch);
-    if (!ended) waitpid(child, &run.status, 0);
     run.said = ReadAll(logs + "/err");
     return run;
 }
@@ -246,7 +223,9 @@ TEST(ExportSetsCommandLine, SigtermWhileWritingLeavesOneWholeSet) {
             EXPECT_EQ(run.said, "vornesk: stopped by SIGTERM\n");
             EXPECT_EQ(old, e.members.size()) << "stopped with new files in place";
         }
-        if (at == 1) EXPECT_TRUE(stopped) << "the export finished before the signal in every one of " << kTries << " tries";
+        if (at == 1) {
+            EXPECT_TRUE(stopped) << "the export finished before the signal in every one of " << kTries << " tries";
+        }
     }
 }
 

@@ -5,13 +5,13 @@
 // whenever the listing changes, so that the test can send real input to
 // them through the X server. It changes nothing in the program.
 //
-// While the file VORNESK_SPY_HOLD names exists, work under the dialog's
-// progress is held where the progress first says how far it got (the spy
-// stands in for the progress's setValue, which the work calls as it goes):
-// the window is served meanwhile, until the progress says it is cancelling
-// (the test's Cancel has landed) or the file goes. The work asks whether to
-// stop again before it puts a file in place, so the Cancel lands during the
-// work whatever the machine's speed.
+// While the file VORNESK_SPY_HOLD names exists, an export under the
+// dialog's progress is held where it first sets the bar under the preview
+// (as it starts writing, and as it goes; the spy stands in for the bar's
+// setValue): the window is served meanwhile, until the progress says it is
+// cancelling (the test's Cancel has landed) or the file goes. The export
+// asks whether to stop again before it puts a file in place, so the Cancel
+// lands during the work whatever the machine's speed.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
@@ -90,12 +90,14 @@ public:
         every_.start();
     }
 
-    // The work's progress has said how far it got.
-    void MaybeHold(QProgressDialog* dialog) {
-        QPointer<QProgressDialog> progress = dialog;
-        if (holding_ || hold_.isEmpty() || progress->objectName() != "workProgress" || progress->value() < 1 ||
-            Cancelling(progress) || !QFile::exists(hold_))
-            return;
+    // The bar under the preview was set: while the work's progress is up,
+    // by the work itself.
+    void MaybeHold(QProgressBar* bar) {
+        if (holding_ || hold_.isEmpty() || bar->objectName() != "mondoBar") return;
+        QPointer<QProgressDialog> progress;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "workProgress" && top->isVisible()) progress = qobject_cast<QProgressDialog*>(top);
+        if (!progress || Cancelling(progress) || !QFile::exists(hold_)) return;
         holding_ = true;
         QElapsedTimer since;
         since.start();
@@ -137,28 +139,26 @@ private:
 
 Spy* gSpy = nullptr;
 
+// Once the application exists, in the host (a program that runs the host,
+// such as valgrind, passes the spy on): the programs the host starts (a
+// symbolizer, the desktop's opener) run without it.
 void StartSpy() {
+    unsetenv("LD_PRELOAD");
     const char* listing = std::getenv("VORNESK_SPY_LISTING");
     if (!listing || !*listing) return;
     const char* hold = std::getenv("VORNESK_SPY_HOLD");
     gSpy = new Spy(QString::fromLocal8Bit(listing), QString::fromLocal8Bit(hold ? hold : ""));
 }
 
-// The programs the host starts (a symbolizer, the desktop's opener) run without the spy.
-[[maybe_unused]] const bool kForgotten = [] {
-    unsetenv("LD_PRELOAD");
-    return true;
-}();
-
 }  // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(StartSpy)
 
 // Stands in for Qt's own (loaded first, the spy's is the one the program
-// calls): the progress moves as Qt moves it, then the spy may hold the work.
-void QProgressDialog::setValue(int progress) {
-    using SetValue = void (*)(QProgressDialog*, int);
-    static const auto qt = reinterpret_cast<SetValue>(dlsym(RTLD_NEXT, "_ZN15QProgressDialog8setValueEi"));
-    qt(this, progress);
+// calls): the bar moves as Qt moves it, then the spy may hold the work.
+void QProgressBar::setValue(int value) {
+    using SetValue = void (*)(QProgressBar*, int);
+    static const auto qt = reinterpret_cast<SetValue>(dlsym(RTLD_NEXT, "_ZN12QProgressBar8setValueEi"));
+    qt(this, value);
     if (gSpy) gSpy->MaybeHold(this);
 }

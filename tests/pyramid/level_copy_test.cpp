@@ -117,6 +117,26 @@ TEST(LevelCopy, RotatedCopiesMatchTheTurnedRamp) {
                 ASSERT_NEAR(c[0], 20 + 6.0 * ax, 2.0) << degrees << ": " << x << "," << y;
                 ASSERT_NEAR(c[1], 30 + 5.0 * ay, 2.0) << degrees << ": " << x << "," << y;
             }
+        // A rectangle of A turned about A's centre, each of its pixels
+        // written at the offsets (3, 2) onwards of B; nothing else of B.
+        PaintLevelWords(b.get(), 0x000000FFu);
+        const VRect r{4, 6, 20, 24};
+        CopyPartOfAtoBSpun(a.get(), r, b.get(), 3, 2, 0, cs, sn);
+        for (int64_t y = 0; y < 32; ++y)
+            for (int64_t x = 0; x < 32; ++x) {
+                const int64_t i = x - 3, j = y - 2;
+                if (i < 0 || j < 0 || i >= r.right - r.left || j >= r.bottom - r.top) {
+                    ASSERT_EQ(get_pyramid_sample_point4_raw(x, y, b.get(), 0), 0x000000FFu) << x << "," << y;
+                    continue;
+                }
+                const double u = (r.left + i + 0.5) / 32 - 0.5, v = (r.top + j + 0.5) / 32 - 0.5;
+                const double ax = (u * cs - v * sn + 0.5) * 32 - 0.5, ay = (u * sn + v * cs + 0.5) * 32 - 0.5;
+                if (ax < 3 || ay < 3 || ax > 28 || ay > 28) continue;
+                int64_t c[4];
+                get_pyramid_sample_point4(x, y, b.get(), 0, &c[0], &c[1], &c[2], &c[3]);
+                ASSERT_NEAR(c[0], 20 + 6.0 * ax, 2.0) << degrees << ": " << x << "," << y;
+                ASSERT_NEAR(c[1], 30 + 5.0 * ay, 2.0) << degrees << ": " << x << "," << y;
+            }
     }
 }
 

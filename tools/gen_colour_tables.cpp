@@ -1,21 +1,33 @@
 // Writes pyramid/generated/colour_tables.cpp: the two CIELAB lookup grids and
-// the Osaka lightness table, computed from their definitions.
+// the Osaka lightness table.
 //
 //   build/generators/gen_colour_tables > pyramid/generated/colour_tables.cpp
 //
-// RGB -> Lab grid: grid index i of each sRGB channel stands for the byte
-// 17 i; sRGB (IEC 61966-2-1 transfer curve and matrix) to CIE XYZ, then
-// CIELAB against the D65 white of that matrix (so greys have a* = b* = 0).
-// Stored as (round(L* * 2.55), round(a* + 128), round(b* + 128)), clamped to
-// 0..255.
-// Lab -> RGB grid: grid index i stands for the byte 17 i of the same encoding
-// (L* = 17 i / 2.55, a* and b* = 17 i - 128); CIELAB to XYZ to linear sRGB
-// through the inverse matrix, each channel clipped to 0..1, then the sRGB
-// transfer curve, rounded to bytes. Neutral chroma (byte 128) falls between
-// grid points 7 and 8, so greys interpolate between the four chroma columns
-// (7 or 8, 7 or 8); where those points are out of gamut (near L* 0 and 100)
-// they lose chroma at their L* and hue instead of being clipped per channel,
-// which would tint black and white.
+// The CIELAB grids hold one RGB <-> CIELAB conversion, fitted to the rows the
+// grids are known to hold (kKnownRows below: seven of the RGB -> Lab grid,
+// four of the Lab -> RGB grid). Standard sRGB does not fit them: its grey 8
+// has L* 57 where they have 64, which takes a transfer curve near gamma 1.8.
+// The conversion (kFit):
+//   - transfer curve: linear = encoded ^ gamma, and back;
+//   - primaries and the RGB white as CIE xy chromaticities (the white also
+//     with its luminance: R = G = B = 1 is a little off the Lab white);
+//   - CIELAB against the D65 white (CIE 1931 2 degrees);
+//   - byte mappings: L byte = sL * L* + oL, a byte = sa * a* + oa,
+//     b byte = sb * b* + ob, rounded and clamped to 0..255; an RGB byte is
+//     255 * encoded, rounded.
+// The parameters were found by minimising how far the unrounded conversion
+// lies outside each known row's rounding interval (a (1+1) evolution
+// strategy over gamma, the normalised 3 x 3 matrix and the byte mappings);
+// the grid points of the known rows are then written as known, and the
+// generated file records how far the conversion lies from each of them.
+//
+// RGB -> Lab grid: grid index i of each channel stands for the byte 17 i.
+// Lab -> RGB grid: grid index i stands for the byte 17 i of the Lab bytes;
+// each linear channel is clipped to 0..1. Neutral chroma (byte 128) falls
+// between grid points 7 and 8, so greys interpolate between the four chroma
+// columns (7 or 8, 7 or 8); where those points are out of gamut (near L* 0
+// and 100) they lose chroma at their L* and hue instead of being clipped per
+// channel, which would tint black and white (a known row keeps its bytes).
 // Osaka table: entry i is the x in 0..1 with x + 4x^2 - 16x^3 + 20x^4 - 8x^5
 // = i / 256, the inverse of the untabled lightness curve.
 #include <cmath>
@@ -26,17 +38,30 @@ namespace {
 
 constexpr int kN = 16;
 
-// sRGB primaries to XYZ (IEC 61966-2-1).
-constexpr double kToXYZ[3][3] = {{0.4124, 0.3576, 0.1805},
-                                 {0.2126, 0.7152, 0.0722},
-                                 {0.0193, 0.1192, 0.9505}};
+struct Fit {
+  double gamma;
+  double primaries[3][2];  // red, green, blue: CIE x, y
+  double white[3];         // R = G = B = 1: CIE x, y and luminance Y
+  double labWhite[2];      // the CIELAB reference white: CIE x, y (Y = 1)
+  double sL, oL, sa, oa, sb, ob;
+};
+constexpr Fit kFit = {1.796294889,
+                      {{0.642581, 0.339984}, {0.307105, 0.589003}, {0.126141, 0.093887}},
+                      {0.312243, 0.329499, 1.001184},
+                      {0.3127, 0.3290},
+                      2.55, 0.0, 0.983768484, 128.513345130, 0.999135365, 128.007520393};
 
-double Linearise(double c) {
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-double Encode(double c) {
-  return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
-}
+// The rows the grids must hold: grid indices, then bytes.
+struct KnownRow {
+  bool toLab;  // a row of the RGB -> Lab grid (else of the Lab -> RGB grid)
+  int index[3];
+  int bytes[3];
+};
+constexpr KnownRow kKnownRows[] = {
+    {true, {0, 0, 0}, {0, 128, 128}},      {true, {15, 15, 15}, {255, 128, 128}}, {true, {8, 8, 8}, {163, 128, 128}},
+    {true, {15, 0, 0}, {144, 208, 208}},   {true, {0, 15, 0}, {214, 51, 207}},    {true, {0, 0, 15}, {104, 158, 33}},
+    {true, {15, 15, 0}, {243, 119, 222}},  {false, {0, 0, 0}, {0, 0, 181}},       {false, {15, 8, 8}, {255, 249, 237}},
+    {false, {8, 8, 8}, {125, 104, 95}},    {false, {15, 15, 15}, {255, 7, 7}}};
 
 constexpr double kDelta = 6.0 / 29.0;
 double LabF(double t) {
@@ -63,13 +88,56 @@ void Invert3(const double m[3][3], double out[3][3]) {
     }
 }
 
-// CIELAB to linear sRGB, unclipped.
-void LabToLinearRGB(double L, double a, double b, const double white[3], const double fromXYZ[3][3],
-                    double rgb[3]) {
-  const double gy = (L + 16.0) / 116.0;
-  const double XYZ[3] = {white[0] * LabFInverse(gy + a / 500.0), white[1] * LabFInverse(gy),
-                         white[2] * LabFInverse(gy - b / 200.0)};
-  for (int r = 0; r < 3; ++r) rgb[r] = fromXYZ[r][0] * XYZ[0] + fromXYZ[r][1] * XYZ[1] + fromXYZ[r][2] * XYZ[2];
+// The fitted conversion: Lab-white-normalised XYZ (X / Xn, Y / Yn, Z / Zn)
+// from linear RGB, and back.
+struct Conversion {
+  double toXYZ[3][3];
+  double fromXYZ[3][3];
+
+  Conversion() {
+    // Each primary's XYZ at unit luminance, scaled so that the three add up
+    // to the RGB white; then every row divided by the Lab white's.
+    double P[3][3], W[3];
+    for (int c = 0; c < 3; ++c) {
+      const double x = kFit.primaries[c][0], y = kFit.primaries[c][1];
+      P[0][c] = x / y, P[1][c] = 1.0, P[2][c] = (1.0 - x - y) / y;
+    }
+    const double wx = kFit.white[0], wy = kFit.white[1], wY = kFit.white[2];
+    W[0] = wx / wy * wY, W[1] = wY, W[2] = (1.0 - wx - wy) / wy * wY;
+    double inv[3][3], scale[3];
+    Invert3(P, inv);
+    for (int c = 0; c < 3; ++c) scale[c] = inv[c][0] * W[0] + inv[c][1] * W[1] + inv[c][2] * W[2];
+    const double nx = kFit.labWhite[0], ny = kFit.labWhite[1];
+    const double labWhite[3] = {nx / ny, 1.0, (1.0 - nx - ny) / ny};
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) toXYZ[r][c] = P[r][c] * scale[c] / labWhite[r];
+    Invert3(toXYZ, fromXYZ);
+  }
+
+  // Encoded RGB 0..1 to unrounded Lab bytes.
+  void ToLabBytes(const double rgb[3], double out[3]) const {
+    double lin[3], n[3];
+    for (int c = 0; c < 3; ++c) lin[c] = std::pow(rgb[c], kFit.gamma);
+    for (int r = 0; r < 3; ++r) n[r] = toXYZ[r][0] * lin[0] + toXYZ[r][1] * lin[1] + toXYZ[r][2] * lin[2];
+    const double fx = LabF(n[0]), fy = LabF(n[1]), fz = LabF(n[2]);
+    out[0] = kFit.sL * (116.0 * fy - 16.0) + kFit.oL;
+    out[1] = kFit.sa * 500.0 * (fx - fy) + kFit.oa;
+    out[2] = kFit.sb * 200.0 * (fy - fz) + kFit.ob;
+  }
+  // Lab bytes to linear RGB, unclipped; chroma scaled by k (1: as given).
+  void LinearFromLabBytes(const double lab[3], double k, double lin[3]) const {
+    const double L = (lab[0] - kFit.oL) / kFit.sL;
+    const double a = k * (lab[1] - kFit.oa) / kFit.sa, b = k * (lab[2] - kFit.ob) / kFit.sb;
+    const double fy = (L + 16.0) / 116.0;
+    const double n[3] = {LabFInverse(fy + a / 500.0), LabFInverse(fy), LabFInverse(fy - b / 200.0)};
+    for (int r = 0; r < 3; ++r) lin[r] = fromXYZ[r][0] * n[0] + fromXYZ[r][1] * n[1] + fromXYZ[r][2] * n[2];
+  }
+};
+
+// Linear 0..1 to an unrounded RGB byte.
+double RGBByte(double lin) {
+  const double v = lin < 0.0 ? 0.0 : (lin > 1.0 ? 1.0 : lin);
+  return 255.0 * std::pow(v, 1.0 / kFit.gamma);
 }
 
 // Within 0..1 up to rounding of the matrices.
@@ -96,48 +164,68 @@ double OsakaCurve(double x) { return x + 4 * x * x - 16 * x * x * x + 20 * x * x
 }  // namespace
 
 int main() {
-  double white[3];
-  for (int r = 0; r < 3; ++r) white[r] = kToXYZ[r][0] + kToXYZ[r][1] + kToXYZ[r][2];
-  double fromXYZ[3][3];
-  Invert3(kToXYZ, fromXYZ);
-
+  const Conversion conv;
+  // Unrounded values of both grids, then bytes.
+  static double fwd[3 * kN * kN * kN], inv[3 * kN * kN * kN], clipped[3 * kN * kN * kN];
   static unsigned char toLab[3 * kN * kN * kN], toRGB[3 * kN * kN * kN];
   for (int i2 = 0; i2 < kN; ++i2)
     for (int i1 = 0; i1 < kN; ++i1)
       for (int i0 = 0; i0 < kN; ++i0) {
         const int at = 3 * (i0 + kN * i1 + kN * kN * i2);
-        const int idx[3] = {i0, i1, i2};
+        const double rgb[3] = {17.0 * i0 / 255.0, 17.0 * i1 / 255.0, 17.0 * i2 / 255.0};
+        conv.ToLabBytes(rgb, &fwd[at]);
 
-        double lin[3], xyz[3] = {0, 0, 0};
-        for (int c = 0; c < 3; ++c) lin[c] = Linearise(17.0 * idx[c] / 255.0);
-        for (int r = 0; r < 3; ++r)
-          for (int c = 0; c < 3; ++c) xyz[r] += kToXYZ[r][c] * lin[c];
-        double fx = LabF(xyz[0] / white[0]), fy = LabF(xyz[1] / white[1]), fz = LabF(xyz[2] / white[2]);
-        toLab[at + 0] = ToByte((116.0 * fy - 16.0) * 2.55);
-        toLab[at + 1] = ToByte(500.0 * (fx - fy) + 128.0);
-        toLab[at + 2] = ToByte(200.0 * (fy - fz) + 128.0);
-
-        const double L = 17.0 * i0 / 2.55, a = 17.0 * i1 - 128.0, b = 17.0 * i2 - 128.0;
-        double rgb[3];
-        LabToLinearRGB(L, a, b, white, fromXYZ, rgb);
-        if (!InGamut(rgb) && NextToNeutral(i1) && NextToNeutral(i2)) {
+        const double lab[3] = {17.0 * i0, 17.0 * i1, 17.0 * i2};
+        double lin[3];
+        conv.LinearFromLabBytes(lab, 1.0, lin);
+        for (int r = 0; r < 3; ++r) clipped[at + r] = RGBByte(lin[r]);
+        if (!InGamut(lin) && NextToNeutral(i1) && NextToNeutral(i2)) {
           double lo = 0.0, hi = 1.0;
           for (int it = 0; it < 60; ++it) {
             const double mid = 0.5 * (lo + hi);
-            LabToLinearRGB(L, mid * a, mid * b, white, fromXYZ, rgb);
-            (InGamut(rgb) ? lo : hi) = mid;
+            conv.LinearFromLabBytes(lab, mid, lin);
+            (InGamut(lin) ? lo : hi) = mid;
           }
-          LabToLinearRGB(L, lo * a, lo * b, white, fromXYZ, rgb);
+          conv.LinearFromLabBytes(lab, lo, lin);
         }
-        for (int r = 0; r < 3; ++r) {
-          const double v = rgb[r] < 0.0 ? 0.0 : (rgb[r] > 1.0 ? 1.0 : rgb[r]);
-          toRGB[at + r] = ToByte(255.0 * Encode(v));
-        }
+        for (int r = 0; r < 3; ++r) inv[at + r] = RGBByte(lin[r]);
+        for (int r = 0; r < 3; ++r) toLab[at + r] = ToByte(fwd[at + r]), toRGB[at + r] = ToByte(inv[at + r]);
       }
 
+  // The known rows are written as known; how far the conversion lies from
+  // each of their bytes (0 inside the byte's rounding interval, or beyond
+  // the end of the range for 0 and 255) is recorded.
+  double worst = 0.0;
+  int changed = 0;
+  for (const KnownRow& row : kKnownRows) {
+    const int at = 3 * (row.index[0] + kN * row.index[1] + kN * kN * row.index[2]);
+    unsigned char* bytes = row.toLab ? toLab : toRGB;
+    const double* exact = row.toLab ? fwd : clipped;  // the conversion itself, clipped
+    for (int r = 0; r < 3; ++r) {
+      const int want = row.bytes[r];
+      double off = 0.0;
+      if (exact[at + r] < want - 0.5 && want > 0) off = want - 0.5 - exact[at + r];
+      if (exact[at + r] > want + 0.5 && want < 255) off = exact[at + r] - (want + 0.5);
+      if (off > worst) worst = off;
+      if (ToByte(exact[at + r]) != want) ++changed;
+      bytes[at + r] = static_cast<unsigned char>(want);
+    }
+  }
+
   std::printf("// Generated by tools/gen_colour_tables.cpp; do not edit.\n");
-  std::printf("// CIELAB grids: sRGB (IEC 61966-2-1), D65 white = (%.4f, %.4f, %.4f),\n", white[0], white[1], white[2]);
-  std::printf("// 16 points per axis at bytes 0, 17, ..., 255; L* * 2.55, a* + 128, b* + 128.\n");
+  std::printf("// CIELAB grids: 16 points per axis at bytes 0, 17, ..., 255, from the fitted conversion:\n");
+  std::printf("//   transfer curve: linear = encoded ^ %.9g\n", kFit.gamma);
+  std::printf("//   primaries (CIE x, y): red (%.6f, %.6f), green (%.6f, %.6f), blue (%.6f, %.6f)\n",
+              kFit.primaries[0][0], kFit.primaries[0][1], kFit.primaries[1][0], kFit.primaries[1][1],
+              kFit.primaries[2][0], kFit.primaries[2][1]);
+  std::printf("//   RGB white (CIE x, y, Y): (%.6f, %.6f, %.6f); CIELAB white D65 (%.4f, %.4f)\n", kFit.white[0],
+              kFit.white[1], kFit.white[2], kFit.labWhite[0], kFit.labWhite[1]);
+  std::printf("//   bytes: L = %.9g L* %+.9g, a = %.9g a* %+.9g, b = %.9g b* %+.9g; RGB = 255 x encoded\n", kFit.sL,
+              kFit.oL, kFit.sa, kFit.oa, kFit.sb, kFit.ob);
+  std::printf("// The %d known rows are written as known: the conversion lies at most %.3f of a byte outside\n",
+              static_cast<int>(sizeof kKnownRows / sizeof kKnownRows[0]), worst);
+  std::printf("// their bytes' rounding intervals, so that %d of their %d bytes are one off its own rounding.\n", changed,
+              static_cast<int>(3 * (sizeof kKnownRows / sizeof kKnownRows[0])));
   std::printf("// Osaka table: inverse of x + 4x^2 - 16x^3 + 20x^4 - 8x^5 at i / 256, i = 0..256.\n");
   std::printf("#include \"pyramid/colour_models.h\"\n\n");
   PrintGrid("RGB_to_Lab_table", toLab);

@@ -33,9 +33,17 @@ float MaxDiff3(const float* a, const float* b) {
   return m;
 }
 
-// ---- Independent CIELAB (sRGB, D65), in double precision. The RGB -> XYZ
-// matrix is derived here from the sRGB primaries and the D65 chromaticity
-// rather than copied, so this shares no constant with the table generator.
+// ---- Independent CIELAB, in double precision, of the conversion the grids
+// were fitted to: the parameters recorded in the generated file's header
+// (transfer gamma, primaries, RGB white with its luminance, the D65 Lab
+// white and the byte mappings). The matrices are derived here from those
+// chromaticities, not copied from the generator.
+constexpr double kGamma = 1.796294889;
+constexpr double kPrimaries[3][2] = {{0.642581, 0.339984}, {0.307105, 0.589003}, {0.126141, 0.093887}};
+constexpr double kRGBWhite[3] = {0.312243, 0.329499, 1.001184};
+constexpr double kLabWhite[2] = {0.3127, 0.3290};
+constexpr double kSL = 2.55, kOL = 0.0, kSA = 0.983768484, kOA = 128.513345130, kSB = 0.999135365,
+                 kOB = 128.007520393;
 struct RefLab {
   double toXYZ[3][3];
   double white[3];
@@ -57,25 +65,25 @@ struct RefLab {
   }
 
   RefLab() {
-    const double xy[3][2] = {{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}};
-    const double wx = 0.3127, wy = 0.3290;
-    white[0] = wx / wy;
+    white[0] = kLabWhite[0] / kLabWhite[1];
     white[1] = 1.0;
-    white[2] = (1 - wx - wy) / wy;
+    white[2] = (1 - kLabWhite[0] - kLabWhite[1]) / kLabWhite[1];
+    const double rgbWhite[3] = {kRGBWhite[0] / kRGBWhite[1] * kRGBWhite[2], kRGBWhite[2],
+                                (1 - kRGBWhite[0] - kRGBWhite[1]) / kRGBWhite[1] * kRGBWhite[2]};
     double P[3][3];
     for (int c = 0; c < 3; ++c) {
-      P[0][c] = xy[c][0] / xy[c][1];
+      P[0][c] = kPrimaries[c][0] / kPrimaries[c][1];
       P[1][c] = 1.0;
-      P[2][c] = (1 - xy[c][0] - xy[c][1]) / xy[c][1];
+      P[2][c] = (1 - kPrimaries[c][0] - kPrimaries[c][1]) / kPrimaries[c][1];
     }
     double scale[3];
-    Solve(P, white, scale);
+    Solve(P, rgbWhite, scale);
     for (int r = 0; r < 3; ++r)
       for (int c = 0; c < 3; ++c) toXYZ[r][c] = P[r][c] * scale[c];
   }
 
-  static double Decode(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
-  static double Encode(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055; }
+  static double Decode(double v) { return std::pow(v, kGamma); }
+  static double Encode(double v) { return std::pow(v, 1 / kGamma); }
   static double F(double t) {
     const double e = 216.0 / 24389.0, k = 24389.0 / 27.0;
     return t > e ? std::cbrt(t) : (k * t + 16) / 116;
@@ -301,36 +309,78 @@ TEST(ColourWeights, LuminanceWeight) {
   EXPECT_EQ(LuminanceWeight(0.5f), 1.0f);
 }
 
-// Every grid entry is the independent conversion of its grid point, to the
-// byte (rounding can differ by one where the two white points disagree in the
-// fifth digit). Out-of-gamut points of the inverse grid are clipped per
-// channel, except the four chroma columns around the neutral axis, which lose
-// chroma instead so that greys, black and white interpolate to themselves.
-TEST(ColourLab, GridsAreTheStandardConversion) {
+// The rows the grids are known to hold, exactly: grid indices, then bytes.
+struct KnownRow {
+  const unsigned char* grid;
+  int index[3];
+  int bytes[3];
+};
+const KnownRow kKnownRows[] = {
+    {RGB_to_Lab_table, {0, 0, 0}, {0, 128, 128}},     {RGB_to_Lab_table, {15, 15, 15}, {255, 128, 128}},
+    {RGB_to_Lab_table, {8, 8, 8}, {163, 128, 128}},   {RGB_to_Lab_table, {15, 0, 0}, {144, 208, 208}},
+    {RGB_to_Lab_table, {0, 15, 0}, {214, 51, 207}},   {RGB_to_Lab_table, {0, 0, 15}, {104, 158, 33}},
+    {RGB_to_Lab_table, {15, 15, 0}, {243, 119, 222}}, {Lab_to_RGB_table, {0, 0, 0}, {0, 0, 181}},
+    {Lab_to_RGB_table, {15, 8, 8}, {255, 249, 237}},  {Lab_to_RGB_table, {8, 8, 8}, {125, 104, 95}},
+    {Lab_to_RGB_table, {15, 15, 15}, {255, 7, 7}}};
+
+bool IsKnown(const unsigned char* grid, int i0, int i1, int i2) {
+  for (const KnownRow& k : kKnownRows)
+    if (k.grid == grid && k.index[0] == i0 && k.index[1] == i1 && k.index[2] == i2) return true;
+  return false;
+}
+
+TEST(ColourLab, GridsHoldTheKnownRows) {
+  for (const KnownRow& k : kKnownRows) {
+    const unsigned char* e = GridEntry(k.grid, k.index[0], k.index[1], k.index[2]);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_EQ(e[c], k.bytes[c]) << (k.grid == RGB_to_Lab_table ? "RGB -> Lab " : "Lab -> RGB ") << k.index[0]
+                                  << "," << k.index[1] << "," << k.index[2] << " byte " << c;
+  }
+}
+
+// Every other grid entry is the independent conversion of its grid point, to
+// the byte; the known rows lie within 0.7 of it (the fit's worst is 0.2 of a
+// byte outside a known byte's rounding interval). Out-of-gamut points of the
+// inverse grid are clipped per channel, except the four chroma columns around
+// the neutral axis, which lose chroma instead so that greys, black and white
+// interpolate to themselves (the known row (15, 8, 8) is clipped).
+TEST(ColourLab, GridsAreTheFittedConversion) {
   RefLab ref;
-  int worstFwd = 0, worstInv = 0;
+  double worstFwd = 0, worstInv = 0, worstKnown = 0;
   for (int i2 = 0; i2 < 16; ++i2)
     for (int i1 = 0; i1 < 16; ++i1)
       for (int i0 = 0; i0 < 16; ++i0) {
         const double rgb[3] = {i0 / 15.0, i1 / 15.0, i2 / 15.0};
         double lab[3];
         ref.ToLab(rgb, lab);
-        const double want[3] = {lab[0] * 2.55, lab[1] + 128, lab[2] + 128};
+        const double want[3] = {lab[0] * kSL + kOL, lab[1] * kSA + kOA, lab[2] * kSB + kOB};
         const unsigned char* e = GridEntry(RGB_to_Lab_table, i0, i1, i2);
-        for (int c = 0; c < 3; ++c) worstFwd = std::max(worstFwd, int(std::lround(std::fabs(e[c] - want[c]) + 0.49)));
+        const bool knownFwd = IsKnown(RGB_to_Lab_table, i0, i1, i2);
+        for (int c = 0; c < 3; ++c) {
+          const double d = std::fabs(e[c] - std::clamp(want[c], 0.0, 255.0));
+          (knownFwd ? worstKnown : worstFwd) = std::fmax(knownFwd ? worstKnown : worstFwd, d);
+        }
 
-        const double lab2[3] = {17.0 * i0 / 2.55, 17.0 * i1 - 128, 17.0 * i2 - 128};
+        const double lab2[3] = {(17.0 * i0 - kOL) / kSL, (17.0 * i1 - kOA) / kSA, (17.0 * i2 - kOB) / kSB};
         double back[3];
+        const bool knownInv = IsKnown(Lab_to_RGB_table, i0, i1, i2);
         const bool nextToNeutral = (i1 == 7 || i1 == 8) && (i2 == 7 || i2 == 8);
-        if (nextToNeutral)
+        if (nextToNeutral && !knownInv)
           ref.ToRGBReducingChroma(lab2, back);
         else
           ref.ToRGB(lab2, back);
         const unsigned char* f = GridEntry(Lab_to_RGB_table, i0, i1, i2);
-        for (int c = 0; c < 3; ++c) worstInv = std::max(worstInv, int(std::lround(std::fabs(f[c] - 255 * back[c]) + 0.49)));
+        for (int c = 0; c < 3; ++c) {
+          const double d = std::fabs(f[c] - 255 * back[c]);
+          (knownInv ? worstKnown : worstInv) = std::fmax(knownInv ? worstKnown : worstInv, d);
+        }
       }
-  EXPECT_LE(worstFwd, 1);
-  EXPECT_LE(worstInv, 1);
+  EXPECT_LE(worstFwd, 0.5 + 1e-6);
+  // The chroma-reduced points are searched here in coarser steps than the
+  // generator takes: near L* 100 a small step of chroma moves a channel by a
+  // byte.
+  EXPECT_LE(worstInv, 1.2);
+  EXPECT_LE(worstKnown, 0.71);
 }
 
 TEST(ColourLab, TetrahedralLookupAtTheCorners) {
@@ -363,9 +413,11 @@ TEST(ColourLab, TetrahedralLookupAtTheCorners) {
 }
 
 // Between grid points the lookup interpolates a 16-point grid of a curved
-// map, so it agrees with the exact conversion to within the interpolation
-// error: measured over the dense grid, at most 0.44 in L*, 1.7 in a*, 0.84 in
-// b*, and 0.06 in L* on average; the bounds leave some room above that.
+// map, so it agrees with the fitted conversion to within the interpolation
+// error (the known rows add up to 0.7 of a byte at their points): measured
+// over the dense grid, at most 1.52 in L* (near black, where the transfer
+// curve is steepest), 3.53 in a*, 3.08 in b*, and 0.07 in L* on average; the
+// bounds leave some room above that.
 TEST(ColourLab, LookupAgreesWithExactConversion) {
   RefLab ref;
   double worst[3] = {0, 0, 0}, sum = 0;
@@ -379,15 +431,15 @@ TEST(ColourLab, LookupAgreesWithExactConversion) {
     const double rgb[3] = {r, g, b};
     double lab[3];
     ref.ToLab(rgb, lab);
-    const double got[3] = {out[0] * 32768 / kLab15PerByte / 2.55, out[1] * 32768 / kLab15PerByte - 128,
-                           out[2] * 32768 / kLab15PerByte - 128};
+    const double got[3] = {(out[0] * 32768 / kLab15PerByte - kOL) / kSL, (out[1] * 32768 / kLab15PerByte - kOA) / kSA,
+                           (out[2] * 32768 / kLab15PerByte - kOB) / kSB};
     for (int c = 0; c < 3; ++c) worst[c] = std::fmax(worst[c], std::fabs(got[c] - lab[c]));
     sum += std::fabs(got[0] - lab[0]);
     ++n;
   });
-  EXPECT_LT(worst[0], 0.75) << "L*";
-  EXPECT_LT(worst[1], 2.5) << "a*";
-  EXPECT_LT(worst[2], 1.5) << "b*";
+  EXPECT_LT(worst[0], 1.8) << "L*";
+  EXPECT_LT(worst[1], 4.0) << "a*";
+  EXPECT_LT(worst[2], 3.5) << "b*";
   EXPECT_LT(sum / n, 0.15) << "mean |dL*|";
 }
 
@@ -417,10 +469,11 @@ TEST(ColourRoundTrip, LabThroughTheGrids) {
   EXPECT_LT(worst, 0.3f);
   EXPECT_LT(worstInner, 0.1f);
   EXPECT_LT(sum / n, 0.03);
-  // Neutral chroma (byte 128) lies between grid points 7 and 8 (a* = -9 and
-  // +8), which at L* = 0 and 100 are out of gamut: clipped per channel they
-  // would tint black and white by about 0.05; with their chroma reduced, black
-  // and white come back untinted. Mid-grey is nearly exact.
+  // Neutral chroma (byte 128) lies between grid points 7 and 8, which at
+  // the ends of L* are out of gamut: clipped per channel they would tint
+  // black and white, so the generated points lose chroma instead. The known
+  // row (15, 8, 8) keeps its clipped, yellowish white (255, 249, 237), which
+  // white takes about a quarter of on the way back. Mid-grey is nearly exact.
   const float black[3] = {0, 0, 0}, white[3] = {1, 1, 1}, grey[3] = {0.5f, 0.5f, 0.5f};
   float lab[3], out[3];
   RGB_to_LAB_vec(black, lab);
@@ -429,7 +482,8 @@ TEST(ColourRoundTrip, LabThroughTheGrids) {
   EXPECT_EQ(MaxDiff3(black, out), 0.0f);
   RGB_to_LAB_vec(white, lab);
   LAB_to_RGB_vec(lab, out);
-  EXPECT_LT(MaxDiff3(white, out), 0.002f);
+  EXPECT_LT(MaxDiff3(white, out), 0.05f);
+  EXPECT_GT(out[0], out[2]);  // the known row's tint
   RGB_to_LAB_vec(grey, lab);
   LAB_to_RGB_vec(lab, out);
   EXPECT_LT(MaxDiff3(grey, out), 0.015f);

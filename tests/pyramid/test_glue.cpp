@@ -313,13 +313,18 @@ TEST(GlueModes, LabModesFollowTheirChannelRules) {
   Glue(red, white, 55, Z);
   EXPECT_GT(Z[1] + Z[2], 0.3f);
   EXPECT_GT(Z[0], 0.9f);
-  // Black and white stay untinted through the grids in every CIELAB mode.
+  // Black stays black through the grids in every CIELAB mode; white takes
+  // a little of the warm tint the inverse grid's known point (15, 8, 8)
+  // holds (255, 249, 237): red stays full, blue loses a few percent.
   const int black[3] = {0, 0, 0};
   for (int mode = 54; mode <= 57; ++mode) {
     Glue(black, black, mode, Z);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(Z[k], 0.0f) << GlueCaption(mode);
     Glue(white, white, mode, Z);
-    for (int k = 0; k < 3; ++k) EXPECT_GT(Z[k], 0.998f) << GlueCaption(mode);
+    EXPECT_GT(Z[0], 0.998f) << GlueCaption(mode);
+    EXPECT_GE(Z[0], Z[1]) << GlueCaption(mode);
+    EXPECT_GE(Z[1], Z[2]) << GlueCaption(mode);
+    EXPECT_GT(Z[2], 0.95f) << GlueCaption(mode);
   }
   // The byte form follows the same rules on 0..255.
   int r = 200, g = 40, b = 90, L, c1, c2, back[3];

@@ -9,12 +9,14 @@
 #include <random>
 
 #include "platform/host/result_codes.h"
+#include "pyramid/image_fill.h"
 #include "pyramid/input_fill.h"
 #include "pyramid/picture_reading.h"
 #include "pyramid/render_storage.h"
 #include "pyramid/level_paint.h"
 #include "pyramid/pixels.h"
 #include "host_access/FilterBigDocument.h"
+#include "host_access/host_rects.h"
 #include "records/data.h"
 #include "records/parameters.h"
 #include "host_access/host_result.h"
@@ -222,6 +224,40 @@ TEST(InputPyramidHost, NoSelectionMaskSelectsEverything) {
         EXPECT_EQ(get_pyramid_sample_point1(0, 0, small, 0), 7);
         DisposePyramidData(sel);
         DisposePyramidData(small);
+    });
+}
+
+// Fill_a_Pyramid reads level 0 as Fill_1_Pyramid does; a chunk the host
+// then delivers for the last tile goes back into that tile by
+// CopyInRectToTile.
+TEST(InputPyramidHost, NamedFillAndTheLastChunkCopiedIntoItsTile) {
+    HostDocument doc = RandomDocument(530, 20, 3, true, 8, false, 11);
+    const HostDocument original = doc;
+    RunWithFill(&doc, [&](FilterRecord*) {
+        PyramidDescriptor* main = &gData->pyramids[kMainInputPyramid];
+        InitPyramidProcs(main, GetBufferProcs());
+        ASSERT_EQ(TryToAllocatePyramid_2006(main, 530, 20, kPyrColour8, 0, 0), 1);
+        Fill_a_Pyramid(main);
+        EXPECT_EQ(main->mipmapState, kMipmapLevel0);
+        auto same = [&]() {
+            int64_t wrong = 0;
+            for (int32_t y = 0; y < 20; ++y)
+                for (int32_t x = 0; x < 530; ++x) {
+                    int64_t c[4];
+                    StoredComponents(x, y, main, 0, c);
+                    for (int k = 0; k < 3; ++k) wrong += c[k] != int64_t(HostSample(original, x, y, k));
+                }
+            return wrong;
+        };
+        EXPECT_EQ(same(), 0);
+        const int64_t last = main->lastTile[0];
+        std::memset(main->tiles[last].pixels, 0, size_t(BytesInTile(main, last)));
+        SetInputChunkRectsNew(VRect{0, 512, 20, 530}, 1, 0, 0);
+        AssignTokenOutRect();
+        ASSERT_EQ(gFilterRecord->advanceState(), noErr);
+        CopyInRectToTile(main, last);
+        EXPECT_EQ(same(), 0);
+        DisposePyramidData(main);
     });
 }
 

@@ -224,3 +224,21 @@ TEST(LevelCopy, LevelOfDetailFollowsTheSizeRatio) {
 }
 
 }  // namespace
+
+// Two pyramids of the same size whose pixels are both four bytes wide but of
+// different kinds (packed colour, float grey) are not copied byte for byte:
+// the colour's luma arrives as a float, and back as a grey colour.
+TEST(LevelCopy, EqualLayoutsOfDifferentKindsConvert) {
+    TestPyramid c(20, 10, kPyrColour8, 0), f(20, 10, kPyrGreyFloat, 0);
+    ASSERT_TRUE(c.ok && f.ok);
+    PaintLevelWords(c.get(), 0xFF0000FFu);
+    CopyLevelToLevel(c.get(), f.get(), 0);
+    EXPECT_NEAR(get_pyramid_sample_point_float(19, 9, f.get(), 0), 0.3f, 1e-6f);
+    set_pyramid_sample_point_float(3, 4, f.get(), 0, 0.5f);
+    CopyLevelToLevel(f.get(), c.get(), 0);
+    int64_t k[4];
+    get_pyramid_sample_point4(3, 4, c.get(), 0, &k[0], &k[1], &k[2], &k[3]);
+    EXPECT_EQ(k[0], 127);
+    EXPECT_EQ(k[1], 127);
+    EXPECT_EQ(k[3], 255);
+}

@@ -57,6 +57,7 @@ struct Shown {
 struct Screen {
     std::vector<Shown> widgets;
     bool holding = false;   // the spy holds the work under way
+    int worksEnded = 0;     // works under the dialog's progress that have ended
     // The widget of that name (or, with a class, the first of that class)
     // in the window of that name; a window's own entry has its name.
     const Shown* Find(const std::string& window, const std::string& name, const std::string& cls = "") const {
@@ -78,6 +79,10 @@ Screen ReadListing(const fs::path& file) {
     while (std::getline(in, line)) {
         if (line == "holding") {
             s.holding = true;
+            continue;
+        }
+        if (line.rfind("ended ", 0) == 0) {
+            s.worksEnded = std::stoi(line.substr(6));
             continue;
         }
         std::vector<std::string> f;
@@ -408,14 +413,13 @@ TEST_F(DialogHostTest, ExportsCancelledAndThenWrittenLeaveTheDialogWhole) {
 
             // Written: the other way round.
             const std::string again(1, letter++);
+            const int ended = ReadListing(host.Listing()).worksEnded;
             ASSERT_TRUE(StartExport(u, kind, !byReturn, again));
             const std::vector<std::string> files = FilesOf(kind, again);
-            ASSERT_TRUE(host.WaitFor("the files written", [&](const Screen& s) {
-                if (s.Shows(kProgress) || s.Shows(kBox)) return s.Shows(kBox);
-                for (const std::string& f : files)
-                    if (!fs::exists(host.Out() / f)) return false;
-                return true;
+            ASSERT_TRUE(host.WaitFor("the export's end", [&](const Screen& s) {
+                return s.worksEnded > ended && !s.Shows(kProgress);
             }, &box));
+            for (const std::string& f : files) EXPECT_TRUE(fs::exists(host.Out() / f)) << f;
             EXPECT_FALSE(box.Shows(kBox)) << (box.Find(kBox, "qt_msgbox_label") ? box.Find(kBox, "qt_msgbox_label")->text : "");
             for (const std::string& f : files) {
                 std::ifstream psd(host.Out() / f, std::ios::binary);

@@ -3,7 +3,8 @@
 // it lists the widgets on the screen (window, class, name, text, place on
 // the screen, state) in the file VORNESK_SPY_LISTING names, rewritten
 // whenever the listing changes, so that the test can send real input to
-// them through the X server. It changes nothing in the program.
+// them through the X server, and counts the works under the dialog's
+// progress that have ended. It changes nothing in the program.
 //
 // While the file VORNESK_SPY_HOLD names exists, an export under the
 // dialog's progress is held where it first sets the bar under the preview
@@ -88,6 +89,7 @@ public:
         every_.setInterval(15);
         connect(&every_, &QTimer::timeout, this, [this] { Write(); });
         every_.start();
+        qApp->installEventFilter(this);
     }
 
     // The bar under the preview was set: while the work's progress is up,
@@ -110,6 +112,16 @@ public:
         Write();
     }
 
+protected:
+    // The end of each work under the progress is counted as it comes.
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (event->type() == QEvent::Hide && target->objectName() == "workProgress") {
+            ++worksEnded_;
+            Write();
+        }
+        return false;
+    }
+
 private:
     void Write() {
         QString out;
@@ -120,6 +132,7 @@ private:
                 if (w->window() == top && w->isVisible()) out += Line(top, w);
         }
         if (holding_) out += "holding\n";
+        out += QString("ended %1\n").arg(worksEnded_);
         if (out == last_) return;
         last_ = out;
         QSaveFile file(listing_);
@@ -135,6 +148,7 @@ private:
     QString listing_, hold_, last_;
     QTimer every_;
     bool holding_ = false;
+    int worksEnded_ = 0;
 };
 
 Spy* gSpy = nullptr;

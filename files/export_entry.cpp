@@ -66,13 +66,17 @@ int WriteMember(FileSet* set, const std::string& path, const std::function<int(i
     return WriteFileSetMember(set, path, "the export", writer, RenderWords());
 }
 
-// Writes path whole or not at all, as a set of one.
-int Write(const std::string& path, const std::function<int(int fd)>& writer, ExportFailure* failure = nullptr) {
+// Writes path whole or not at all, as a set of one, through a member writer.
+int WriteAlone(const std::string& path, ExportFailure* failure, const std::function<void(FileSet* set)>& member) {
     FileSet set;
     StartFileSet(&set, path);
-    WriteMember(&set, path, writer);
+    member(&set);
     FinishFileSet(&set, WorkStopAsked);
     return SetResult(set, failure);
+}
+
+int Write(const std::string& path, const std::function<int(int fd)>& writer, ExportFailure* failure = nullptr) {
+    return WriteAlone(path, failure, [&](FileSet* set) { WriteMember(set, path, writer); });
 }
 
 const char* ModeName(const ExportHooks& hooks, int64_t mode) {
@@ -163,7 +167,41 @@ int FileZerp_ReallyWritePSDFileWithGlobals(Data* data, const Parameters& setting
     return result;
 }
 
+int FileZerp_writePyr_withTags_toPath(const PyramidDescriptor* pyr, int64_t exportKind, const std::string& path,
+                                      ExportFailure* failure) {
+    if (!pyr || !pyr->tiles) return kPSDExportEmpty;
+    // Other kinds than 8, 16 and 32-bit RGBA go through an 8-bit RGBA copy of level 0.
+    std::unique_ptr<PyramidDescriptor> copy;
+    const PyramidDescriptor* source = pyr;
+    if (pyr->kind != kPyrColour8 && pyr->kind != kPyrColour16 && pyr->kind != kPyrColourFloat) {
+        copy = std::make_unique<PyramidDescriptor>();
+        InitPyramidProcs_from_another_pyr(copy.get(), pyr);
+        if (TryToAllocatePyramid_2006(copy.get(), pyr->width[0], pyr->height[0], kPyrColour8, 0, 0) != 1)
+            return kPSDExportNoMemory;
+        float c[4];
+        for (int64_t y = 0; y < pyr->height[0]; ++y)
+            for (int64_t x = 0; x < pyr->width[0]; ++x) {
+                get_intcoord_unitary_color(x, y, pyr, 0, c);
+                set_intcoord_unitary_color(x, y, copy.get(), 0, c);
+            }
+        source = copy.get();
+    }
+    const int result = Write(path, [&](int fd) { return TagAndWritePyrToPSD(source, fd, exportKind); }, failure);
+    if (copy) DisposePyramidData(copy.get());
+    return result;
+}
+
+int FileZerp_writePyr_toDesktopUsingName(const PyramidDescriptor* pyr, const std::string& name) {
+    const std::string desktop = DesktopFolder();
+    FileZerp_createDirectoryAtPath(desktop);
+    return FileZerp_writePyr_withTags_toPath(pyr, kExportBrickModel, desktop + "/" + name + ".psd");
+}
+
 int FileZerp_launchFileInBrowser_path(const std::string& path) { return openWithPreviewThisFile(path) ? 0 : 1; }
+
+int FileZerp_writeLegoStatsFileAtPath(const std::string& path, ExportFailure* failure) {
+    return Write(path, [](int fd) { return WriteLegoStatsFile_Thingie(gData, fd); }, failure);
+}
 
 int FileZerp_writeLDRAWFileWithGlobals_atPath(Data* data, const std::string& path, ExportFailure* failure) {
     return Write(path, [data](int fd) { return WriteLDRAWFileWithGlobals(data, fd); }, failure);
@@ -219,6 +257,29 @@ std::vector<std::string> OBJExportFiles(const std::string& path) {
             FileZerp_makeClonedPathWithNewExtender(".jpg", path, true)};
 }
 
+int FileZerp_writeOBJFile_polyhedronAtPath(const std::string& path, int64_t mode, ExportFailure* failure) {
+    return WriteAlone(path, failure, [&](FileSet* set) { WriteOBJMember(set, path, mode); });
+}
+
+int FileZerp_writeMTLFileAtPath(const std::string& path, ExportFailure* failure) {
+    return WriteAlone(path, failure, [&](FileSet* set) { WriteNamedMember(set, path, WriteMTLFile_Thingie); });
+}
+
+int FileZerp_writeSTLFile_polyhedronAtPath(const std::string& path, int64_t mode, const ExportHooks& hooks,
+                                           ExportFailure* failure) {
+    return WriteAlone(path, failure, [&](FileSet* set) { WriteSTLMember(set, path, mode, hooks); });
+}
+
+int FileZerp_writeDXFFile_polyhedronAtPath(const std::string& path, int64_t mode, const ExportHooks& hooks,
+                                           ExportFailure* failure) {
+    return WriteAlone(path, failure, [&](FileSet* set) { WriteDXFMember(set, path, mode, hooks); });
+}
+
+int FileZerp_writeMathematicaTextFile_polyhedronAtPath(const std::string& path, int64_t mode,
+                                                       const ExportHooks& hooks, ExportFailure* failure) {
+    return WriteAlone(path, failure, [&](FileSet* set) { WriteMathematicaMember(set, path, mode, hooks); });
+}
+
 int FileZerp_WriteOBJFileAndItsHandmaidensAtPath(const Parameters& settings, const std::string& path,
                                                  const ExportHooks& hooks, ExportFailure* failure, FileSet* into) {
     if (!gData) return kPSDExportNoData;
@@ -267,4 +328,43 @@ int FileZerp_writeEquiPolyMapFileAtPath(const std::string& path, const ExportHoo
     gParams->exportPurpose = kExportEquirectangularMap;
     bool cancel = false;
     return FileZerp_WriteImageFileWithGlobals(gData, *gParams, path, &cancel, kImageFormatPSD, hooks, failure);
+}
+
+std::string FileZerp_tempPath() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string path = folder && *folder ? folder : "/tmp";
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string FileZerp_dated_exportation_filename_using_extender(const char* extension) {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char name[64];
+    std::snprintf(name, sizeof name, "%04d-%02d-%02d at %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
+    std::string path = FileZerp_tempPath();
+    if (path != "/") path += '/';
+    path += name;
+    if (extension && *extension) {
+        if (*extension != '.') path += '.';
+        path += extension;
+    }
+    return path;
+}
+
+void PhotoEditorBridge::exportImageFile(const std::string&) {}
+
+int FileZerp_writeImageFileAndSendtoPhotosApp(const ExportHooks& hooks, std::string* written,
+                                              ExportFailure* failure) {
+    if (!gParams) return kPSDExportNoData;
+    gParams->exportPurpose = kExportResult;
+    const std::string path = FileZerp_dated_exportation_filename_using_extender("psd");
+    bool cancel = false;
+    const int result =
+        FileZerp_WriteImageFileWithGlobals(gData, *gParams, path, &cancel, kImageFormatPSD, hooks, failure);
+    if (written) *written = path;
+    if (!cancel && result == 0) PhotoEditorBridge::exportImageFile(path);
+    return result;
 }

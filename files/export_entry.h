@@ -73,9 +73,29 @@ int FileZerp_ReallyWritePSDFileWithGlobals(Data* data, const Parameters& setting
 // chosen path, in the order written: the path itself, or a cube map's six
 // faces beside it (Cube_d.psd .. Cube_f.psd).
 std::vector<std::string> PSDExportFiles(const Parameters& settings, const std::string& path);
+// The pyramid as a one-layer PSD with the keywords of the export kind; a
+// pyramid of another kind than 8, 16 or 32-bit RGBA is written from an
+// 8-bit RGBA copy of its level 0.
+int FileZerp_writePyr_withTags_toPath(const PyramidDescriptor* pyr, int64_t exportKind, const std::string& path,
+                                      ExportFailure* failure = nullptr);
+// The same into the desktop folder as name + ".psd", for looking at a pyramid.
+int FileZerp_writePyr_toDesktopUsingName(const PyramidDescriptor* pyr, const std::string& name);
 // Opens the file in its default application (xdg-open, run without a
 // shell, the path one argument): 0, or 1 when that failed.
 int FileZerp_launchFileInBrowser_path(const std::string& path);
+
+// The polyhedron files one by one, of output mode `mode` as the solid of
+// the work area stands (the OBJ writer builds it again).
+int FileZerp_writeOBJFile_polyhedronAtPath(const std::string& path, int64_t mode, ExportFailure* failure = nullptr);
+int FileZerp_writeMTLFileAtPath(const std::string& path, ExportFailure* failure = nullptr);
+int FileZerp_writeSTLFile_polyhedronAtPath(const std::string& path, int64_t mode, const ExportHooks& hooks,
+                                           ExportFailure* failure = nullptr);
+int FileZerp_writeDXFFile_polyhedronAtPath(const std::string& path, int64_t mode, const ExportHooks& hooks,
+                                           ExportFailure* failure = nullptr);
+int FileZerp_writeMathematicaTextFile_polyhedronAtPath(const std::string& path, int64_t mode,
+                                                       const ExportHooks& hooks, ExportFailure* failure = nullptr);
+// The brick globe's page of statistics (the cells of its last model by colour).
+int FileZerp_writeLegoStatsFileAtPath(const std::string& path, ExportFailure* failure = nullptr);
 
 // The whole polyhedron export of the settings' output mode's solid (the one-fragment
 // version of a mode that has one), without glue tabs: beside the chosen OBJ
@@ -95,3 +115,19 @@ int FileZerp_writeLDRAWFileWithGlobals_atPath(Data* data, const std::string& pat
 // The equirectangular map of the solid (export kind 7) as PSD.
 int FileZerp_writeEquiPolyMapFileAtPath(const std::string& path, const ExportHooks& hooks,
                                         ExportFailure* failure = nullptr);
+
+// $TMPDIR, or "/tmp".
+std::string FileZerp_tempPath();
+// tempPath + "2026-12-08 at 19:05:09" + "." extension. The hour is on the
+// 24-hour clock: morning and evening exports do not take each other's name.
+std::string FileZerp_dated_exportation_filename_using_extender(const char* extension);
+// The hand-over of a written picture to a photo editor: this system has
+// none to hand it to, so it does nothing.
+struct PhotoEditorBridge {
+    static void exportImageFile(const std::string& path);
+};
+// The result (export kind 3) as a PSD under a dated name in tempPath,
+// handed to the photo editor unless cancelled or failed; *written gets
+// the path.
+int FileZerp_writeImageFileAndSendtoPhotosApp(const ExportHooks& hooks, std::string* written = nullptr,
+                                              ExportFailure* failure = nullptr);

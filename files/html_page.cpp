@@ -11,6 +11,7 @@
 
 #include "common/byte_io.h"
 #include "common/strings.h"
+#include "files/iptc.h"
 
 namespace {
 
@@ -26,13 +27,21 @@ constexpr uint8_t kNumbered[] = {160, 165, 170, 173, 176, 178, 179, 182, 183, 18
 
 const HTMLEntity* Find(const HTMLEntity* table, size_t n, int32_t c) {
     const HTMLEntity* end = table + n;
-    const HTMLEntity* e =
-        std::lower_bound(table, end, c, [](const HTMLEntity& a, int32_t ch) { return a.character < ch; });
-    return e != end && e->character == c ? e : nullptr;
+    const HTMLEntity* e = std::lower_bound(table, end, c, [](const HTMLEntity& a, int32_t ch) {
+        return EscapeMapCompare(ch, a) > 0;
+    });
+    return e != end && EscapeMapCompare(c, *e) == 0 ? e : nullptr;
 }
 
 void Put(HTMLStatus* page, const std::string& s) { page->text += s; }
-void PutNumber(HTMLStatus* page, int64_t v) { page->text += std::to_string(v); }
+
+// Formats one number onto the page.
+template <class T>
+void PutFormatted(HTMLStatus* page, const char* format, T value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    page->text += text;
+}
 
 // Decodes one UTF-8 character at text[i]; a byte that starts none is read
 // as Mac OS Roman. Advances i.
@@ -57,6 +66,24 @@ int32_t NextCharacter(std::string_view text, size_t* i) {
     return b < 0x80 ? b : MacRomanToUnicode(b);
 }
 
+void AppendUTF8(std::string* out, int32_t c) {
+    if (c < 0x80) {
+        *out += char(c);
+    } else if (c < 0x800) {
+        *out += char(0xC0 | (c >> 6));
+        *out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out += char(0xE0 | (c >> 12));
+        *out += char(0x80 | ((c >> 6) & 0x3F));
+        *out += char(0x80 | (c & 0x3F));
+    } else {
+        *out += char(0xF0 | (c >> 18));
+        *out += char(0x80 | ((c >> 12) & 0x3F));
+        *out += char(0x80 | ((c >> 6) & 0x3F));
+        *out += char(0x80 | (c & 0x3F));
+    }
+}
+
 std::string Numbered(int32_t c) { return "&#" + std::to_string(c) + ";"; }
 
 // One character of page text as ASCII HTML.
@@ -75,40 +102,31 @@ std::string HTMLCharacter(int32_t c) {
     return Numbered(c);
 }
 
-// The text up to its last ".", through the HTML escaping.
-void PutCutAtLastDot(HTMLStatus* page, std::string_view text) {
+std::string_view CutAtLastDot(std::string_view text) {
     const size_t dot = text.rfind('.');
-    WriteHTMLText(dot == std::string_view::npos ? text : text.substr(0, dot), page);
+    return dot == std::string_view::npos ? text : text.substr(0, dot);
 }
 
 void OpenRowIfFirst(HTMLStatus* page) {
     if (page->column == 1) {
-        Put(page, "<tr>");
+        WriteRowStart(page);
         page->cellFlag = 0;
     }
 }
 
-}  // namespace
-
-void WriteHTMLText(std::string_view text, HTMLStatus* page) {
-    for (size_t i = 0; i < text.size();) page->text += HTMLCharacter(NextCharacter(text, &i));
-}
-
-std::string PercentEncodedFileName(std::string_view name) {
-    std::string out;
-    char hex[4];
-    for (unsigned char b : name) {
-        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) {
-            out += char(b);
-        } else {
-            std::snprintf(hex, sizeof hex, "%%%02x", b);
-            out += hex;
-        }
+// One byte percent-encoded onto out.
+void AppendFileStyle(std::string* out, uint8_t b) {
+    if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) {
+        *out += char(b);
+        return;
     }
-    return out;
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02x", b);
+    *out += hex;
 }
 
-std::string CleanedImageName(std::string_view name) {
+// An image name cleaned as CleanedImageName cleans it, not yet cut.
+std::string CleanedImageNameWhole(std::string_view name) {
     std::string out;
     for (size_t i = 0; i < name.size();) {
         const int32_t c = NextCharacter(name, &i);
@@ -131,9 +149,86 @@ std::string CleanedImageName(std::string_view name) {
         if (b == ':' || b == '\\' || b == '/') b = '_';
         out += char(b);
     }
-    const size_t dot = out.rfind('.');
-    return dot == std::string::npos ? out : out.substr(0, dot);
+    return out;
 }
+
+}  // namespace
+
+void WriteHTMLCharacter(int byte, HTMLStatus* page) {
+    const uint8_t b = uint8_t(byte);
+    page->text += HTMLCharacter(b < 0x80 ? b : MacRomanToUnicode(b));
+}
+
+void ExcreteStringAsHTML(std::string_view text, HTMLStatus* page) {
+    for (size_t i = 0; i < text.size();) page->text += HTMLCharacter(NextCharacter(text, &i));
+}
+
+void WriteDecimalEscapeCharacter(int byte, HTMLStatus* page) { PutFormatted(page, "&#%03d;", byte); }
+
+void WriteFileStyleCharacter(int byte, HTMLStatus* page) { AppendFileStyle(&page->text, uint8_t(byte)); }
+
+void ExcreteStringAsFileStyle(std::string_view text, HTMLStatus* page) {
+    for (unsigned char b : text) WriteFileStyleCharacter(b, page);
+}
+
+void ExcreteFileNameMinusExtensionsHTML(std::string_view name, int fileStyle, HTMLStatus* page) {
+    if (fileStyle) ExcreteStringAsFileStyle(CutAtLastDot(name), page);
+    else ExcreteStringAsHTML(CutAtLastDot(name), page);
+}
+
+void WriteDirectoryNameCocoa(std::string_view path, HTMLStatus* page) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    const size_t slash = path.rfind('/');
+    ExcreteStringAsHTML(path.substr(slash == std::string_view::npos ? 0 : slash + 1).substr(0, 259), page);
+}
+
+void ExcreteInteger(int64_t value, HTMLStatus* page) { PutFormatted(page, "%lld", (long long)value); }
+void ExcreteFloat(double value, HTMLStatus* page) { PutFormatted(page, "%.8f", value); }
+void ExcreteFloat12(double value, HTMLStatus* page) { PutFormatted(page, "%.10f", value); }
+void ExcreteQuotedInteger(int64_t value, HTMLStatus* page) { PutFormatted(page, "\"%lld\"", (long long)value); }
+
+void ExcreteImage(HTMLStatus* page, int64_t width, int64_t height, const char* name, const char* suffix, int withAlt) {
+    const std::string cleaned = CleanedImageNameWhole(name ? name : "");
+    const char* ext = suffix ? suffix : "";
+    Put(page, "<img src=\"" + page->imageFolderName + "/");
+    ExcreteFileNameMinusExtensionsHTML(cleaned, 1, page);
+    Put(page, std::string(ext) + "\"");
+    if (withAlt) {
+        Put(page, " alt=\"");
+        ExcreteFileNameMinusExtensionsHTML(cleaned, 0, page);
+        ExcreteStringAsHTML(ext, page);
+        Put(page, "\"");
+    }
+    Put(page, " width=\"");
+    ExcreteInteger(width, page);
+    Put(page, "\" height=\"");
+    ExcreteInteger(height, page);
+    Put(page, "\" border=\"0\">");
+}
+
+void ExcreteShadowTableStart(HTMLStatus* page, int64_t width, int64_t) {
+    char id[32];
+    std::snprintf(id, sizeof id, "Table_%02lld", (long long)++page->frames);
+    Put(page, std::string("<table id=\"") + id + "\" width=\"");
+    ExcreteInteger(width + 6, page);
+    Put(page, std::string("\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">") + CR + "<tr>" + CR +
+                  "<td colspan=\"3\"></td>" + CR + "</tr>" + CR + "<tr>" + CR + "<td></td>" + CR + "<td>");
+}
+
+void ExcreteShadowTableEnd(HTMLStatus* page) {
+    Put(page, std::string("</td>") + CR + "<td></td>" + CR + "</tr>" + CR + "<tr>" + CR + "<td colspan=\"3\"></td>" + CR +
+                  "</tr>" + CR + "</table>" + CR);
+}
+
+void WriteGIFsForEdges() {}
+
+std::string PercentEncodedFileName(std::string_view name) {
+    std::string out;
+    for (unsigned char b : name) AppendFileStyle(&out, b);
+    return out;
+}
+
+std::string CleanedImageName(std::string_view name) { return std::string(CutAtLastDot(CleanedImageNameWhole(name))); }
 
 int OpenAndStartWebPageCore(HTMLStatus* page, int64_t kind, int64_t columns) {
     page->column = page->row = 1;
@@ -155,9 +250,7 @@ int OpenAndStartWebPageCore(HTMLStatus* page, int64_t kind, int64_t columns) {
                   "<font size=\"4\" color=\"#000000\" face=\"Gill Sans,Verdana,Helvetica,Arial,Geneva\"><b>" + kProduct);
     if (!page->extraPath.empty()) {
         Put(page, kind == kPagePresets ? " presets from " : " images from ");
-        std::string folder = page->extraPath;
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        WriteHTMLText(folder.substr(folder.rfind('/') + 1).substr(0, 259), page);
+        WriteDirectoryNameCocoa(page->extraPath, page);
     }
     if (kind == kPageOutputModes) Put(page, " output modes ");
     if (kind == kPageMemoryDots) Put(page, " memory dots ");
@@ -171,33 +264,18 @@ void StartCell(const char* imageName, const char* caption, HTMLStatus* page, int
                const char* suffix, const char* link) {
     OpenRowIfFirst(page);
     ++page->cells;
-    const std::string name = imageName ? imageName : "";
-    const std::string ext = suffix ? suffix : "";
     Put(page, std::string(kCellStart) + CR);
     if (imageName) {
-        char id[32];
-        std::snprintf(id, sizeof id, "Table_%02lld", (long long)++page->frames);
-        Put(page, std::string("<table id=\"") + id + "\" width=\"");
-        PutNumber(page, width + 6);
-        Put(page, std::string("\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">") + CR + "<tr>" + CR +
-                      "<td colspan=\"3\"></td>" + CR + "</tr>" + CR + "<tr>" + CR + "<td></td>" + CR + "<td>");
+        ExcreteShadowTableStart(page, width, height);
         if (link) Put(page, std::string("<div class=\"wsite-image wsite-image-border-none\"><a href='") + link + "'>");
-        const std::string cleaned = CleanedImageName(name);
-        Put(page, "<img src=\"" + page->imageFolderName + "/" + PercentEncodedFileName(cleaned) + ext + "\" alt=\"");
-        WriteHTMLText(cleaned + ext, page);
-        Put(page, "\" width=\"");
-        PutNumber(page, width);
-        Put(page, "\" height=\"");
-        PutNumber(page, height);
-        Put(page, "\" border=\"0\">");
+        ExcreteImage(page, width, height, imageName, suffix, 1);
         if (link) Put(page, "</a> </div>");
-        Put(page, std::string("</td>") + CR + "<td></td>" + CR + "</tr>" + CR + "<tr>" + CR + "<td colspan=\"3\"></td>" +
-                      CR + "</tr>" + CR + "</table>" + CR);
+        ExcreteShadowTableEnd(page);
     }
     Put(page, std::string("<div align=\"center\">") + CR + "<br><font size=\"");
-    PutNumber(page, page->captionFontSize);
+    ExcreteInteger(page->captionFontSize, page);
     Put(page, "\" color=\"#000000\" face=\"Gill Sans,Verdana,Helvetica,Arial\">");
-    PutCutAtLastDot(page, caption ? caption : "");
+    ExcreteStringAsHTML(CutAtLastDot(caption ? caption : ""), page);
     Put(page, std::string("</font></div></td>") + CR + CR);
 }
 
@@ -221,23 +299,37 @@ void emit_empty_web_page_item(HTMLStatus* page) {
     ConcludeCell(page);
 }
 
+void WriteRowStart(HTMLStatus* page) {
+    Put(page, "<tr>");
+    for (std::string& name : page->nameStash) name.clear();
+    page->stashCount = 0;
+}
+
 void StashName(const char* name, HTMLStatus* page) {
     page->stashCount = std::clamp<int64_t>(page->stashCount, 0, kNameStashSlots - 1);
     page->nameStash[size_t(page->stashCount)] = std::string(name ? name : "").substr(0, 255);
     if (page->stashCount < kNameStashSlots - 1) ++page->stashCount;
 }
 
+void FetchName(char* dst, int64_t slot, HTMLStatus* page) {
+    const std::string& name = page->nameStash[size_t(std::clamp<int64_t>(slot, 0, kNameStashSlots - 1))];
+    const size_t n = std::min<size_t>(name.size(), 255);
+    std::memcpy(dst, name.data(), n);
+    dst[n] = 0;
+}
+
 void FlushTheStash(HTMLStatus* page) {
     if (page->nameRowFlag == 1) {
         Put(page, "<tr>");
+        char name[256];
         for (int64_t k = 1; k <= page->nameColumns; ++k) {
             Put(page, std::string(kCellStart) +
                           "<i><font size=\"-1\" color=\"#a6a6a6\" face=\"Hoefler Text, Times New Roman,Georgia,Times\">");
-            const int64_t a = std::min<int64_t>(2 * k - 2, kNameStashSlots - 1);
-            const int64_t b = std::min<int64_t>(2 * k - 1, kNameStashSlots - 1);
-            PutCutAtLastDot(page, page->nameStash[size_t(a)]);
+            FetchName(name, 2 * k - 2, page);
+            ExcreteStringAsHTML(CutAtLastDot(name), page);
             Put(page, std::string("<br>") + CR + CR);
-            PutCutAtLastDot(page, page->nameStash[size_t(b)]);
+            FetchName(name, 2 * k - 1, page);
+            ExcreteStringAsHTML(CutAtLastDot(name), page);
             Put(page, "</font></i></td>");
         }
         Put(page, "</tr>");
@@ -264,4 +356,95 @@ int FinishAndCloseWebPage(HTMLStatus* page) {
     }
     page->fd = -1;
     return error;
+}
+
+int EscapeMapCompare(int32_t character, const HTMLEntity& entry) {
+    return character < entry.character ? -1 : character > entry.character ? 1 : 0;
+}
+
+std::string gtm_stringByEscapingHTMLUsingTable_ofSize_escapingUnicode(std::string_view text, const HTMLEntity* table,
+                                                                      size_t size, bool escapingUnicode) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const int32_t c = NextCharacter(text, &i);
+        if (const HTMLEntity* e = Find(table, size, c)) out += e->entity;
+        else if (escapingUnicode && c > 127) out += Numbered(c);
+        else AppendUTF8(&out, c);
+    }
+    return out;
+}
+
+std::string gtm_stringByEscapingForHTML(std::string_view text) {
+    return gtm_stringByEscapingHTMLUsingTable_ofSize_escapingUnicode(text, kHTMLEntitiesShort,
+                                                                     std::size(kHTMLEntitiesShort), false);
+}
+
+std::string gtm_stringByEscapingForAsciiHTML(std::string_view text) {
+    return gtm_stringByEscapingHTMLUsingTable_ofSize_escapingUnicode(text, kHTMLEntitiesFull,
+                                                                     std::size(kHTMLEntitiesFull), true);
+}
+
+namespace {
+
+// The character a piece ("&" to ";") names, or -1.
+int32_t PieceCharacter(const std::string& piece) {
+    for (const HTMLEntity& e : kHTMLEntitiesFull)
+        if (piece == e.entity) return e.character;
+    if (piece[1] != '#') return -1;
+    const bool hex = piece[2] == 'x' || piece[2] == 'X';
+    const std::string digits = piece.substr(hex ? 3 : 2, piece.size() - (hex ? 4 : 3));
+    const bool whole = !digits.empty() && std::all_of(digits.begin(), digits.end(), [hex](char d) {
+        return hex ? std::isxdigit(uint8_t(d)) != 0 : std::isdigit(uint8_t(d)) != 0;
+    });
+    if (!whole) return -1;
+    const int64_t n = std::stoll(digits, nullptr, hex ? 16 : 10);  // at most 7 digits
+    return n > 0 && n <= 0x10FFFF && n != 0xFFFF && !(n >= 0xD800 && n <= 0xDFFF) ? int32_t(n) : -1;
+}
+
+}  // namespace
+
+std::string gtm_stringByUnescapingFromHTML(std::string_view text) {
+    // From the last "&" back to the first, each piece reaching the first ";"
+    // after its "&" in the text as taken back so far. That text, from the
+    // current "&" on, is held reversed, so a piece costs only its own
+    // length and the work stays linear however many ampersands there are.
+    constexpr size_t kLongestPiece = 10;
+    std::string reversed;
+    reversed.reserve(text.size());
+    for (size_t i = text.size(); i-- > 0;) {
+        reversed += text[i];
+        if (text[i] != '&') continue;
+        std::string piece;
+        for (size_t k = 0; k < kLongestPiece && k < reversed.size(); ++k) {
+            piece += reversed[reversed.size() - 1 - k];
+            if (k > 0 && piece.back() == ';') break;
+        }
+        if (piece.size() < 4 || piece.back() != ';') continue;
+        const int32_t c = PieceCharacter(piece);
+        if (c <= 0) continue;
+        std::string character;
+        AppendUTF8(&character, c);
+        reversed.resize(reversed.size() - piece.size());
+        reversed.append(character.rbegin(), character.rend());
+    }
+    return std::string(reversed.rbegin(), reversed.rend());
+}
+
+std::string HTMLCocoa_listOfKeywordsInIPTC(const TIPTCThing* block, int64_t joining) {
+    std::string list;
+    if (!block) return list;
+    const char* separator = joining == 1 ? " \xE2\x88\x99 " : joining == 0 ? "," : "";
+    char keyword[kIPTCKeywordBytes];
+    for (int64_t i = 0; i < block->keywordCount; ++i) {
+        FetchIPTCMoreKeyword(block, i, keyword);
+        if (i > 0) list += separator;
+        list += gtm_stringByEscapingForHTML(keyword);
+    }
+    return list;
+}
+
+std::string HTMLCocoa_relative_pagepathForMode(int64_t mode, int64_t option) {
+    char name[64];
+    std::snprintf(name, sizeof name, "big-gallery-%03lld%s.html", (long long)mode, option == 1 ? "worldmap" : "");
+    return name;
 }

@@ -57,16 +57,51 @@ void StartCell(const char* imageName, const char* caption, HTMLStatus* page, int
 void ConcludeCell(HTMLStatus* page);
 void emit_empty_web_page_item(HTMLStatus* page);
 void FlushTheStash(HTMLStatus* page);
+// "<tr>", and the name stash emptied.
+void WriteRowStart(HTMLStatus* page);
+// Keeps a name (at most 255 bytes) in the next stash slot; FetchName copies
+// slot `slot` into dst (256 bytes). Slots outside 0..19 are the nearest end.
 void StashName(const char* name, HTMLStatus* page);
+void FetchName(char* dst, int64_t slot, HTMLStatus* page);
 // Pads the last row, writes the tail, writes the page to its descriptor and
 // closes it: 0, or the system error number of a failed write or close.
 int FinishAndCloseWebPage(HTMLStatus* page);
 
-// Text into ASCII HTML: UTF-8 text; a byte that starts no UTF-8 character
+// ---- the writers of page text; each adds to the page ----
+// One Mac OS Roman byte as ASCII HTML: the markup characters and every byte
+// above 127 as a reference (by name where HTML 4 has one, else numbered).
+void WriteHTMLCharacter(int byte, HTMLStatus* page);
+// Text as ASCII HTML: UTF-8 text; a byte that starts no UTF-8 character
 // is read as Mac OS Roman.
-void WriteHTMLText(std::string_view text, HTMLStatus* page);
+void ExcreteStringAsHTML(std::string_view text, HTMLStatus* page);
+// "&#" and the byte as three decimal digits and ";".
+void WriteDecimalEscapeCharacter(int byte, HTMLStatus* page);
 // The percent-encoding of image names: ASCII letters and digits as they are,
 // every other byte "%" and two lower-case hexadecimal digits.
+void WriteFileStyleCharacter(int byte, HTMLStatus* page);
+void ExcreteStringAsFileStyle(std::string_view text, HTMLStatus* page);
+// The name up to its last ".", percent-encoded (fileStyle 1) or as page text.
+void ExcreteFileNameMinusExtensionsHTML(std::string_view name, int fileStyle, HTMLStatus* page);
+// The folder's last component (at most 259 bytes) as page text.
+void WriteDirectoryNameCocoa(std::string_view path, HTMLStatus* page);
+// Numbers: "%d", "%.8f", "%.10f", and "%d" between double quotes.
+void ExcreteInteger(int64_t value, HTMLStatus* page);
+void ExcreteFloat(double value, HTMLStatus* page);
+void ExcreteFloat12(double value, HTMLStatus* page);
+void ExcreteQuotedInteger(int64_t value, HTMLStatus* page);
+// The image of a cell: its source in the image folder, the name cleaned
+// (CleanedImageName) and percent-encoded, the suffix after it; with
+// withAlt its alt text, the cleaned name and suffix as page text.
+void ExcreteImage(HTMLStatus* page, int64_t width, int64_t height, const char* name, const char* suffix, int withAlt);
+// The frame around a cell's image: a three-by-three table whose middle cell
+// holds it, width + 6 wide, each frame with an id of its own. HTML 4.01
+// gives a table no height, so the frame's height is the image's own.
+void ExcreteShadowTableStart(HTMLStatus* page, int64_t width, int64_t height);
+void ExcreteShadowTableEnd(HTMLStatus* page);
+// Picture edges around the frames: the pages have none.
+void WriteGIFsForEdges();
+
+// The percent-encoding of a whole name (WriteFileStyleCharacter's).
 std::string PercentEncodedFileName(std::string_view name);
 // An image name as it is written into the page and the image folder, in
 // ASCII: a UTF-8 character (or a byte that starts none, read as Mac OS
@@ -76,3 +111,28 @@ std::string PercentEncodedFileName(std::string_view name);
 // spaces, ":", "\" and "/" underscores; cut at its last ".". Names that
 // fold alike are told apart by the caller.
 std::string CleanedImageName(std::string_view name);
+
+// ---- string escaping (UTF-8 text; a byte that starts no UTF-8 character
+// is read as Mac OS Roman) ----
+// Orders a character against a table entry, for the binary search of the
+// sorted tables: negative, 0 or positive.
+int EscapeMapCompare(int32_t character, const HTMLEntity& entry);
+// Every character the table names becomes its entity; with escapingUnicode
+// every other character above 127 its decimal reference, else itself.
+std::string gtm_stringByEscapingHTMLUsingTable_ofSize_escapingUnicode(std::string_view text, const HTMLEntity* table,
+                                                                      size_t size, bool escapingUnicode);
+// The markup characters and the special set by name; the rest as it is.
+std::string gtm_stringByEscapingForHTML(std::string_view text);
+// Every named character by name, the rest above 127 numbered: ASCII.
+std::string gtm_stringByEscapingForAsciiHTML(std::string_view text);
+// Named entities of the full table and numeric references (1..65,534 and
+// 65,536..1,114,111, surrogates excepted) back to characters; the rest stays.
+std::string gtm_stringByUnescapingFromHTML(std::string_view text);
+
+struct TIPTCThing;
+// The keywords of an IPTC block, each escaped for HTML, joined by " U+2219 "
+// (joining 1), "," (joining 0) or nothing (any other); "" without keywords.
+std::string HTMLCocoa_listOfKeywordsInIPTC(const TIPTCThing* block, int64_t joining);
+// "big-gallery-" + the mode in at least three digits + ".html", with
+// option 1 "worldmap" before ".html".
+std::string HTMLCocoa_relative_pagepathForMode(int64_t mode, int64_t option);

@@ -64,6 +64,8 @@ struct JPEGOutput {
     bool growable = false;  // bytes then belong to the caller, who disposes them
 };
 void jpeg_memory_dest(j_compress_ptr cinfo, JPEGOutput* output);
+// The count of bytes the destination has delivered so far (0 without one).
+void jpeg_memory_dest_query(j_compress_ptr cinfo, size_t* length);
 
 // The source hands out the block in chunks of at most 4096 bytes; running
 // past its end is libjpeg's input error.
@@ -139,4 +141,12 @@ inline uint32_t PackedRGBAFromJPEGPixel(const uint8_t* row, long x, int componen
     }
     const uint32_t g = row[x];
     return g << 24 | g << 16 | g << 8 | 255u;
+}
+// One decoded pixel as a grey byte: (77 R + 150 G + 28 B) >> 8 of a colour pixel.
+inline uint8_t GreyFromJPEGPixel(const uint8_t* row, long x, int components) {
+    if (components >= 3) {
+        const uint8_t* p = row + x * components;
+        return uint8_t((77u * p[0] + 150u * p[1] + 28u * p[2]) >> 8);
+    }
+    return row[x];
 }

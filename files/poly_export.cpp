@@ -67,6 +67,16 @@ polyhedron* RebuiltForWriting(TextSink* s, int64_t mode) {
     return p;
 }
 
+int64_t BuildPolyAndCountFragmentsAndDisposePoly(int64_t shapeCode) {
+    polyhedron* scratch = NewPolyhedron(0.5f, 0.0f);
+    if (!scratch) return 99;
+    scratch->shapeCode = shapeCode;
+    SetUpReallyGeneralPolyhedron(scratch, shapeCode, 6, 1, 0, GetBufferProcs(), 1, 0.0f);
+    const int64_t tally = scratch->fragmentTally;
+    FreePolyhedron(&scratch);
+    return tally;
+}
+
 bool BuildSolidForExport(int64_t mode) {
     polyhedron* p = ExportPolyhedron();
     // A mode without a solid leaves the last build in place: never export that.

@@ -21,6 +21,11 @@ polyhedron* ExportPolyhedron();
 // mode has no solid or this build cannot make it whole (nothing to export).
 bool BuildSolidForExport(int64_t mode);
 
+// Builds the shape on a scratch record (the set-up a net export asks for)
+// and returns its fragment tally, the fragments to which growth joined at
+// least six faces; 99 when the record cannot be had.
+int64_t BuildPolyAndCountFragmentsAndDisposePoly(int64_t shapeCode);
+
 // The solid and net a final render draws: the finer build of the solids
 // that have one (rind balls, geodesics), whatever the last render was, since
 // the OBJ export's texture is rendered that way; the net set up as a render

@@ -89,8 +89,10 @@ struct Tags {
         dispose_IPTC_resource_memory(&iptc, 0);
         dispose_EXIF_resource_memory(&exif, 0);
     }
-    bool Build(bool jpegForm) {
-        return build_IPTC_resource(&iptc, jpegForm, false) > 0 && build_EXIF_resource(&exif, jpegForm, false) > 0;
+    // The EXIF block is built either way; withExif says whether the file carries it.
+    bool Build(bool jpegForm, bool withExif = true) {
+        const bool exifBuilt = build_EXIF_resource(&exif, jpegForm, false) > 0;
+        return build_IPTC_resource(&iptc, jpegForm, false) > 0 && (exifBuilt || !withExif);
     }
 };
 
@@ -139,8 +141,10 @@ int AllocateExportPyramid(PyramidDescriptor* pyr, const PSDdoc* doc, int64_t kin
     return kPSDExportOK;
 }
 
-// The layers, each rendered in turn, and the sections around them, into the sink.
-int WriteDocument(Data* data, const Parameters& settings, const PyramidDescriptor* pyr, PSDdoc* doc,
+// The layers, each rendered in turn with the settings (unless the pyramid
+// already holds the picture: then data and settings may be null), and the
+// sections around them, into the sink.
+int WriteDocument(Data* data, const Parameters* settings, const PyramidDescriptor* pyr, PSDdoc* doc,
                   const PSDResourceExtras& extras, const bool* cancel, PSDSink* sink) {
     WrPSD_file_header_section(pyr, doc, sink);
     WrPSD_color_mode_data_section(pyr, doc, sink);
@@ -148,15 +152,17 @@ int WriteDocument(Data* data, const Parameters& settings, const PyramidDescripto
     WrPSD_layer_and_mask_section_parts(pyr, doc, sink, cancel, 1);
     for (int64_t i = 0; i < doc->layerCount; ++i) {
         if (PSDSinkStopped(sink)) return kPSDExportCancelled;
-        // The layer's render is its share of the export's layers.
-        const ProgressStep outer = EnterProgressStep(data, data->progressDone, data->progressTotal);
-        const int r = GenerateOneLayer(data, settings, const_cast<PyramidDescriptor*>(pyr),
-                                       i + doc->firstLayerNumber, cancel, doc);
-        LeaveProgressStep(data, outer);
-        if (r != noErr) return r;
-        if (PSDSinkStopped(sink)) return kPSDExportCancelled;
+        if (!DontPaintPyrWithinPSDWriter(doc)) {
+            // The layer's render is its share of the export's layers.
+            const ProgressStep outer = EnterProgressStep(data, data->progressDone, data->progressTotal);
+            const int r = GenerateOneLayer(data, *settings, const_cast<PyramidDescriptor*>(pyr),
+                                           i + doc->firstLayerNumber, cancel, doc);
+            LeaveProgressStep(data, outer);
+            if (r != noErr) return r;
+            if (PSDSinkStopped(sink)) return kPSDExportCancelled;
+        }
         WrPSD_layer_and_mask_section_parts(pyr, doc, sink, cancel, 2);
-        ++data->progressDone;
+        if (data) ++data->progressDone;
         if (PSDSinkError(sink)) return kPSDExportWriteFailed;
     }
     WrPSD_layer_and_mask_section_parts(pyr, doc, sink, cancel, 3);
@@ -220,23 +226,15 @@ void GrabPSDMetrics(Data* data, const Parameters& p, PSDdoc* doc) {
         case kExportResult:
         case kExportGeometry:
         case kExportSizedPSD:
-        case kExportEquirectangularMap: {
-            doc->channelsPerLayer = 4;
-            doc->cubeFace = -1;
-            const VRect f = data ? data->filterRect : VRect{};
-            doc->width = int64_t(f.right) - f.left;
-            doc->height = int64_t(f.bottom) - f.top;
-            if (p.exportPurpose == kExportSizedPSD) {
-                doc->width = p.psdWidth;
-                doc->height = p.psdHeight;
-            } else if (p.exportPurpose == kExportGeometry) {
+        case kExportEquirectangularMap:
+            GrabPSDMetricsForBasicResult(data, p, doc);
+            if (p.exportPurpose == kExportGeometry) {
                 doc->width = doc->height = S;
             } else if (p.exportPurpose == kExportEquirectangularMap) {
                 doc->width = 2 * S;
                 doc->height = S;
             }
             break;
-        }
         case kExportFaces: {
             // One page per piece of the net (a face or a fragment), all of the
             // size of the widest piece; no solid, no pages.
@@ -262,6 +260,41 @@ void GrabPSDMetrics(Data* data, const Parameters& p, PSDdoc* doc) {
             break;
     }
 }
+
+void GrabPSDMetricsForBasicResult(Data* data, const Parameters& p, PSDdoc* doc) {
+    initPSDdoc(doc);
+    doc->channelsPerLayer = 4;
+    doc->layerCount = 1;
+    const VRect f = data ? data->filterRect : VRect{};
+    doc->width = int64_t(f.right) - f.left;
+    doc->height = int64_t(f.bottom) - f.top;
+    if (p.exportPurpose == kExportSizedPSD) {
+        doc->width = p.psdWidth;
+        doc->height = p.psdHeight;
+    }
+    doc->firstLayerNumber = 1;
+    doc->exportKind = p.exportPurpose;
+    doc->outputModeForTags = -1;
+    doc->bytesPerComponent = BytesPerComponent_for_current_color_mode();
+    doc->cubeFace = -1;
+}
+
+void GrabPSDMetricsForPyr(const PyramidDescriptor* pyr, PSDdoc* doc) {
+    initPSDdoc(doc);
+    doc->channelsPerLayer = 4;
+    doc->layerCount = 1;
+    doc->width = pyr ? pyr->width[0] : 0;
+    doc->height = pyr ? pyr->height[0] : 0;
+    doc->firstLayerNumber = 1;
+    doc->exportKind = kExportResult;
+    doc->outputModeForTags = -1;
+    doc->bytesPerComponent = pyr ? pyr->bytesPerComponent : 1;
+    doc->pyramidHoldsPicture = 1;
+    doc->separateFiles = 0;
+    doc->cubeFace = -1;
+}
+
+bool DontPaintPyrWithinPSDWriter(const PSDdoc* doc) { return doc->pyramidHoldsPicture && doc->layerCount == 1; }
 
 void InitMondoProgressParams(Data* data, int64_t count) {
     if (!data) return;
@@ -320,12 +353,34 @@ int ReallyWritePSDFile_core_thingie(Data* data, const Parameters& settings, int 
         PSDSinkStart(&sink, fd, false);
         sink.stopTest = WorkStopAsked;
         sink.cancel = cancel;
-        result = WriteDocument(data, settings, pyr, doc, extras, cancel, &sink);
+        result = WriteDocument(data, &settings, pyr, doc, extras, cancel, &sink);
         if (result != kPSDExportOK) PSDSinkFlush(&sink);
         data->storage->targetPyramid = savedTarget;
         DisposePyramidData(pyr);
     }
     UnlockHostProfile(&profile);
+    return FinishFile(fd, result);
+}
+
+int TagAndWritePyrToPSD(const PyramidDescriptor* pyr, int fd, int64_t exportKind) {
+    if (!pyr || !pyr->tiles) return FinishFile(fd, kPSDExportEmpty);
+    PSDdoc doc;
+    GrabPSDMetricsForPyr(pyr, &doc);
+    Tags tags;
+    AddTaskSpecificKeywords(&tags.iptc, nullptr, exportKind);
+    if (!tags.Build(false, false)) return FinishFile(fd, kPSDExportNoMemory);
+    PSDResourceExtras extras;
+    extras.iptc = tags.iptc.buffer;
+    extras.iptcLength = tags.iptc.length;
+    int result = PSDDocumentProblem(&doc, pyr->kind, ExtraResourceBytes(extras));
+    if (result == kPSDExportOK) {
+        PSDSink sink;
+        PSDSinkStart(&sink, fd, false);
+        sink.stopTest = WorkStopAsked;
+        const bool notCancelled = false;
+        result = WriteDocument(nullptr, nullptr, pyr, &doc, extras, &notCancelled, &sink);
+        if (result != kPSDExportOK) PSDSinkFlush(&sink);
+    }
     return FinishFile(fd, result);
 }
 

@@ -35,6 +35,13 @@ const char* PSDExportMessage(int result);
 
 // The document of the settings' export kind (Parameters::exportPurpose).
 void GrabPSDMetrics(Data* data, const Parameters& settings, PSDdoc* doc);
+// One layer of the result (kinds 3, 4 and 6): the filter rectangle's size,
+// or the chosen psd_width x psd_height for kind 6.
+void GrabPSDMetricsForBasicResult(Data* data, const Parameters& settings, PSDdoc* doc);
+// One layer holding an existing pyramid: its level-0 size and depth, kind 3.
+void GrabPSDMetricsForPyr(const PyramidDescriptor* pyr, PSDdoc* doc);
+// The writer leaves the pyramid as it is: it holds the picture of a one-layer document.
+bool DontPaintPyrWithinPSDWriter(const PSDdoc* doc);
 void InitMondoProgressParams(Data* data, int64_t count);
 
 // Why a document of this pixel kind cannot be written, before anything is
@@ -45,6 +52,9 @@ int PSDDocumentProblem(const PSDdoc* doc, int64_t pixelKind, int64_t extraResour
 
 // Renders every layer of the document with the settings and writes the file.
 int ReallyWritePSDFile_core_thingie(Data* data, const Parameters& settings, int fd, const bool* cancel, PSDdoc* doc);
+// A one-layer PSD of the pyramid as it is (8, 16 or 32-bit RGBA), with the
+// keywords of the export kind and no EXIF resource.
+int TagAndWritePyrToPSD(const PyramidDescriptor* pyr, int fd, int64_t exportKind);
 // The pyramid as JPEG with the keywords of the export kind.
 int TagAndWritePyr(const PyramidDescriptor* pyr, int fd, int64_t exportKind, bool closeFile, long quality);
 // Renders the result of the settings (a texture map for kind 4, its holes

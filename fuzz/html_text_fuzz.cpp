@@ -103,8 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Any bytes as page text: ASCII, free of markup characters.
     HTMLStatus page;
-    WriteHTMLText(text, &page);
+    ExcreteStringAsHTML(text, &page);
     FUZZ_CHECK(Ascii(page.text) && NoMarkup(page.text), "page text: " + Shown(page.text));
+    FUZZ_CHECK(Ascii(gtm_stringByEscapingForAsciiHTML(text)), "ASCII escaping left a byte above 127: " + Shown(text));
+    FUZZ_CHECK(NoMarkup(gtm_stringByEscapingForHTML(text)), "HTML escaping left a markup character");
 
     // Image names: no control byte, colon or slash survives cleaning, and
     // the percent-encoding decodes to the cleaned name.
@@ -147,7 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         chars += UTF8(c);
     }
     HTMLStatus charsPage;
-    WriteHTMLText(chars, &charsPage);
+    ExcreteStringAsHTML(chars, &charsPage);
     FUZZ_CHECK(Decoded(charsPage.text) == chars, "page text does not come back: " + Shown(charsPage.text));
+    const std::string ascii = gtm_stringByEscapingForAsciiHTML(chars);
+    FUZZ_CHECK(gtm_stringByUnescapingFromHTML(ascii) == chars, "ASCII escaping does not come back: " + Shown(ascii));
+    const std::string html = gtm_stringByEscapingForHTML(chars);
+    FUZZ_CHECK(gtm_stringByUnescapingFromHTML(html) == chars, "HTML escaping does not come back: " + Shown(html));
     return 0;
 }

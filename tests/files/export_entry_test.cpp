@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <regex>
 #include <set>
 
 #include "common/byte_io.h"
@@ -530,6 +531,85 @@ TEST(ExportEntry, EquirectangularMapOfTheSolid) {
     EXPECT_TRUE(r.warnings.empty()) << r.text;
     EXPECT_EQ(r.facts.at("size"), "96 48");
     EXPECT_EQ(r.facts.at("layers"), "1");
+}
+
+// The polyhedron's files one by one are the set's members: the same texts,
+// date lines apart, beside the chosen names; a file that cannot be written
+// is reported and leaves no file.
+TEST(ExportEntry, SingleFilesAreTheSetsMembers) {
+    const TempFolder folder;
+    EarthRig rig;
+    rig.params->outputMode = 10;
+    rig.params->export_pixels = 64;
+    ExportFailure failed;
+    fs::create_directory(folder / "set");
+    ASSERT_EQ(FileZerp_WriteOBJFileAndItsHandmaidensAtPath(*rig.params, folder / "set/Globe.obj", Hooks(), &failed), 0)
+        << failed.file << ": " << failed.reason;
+    ASSERT_TRUE(BuildSolidForExport(rig.params->outputMode));
+    const int64_t mode = rig.params->outputMode;
+    EXPECT_EQ(FileZerp_writeOBJFile_polyhedronAtPath(folder / "Globe.obj", mode), 0);
+    EXPECT_EQ(FileZerp_writeSTLFile_polyhedronAtPath(folder / "Globe.stl", mode, Hooks()), 0);
+    EXPECT_EQ(FileZerp_writeMTLFileAtPath(folder / "Globe.mtl"), 0);
+    EXPECT_EQ(FileZerp_writeMathematicaTextFile_polyhedronAtPath(folder / "Globe.txt", mode, Hooks()), 0);
+    EXPECT_EQ(FileZerp_writeDXFFile_polyhedronAtPath(folder / "Globe.dxf", mode, Hooks()), 0);
+    const std::regex date("on [0-9]+ [A-Za-z]+ [0-9]+ at [0-9:]+");
+    for (const char* name : {"Globe.obj", "Globe.stl", "Globe.mtl", "Globe.txt", "Globe.dxf"}) {
+        const std::string alone = ReadText(folder / name), member = ReadText(folder / ("set/" + std::string(name)));
+        EXPECT_FALSE(alone.empty()) << name;
+        EXPECT_EQ(std::regex_replace(alone, date, "DATE"), std::regex_replace(member, date, "DATE")) << name;
+    }
+    const ObjFile o = ParseObj(folder / "Globe.obj");
+    EXPECT_TRUE(o.wellFormed) << o.problem;
+    // A folder in the file's place: the failure is named, nothing is written.
+    fs::create_directory(folder / "taken.stl");
+    EXPECT_EQ(FileZerp_writeSTLFile_polyhedronAtPath(folder / "taken.stl", mode, Hooks(), &failed),
+              kPSDExportWriteFailed);
+    EXPECT_EQ(failed.file, folder / "taken.stl");
+    EXPECT_TRUE(fs::is_directory(folder / "taken.stl"));
+}
+
+// A grey pyramid is written from an 8-bit colour copy of its level 0; the
+// result handed to the photo editor goes to a dated PSD in the temporary folder.
+TEST(ExportEntry, GreyPyramidAndDatedResult) {
+    const TempFolder folder;
+    PolyRig rig;
+    rig.SetInput(64, 32);
+    PyramidDescriptor grey{};
+    InitPyramidProcs(&grey);
+    ASSERT_EQ(TryToAllocatePyramid_2006(&grey, 20, 10, kPyrGrey8, 0, 0), 1);
+    for (int64_t y = 0; y < 10; ++y)
+        for (int64_t x = 0; x < 20; ++x) {
+            const float v = float(x) / 19.0f, c[4] = {v, v, v, 1.0f};
+            set_intcoord_unitary_color(x, y, &grey, 0, c);
+        }
+    ASSERT_EQ(FileZerp_writePyr_withTags_toPath(&grey, kExportResult, folder / "grey.psd"), 0);
+    DisposePyramidData(&grey);
+    const psdtest::ReadBack r = psdtest::ReadWithPsdTools(folder / "grey.psd", folder / "grey");
+    EXPECT_TRUE(r.warnings.empty()) << r.text;
+    EXPECT_EQ(r.facts.at("size"), "20 10");
+    EXPECT_EQ(r.facts.at("depth"), "8");
+    // Its grey ramp, as ImageMagick reads the red channel of the merged image.
+    const std::string row = Shell("convert '" + (folder / "grey.psd") + "[0]' -crop 20x1+0+5 -depth 8 -format '%[fx:p{0,0}.r*255] %[fx:p{19,0}.r*255]' info:");
+    EXPECT_EQ(row, "0 255") << row;
+    // Nothing to write: nothing written.
+    EXPECT_EQ(FileZerp_writePyr_withTags_toPath(nullptr, kExportResult, folder / "none.psd"), kPSDExportEmpty);
+    EXPECT_FALSE(fs::exists(folder / "none.psd"));
+
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", (folder.path + "/").c_str(), 1);
+    EXPECT_EQ(FileZerp_tempPath(), folder.path);
+    const std::string dated = FileZerp_dated_exportation_filename_using_extender("jpg");
+    EXPECT_TRUE(std::regex_match(dated, std::regex(folder.path + "/[0-9]{4}-[0-9]{2}-[0-9]{2} at [0-9]{2}:[0-9]{2}:[0-9]{2}\\.jpg")))
+        << dated;
+    std::string written;
+    ASSERT_EQ(FileZerp_writeImageFileAndSendtoPhotosApp(ExportHooks{}, &written), 0);
+    if (old) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(written.rfind(folder.path + "/", 0), 0u) << written;
+    EXPECT_EQ(written.substr(written.size() - 4), ".psd");
+    EXPECT_EQ(Shell("identify -format '%w %h\\n' '" + written + "[0]'"), "64 32\n");
+    EXPECT_EQ(rig.params->exportPurpose, kExportResult);
 }
 
 }  // namespace

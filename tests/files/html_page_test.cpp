@@ -5,16 +5,19 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/file_layer.h"
 #include "files/html_page.h"
+#include "files/iptc.h"
 #include "tests/generated_source.h"
 
 namespace {
@@ -27,7 +30,7 @@ TEST(HTMLPage, EntityTablesAreTheGeneratorsOutput) {
 
 std::string Escaped(const std::string& text) {
     HTMLStatus page;
-    WriteHTMLText(text, &page);
+    ExcreteStringAsHTML(text, &page);
     return page.text;
 }
 
@@ -54,6 +57,180 @@ TEST(HTMLPage, Escaping) {
         EXPECT_FALSE(at + 6 <= escaped.size() && escaped[at + 3] >= '2' && escaped[at + 3] <= '5' &&
                      std::isdigit((unsigned char)escaped[at + 4]) && escaped[at + 5] == ';')
             << escaped.substr(at, 6);
+}
+
+// The string escapers of the keyword lists, both ways.
+TEST(HTMLPage, StringEscaping) {
+    EXPECT_EQ(gtm_stringByEscapingForAsciiHTML("\xC3\xA9\xC4\x81"), "&eacute;&#257;");
+    EXPECT_EQ(gtm_stringByEscapingForAsciiHTML(""), "");
+    EXPECT_EQ(gtm_stringByEscapingForAsciiHTML("\x8E"), "&eacute;");  // a Mac OS Roman byte
+    EXPECT_EQ(gtm_stringByEscapingForHTML("\"Fish\" & <Chips> \xC3\xA9 \xE2\x82\xAC 'x'"),
+              "&quot;Fish&quot; &amp; &lt;Chips&gt; \xC3\xA9 &euro; &apos;x&apos;");
+    EXPECT_EQ(gtm_stringByEscapingForHTML(""), "");
+    // The tables are sorted by character, as the binary search needs, and
+    // every entry is found by it.
+    for (const auto& table : {std::vector<HTMLEntity>(std::begin(kHTMLEntitiesShort), std::end(kHTMLEntitiesShort)),
+                              std::vector<HTMLEntity>(std::begin(kHTMLEntitiesFull), std::end(kHTMLEntitiesFull))}) {
+        for (size_t i = 1; i < table.size(); ++i) EXPECT_LT(EscapeMapCompare(table[i - 1].character, table[i]), 0);
+        for (const HTMLEntity& e : table) {
+            EXPECT_EQ(EscapeMapCompare(e.character, e), 0);
+            std::string character;
+            character += e.entity;
+            EXPECT_EQ(gtm_stringByUnescapingFromHTML(gtm_stringByEscapingHTMLUsingTable_ofSize_escapingUnicode(
+                          gtm_stringByUnescapingFromHTML(character), table.data(), table.size(), false)),
+                      gtm_stringByUnescapingFromHTML(character));
+        }
+    }
+    struct Back {
+        const char* in;
+        const char* out;
+    } back[] = {
+        {"&#x1F600;", "\xF0\x9F\x98\x80"}, {"&#X1f600;", "\xF0\x9F\x98\x80"}, {"&#128512;", "\xF0\x9F\x98\x80"},
+        {"&nosuch;", "&nosuch;"},           {"&lt;&amp;&eacute;", "<&\xC3\xA9"}, {"&#65534;", "\xEF\xBF\xBE"},
+        {"&#65535;", "&#65535;"},           {"&#xD83D;", "&#xD83D;"},             {"&#1114112;", "&#1114112;"},
+        {"&#0;", "&#0;"},                   {"&#12a;", "&#12a;"},                 {"&#x;", "&#x;"},
+        {"&amp;lt;", "&lt;"},               {"&;", "&;"},                         {"a&b", "a&b"},
+        {"&#38;#60;", "&#60;"},             {"&&lt;;", "&<;"},                    {"&#0000065;", "A"},
+        {"&#00000065;", "&#00000065;"},     {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},   {"&eacute", "&eacute"},
+    };
+    for (const Back& b : back) EXPECT_EQ(gtm_stringByUnescapingFromHTML(b.in), b.out) << b.in;
+    // Long runs of ampersands and references (the fuzzer's slow inputs):
+    // each piece is looked at within its ten characters.
+    const std::string ampersands(200000, '&');
+    EXPECT_EQ(gtm_stringByUnescapingFromHTML(ampersands), ampersands);
+    std::string refs, chars;
+    for (int i = 0; i < 50000; ++i) {
+        refs += i % 2 ? "&lt;" : "&#x1F600;";
+        chars += i % 2 ? "<" : "\xF0\x9F\x98\x80";
+    }
+    EXPECT_EQ(gtm_stringByUnescapingFromHTML(refs), chars);
+    // Round trips through both escapers.
+    const std::string text = "Caf\xC3\xA9 \"noir\" & <\xE2\x82\xAC> \xC4\x81 \xF0\x9F\x98\x80";
+    EXPECT_EQ(gtm_stringByUnescapingFromHTML(gtm_stringByEscapingForAsciiHTML(text)), text);
+    EXPECT_EQ(gtm_stringByUnescapingFromHTML(gtm_stringByEscapingForHTML(text)), text);
+}
+
+// The small writers of page text, each onto a page of its own.
+TEST(HTMLPage, TextAndNumberWriters) {
+    auto on = [](const std::function<void(HTMLStatus*)>& write) {
+        HTMLStatus page;
+        write(&page);
+        return page.text;
+    };
+    struct Case {
+        std::function<void(HTMLStatus*)> write;
+        std::string expected;
+    } cases[] = {
+        {[](HTMLStatus* p) { WriteHTMLCharacter(142, p); }, "&eacute;"},
+        {[](HTMLStatus* p) { WriteHTMLCharacter('<', p); }, "&lt;"},
+        {[](HTMLStatus* p) { WriteHTMLCharacter('a', p); }, "a"},
+        {[](HTMLStatus* p) { WriteHTMLCharacter(202, p); }, "&nbsp;"},
+        {[](HTMLStatus* p) { WriteDecimalEscapeCharacter(7, p); }, "&#007;"},
+        {[](HTMLStatus* p) { WriteDecimalEscapeCharacter(233, p); }, "&#233;"},
+        {[](HTMLStatus* p) { WriteFileStyleCharacter(' ', p); }, "%20"},
+        {[](HTMLStatus* p) { WriteFileStyleCharacter(0xE9, p); }, "%e9"},
+        {[](HTMLStatus* p) { WriteFileStyleCharacter('Z', p); }, "Z"},
+        {[](HTMLStatus* p) { ExcreteStringAsFileStyle("My Map_2.jpg", p); }, "My%20Map%5f2%2ejpg"},
+        {[](HTMLStatus* p) { ExcreteStringAsHTML("a<b> \xC3\xA9", p); }, "a&lt;b&gt; &eacute;"},
+        {[](HTMLStatus* p) { ExcreteFileNameMinusExtensionsHTML("My Map.tar.gz", 1, p); }, "My%20Map%2etar"},
+        {[](HTMLStatus* p) { ExcreteFileNameMinusExtensionsHTML("Caf\xC3\xA9 <x>.psd", 0, p); },
+         "Caf&eacute; &lt;x&gt;"},
+        {[](HTMLStatus* p) { ExcreteFileNameMinusExtensionsHTML("no extension", 0, p); }, "no extension"},
+        {[](HTMLStatus* p) { WriteDirectoryNameCocoa("/a/b/Photos & Co//", p); }, "Photos &amp; Co"},
+        {[](HTMLStatus* p) { WriteDirectoryNameCocoa("folder", p); }, "folder"},
+        {[](HTMLStatus* p) { ExcreteInteger(-12, p); }, "-12"},
+        {[](HTMLStatus* p) { ExcreteFloat(1.5, p); }, "1.50000000"},
+        {[](HTMLStatus* p) { ExcreteFloat12(M_PI, p); }, "3.1415926536"},
+        {[](HTMLStatus* p) { ExcreteQuotedInteger(7, p); }, "\"7\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(on(c.write), c.expected);
+    // A name longer than 259 bytes is cut there.
+    EXPECT_EQ(on([](HTMLStatus* p) { WriteDirectoryNameCocoa("/x/" + std::string(300, 'a'), p); }),
+              std::string(259, 'a'));
+    WriteGIFsForEdges();  // the pages have no picture edges: nothing to write
+}
+
+// The parts of a cell: the frame, the image and the row's names.
+TEST(HTMLPage, CellParts) {
+    HTMLStatus page;
+    ExcreteImage(&page, 120, 60, "My Map.psd", ".jpg", 1);
+    EXPECT_EQ(page.text, "<img src=\"web_images/My%20Map.jpg\" alt=\"My Map.jpg\" width=\"120\" height=\"60\" border=\"0\">");
+    page.text.clear();
+    page.imageFolderName = "pics";
+    ExcreteImage(&page, 5, 6, "a:b\xC3\xA9.x", ".png", 0);
+    EXPECT_EQ(page.text, "<img src=\"pics/a%5fb%5f.png\" width=\"5\" height=\"6\" border=\"0\">");
+    page.text.clear();
+    ExcreteShadowTableStart(&page, 100, 50);
+    ExcreteShadowTableEnd(&page);
+    ExcreteShadowTableStart(&page, 10, 5);
+    EXPECT_EQ(page.text.find("<table id=\"Table_01\" width=\"106\""), 0u) << page.text;
+    EXPECT_NE(page.text.find("<table id=\"Table_02\" width=\"16\""), std::string::npos);
+    EXPECT_EQ(page.text.find('\n'), std::string::npos);
+
+    // The stash: names kept in turn, read back by slot, the ends for slots
+    // outside it; a new row empties it.
+    HTMLStatus names;
+    char name[256];
+    StashName("first.jpg", &names);
+    StashName(std::string(300, 'n').c_str(), &names);
+    FetchName(name, 0, &names);
+    EXPECT_STREQ(name, "first.jpg");
+    FetchName(name, 1, &names);
+    EXPECT_EQ(std::string(name), std::string(255, 'n'));
+    FetchName(name, -4, &names);
+    EXPECT_STREQ(name, "first.jpg");
+    for (int i = 0; i < 30; ++i) {
+        char n[8];
+        std::snprintf(n, sizeof n, "n%d", i);
+        StashName(n, &names);
+    }
+    EXPECT_EQ(names.stashCount, kNameStashSlots - 1);
+    FetchName(name, 99, &names);
+    EXPECT_STREQ(name, "n29");  // the last slot takes every name past it
+    WriteRowStart(&names);
+    EXPECT_EQ(names.text, "<tr>");
+    EXPECT_EQ(names.stashCount, 0);
+    FetchName(name, 0, &names);
+    EXPECT_STREQ(name, "");
+}
+
+// A row of names under the images: the stashed names of each cell, cut at
+// their extensions, then the spacer row.
+TEST(HTMLPage, NameRowUnderTheImages) {
+    HTMLStatus page;
+    OpenAndStartWebPageCore(&page, kPagePresets, 2);
+    page.nameRowFlag = 1;
+    page.text.clear();
+    StartCell("a.q2q", "a.q2q", &page, 88, 88, ".jpg", nullptr);
+    StashName("first.q2q", &page);
+    StashName("second <2>.q2q", &page);
+    ConcludeCell(&page);
+    emit_empty_web_page_item(&page);
+    EXPECT_EQ(page.text.find("<tr>"), 0u);
+    const size_t names = page.text.find("<i><font size=\"-1\"");
+    ASSERT_NE(names, std::string::npos) << page.text;
+    EXPECT_NE(page.text.find("first<br>\r\rsecond &lt;2&gt;</font></i></td>", names), std::string::npos) << page.text;
+    EXPECT_EQ(page.text.substr(page.text.size() - 5), "</tr>");
+    EXPECT_EQ(page.column, 1);
+    EXPECT_EQ(page.row, 2);
+}
+
+// The gallery's two helpers: a keyword list and the big gallery's page names.
+TEST(HTMLPage, KeywordListsAndPageNames) {
+    TIPTCThing block;
+    InitIPTC(&block);
+    EXPECT_EQ(HTMLCocoa_listOfKeywordsInIPTC(&block, 1), "");
+    AddIPTCKeyword(&block, "panorama");
+    AddIPTCKeyword(&block, "fish & chips");
+    AddIPTCKeyword(&block, "caf\xC3\xA9");
+    EXPECT_EQ(HTMLCocoa_listOfKeywordsInIPTC(&block, 1), "panorama \xE2\x88\x99 fish &amp; chips \xE2\x88\x99 caf\xC3\xA9");
+    EXPECT_EQ(HTMLCocoa_listOfKeywordsInIPTC(&block, 0), "panorama,fish &amp; chips,caf\xC3\xA9");
+    EXPECT_EQ(HTMLCocoa_listOfKeywordsInIPTC(&block, 7), "panoramafish &amp; chipscaf\xC3\xA9");
+    EXPECT_EQ(HTMLCocoa_listOfKeywordsInIPTC(nullptr, 1), "");
+    EXPECT_EQ(HTMLCocoa_relative_pagepathForMode(7, 0), "big-gallery-007.html");
+    EXPECT_EQ(HTMLCocoa_relative_pagepathForMode(7, 1), "big-gallery-007worldmap.html");
+    EXPECT_EQ(HTMLCocoa_relative_pagepathForMode(547, 2), "big-gallery-547.html");
+    EXPECT_EQ(HTMLCocoa_relative_pagepathForMode(1234, 0), "big-gallery-1234.html");
 }
 
 TEST(HTMLPage, ImageNames) {

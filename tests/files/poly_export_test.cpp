@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -16,8 +17,10 @@
 #include "files/obj_export.h"
 #include "files/poly_export.h"
 #include "files/stl_export.h"
+#include "common/memory.h"
 #include "host_access/FilterBigDocument.h"
 #include "polyhedra/goldberg.h"
+#include "polyhedra/poly_storage.h"
 #include "polyhedra/poly_store.h"
 #include "polyhedra/polyhedron_params.h"
 #include "platform/host/result_codes.h"
@@ -577,6 +580,39 @@ TEST(PolyhedronExport, TheSweepNamesEveryGoldbergFamilyAndBase) {
 // The work area's solid does not depend on the one built before it: the
 // Waterman and rhombic hexecontahedron tables set slicing and spin modes
 // that once carried over into a Goldberg solid (its net then had too many
+// The fragment tally of a shape, counted on a scratch record: the number of
+// fragments of the net that grew by six faces or more from their seed, as
+// the net the same set-up lays out has them (counted here from its faces).
+// The cube's one fragment grows five faces, the icosahedron's nineteen.
+TEST(PolyhedronExport, FragmentTallyOfAShape) {
+    PolyRig rig;
+    struct Case {
+        int64_t mode;
+        int64_t expected;  // -1: as counted from the net
+    } cases[] = {{7, 0}, {10, 1}, {9, -1}, {70, -1}, {200, -1}};
+    for (const Case& c : cases) {
+        polyhedron_params params{};
+        get_polyhedron_params_from_output_mode(c.mode, &params);
+        ASSERT_GE(params.shapeCode, 0) << c.mode;
+        const int64_t tally = BuildPolyAndCountFragmentsAndDisposePoly(params.shapeCode);
+        polyhedron* p = NewPolyhedron(0.5f, 0.0f);
+        ASSERT_TRUE(p);
+        p->shapeCode = params.shapeCode;
+        SetUpReallyGeneralPolyhedron(p, params.shapeCode, 6, 1, 0, GetBufferProcs(), 1, 0.0f);
+        std::map<int, int64_t> faces;
+        for (int64_t f = 0; f < p->netFaceCount; ++f) ++faces[p->netFace[f].fragment];
+        int64_t grown = 0;
+        for (const auto& [fragment, count] : faces) grown += count >= 7;
+        FreePolyhedron(&p);
+        EXPECT_EQ(tally, grown) << "mode " << c.mode;
+        if (c.expected >= 0) EXPECT_EQ(tally, c.expected) << "mode " << c.mode;
+    }
+    // No record to build on: 99.
+    SetRobustNewPtrFailures(1);
+    EXPECT_EQ(BuildPolyAndCountFragmentsAndDisposePoly(6), 99);
+    SetRobustNewPtrFailures(0);
+}
+
 // fragments to export) and into the Voronoi and Truchet nets.
 TEST(PolyhedronExport, ASolidBuiltAfterAnotherIsTheSolidBuiltFresh) {
     for (const auto& [before, mode] : {std::pair{408, 437}, std::pair{408, 541}, std::pair{292, 177}, std::pair{292, 200}}) {

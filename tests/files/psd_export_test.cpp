@@ -295,6 +295,13 @@ TEST(PSDExport, LimitsOfVersionOne) {
     // Grey pixels would give a header and planes that disagree: refused.
     doc = Doc(8, 8, 1, 1);
     EXPECT_EQ(PSDDocumentProblem(&doc, kPyrGrey8, 0), kPSDExportNotRGBA);
+    // So is a grey pyramid handed to the one-layer writer: nothing written.
+    Folder greyFolder;
+    PyrHolder grey(8, 8, kPyrGrey8);
+    const int greyFd = OpenFile(greyFolder / "grey.psd");
+    EXPECT_EQ(TagAndWritePyrToPSD(grey.get(), greyFd, 3), kPSDExportNotRGBA);
+    EXPECT_TRUE(Closed(greyFd));
+    EXPECT_TRUE(ReadAll(greyFolder / "grey.psd").empty());
 
     // A 16-bit document of 30,000 x 30,000 is refused before anything renders.
     ExportRig rig(16);
@@ -323,6 +330,46 @@ TEST(PSDExport, BrickLayerSizeFollowsTheLayerCount) {
     EXPECT_EQ(doc.width, 9 * 2 + 1);
 }
 
+// The one-layer documents: the result at the filter rectangle or the chosen
+// size, and an existing pyramid, which the writer does not paint again.
+TEST(PSDExport, OneLayerDocuments) {
+    ExportRig rig(16);
+    rig.SetInput(30, 20);
+    struct Case {
+        int32_t kind;
+        int64_t width, height;
+    } cases[] = {{kExportResult, 30, 20}, {kExportGeometry, 30, 20}, {kExportSizedPSD, 123, 45}};
+    for (const Case& c : cases) {
+        rig.params->exportPurpose = c.kind;
+        rig.params->psdWidth = 123;
+        rig.params->psdHeight = 45;
+        PSDdoc doc;
+        GrabPSDMetricsForBasicResult(rig.data.get(), *rig.params, &doc);
+        EXPECT_EQ(doc.width, c.width) << c.kind;
+        EXPECT_EQ(doc.height, c.height) << c.kind;
+        EXPECT_EQ(doc.layerCount, 1);
+        EXPECT_EQ(doc.channelsPerLayer, 4);
+        EXPECT_EQ(doc.exportKind, c.kind);
+        EXPECT_EQ(doc.bytesPerComponent, 2);  // the host's 16-bit document
+        EXPECT_EQ(doc.cubeFace, -1);
+        EXPECT_EQ(doc.outputModeForTags, -1);
+        EXPECT_FALSE(DontPaintPyrWithinPSDWriter(&doc));
+    }
+    for (int64_t bytes : {1, 2, 4}) {
+        PyrHolder pyr(17, 9, KindOfBytes(bytes));
+        PSDdoc doc;
+        GrabPSDMetricsForPyr(pyr.get(), &doc);
+        EXPECT_EQ(doc.width, 17);
+        EXPECT_EQ(doc.height, 9);
+        EXPECT_EQ(doc.bytesPerComponent, bytes);
+        EXPECT_EQ(doc.exportKind, kExportResult);
+        EXPECT_EQ(doc.pyramidHoldsPicture, 1);
+        EXPECT_TRUE(DontPaintPyrWithinPSDWriter(&doc));
+        doc.layerCount = 2;  // more than one layer: they are rendered
+        EXPECT_FALSE(DontPaintPyrWithinPSDWriter(&doc));
+    }
+}
+
 // A full disk, a cancel and a failed allocation: each its own error, the
 // descriptor closed, the settings as they were.
 TEST(PSDExport, FailuresReturnTheirOwnErrors) {
@@ -341,6 +388,10 @@ TEST(PSDExport, FailuresReturnTheirOwnErrors) {
 
     fd = open("/dev/full", O_WRONLY);
     PyrHolder pyr(20, 20, kPyrColour8, &rig.bufferProcs);
+    EXPECT_EQ(TagAndWritePyrToPSD(pyr.get(), fd, 3), kPSDExportWriteFailed);
+    EXPECT_TRUE(Closed(fd));
+
+    fd = open("/dev/full", O_WRONLY);
     EXPECT_EQ(TagAndWritePyr(pyr.get(), fd, 3, true, 50), kPSDExportWriteFailed);
     EXPECT_TRUE(Closed(fd));
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -16,7 +17,11 @@ std::vector<uint8_t> Bytes(const uint8_t* p, int64_t n) { return std::vector<uin
 
 std::vector<std::string> Keywords(const TIPTCThing& b) {
     std::vector<std::string> out;
-    for (int64_t i = 0; i < b.keywordCount; ++i) out.emplace_back(b.keywords[i]);
+    char k[kIPTCKeywordBytes];
+    for (int64_t i = 0; i < b.keywordCount; ++i) {
+        FetchIPTCMoreKeyword(&b, i, k);
+        out.emplace_back(k);
+    }
     return out;
 }
 
@@ -105,9 +110,25 @@ TEST(IPTCKeywords, PrefixesInAnyCaseAreRefusedExtensionsTaken) {
 TEST(IPTCKeywords, AtMostNineteenAreStored) {
     TIPTCThing b;
     InitIPTC(&b);
-    for (int i = 0; i < 25; ++i) AddIPTCKeyword(&b, ("k" + std::to_string(100 + i)).c_str());
+    for (int i = 0; i < 25; ++i) {
+        char keyword[8];
+        std::snprintf(keyword, sizeof keyword, "k%d", 100 + i);
+        AddIPTCKeyword(&b, keyword);
+    }
     EXPECT_EQ(b.keywordCount, kIPTCKeywordsStored);
     EXPECT_EQ(Keywords(b).back(), "k118");
+    // The slot past the stored ones is empty; slots outside the block give
+    // the empty string and nothing beyond it.
+    char k[kIPTCKeywordBytes] = "junk";
+    FetchIPTCMoreKeyword(&b, 19, k);
+    EXPECT_STREQ(k, "");
+    for (int64_t index : {-1, 20, 1000}) {
+        std::memset(k, 'j', sizeof k);
+        FetchIPTCMoreKeyword(&b, index, k);
+        EXPECT_STREQ(k, "") << index;
+    }
+    FetchIPTCMoreKeyword(nullptr, 0, k);
+    EXPECT_STREQ(k, "");
 }
 
 TEST(IPTCBlock, TagSizesFollowTheirContents) {

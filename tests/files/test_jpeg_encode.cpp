@@ -335,6 +335,42 @@ TEST(JPEGEncoder, GrowableOutputGrows) {
     RobustDisposePtr(&out.bytes);
 }
 
+// The destination's count, asked of libjpeg's object: 0 before the
+// stream starts, every byte delivered once it is finished.
+TEST(JPEGEncoder, DestinationCountsWhatItDelivered) {
+    jpeg_compress_struct cinfo{};
+    VorneskJPEGError err;
+    cinfo.err = InitVorneskJPEGError(&err);
+    jpeg_create_compress(&cinfo);
+    size_t length = 99;
+    jpeg_memory_dest_query(&cinfo, &length);  // no destination yet
+    EXPECT_EQ(length, 0u);
+    JPEGOutput out;
+    out.growable = true;
+    jpeg_memory_dest(&cinfo, &out);
+    cinfo.image_width = 16;
+    cinfo.image_height = 16;
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    jpeg_memory_dest_query(&cinfo, &length);
+    EXPECT_EQ(length, out.delivered);
+    uint8_t row[16 * 3] = {};
+    JSAMPROW rows[1] = {row};
+    for (int y = 0; y < 16; ++y) jpeg_write_scanlines(&cinfo, rows, 1);
+    jpeg_finish_compress(&cinfo);
+    jpeg_memory_dest_query(&cinfo, &length);
+    jpeg_destroy_compress(&cinfo);
+    EXPECT_EQ(length, out.delivered);
+    ASSERT_GT(length, 4u);
+    EXPECT_EQ(out.bytes[0], 0xFF);
+    EXPECT_EQ(out.bytes[1], 0xD8);
+    EXPECT_EQ(out.bytes[length - 2], 0xFF);
+    EXPECT_EQ(out.bytes[length - 1], 0xD9);
+    RobustDisposePtr(&out.bytes);
+}
+
 uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }

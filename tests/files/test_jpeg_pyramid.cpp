@@ -71,6 +71,117 @@ TEST(JPEGPyramid, MissingPyramidTilesOrProcsAreRefused) {
     ASSERT_NE(noProcs.pyr, nullptr);
     EXPECT_TRUE(WriteToMemory(noProcs.pyr, true, 80, &result).empty());
     EXPECT_EQ(result, kJPEGNoBufferProcs);
+
+    const uint8_t byte = 0;
+    EXPECT_EQ(DecompressJPEG(nullptr, nullptr, &byte, 1), kJPEGNoPyramid);
+    EXPECT_EQ(DecompressJPEG(&bare, nullptr, &byte, 1), kJPEGNoTiles);
+    size_t length = 99;
+    uint8_t out[16];
+    EXPECT_EQ(CompressJPEG(&bare, VRect{0, 0, 16, 16}, out, sizeof out, 80, false, &length, 0, nullptr,
+                           nullptr, nullptr),
+              kJPEGNoTiles);
+    EXPECT_EQ(length, 0u);
+}
+
+// The pyramid as read back, as bytes.
+RGBPicture Read(const PyramidDescriptor* pyr) {
+    RGBPicture p;
+    p.width = pyr->width[0];
+    p.height = pyr->height[0];
+    p.rgb.resize(size_t(p.width * p.height) * 3);
+    for (long y = 0; y < p.height; ++y)
+        for (long x = 0; x < p.width; ++x) {
+            float c[4];
+            get_intcoord_unitary_color(x, y, pyr, 0, c);
+            for (int k = 0; k < 3; ++k) p.rgb[size_t(y * p.width + x) * 3 + k] = uint8_t(std::lround(c[k] * 255));
+        }
+    return p;
+}
+
+TEST(JPEGPyramid, DecodingFillsOnlyThePyramidsArea) {
+    const RGBPicture picture = MakeTestPicture(40, 30);
+    const std::vector<uint8_t> stream = Encode(picture, 90);
+    const RGBPicture decoded = Decode(stream);
+
+    // Larger stream than pyramid: the pyramid's area only, as the decoder gives it.
+    PyramidHolder small(25, 12, kPyrColour8);
+    ASSERT_EQ(DecompressJPEG(small.pyr, nullptr, stream.data(), stream.size()), kJPEGOK);
+    EXPECT_EQ(Compare(decoded, Read(small.pyr), 25, 12).largest, 0);
+    EXPECT_LT(Compare(picture, Read(small.pyr), 25, 12).mean, 2.0);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(24, 11, small.pyr, 0) & 255, 255u);  // opaque
+
+    // Smaller stream than pyramid: the rest keeps what it held.
+    PyramidHolder large(64, 48, kPyrColour8);
+    for (long y = 0; y < 48; ++y)
+        for (long x = 0; x < 64; ++x) set_pyramid_sample_point4_raw(x, y, large.pyr, 0, 0x12345678u);
+    ASSERT_EQ(DecompressJPEG(large.pyr, nullptr, stream.data(), stream.size()), kJPEGOK);
+    EXPECT_EQ(Compare(decoded, Read(large.pyr), 40, 30).largest, 0);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(40, 0, large.pyr, 0), 0x12345678u);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(0, 30, large.pyr, 0), 0x12345678u);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(63, 47, large.pyr, 0), 0x12345678u);
+
+    // Grey pyramid: the weighted sum of the decoded colours.
+    PyramidHolder grey(40, 30, kPyrGrey8);
+    ASSERT_EQ(DecompressJPEG(grey.pyr, nullptr, stream.data(), stream.size()), kJPEGOK);
+    for (long y = 0; y < 30; y += 7)
+        for (long x = 0; x < 40; x += 9) {
+            const uint8_t* c = decoded.at(x, y);
+            EXPECT_EQ(get_pyramid_sample_point1(x, y, grey.pyr, 0), (77 * c[0] + 150 * c[1] + 28 * c[2]) >> 8);
+        }
+    // Pure white is 254 in grey, pure red 76.
+    const uint8_t white[3] = {255, 255, 255}, red[3] = {255, 0, 0};
+    EXPECT_EQ(GreyFromJPEGPixel(white, 0, 3), 254);
+    EXPECT_EQ(GreyFromJPEGPixel(red, 0, 3), 76);
+
+    // A float pyramid takes unit colours.
+    PyramidHolder floats(40, 30, kPyrColourFloat);
+    ASSERT_EQ(DecompressJPEG(floats.pyr, nullptr, stream.data(), stream.size()), kJPEGOK);
+    float c[4];
+    get_intcoord_unitary_color(3, 4, floats.pyr, 0, c);
+    EXPECT_FLOAT_EQ(c[0], float(decoded.at(3, 4)[0]) / 255.0f);
+    EXPECT_FLOAT_EQ(c[3], 1.0f);
+}
+
+TEST(JPEGPyramid, CorruptStreamLeavesThePyramidSafe) {
+    PyramidHolder holder(32, 32, kPyrColour8);
+    std::vector<uint8_t> stream = Encode(MakeTestPicture(32, 32), 80);
+    stream.resize(stream.size() / 2);
+    EXPECT_EQ(DecompressJPEG(holder.pyr, nullptr, stream.data(), stream.size()), kJPEGLibraryError);
+    EXPECT_EQ(DecompressJPEG(holder.pyr, nullptr, nullptr, 0), kJPEGLibraryError);
+}
+
+// A rectangle of the pyramid into a fixed buffer: the stream the writer
+// makes of the same pixels; a buffer too small refuses it.
+TEST(JPEGPyramid, CompressedRectangleIntoAFixedBuffer) {
+    PyramidHolder holder(40, 30, kPyrColour8);
+    const RGBPicture picture = MakeTestPicture(40, 30);
+    Paint(holder.pyr, picture);
+    std::vector<uint8_t> out(40000);
+    size_t length = 0;
+    ASSERT_EQ(CompressJPEG(holder.pyr, VRect{0, 0, 30, 40}, out.data(), out.size(), 85, false, &length, 0, nullptr,
+                           nullptr, nullptr),
+              kJPEGOK);
+    ASSERT_GT(length, 0u);
+    out.resize(length);
+    EXPECT_EQ(out, Encode(picture, 85));
+    // A rectangle inside it: the part of the picture.
+    RGBPicture part;
+    part.width = 20, part.height = 16;
+    for (long y = 0; y < 16; ++y)
+        for (long x = 0; x < 20; ++x)
+            for (int k = 0; k < 3; ++k) part.rgb.push_back(picture.at(x + 10, y + 5)[k]);
+    std::vector<uint8_t> inner(40000);
+    ASSERT_EQ(CompressJPEG(holder.pyr, VRect{5, 10, 21, 30}, inner.data(), inner.size(), 85, false, &length, 0,
+                           nullptr, nullptr, nullptr),
+              kJPEGOK);
+    inner.resize(length);
+    EXPECT_EQ(inner, Encode(part, 85));
+    // Too small: refused, nothing reported written.
+    std::vector<uint8_t> tiny(64);
+    EXPECT_EQ(CompressJPEG(holder.pyr, VRect{0, 0, 30, 40}, tiny.data(), tiny.size(), 85, false, &length, 0,
+                           nullptr, nullptr, nullptr),
+              kJPEGLibraryError);
+    EXPECT_EQ(length, 0u);
 }
 
 // A 10 x 10 pyramid becomes a 16 x 16 preview whose padding repeats the edge.

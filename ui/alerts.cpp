@@ -16,6 +16,10 @@
 #include "ui/dialog.h"
 #include "ui/proxy_view.h"
 
+const char kRefusal1Title[] = "Plug-in needs transparency";
+const char kRefusal1Text[] = "Can\u2019t run on the background layer, or any layer whose transparency is locked.";
+const char kLayerMaskTitle[] = "Can\u2019t handle layer masks";
+const char kLayerMaskText[] = "In the Layers palette, select the image instead of its mask.";
 const char kRefusal2Title[] = "Can\u2019t run";
 const char kRefusal2Text[] = "The paint program does not support enough of the Photoshop plug-in standard.";
 const char kRefusal3Title[] = "Can\u2019t handle multichannel images";
@@ -68,6 +72,14 @@ void DoAbout() {
     if (response == NSAlertSecondButtonReturn) SendUserToQWHomePage();
 }
 
+void DoDebugMessages(const char* text) {
+    AlertSetup a;
+    a.messageText = "debugInfo";
+    a.informativeText = QString::fromUtf8(text ? text : "");
+    a.buttons = {L("OK")};
+    RunAlert(a, false);
+}
+
 void ShowRenderWarning(const char* text) {
     if (ProxyView_Tarnwhistle_pano::TakeRenderWarning(text)) return;
     std::fprintf(stderr, "Vornesk 2: %s\n", text ? text : "");
@@ -75,8 +87,11 @@ void ShowRenderWarning(const char* text) {
 }
 
 void ShowMemoryAlertCocoa() { Refusal(kMemoryAlertTitle, kMemoryAlertText); }
+void ShowRefusalMessage1() { Refusal(kRefusal1Title, kRefusal1Text); }
 void ShowRefusalMessage2() { Refusal(kRefusal2Title, kRefusal2Text); }
 void ShowRefusalMessage3() { Refusal(kRefusal3Title, kRefusal3Text); }
+void ShowRefusalMessageForLayerMasks() { Refusal(kLayerMaskTitle, kLayerMaskText); }
+void ShowDiagnosticResult() {}
 void ShowRefusalMessageForMode() { Refusal(kRefusalModeTitle, kRefusalModeText); }
 
 int32_t LaunchURLCString(const char* url) {
@@ -90,3 +105,5 @@ int32_t LaunchURLCString(const char* url) {
 }
 
 void SendUserToQWHomePage() { LaunchURLCString(kVorneskMakerAddress); }
+
+void MondoProgressUpdate_fraction(float fraction) { MondoProgressUpdate_fractionX(double(fraction)); }

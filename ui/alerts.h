@@ -15,13 +15,23 @@ void ControllerShuttingDown();
 
 // ---- about box and alerts ----
 void DoAbout();
+// A debug text for the developer (zero-terminated UTF-8): an alert while the
+// window system runs, else standard error.
+void DoDebugMessages(const char* text);
 // A render's warning (one line, UTF-8): along the foot of the preview pane
 // while a preview pass runs there (and in the dialog's trace), otherwise on
 // standard error after "Vornesk 2: ".
 void ShowRenderWarning(const char* text);
 void ShowMemoryAlertCocoa();
+// The plug-in needs transparency (nothing asks for it now: the plug-in runs
+// on any layer).
+void ShowRefusalMessage1();
 void ShowRefusalMessage2();
 void ShowRefusalMessage3();
+// The plug-in cannot work on a layer mask (no host offers one to it now).
+void ShowRefusalMessageForLayerMasks();
+// A diagnostic's result: the plug-in keeps no diagnostic to show.
+void ShowDiagnosticResult();
 // Refuses an image mode the plug-in cannot read (same style as the above).
 void ShowRefusalMessageForMode();
 // Opens url with the desktop's default handler: 1 when it was taken, 0 on
@@ -37,8 +47,14 @@ void MondoProgressShowCancelling();
 void DestroyMondoProgress();
 // The progress of renders to an offscreen pyramid (the reporter's progress).
 void MondoProgressUpdate_fractionX(double fraction);
+// The same for callers with a 32-bit fraction.
+void MondoProgressUpdate_fraction(float fraction);
 
 // The texts of the alerts.
+extern const char kRefusal1Title[];
+extern const char kRefusal1Text[];
+extern const char kLayerMaskTitle[];
+extern const char kLayerMaskText[];
 extern const char kRefusal2Title[];
 extern const char kRefusal2Text[];
 extern const char kRefusal3Title[];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "host_access/FilterBigDocument.h"
 #include "polyhedra/polyhedron_params.h"
 #include "polyhedra/shape_codes.h"
 #include "records/output_modes.h"
@@ -151,6 +152,23 @@ void HiliteLogic(int64_t outputMode) {
     if (!gData || !gData->storage) return;
     HiliteLogic_core(gData->storage->controlEnabling, HiliteInputsForMode(outputMode));
 }
+
+void SetHilites() {
+    if (gParams) HiliteLogic(gParams->outputMode);
+}
+
+void SetGlueHilite() {
+    if (!gData || !gData->storage) return;
+    const int16_t imageMode = GetImageMode();
+    if (imageMode == 16 || imageMode == 17 || GetDepth() == 32) {
+        int64_t* t = gData->storage->controlEnabling;
+        t[kItemGlueA] = t[kItemGlueB] = t[kItemGlueC] = 0;
+    }
+}
+
+void fixlite() {}
+void QevSetArrowCursor() {}
+void pleasewait() {}
 
 std::string WhyControlIsGreyed(int64_t item, int64_t outputMode, const std::string& caption) {
     const std::string mode = "output mode " + std::to_string(outputMode) + (caption.empty() ? "" : " (" + caption + ")");

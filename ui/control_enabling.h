@@ -36,6 +36,17 @@ HiliteInputs HiliteInputsForMode(int64_t outputMode);
 void HiliteLogic_core(int64_t* table, const HiliteInputs& in);
 // HiliteLogic_core on the work area's table, when there is one.
 void HiliteLogic(int64_t outputMode);
+// HiliteLogic with the output mode of Parameters.
+void SetHilites();
+// On 32-bit images (image modes 16 and 17, or depth 32) the blend-mode
+// entries become 0 until HiliteLogic runs again.
+void SetGlueHilite();
+// The dialog's hooks around enabling, which have nothing to do here: the
+// cursor over the pane follows the pane itself (ui/proxy_view.h), and the
+// dialog shows no wait of its own.
+void fixlite();
+void QevSetArrowCursor();
+void pleasewait();
 
 // Why the control of item (kItemExportFaces, kItemFieldOfView, kItemTabs or
 // kItemPolyhedronA, the "faces" switch) does not apply to the output mode

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,9 @@ Controller_Tarnwhistle_pano*& SharedController() {
 
 void Log(const char* text) { DialogTrace("%s", text); }
 
-// Number fields: one locale, no grouping, at most three decimals.
-QString FormatFloat(float v) {
+}  // namespace
+
+QString NumberFormatter::stringFromNumber(float v) const {
     QLocale c = QLocale::c();
     c.setNumberOptions(QLocale::OmitGroupSeparator);
     QString s = c.toString(double(v), 'f', 3);
@@ -68,6 +70,8 @@ QString FormatFloat(float v) {
     if (s == "-0") s = "0";
     return s;
 }
+
+namespace {
 
 // Each pop-up item carries the value of its field (the output menu skips
 // the codes without a mode); a value without an item selects none.
@@ -589,12 +593,20 @@ std::vector<QPushButton*> Controller_Tarnwhistle_pano::RenderingButtons() const 
     return buttons;
 }
 
+NumberFormatter* Controller_Tarnwhistle_pano::fixFormatter() {
+    if (!FloatFormatter) FloatFormatter = std::make_unique<NumberFormatter>();
+    return FloatFormatter.get();
+}
+
+void Controller_Tarnwhistle_pano::sliderToText(Slider* slider, TextField* text) {
+    if (slider && text) text->setText(fixFormatter()->stringFromNumber(slider->floatValue()));
+}
+
 void Controller_Tarnwhistle_pano::copySlidersToText() {
     const std::pair<Slider*, TextField*> pairs[] = {{latitude, latitude_text}, {longitude, longitude_text},
                                                     {spin, spin_text},         {FOV, FOV_text},
                                                     {tabs, tabs_text},         {sharpen, sharpen_text}};
-    for (auto [slider, text] : pairs)
-        if (slider && text) text->setText(FormatFloat(slider->floatValue()));
+    for (auto [slider, text] : pairs) sliderToText(slider, text);
 }
 
 void Controller_Tarnwhistle_pano::copyTextToSliders() {
@@ -788,6 +800,10 @@ void Controller_Tarnwhistle_pano::zoom_100_pressed() {
         fixZoomersHilitesEasy();
     }
     controlsChangedSoUpdatePreview();
+}
+
+void Controller_Tarnwhistle_pano::updateCursor() {
+    if (proxyPreview) proxyPreview->setCursor(Qt::ArrowCursor);
 }
 
 void Controller_Tarnwhistle_pano::fixZoomersHilitesEasy() {
@@ -1058,4 +1074,19 @@ int initializeCocoaDissolve() {
     Log("initializeCocoaDissolve");
     Controller_Tarnwhistle_pano::sharedInstance()->startingUp();
     return 0;
+}
+
+int16_t MemDotEntity(int slot) {
+    static const int16_t kEntities[kMemoryDots] = {10, 47, 113, 112, 111, 108, 80, 78, 27, 6, 29, 20, 68,
+                                                   66, 42, 87,  77,  44,  24,  88, 95, 89, 19, 14, 16};
+    return kEntities[std::clamp(slot, 0, kMemoryDots - 1)];
+}
+
+void SetCurrentPresetFilenameToCString(const char* name) {
+    if (!gParams || !name) return;
+    SetPresetName(gParams, name);
+    if (!Controller_Tarnwhistle_pano::exists()) return;
+    QString unicode;
+    for (const char* p = gParams->presetName; *p; ++p) unicode += QChar(MacRomanToUnicode(uint8_t(*p)));
+    Controller_Tarnwhistle_pano::sharedInstance()->currentPresetFilenameUnicode = unicode;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/appkit/controls.h"
+#include "platform/appkit/sheets.h"
 #include "shell/galleries.h"
 #include "ui/mode_menu.h"
 
@@ -35,6 +36,12 @@ bool PreviewCanRender(std::string* why);
 // The dialog's traces: written to standard error only when the environment
 // variable VORNESK_TRACE is set, so that a run prints nothing but errors.
 void DialogTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The number fields' formatter: one locale (the dialog's), no grouping, at
+// most three decimals, no trailing zeros.
+struct NumberFormatter {
+    QString stringFromNumber(float value) const;
+};
 
 class Controller_Tarnwhistle_pano {
 public:
@@ -106,6 +113,13 @@ public:
     int32_t gOpeningPurpose = 0;
     int32_t gSavingPurpose = 0;
     bool gSaveSucceeded = false;
+    // The context word of an alert under way (0: none).
+    int32_t alert_context_thing = 0;
+    // The completions of the save panel and of the sheet under way.
+    std::function<void(int response, const QString& path)> save_completion_handler;
+    std::function<void(int returnCode)> sheet_completion_handler;
+    // Formats the sliders' values for their fields (fixFormatter makes it).
+    std::unique_ptr<NumberFormatter> FloatFormatter;
     QString clumsy_folder_path;
     std::unique_ptr<ProgressivePreviewManager> ppm;
     std::vector<HoverButton*> MemoryDotArray;
@@ -140,6 +154,8 @@ public:
     void adjustHilites();
     // OK and the export buttons: enabled only while this build renders the settings.
     std::vector<QPushButton*> RenderingButtons() const;
+    NumberFormatter* fixFormatter();
+    void sliderToText(Slider* slider, TextField* text);
     void copySlidersToText();
     void copyTextToSliders();
     void slidersMoved(Slider* sender);
@@ -171,6 +187,8 @@ public:
     void zoom_out_pressed();
     void zoom_100_pressed();
     void fixZoomersHilitesEasy();
+    // The pane's arrow, where the pane does not pan.
+    void updateCursor();
     void prepareProxyMetrics(double width, double height, double scale);
 
     // ---- memory dots ----
@@ -245,6 +263,12 @@ public:
     // ---- sheets (ui/dialog_sheets.cpp) ----
     void withWindowBeginSheet(QWidget* window, QDialog* sheet, std::function<void(int)> completion);
     static void QevEndSheetWithSender(QWidget* sender, int code);
+    // Calls the kept sheet_completion_handler with the code.
+    void didEndGenericSheet_OS8SDK(int returnCode);
+    // Runs a save panel as a sheet of window, its completion kept as
+    // save_completion_handler until the panel ends.
+    void withSavePanel_beginSheetModalForWindow(const PanelSetup& setup, QWidget* window,
+                                               std::function<void(int response, const QString& path)> completion);
     void showPSDWithSizeSheet();
     void PSDWithSize_fix_radios();
     bool allowsCustomSizePSDExportation() const;
@@ -310,3 +334,10 @@ private:
 
 // The dialog's entry for plain callers; logs its name first.
 int initializeCocoaDissolve();
+
+// A fixed number per memory-dot slot (clamped to 0..24), which nothing of
+// the dialog reads.
+int16_t MemDotEntity(int slot);
+// Sets the preset name of Parameters (at most 259 bytes of Mac OS Roman)
+// and the dialog's Unicode copy of it.
+void SetCurrentPresetFilenameToCString(const char* name);

@@ -130,10 +130,30 @@ void Controller_Tarnwhistle_pano::connectSheetActions() {
 
 void Controller_Tarnwhistle_pano::withWindowBeginSheet(QWidget* window, QDialog* sheet,
                                                        std::function<void(int)> completion) {
-    Window_beginSheet(window, sheet, [completion = std::move(completion)](int code) {
-        LogResponse(code);
-        if (completion) completion(code);
+    sheet_completion_handler = completion;
+    // Each sheet ends with its own completion, whatever began since.
+    Window_beginSheet(window, sheet, [this, completion = std::move(completion)](int code) {
+        sheet_completion_handler = completion;
+        didEndGenericSheet_OS8SDK(code);
     });
+}
+
+void Controller_Tarnwhistle_pano::didEndGenericSheet_OS8SDK(int returnCode) {
+    LogResponse(returnCode);
+    // Taken out first: the completion may begin the next sheet.
+    const std::function<void(int)> completion = std::move(sheet_completion_handler);
+    sheet_completion_handler = nullptr;
+    if (completion) completion(returnCode);
+}
+
+void Controller_Tarnwhistle_pano::withSavePanel_beginSheetModalForWindow(
+    const PanelSetup& setup, QWidget* window, std::function<void(int response, const QString& path)> completion) {
+    save_completion_handler = completion;
+    Panel_beginSheetModalForWindow(window, setup,
+                                   [this, completion = std::move(completion)](int response, const QString& path) {
+                                       save_completion_handler = nullptr;
+                                       if (completion) completion(response, path);
+                                   });
 }
 
 void Controller_Tarnwhistle_pano::QevEndSheetWithSender(QWidget* sender, int code) { EndSheetWithSender(sender, code); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/memory.h"
+#include "engine/task_records.h"
 #include "platform/appkit/run_loop.h"
 #include "ui/dialog.h"
 #include "ui/proxy_view.h"
@@ -13,9 +14,29 @@ namespace {
 void Log(const char* text) { DialogTrace("%s", text); }
 }  // namespace
 
-ProgressivePreviewManager::ProgressivePreviewManager() { _pbr.pixels = nullptr; }
+ProgressivePreviewManager::ProgressivePreviewManager() { initcore(); }
 
 ProgressivePreviewManager::~ProgressivePreviewManager() { dumpProxyAndTasks(); }
+
+void ProgressivePreviewManager::initcore() {
+    things.clear();
+    state = kProgressivePreviewState_ready;
+    block_to_do = nullptr;
+    _pbr.pixels = nullptr;
+}
+
+void ProgressivePreviewManager::hangOnToTask(int64_t number, PerTaskStuffType* task) { things[number] = task; }
+
+PerTaskStuffType* ProgressivePreviewManager::getTaskForInt(int64_t number) const {
+    const auto it = things.find(number);
+    return it == things.end() ? nullptr : it->second;
+}
+
+void ProgressivePreviewManager::taskAllocationFailed() { Log("taskAllocationFailed"); }
+
+proxyBufferRecord* ProgressivePreviewManager::pbr_address() { return &_pbr; }
+
+void ProgressivePreviewManager::resumeProgressivePreview() {}
 
 void ProgressivePreviewManager::aPassThroughTilesHasFinished() {
     switch (state) {
@@ -40,6 +61,8 @@ void ProgressivePreviewManager::aPassThroughTilesHasFinished() {
 
 void ProgressivePreviewManager::dumpProxyAndTasks() {
     RobustDisposePtr(&_pbr.pixels);
+    for (auto& [number, task] : things) Dump_Buffer_Vort_Task(&task);
+    things.clear();
 }
 
 void ProgressivePreviewManager::GUIDrawIsComplete() {
@@ -72,3 +95,10 @@ void ProgressivePreviewManager::forSureAbortThePreviewThenDoBlockSynchronously(s
     block_to_do = std::move(block);
     state = kProgressivePreviewState_aborting;
 }
+
+Multimaker& Multimaker::sharedInstance() {
+    static Multimaker shared;
+    return shared;
+}
+
+std::string Multimaker::keyForInt(int64_t number) { return std::to_string(number); }

@@ -128,3 +128,11 @@ void FixZoomers(Data* data) {
 void MakeEverythingUsable() {
     if (int64_t* table = Enabling(gData)) std::fill(table, table + kControlEnablingEntries, 1);
 }
+
+void MaybeFixZoomers(Data* data) {
+    if (gParams && gParams->previewChanged == 1) FixZoomers(data);
+}
+
+void FixZoomHilites() {
+    if (gParams) gParams->previewChanged = 0;
+}

@@ -20,6 +20,7 @@
 #include "engine/task_engine_globals.h"
 #include "host_access/FilterBigDocument.h"
 #include "host_access/host_rects.h"
+#include "platform/appkit/image_crop.h"
 #include "platform/appkit/run_loop.h"
 #include "platform/host/result_codes.h"
 #include "records/data.h"
@@ -38,6 +39,8 @@
 uint8_t gButtonIsPressed = 0;
 uint8_t gMouseInProxyView = 0;
 uint8_t gDraggedYet = 0;
+int32_t gRecentProxyImageOriginXPoints = 0;
+int32_t gRecentProxyImageOriginYPoints = 0;
 
 namespace {
 
@@ -332,8 +335,10 @@ void ProxyView_Tarnwhistle_pano::drawProxyBufferToScreen(double s, QRectF r, con
         }
     }
     image.setDevicePixelRatio(s);
-    mostRecentPreview = image;
+    mostRecentPreview = independentCopy(image);
     mostRecentPreviewActiveRect = QRect(x, y, w, h);
+    gRecentProxyImageOriginXPoints = x;
+    gRecentProxyImageOriginYPoints = y;
 }
 
 void ProxyView_Tarnwhistle_pano::before_concludeDrawRectWithoutRacing() {
@@ -366,9 +371,24 @@ void ProxyView_Tarnwhistle_pano::paintEvent(QPaintEvent*) {
     }
 }
 
+// Qt reports a resize once it is made: each ends a live resize.
 void ProxyView_Tarnwhistle_pano::resizeEvent(QResizeEvent* event) {
     TrackingView::resizeEvent(event);
-    setNeedsDisplay();
+    viewDidEndLiveResize();
+}
+
+void ProxyView_Tarnwhistle_pano::viewDidEndLiveResize() { setNeedsDisplay(); }
+
+void ProxyView_Tarnwhistle_pano::ReallyHandleProxyClick(QPointF point, bool optioned) {
+    if (!gParams || !gData) return;
+    const double scale = retinaScale() * gParams->proxyScale;
+    const int32_t x = int32_t(std::trunc(gParams->previewOffset.x + (point.x() - gRecentProxyImageOriginXPoints) * scale));
+    const int32_t y = int32_t(std::trunc(gParams->previewOffset.y + (point.y() - gRecentProxyImageOriginYPoints) * scale));
+    const int32_t width = gData->filterRect.right - gData->filterRect.left;
+    const int32_t height = gData->filterRect.bottom - gData->filterRect.top;
+    // An empty image gives fractions of 0, not a division by zero.
+    gParams->pickedPoints[optioned ? 1 : 0] = PickedPoint{x, y, width > 0 ? float(x) / float(width) : 0.0f,
+                                                          height > 0 ? float(y) / float(height) : 0.0f};
 }
 
 QImage ProxyView_Tarnwhistle_pano::previewWithPointSize(int side) const {
@@ -402,6 +422,8 @@ void ProxyView_Tarnwhistle_pano::cursorUpdate_inner() {
     if (!panningPossible()) setCursor(Qt::ArrowCursor);
     else if (gButtonIsPressed) setCursor(Qt::ClosedHandCursor);
     else if (gMouseInProxyView) setCursor(Qt::OpenHandCursor);
+    else if (Controller_Tarnwhistle_pano::exists() && Controller_Tarnwhistle_pano::sharedInstance()->proxyPreview == this)
+        Controller_Tarnwhistle_pano::sharedInstance()->updateCursor();
     else setCursor(Qt::ArrowCursor);
 }
 

@@ -20,6 +20,9 @@ struct proxyBufferRecord;
 extern uint8_t gButtonIsPressed;
 extern uint8_t gMouseInProxyView;
 extern uint8_t gDraggedYet;
+// Where in the pane (points) the last painted preview's top-left corner lies.
+extern int32_t gRecentProxyImageOriginXPoints;
+extern int32_t gRecentProxyImageOriginYPoints;
 
 // Tiles finished so far are put on screen at most this often while a pass
 // runs (seconds)...
@@ -69,6 +72,13 @@ public:
     // The last preview scaled to cover a square of side points, its middle
     // kept; for settings this build refuses, the reason on the pane's grey.
     QImage previewWithPointSize(int side) const;
+    // Stores the image pixel under the pane point, and its fractions of the
+    // filter size, in the first point slot of Parameters (the second when
+    // optioned). No event of the pane calls it: a click in the pane pans,
+    // and no render reads the slots.
+    void ReallyHandleProxyClick(QPointF point, bool optioned);
+    // The pane has its new size: a new preview.
+    void viewDidEndLiveResize();
 
     void viewMouseDown(double x, double y, uint32_t modifiers) override;
     void viewMouseDragged(double deltaX, double deltaY) override;

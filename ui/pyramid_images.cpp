@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/export_entry.h"
 #include "platform/appkit/bitmap.h"
 #include "pyramid/level_copy.h"
 #include "pyramid/mipmap.h"
@@ -82,4 +83,8 @@ void BuildPreviewFromNSBitmapImageRep(const QImage& rep) {
         if (gData && gData->previewPyramid.tiles) CopyOrScalePyrToPyr(&pyr, &gData->previewPyramid);
     }
     DisposePyramidData(&pyr);
+}
+
+int writePyrToDesktop(const PyramidDescriptor* pyr, const char* name) {
+    return FileZerp_writePyr_toDesktopUsingName(pyr, name && *name ? name : "slapdash");
 }

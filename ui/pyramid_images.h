@@ -22,3 +22,6 @@ void Copy_NSBitmapImageRep_to_pyr(const QImage& rep, PyramidDescriptor* pyr);
 // that settings files and memory dots carry. Nothing for a null image.
 void BuildPreviewFromNSImage(const QImage& image);
 void BuildPreviewFromNSBitmapImageRep(const QImage& rep);
+// The pyramid as a PSD named name on the Desktop, for looking at it:
+// 0, or the export's failure.
+int writePyrToDesktop(const PyramidDescriptor* pyr, const char* name);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "tests/ui/ui_fixture.h"
 #include "ui/control_enabling.h"
 
 namespace {
@@ -80,6 +81,40 @@ TEST(HiliteLogic, RealModesGiveTheirTablesInputs) {
         const std::vector<int64_t> t = Table(in);
         EXPECT_EQ(t[kItemPolyhedronB] != 0, in.shapeCode != -1);
     }
+}
+
+// The table of the work area for the settings' output mode; on 32-bit
+// images the blend-mode entries go off until the mode's logic runs again.
+TEST(HiliteLogic, TheSettingsModeAndThirtyTwoBitImages) {
+    UiRecords r;
+    int64_t* t = r.storage->controlEnabling;
+    std::fill(t, t + 200, -7);
+    r.params->outputMode = 394;  // always a field of view
+    SetHilites();
+    EXPECT_EQ(std::vector<int64_t>(t, t + 200), Table(HiliteInputsForMode(394)));
+    EXPECT_NE(t[kItemFieldOfView], 0);
+    struct Case {
+        int16_t mode;
+        int32_t depth;
+        bool off;
+    } cases[] = {{3, 8, false}, {11, 16, false}, {16, 32, true}, {17, 32, true}, {3, 32, true}, {16, 8, true}};
+    for (const Case& c : cases) {
+        SetHilites();
+        r.record->imageMode = c.mode;
+        r.record->depth = int16_t(c.depth);
+        SetGlueHilite();
+        for (int64_t item : {kItemGlueA, kItemGlueB, kItemGlueC})
+            EXPECT_EQ(t[item] == 0, c.off) << c.mode << " " << c.depth << " item " << item;
+        EXPECT_NE(t[kItemFieldOfView], 0);  // nothing else changes
+    }
+    // Without a work area nothing is touched.
+    r.data->storage = nullptr;
+    SetHilites();
+    SetGlueHilite();
+    r.data->storage = r.storage.get();
+    fixlite();
+    QevSetArrowCursor();
+    pleasewait();
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTextDocument>
@@ -18,6 +20,7 @@
 
 #include "common/memory.h"
 #include "host_access/reporter.h"
+#include "platform/appkit/alerts.h"
 #include "platform/appkit/animation.h"
 #include "platform/appkit/controls.h"
 #include "platform/appkit/run_loop.h"
@@ -34,6 +37,7 @@
 #include "ui/dialog.h"
 #include "ui/preview_manager.h"
 #include "ui/proxy_view.h"
+#include "ui/pyramid_images.h"
 
 namespace {
 
@@ -1036,6 +1040,211 @@ TEST_F(DialogTest, RefusedModesAreGreyedWithTheirReasonAndDisableOkAndTheExports
     EXPECT_GT(p.outputMode, refusedMode);
     EXPECT_TRUE(OutputModeIsRenderable(p.outputMode));
     for (int32_t mode = refusedMode; mode < p.outputMode; ++mode) EXPECT_FALSE(OutputModeIsRenderable(mode));
+}
+
+// A picked pane point maps through the painted origin, the zoom divisor
+// and the offsets to an image pixel; option picks into the second slot.
+// The origin is where the pane painted its last preview.
+TEST_F(DialogTest, PickingAPointStoresTheImagePixelUnderIt) {
+    records.reset();
+    records = std::make_unique<UiRecords>(6000, 3000);
+    Open();
+    Parameters& p = *records->params;
+    ProxyView_Tarnwhistle_pano* pane = c->proxyPreview;
+    EXPECT_EQ(gRecentProxyImageOriginXPoints, pane->mostRecentPreviewActiveRect.x());
+    EXPECT_EQ(gRecentProxyImageOriginYPoints, pane->mostRecentPreviewActiveRect.y());
+    EXPECT_FALSE(pane->mostRecentPreview.isNull());
+    struct Case {
+        int32_t divisor, offsetX, offsetY;
+        double px, py;
+        bool optioned;
+    };
+    const Case cases[] = {{1, 0, 0, 0.0, 0.0, false},   {1, 100, 40, 10.0, 20.0, true},
+                          {4, 0, 0, 25.5, 13.25, false}, {3, 1000, 500, 100.0, 50.0, true}};
+    for (const Case& k : cases) {
+        p.proxyScale = k.divisor;
+        p.previewOffset = PreviewOffset{k.offsetX, k.offsetY};
+        const PickedPoint other = p.pickedPoints[k.optioned ? 0 : 1];
+        const double ox = gRecentProxyImageOriginXPoints, oy = gRecentProxyImageOriginYPoints;
+        pane->ReallyHandleProxyClick(QPointF(ox + k.px, oy + k.py), k.optioned);
+        const PickedPoint& got = p.pickedPoints[k.optioned ? 1 : 0];
+        const double s = pane->devicePixelRatioF() * k.divisor;
+        EXPECT_EQ(got.x, int32_t(k.offsetX + k.px * s));
+        EXPECT_EQ(got.y, int32_t(k.offsetY + k.py * s));
+        EXPECT_FLOAT_EQ(got.fx, float(got.x) / 6000.0f);
+        EXPECT_FLOAT_EQ(got.fy, float(got.y) / 3000.0f);
+        const PickedPoint& untouched = p.pickedPoints[k.optioned ? 0 : 1];
+        EXPECT_EQ(untouched.x, other.x);
+        EXPECT_EQ(untouched.y, other.y);
+    }
+    // An empty image: fractions 0.
+    records->data->filterRect = VRect{0, 0, 0, 0};
+    pane->ReallyHandleProxyClick(QPointF(5, 5), false);
+    EXPECT_EQ(p.pickedPoints[0].fx, 0.0f);
+    EXPECT_EQ(p.pickedPoints[0].fy, 0.0f);
+}
+
+// Where the pane cannot pan (the whole picture shows) and the mouse is
+// elsewhere, the pane shows the controller's arrow; a new size asks for a
+// new preview.
+TEST_F(DialogTest, ThePanesArrowAndItsNewSize) {
+    Open();
+    ProxyView_Tarnwhistle_pano* pane = c->proxyPreview;
+    pane->setCursor(Qt::WaitCursor);
+    c->updateCursor();
+    EXPECT_EQ(pane->cursor().shape(), Qt::ArrowCursor);
+    records->params->proxyScale = int32_t(records->data->zoomDivisor);
+    gMouseInProxyView = 0;
+    gButtonIsPressed = 0;
+    pane->setCursor(Qt::WaitCursor);
+    pane->cursorUpdate_inner();
+    EXPECT_EQ(pane->cursor().shape(), Qt::ArrowCursor);
+    const int64_t before = rendered;
+    pane->viewDidEndLiveResize();
+    EXPECT_TRUE(pane->needsDisplay());
+    Pass(2);
+    EXPECT_EQ(rendered, before + 1);
+}
+
+// The sliders' fields: one formatter, made once, three decimals at most.
+TEST_F(DialogTest, SliderFieldsGoThroughOneFormatter) {
+    EXPECT_EQ(c->FloatFormatter, nullptr);
+    NumberFormatter* f = c->fixFormatter();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(c->fixFormatter(), f);
+    const std::pair<float, const char*> cases[] = {
+        {1.5f, "1.5"}, {2.0f, "2"}, {-0.0004f, "0"}, {-12.25f, "-12.25"}, {12345.678f, "12345.678"}, {0.1239f, "0.124"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(f->stringFromNumber(value), text) << value;
+    c->latitude->setFloatValue(-33.5f);
+    c->sliderToText(c->latitude, c->latitude_text);
+    EXPECT_EQ(c->latitude_text->text(), "-33.5");
+}
+
+// The memory dots' fixed numbers, by slot, the ends for slots outside.
+TEST_F(DialogTest, MemoryDotEntities) {
+    const int16_t expected[kMemoryDots] = {10, 47, 113, 112, 111, 108, 80, 78, 27, 6, 29, 20, 68,
+                                           66, 42, 87,  77,  44,  24,  88, 95, 89, 19, 14, 16};
+    for (int slot = 0; slot < kMemoryDots; ++slot) EXPECT_EQ(MemDotEntity(slot), expected[slot]) << slot;
+    EXPECT_EQ(MemDotEntity(-5), 10);
+    EXPECT_EQ(MemDotEntity(99), 16);
+}
+
+// A preset name given as Mac OS Roman text lands in the settings and in
+// the dialog's Unicode copy; a longer name is cut to what the field holds.
+TEST_F(DialogTest, PresetNameFromACString) {
+    SetCurrentPresetFilenameToCString("caf\x8E Globe");
+    EXPECT_STREQ(records->params->presetName, "caf\x8E Globe");
+    EXPECT_EQ(c->currentPresetFilenameUnicode, QString::fromUtf8("caf\xC3\xA9 Globe"));
+    const std::string longName(400, 'n');
+    SetCurrentPresetFilenameToCString(longName.c_str());
+    EXPECT_EQ(std::string(records->params->presetName), std::string(kPresetNameLength - 1, 'n'));
+    EXPECT_EQ(c->currentPresetFilenameUnicode.size(), kPresetNameLength - 1);
+    SetCurrentPresetFilenameToCString(nullptr);  // nothing
+    EXPECT_EQ(c->currentPresetFilenameUnicode.size(), kPresetNameLength - 1);
+}
+
+// A sheet's completion is kept while the sheet is up and runs once with
+// its code; a completion may begin the next sheet. A save panel's likewise.
+TEST_F(DialogTest, SheetAndPanelCompletionsAreKeptUntilTheyEnd) {
+    Open();
+    std::vector<int> codes;
+    c->withWindowBeginSheet(c->dissolveWindow, c->helpSheet, [&](int code) {
+        codes.push_back(code);
+        c->withWindowBeginSheet(c->dissolveWindow, c->aboutSheet, [&](int next) { codes.push_back(10 + next); });
+    });
+    EXPECT_TRUE(bool(c->sheet_completion_handler));
+    // A completion runs in the dialog loop's next pass, once the sheet is gone.
+    Controller_Tarnwhistle_pano::QevEndSheetWithSender(c->helpSheet, NSModalResponseOK);
+    Pass(2);
+    EXPECT_EQ(codes, std::vector<int>{1});
+    EXPECT_TRUE(bool(c->sheet_completion_handler));  // the about sheet's
+    Controller_Tarnwhistle_pano::QevEndSheetWithSender(c->aboutSheet, NSModalResponseCancel);
+    Pass(2);
+    EXPECT_EQ(codes, (std::vector<int>{1, 10}));
+    EXPECT_FALSE(bool(c->sheet_completion_handler));
+
+    std::vector<std::pair<int, QString>> saved;
+    SetPanelProvider([](const PanelSetup& s, PanelCompletion done) {
+        EXPECT_TRUE(s.save);
+        done(NSModalResponseOK, "/tmp/x.q2q");
+    });
+    PanelSetup setup;
+    setup.save = true;
+    c->withSavePanel_beginSheetModalForWindow(setup, c->dissolveWindow,
+                                              [&](int response, const QString& path) { saved.push_back({response, path}); });
+    Pass(2);
+    SetPanelProvider(nullptr);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].first, NSModalResponseOK);
+    EXPECT_EQ(saved[0].second, "/tmp/x.q2q");
+    EXPECT_FALSE(bool(c->save_completion_handler));
+}
+
+// The refusals nothing asks for now, the debug text and the progress
+// fraction of 32-bit callers.
+TEST_F(DialogTest, TheOtherAlertsAndTheProgressFraction) {
+    std::vector<AlertSetup> alerts;
+    SetAlertResponder([&alerts](const AlertSetup& s, QMessageBox*) {
+        alerts.push_back(s);
+        return NSAlertFirstButtonReturn;
+    });
+    ShowRefusalMessage1();
+    ShowRefusalMessageForLayerMasks();
+    DoDebugMessages("planes 3");
+    ShowDiagnosticResult();  // keeps nothing to show
+    SetAlertResponder(nullptr);
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_EQ(alerts[0].messageText, "Plug-in needs transparency");
+    EXPECT_EQ(alerts[0].informativeText,
+              QString::fromUtf8("Can\u2019t run on the background layer, or any layer whose transparency is locked."));
+    EXPECT_EQ(alerts[0].buttons, QStringList{"Cancel"});
+    EXPECT_EQ(alerts[1].messageText, QString::fromUtf8("Can\u2019t handle layer masks"));
+    EXPECT_EQ(alerts[1].informativeText, "In the Layers palette, select the image instead of its mask.");
+    EXPECT_EQ(alerts[2].messageText, "debugInfo");
+    EXPECT_EQ(alerts[2].informativeText, "planes 3");
+    EXPECT_EQ(alerts[2].buttons, QStringList{"OK"});
+
+    Open();
+    AdvanceTestClock(0.2);
+    Pass(2);
+    QProgressBar* bar = c->mondoBar;
+    ASSERT_NE(bar, nullptr);
+    CreateMondoProgressWindow();
+    MondoProgressUpdate_fraction(0.5f);
+    EXPECT_EQ(bar->value(), 50);
+    MondoProgressUpdate_fraction(1.0f);
+    EXPECT_EQ(bar->value(), 100);
+    DestroyMondoProgress();
+}
+
+// A pyramid put on the Desktop for looking at: a PSD of its size there.
+TEST_F(DialogTest, APyramidWrittenToTheDesktop) {
+    const fs::path home = support / "home";
+    fs::create_directories(home / "config");
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    PyramidDescriptor pyr{};
+    InitPyramidProcs(&pyr);
+    ASSERT_EQ(TryToAllocatePyramid_2006(&pyr, 21, 13, kPyrColour8, 0, 0), 1);
+    EXPECT_EQ(writePyrToDesktop(&pyr, "look"), 0);
+    EXPECT_EQ(writePyrToDesktop(&pyr, nullptr), 0);
+    DisposePyramidData(&pyr);
+    setenv("HOME", oldHome.c_str(), 1);
+    if (oldConfig) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+    for (const char* name : {"look.psd", "slapdash.psd"}) {
+        const fs::path file = home / "Desktop" / name;
+        ASSERT_TRUE(fs::exists(file)) << name;
+        FILE* identify = popen(("identify -format '%w %h\\n' '" + file.string() + "[0]'").c_str(), "r");
+        char line[64] = {};
+        ASSERT_NE(identify, nullptr);
+        EXPECT_NE(std::fgets(line, sizeof line, identify), nullptr);
+        pclose(identify);
+        EXPECT_STREQ(line, "21 13\n") << name;
+    }
 }
 
 }  // namespace

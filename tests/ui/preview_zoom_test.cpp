@@ -110,6 +110,29 @@ TEST(PreviewZoom, ZoomEntriesMatchTheirTableForEveryDivisorPair) {
     EXPECT_EQ(r.params->proxyScale, 3);
 }
 
+// The entries are recomputed only after the preview changed, until the
+// flag is cleared again; a pane's new size and a zoom set the flag.
+TEST(PreviewZoom, ZoomEntriesFollowOnlyAChangedPreview) {
+    UiRecords r(4000, 2000);
+    CopeWithProxiesSizeChange_Cocoa_Pixels(400, 400);  // sets the flag
+    EXPECT_EQ(r.params->previewChanged, 1);
+    FixZoomHilites();
+    EXPECT_EQ(r.params->previewChanged, 0);
+    int64_t* t = r.storage->controlEnabling;
+    t[kItemZoomIn] = t[kItemZoomOut] = t[kItemZoom100] = 7;
+    MaybeFixZoomers(r.data.get());  // unchanged: the entries stay
+    EXPECT_EQ(t[kItemZoomIn] + t[kItemZoomOut] + t[kItemZoom100], 21);
+    int64_t changed = 0;
+    Handle3Zoomers(r.data.get(), kItemZoomOut, &changed);  // from 100 % toward the whole picture
+    ASSERT_EQ(changed, 1);
+    EXPECT_EQ(r.params->previewChanged, 1);
+    MaybeFixZoomers(r.data.get());
+    const int64_t s = r.params->proxyScale, m = r.data->zoomDivisorCopy;
+    EXPECT_EQ(t[kItemZoomIn] != 0, s >= 2);
+    EXPECT_EQ(t[kItemZoomOut] != 0, m > s);
+    EXPECT_EQ(t[kItemZoom100] != 0, s >= 2 || !(m == 1 && s == 1));
+}
+
 TEST(PreviewZoom, EdgeCases) {
     UiRecords r(300, 200);
     // A pane larger than the image: preview of the image's size, divisor 1, offsets 0.

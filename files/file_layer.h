@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+struct Data;
+
 #include "files/file_open.h"
 
 // Opening and writing errors (16-bit): 0, -43 the file to read does not
@@ -62,3 +64,18 @@ std::string FileZerp_getParentPathOf(const std::string& path);
 // Case-insensitive comparison of the path's extension with extension.
 bool FileZerp_file_hasExtension(const std::string& path, const std::string& extension);
 bool FileZerp_pathisDirectory(const std::string& path);
+
+// The path when it is a folder, else its parent.
+std::string FileZerp_PathUpToFinalDirectory(const std::string& path);
+// The file's text, or false when it cannot be read.
+bool FileZerp_readStringFromPath(const std::string& path, std::string* text);
+// Writes the text whole or not at all; 0 or the failure.
+int FileZerp_writeStringToPath(const std::string& text, const std::string& path);
+// folder + "/" + stem + "." + the extension without its dots (nothing added
+// for an empty one), when such a file exists; else empty.
+std::string FileZerp_attemptAThingWithDirectory(const std::string& folder, const std::string& stem,
+                                               const std::string& extension);
+// Keeps a file that could not be found for a later report: the missing-file
+// flags of the settings and of data go to 1 and the name (at most 259
+// bytes) into data's preset-name buffer.
+void FileZerp_prepareReportAboutUnfoundFile(const char* name, Data* data);

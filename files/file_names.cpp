@@ -89,3 +89,35 @@ void FileZerp_MacPath_toCString(const char* path, char* buffer, int64_t size) {
     }
     std::memcpy(buffer, name, length + 1);
 }
+
+std::string FileZerp_makeFilenameNonWeirdForHTMLDisplay(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c == '\\' || c == '/' || c == ':') c = '_';
+    return out;
+}
+
+void AppendUTF8(std::string* out, int32_t c) {
+    if (c < 0x80) {
+        *out += char(c);
+    } else if (c < 0x800) {
+        *out += char(0xC0 | (c >> 6));
+        *out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out += char(0xE0 | (c >> 12));
+        *out += char(0x80 | ((c >> 6) & 0x3F));
+        *out += char(0x80 | (c & 0x3F));
+    } else {
+        *out += char(0xF0 | (c >> 18));
+        *out += char(0x80 | ((c >> 12) & 0x3F));
+        *out += char(0x80 | ((c >> 6) & 0x3F));
+        *out += char(0x80 | (c & 0x3F));
+    }
+}
+
+std::string MacRomanNameAsUTF8(const char* name) {
+    std::string out;
+    for (const unsigned char* b = reinterpret_cast<const unsigned char*>(name); b && *b; ++b)
+        AppendUTF8(&out, *b < 0x80 ? *b : MacRomanToUnicode(*b));
+    return out;
+}

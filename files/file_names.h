@@ -34,3 +34,11 @@ void FileZerp_MacPath_toCString(const char* path, char* buffer, int64_t size);
 // The stem and extension of a path's last component: the extension follows
 // the last "." that is not the name's first byte.
 void SplitFileName(const std::string& path, std::string* folder, std::string* stem, std::string* extension);
+
+// "\", "/" and ":" each to "_": a name to show in a page.
+std::string FileZerp_makeFilenameNonWeirdForHTMLDisplay(const std::string& s);
+
+// The Unicode character c appended to out as UTF-8.
+void AppendUTF8(std::string* out, int32_t c);
+// A zero-terminated Mac OS Roman name as UTF-8.
+std::string MacRomanNameAsUTF8(const char* name);

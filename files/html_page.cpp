@@ -11,6 +11,7 @@
 
 #include "common/byte_io.h"
 #include "common/strings.h"
+#include "files/file_names.h"
 #include "files/iptc.h"
 
 namespace {
@@ -64,24 +65,6 @@ int32_t NextCharacter(std::string_view text, size_t* i) {
     }
     *i += 1;
     return b < 0x80 ? b : MacRomanToUnicode(b);
-}
-
-void AppendUTF8(std::string* out, int32_t c) {
-    if (c < 0x80) {
-        *out += char(c);
-    } else if (c < 0x800) {
-        *out += char(0xC0 | (c >> 6));
-        *out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out += char(0xE0 | (c >> 12));
-        *out += char(0x80 | ((c >> 6) & 0x3F));
-        *out += char(0x80 | (c & 0x3F));
-    } else {
-        *out += char(0xF0 | (c >> 18));
-        *out += char(0x80 | ((c >> 12) & 0x3F));
-        *out += char(0x80 | ((c >> 6) & 0x3F));
-        *out += char(0x80 | (c & 0x3F));
-    }
 }
 
 std::string Numbered(int32_t c) { return "&#" + std::to_string(c) + ";"; }

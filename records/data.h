@@ -100,7 +100,8 @@ struct Data {
     // [0], [1] set when the input pyramid is filled; [3] honour a selection mask.
     uint8_t flags[6];
     VRect filterRect;             // the filter rectangle as the host gave it
-    char presetName[260];
+    char presetName[260];         // also the name of a file not found, for its report
+    uint8_t missingFileReport;    // 1: a file was not found (its name in presetName)
     QevFSRef fileRef;
     int16_t shortWord;
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -301,23 +302,23 @@ void Controller_Tarnwhistle_pano::connectActions() {
     for (TextField* t : {latitude_text, longitude_text, spin_text, FOV_text, tabs_text, sharpen_text})
         if (t) t->keyUp = [this](TextField* field) { textFieldKeyUp(field); };
     for (QCheckBox* c : {flip, transparent_gaps, indicatrix, faces, anamorph, dehalo, edges})
-        if (c) SetAction(c, [this](QWidget*) { controlsChangedSoUpdatePreview(); });
+        if (c) SetAction(c, [this](QWidget* sender) { controlChangesPreview(sender); });
     for (QComboBox* p : std::initializer_list<QComboBox*>{previewquality, grid, input_popup, output_popup, glue_all})
-        if (p) SetAction(p, [this](QWidget*) { controlsChangedSoUpdatePreview(); });
-    const std::pair<Stepper*, QComboBox*> steppers[] = {{input_stepper, input_popup},
-                                                        {output_stepper, output_popup},
-                                                        {previewquality_stepper, previewquality},
-                                                        {grid_stepper, grid},
-                                                        {glue_stepper_all, glue_all}};
-    for (auto [stepper, popup] : steppers)
-        if (stepper) stepper->action = [this, popup = popup](QWidget* s) {
-            nudgePopupsIndexBy(getIncrementFromStepper(static_cast<Stepper*>(s)), popup);
-        };
-    for (ColorWell* well : {line_color, tab_color, background_color})
-        if (well) well->action = [this](QWidget* sender) {
-            if (sender == tab_color) Log("Pressed tab color");
-            if (sender == background_color) Log("Pressed background color");
-            waitAWhileAndThenRefreshProxy(sender);
+        if (p) SetAction(p, [this](QWidget* sender) { somePopupChanged(sender); });
+    using StepperAction = void (Controller_Tarnwhistle_pano::*)(Stepper*);
+    const std::pair<Stepper*, StepperAction> steppers[] = {
+        {input_stepper, &Controller_Tarnwhistle_pano::inputStepperPressed},
+        {output_stepper, &Controller_Tarnwhistle_pano::outputStepperPressed},
+        {previewquality_stepper, &Controller_Tarnwhistle_pano::previewqualityStepperPressed},
+        {grid_stepper, &Controller_Tarnwhistle_pano::gridStepperPressed},
+        {glue_stepper_all, &Controller_Tarnwhistle_pano::glueStepperPressed}};
+    for (auto [stepper, method] : steppers)
+        if (stepper) stepper->action = [this, method = method](QWidget* s) { (this->*method)(static_cast<Stepper*>(s)); };
+    if (line_color) line_color->action = [this](QWidget* sender) { waitAWhileAndThenRefreshProxy(sender); };
+    if (tab_color) tab_color->action = [this](QWidget* sender) { tab_color_pressed(static_cast<ColorWell*>(sender)); };
+    if (background_color)
+        background_color->action = [this](QWidget* sender) {
+            background_color_pressed(static_cast<ColorWell*>(sender));
         };
     const std::pair<QPushButton*, void (Controller_Tarnwhistle_pano::*)()> buttons[] = {
         {ok, &Controller_Tarnwhistle_pano::okPressed},
@@ -465,7 +466,7 @@ void Controller_Tarnwhistle_pano::prepareControls() {
     }
     if (glue_all) {
         glue_all->clear();
-        for (int g = 1; g <= kGlueModeCount; ++g) glue_all->addItem(QString::fromUtf8(GlueCaption(g)), g);
+        buildGlueMenu(glue_all);
     }
     MakeEverythingUsable();
     addMondoProgress();
@@ -499,9 +500,9 @@ void Controller_Tarnwhistle_pano::Settings2Controls_Cocoa() {
                                                      {edges, p->edges}};
     for (auto [box, state] : checks)
         if (box) box->setChecked(state != 0);
-    if (line_color) line_color->setColor(p->line_color);
-    if (tab_color) tab_color->setColor(p->tab_color);
-    if (background_color) background_color->setColor(p->background_color);
+    setSwatch_fromQDRGB(line_color, p->line_color);
+    setSwatch_fromQDRGB(tab_color, p->tab_color);
+    setSwatch_fromQDRGB(background_color, p->background_color);
     SelectField(previewquality, p->previewquality);
     SelectField(grid, p->grid);
     SelectField(input_popup, p->inputMode);
@@ -526,9 +527,9 @@ void Controller_Tarnwhistle_pano::Controls2Settings_Cocoa() {
         {edges, &p->edges}};
     for (auto [box, field] : checks)
         if (box) *field = box->isChecked() ? 1 : 0;
-    if (line_color) p->line_color = line_color->color();
-    if (tab_color) p->tab_color = tab_color->color();
-    if (background_color) p->background_color = background_color->color();
+    if (line_color) p->line_color = getQDRGBFromSwatch(line_color);
+    if (tab_color) p->tab_color = getQDRGBFromSwatch(tab_color);
+    if (background_color) p->background_color = getQDRGBFromSwatch(background_color);
     ReadField(previewquality, &p->previewquality);
     ReadField(grid, &p->grid);
     ReadField(input_popup, &p->inputMode);
@@ -620,7 +621,58 @@ void Controller_Tarnwhistle_pano::copyTextToSliders() {
 void Controller_Tarnwhistle_pano::slidersMoved(Slider* sender) {
     copySlidersToText();
     NSObject_cancelPreviousPerformRequests(this, "sliderEnded:", sender);
-    NSObject_performSelectorAfterDelay(this, "sliderEnded:", sender, 0.0, [this] { controlsChangedSoUpdatePreview(); });
+    NSObject_performSelectorAfterDelay(this, "sliderEnded:", sender, 0.0, [this, sender] { sliderEnded(sender); });
+}
+
+void Controller_Tarnwhistle_pano::sliderEnded(Slider*) { controlsChangedSoUpdatePreview(); }
+
+void Controller_Tarnwhistle_pano::controlChangesPreview(QWidget*) { controlsChangedSoUpdatePreview(); }
+
+void Controller_Tarnwhistle_pano::somePopupChanged(QWidget*) { controlsChangedSoUpdatePreview(); }
+
+void Controller_Tarnwhistle_pano::typedInTextfield(QWidget*) { Log("typedInTextfield"); }
+
+void Controller_Tarnwhistle_pano::inputStepperPressed(Stepper* sender) {
+    nudgePopupsIndexBy(getIncrementFromStepper(sender), input_popup);
+}
+
+void Controller_Tarnwhistle_pano::outputStepperPressed(Stepper* sender) {
+    nudgePopupsIndexBy(getIncrementFromStepper(sender), output_popup);
+}
+
+void Controller_Tarnwhistle_pano::previewqualityStepperPressed(Stepper* sender) {
+    nudgePopupsIndexBy(getIncrementFromStepper(sender), previewquality);
+}
+
+void Controller_Tarnwhistle_pano::gridStepperPressed(Stepper* sender) {
+    nudgePopupsIndexBy(getIncrementFromStepper(sender), grid);
+}
+
+void Controller_Tarnwhistle_pano::glueStepperPressed(Stepper* sender) {
+    nudgePopupsIndexBy(getIncrementFromStepper(sender), glue_all);
+}
+
+void Controller_Tarnwhistle_pano::tab_color_pressed(ColorWell* sender) {
+    Log("Pressed tab color");
+    waitAWhileAndThenRefreshProxy(sender);
+}
+
+void Controller_Tarnwhistle_pano::background_color_pressed(ColorWell* sender) {
+    Log("Pressed background color");
+    waitAWhileAndThenRefreshProxy(sender);
+}
+
+RGBColor Controller_Tarnwhistle_pano::getQDRGBFromSwatch(const ColorWell* well) {
+    return well ? well->color() : RGBColor{0, 0, 0};
+}
+
+void Controller_Tarnwhistle_pano::setSwatch_fromQDRGB(ColorWell* well, RGBColor color) {
+    if (well) well->setColor(color);
+}
+
+void Controller_Tarnwhistle_pano::buildGlueMenu(QComboBox* popup) {
+    if (!popup) return;
+    for (int g = 1; g <= kGlueModeCount; ++g) popup->addItem(QString::fromUtf8(GlueCaption(g)), g);
 }
 
 int Controller_Tarnwhistle_pano::getIncrementFromStepper(Stepper* stepper) {
@@ -633,7 +685,7 @@ void Controller_Tarnwhistle_pano::nudgePopupsIndexBy(int increment, QComboBox* p
     if (!popup || popup->count() == 0) return;
     // Steps over the modes this build cannot render.
     popup->setCurrentIndex(NextEnabledItem(popup, popup->currentIndex(), increment));
-    controlsChangedSoUpdatePreview();
+    somePopupChanged(popup);
 }
 
 void Controller_Tarnwhistle_pano::textFieldKeyUp(TextField*) {
@@ -664,14 +716,17 @@ void Controller_Tarnwhistle_pano::updateProxy() {
     if (proxyPreview) ppm->requestNewProgressivePreviewForGUIItem(proxyPreview);
 }
 
-void Controller_Tarnwhistle_pano::waitAWhileAndThenRefreshProxy(const void*) {
+void Controller_Tarnwhistle_pano::waitAWhileAndThenRefreshProxy(const void* sender) {
     // Only the pending refresh is replaced; other delayed calls stay.
     NSObject_cancelPreviousPerformRequests(this, "delayedRefreshProxy:", nullptr);
     Log("waiting...");
-    NSObject_performSelectorAfterDelay(this, "delayedRefreshProxy:", nullptr, 1.0, [this] {
-        Log("in delayedRefreshProxy");
-        controlsChangedSoUpdatePreview();
-    });
+    NSObject_performSelectorAfterDelay(this, "delayedRefreshProxy:", nullptr, 1.0,
+                                       [this, sender] { delayedRefreshProxy(sender); });
+}
+
+void Controller_Tarnwhistle_pano::delayedRefreshProxy(const void*) {
+    Log("in delayedRefreshProxy");
+    controlsChangedSoUpdatePreview();
 }
 
 void Controller_Tarnwhistle_pano::undo_pressed() {
@@ -806,7 +861,9 @@ void Controller_Tarnwhistle_pano::updateCursor() {
     if (proxyPreview) proxyPreview->setCursor(Qt::ArrowCursor);
 }
 
-void Controller_Tarnwhistle_pano::fixZoomersHilitesEasy() {
+void Controller_Tarnwhistle_pano::fixZoomersHilitesEasy() { FixZoomersHilitesCocoa(zoom_in, zoom_out, zoom_100); }
+
+void Controller_Tarnwhistle_pano::FixZoomersHilitesCocoa(QPushButton* in, QPushButton* out, QPushButton* the100) {
     if (!gData || !gData->storage || !gParams) return;
     const int64_t* t = gData->storage->controlEnabling;
     // A greyed zoom button says why.
@@ -816,13 +873,23 @@ void Controller_Tarnwhistle_pano::fixZoomersHilitesEasy() {
         b->setEnabled(on);
         b->setToolTip(QString::fromUtf8(on ? what : zooms ? why : "This host does not let the preview zoom."));
     };
-    enable(zoom_in, t[kItemZoomIn] != 0, "Zoom in",
+    enable(in, t[kItemZoomIn] != 0, "Zoom in",
            "The preview is at 100%, one picture pixel to a screen pixel: it zooms in no further.");
-    enable(zoom_out, t[kItemZoomOut] != 0, "Zoom out", "The preview shows the whole picture: it zooms out no further.");
-    enable(zoom_100, t[kItemZoom100] != 0, "Show the picture at 100%: one image pixel to a screen pixel",
+    enable(out, t[kItemZoomOut] != 0, "Zoom out", "The preview shows the whole picture: it zooms out no further.");
+    enable(the100, t[kItemZoom100] != 0, "Show the picture at 100%: one image pixel to a screen pixel",
            "The whole picture is shown at 100% already.");
     // The button says what it does; the label beside it shows the zoom.
     if (zoom_percent) zoom_percent->setText(QString("%1%").arg(gParams->proxyScale ? 100 / gParams->proxyScale : 0));
+}
+
+QRect Controller_Tarnwhistle_pano::getProxySnapRect() const {
+    if (!gData || !proxyPreview) return QRect();
+    const VRect f = gData->filterRect;
+    const double smaller = double(std::min(int64_t(f.right) - f.left, int64_t(f.bottom) - f.top));
+    const int side = std::max(1, int(smaller / proxyPreview->retinaScale()));
+    const QRectF frame = QRectF(proxyPreview->geometry()).normalized();
+    return QRect(int(std::lround(frame.center().x() - 8 - side / 2.0)),
+                 int(std::lround(frame.center().y() - 10 - side / 2.0)), side, side);
 }
 
 void Controller_Tarnwhistle_pano::prepareProxyMetrics(double width, double height, double scale) {

@@ -159,6 +159,26 @@ public:
     void copySlidersToText();
     void copyTextToSliders();
     void slidersMoved(Slider* sender);
+    // The end of a burst of slider moves: one refresh.
+    void sliderEnded(Slider* sender);
+    // The actions of the check boxes, the pop-ups and the number fields.
+    void controlChangesPreview(QWidget* sender);
+    void somePopupChanged(QWidget* sender);
+    void typedInTextfield(QWidget* sender);
+    // The steppers: each nudges its pop-up by the stepper's increment.
+    void inputStepperPressed(Stepper* sender);
+    void outputStepperPressed(Stepper* sender);
+    void previewqualityStepperPressed(Stepper* sender);
+    void gridStepperPressed(Stepper* sender);
+    void glueStepperPressed(Stepper* sender);
+    // Two colour wells: the preview follows a second after the last change.
+    void tab_color_pressed(ColorWell* sender);
+    void background_color_pressed(ColorWell* sender);
+    // A colour well's QuickDraw colour, read and set (16-bit components, exact).
+    static RGBColor getQDRGBFromSwatch(const ColorWell* well);
+    static void setSwatch_fromQDRGB(ColorWell* well, RGBColor color);
+    // The blend modes' captions, in order, into the pop-up (item = mode - 1).
+    static void buildGlueMenu(QComboBox* popup);
     void nudgePopupsIndexBy(int increment, QComboBox* popup);
     static int getIncrementFromStepper(Stepper* stepper);
     void textFieldKeyUp(TextField* field);
@@ -168,6 +188,7 @@ public:
     void gSettings_ChangedSoUpdatePreview();
     void updateProxy();
     void waitAWhileAndThenRefreshProxy(const void* sender);
+    void delayedRefreshProxy(const void* sender);
     void undo_pressed();
     void dice_pressed();
     void constrained_pressed();
@@ -187,6 +208,11 @@ public:
     void zoom_out_pressed();
     void zoom_100_pressed();
     void fixZoomersHilitesEasy();
+    // Enables each zoom button by its entry (saying why when greyed) and shows the zoom.
+    void FixZoomersHilitesCocoa(QPushButton* in, QPushButton* out, QPushButton* the100);
+    // A square in the pane's points, the image's shorter side over the
+    // backing scale, about the pane's centre (8 and 10 points up and left).
+    QRect getProxySnapRect() const;
     // The pane's arrow, where the pane does not pan.
     void updateCursor();
     void prepareProxyMetrics(double width, double height, double scale);
@@ -269,7 +295,10 @@ public:
     // save_completion_handler until the panel ends.
     void withSavePanel_beginSheetModalForWindow(const PanelSetup& setup, QWidget* window,
                                                std::function<void(int response, const QString& path)> completion);
+    void PSDWithSize_pressed();
     void showPSDWithSizeSheet();
+    TextField* get_PSDWithSize_x_pixels() const { return PSDWithSize_x_pixels; }
+    TextField* get_PSDWithSize_y_pixels() const { return PSDWithSize_y_pixels; }
     void PSDWithSize_fix_radios();
     bool allowsCustomSizePSDExportation() const;
     void PSDWithSize_samesize_radio_pressed();
@@ -290,6 +319,9 @@ public:
     void cubemap_OK_pressed();
     void cubemap_cancel_pressed();
     void help_pressed();
+    void showHelpSheet(QWidget* window);
+    void closeHelpSheet();
+    void showAboutSheet(QWidget* window, QDialog* theSheet);
     void aboutPressed();
     void aboutOKPressed();
     void aboutURLPressed();

@@ -88,7 +88,7 @@ void Controller_Tarnwhistle_pano::connectSheetActions() {
     Window* w = dissolveWindow;
     using Method = void (Controller_Tarnwhistle_pano::*)();
     const std::pair<const char*, Method> buttons[] = {
-        {"PSDWithSize", &Controller_Tarnwhistle_pano::showPSDWithSizeSheet},
+        {"PSDWithSize", &Controller_Tarnwhistle_pano::PSDWithSize_pressed},
         {"PSDWithSize_OK", &Controller_Tarnwhistle_pano::PSDWithSize_OK_pressed},
         {"PSDWithSize_cancel", &Controller_Tarnwhistle_pano::PSDWithSize_cancel_pressed},
         {"PSDWithSize_samesize_radio", &Controller_Tarnwhistle_pano::PSDWithSize_samesize_radio_pressed},
@@ -104,7 +104,7 @@ void Controller_Tarnwhistle_pano::connectSheetActions() {
         {"cubemap_OK", &Controller_Tarnwhistle_pano::cubemap_OK_pressed},
         {"cubemap_cancel", &Controller_Tarnwhistle_pano::cubemap_cancel_pressed},
         {"help", &Controller_Tarnwhistle_pano::help_pressed},
-        {"closeHelp", nullptr},
+        {"closeHelp", &Controller_Tarnwhistle_pano::closeHelpSheet},
         {"about", &Controller_Tarnwhistle_pano::aboutPressed},
         {"aboutOK", &Controller_Tarnwhistle_pano::aboutOKPressed},
         {"aboutURL", &Controller_Tarnwhistle_pano::aboutURLPressed},
@@ -112,10 +112,7 @@ void Controller_Tarnwhistle_pano::connectSheetActions() {
     for (auto [name, method] : buttons) {
         auto* button = w->findChild<QAbstractButton*>(name);
         if (!button) continue;
-        if (method)
-            SetAction(button, [this, method = method](QWidget*) { (this->*method)(); });
-        else
-            SetAction(button, [](QWidget* sender) { QevEndSheetWithSender(sender, 1); });
+        SetAction(button, [this, method = method](QWidget*) { (this->*method)(); });
     }
     for (QRadioButton* r : {export_faces_radio, export_3DGeometry_radio, export_equirectangular_radio}) {
         if (!r) continue;
@@ -169,6 +166,8 @@ void Controller_Tarnwhistle_pano::PSDWithSize_fix_radios() {
     if (PSDWithSize_sameproportions_radio) PSDWithSize_sameproportions_radio->setChecked(gPSDWithSize_state == 2);
     if (PSDWithSize_custom_radio) PSDWithSize_custom_radio->setChecked(gPSDWithSize_state == 3);
 }
+
+void Controller_Tarnwhistle_pano::PSDWithSize_pressed() { showPSDWithSizeSheet(); }
 
 void Controller_Tarnwhistle_pano::showPSDWithSizeSheet() {
     if (!gParams) return;
@@ -331,16 +330,26 @@ void Controller_Tarnwhistle_pano::cubemap_cancel_pressed() { QevEndSheetWithSend
 
 void Controller_Tarnwhistle_pano::help_pressed() {
     DialogTrace("Pressed help button");
+    showHelpSheet(dissolveWindow);
+}
+
+void Controller_Tarnwhistle_pano::showHelpSheet(QWidget* window) {
     if (!helpSheet) return;
     WhiteBackground(helpSheet);
-    withWindowBeginSheet(dissolveWindow, helpSheet, nullptr);
+    withWindowBeginSheet(window, helpSheet, nullptr);
 }
+
+void Controller_Tarnwhistle_pano::closeHelpSheet() { QevEndSheetWithSender(helpSheet, 1); }
 
 void Controller_Tarnwhistle_pano::aboutPressed() {
     DialogTrace("Pressed about button");
-    if (!aboutSheet) return;
-    WhiteBackground(aboutSheet);
-    withWindowBeginSheet(dissolveWindow, aboutSheet, nullptr);
+    showAboutSheet(dissolveWindow, aboutSheet);
+}
+
+void Controller_Tarnwhistle_pano::showAboutSheet(QWidget* window, QDialog* theSheet) {
+    if (!theSheet) return;
+    WhiteBackground(theSheet);
+    withWindowBeginSheet(window, theSheet, nullptr);
 }
 
 void Controller_Tarnwhistle_pano::aboutOKPressed() { QevEndSheetWithSender(aboutSheet, 1); }

@@ -1247,4 +1247,48 @@ TEST_F(DialogTest, APyramidWrittenToTheDesktop) {
     }
 }
 
+// The controls' actions under their names: a stepper's arrow nudges its own
+// pop-up and refreshes, a well's colour goes both ways exactly, the glue
+// menu holds every caption, the help sheet closes by its button, and the
+// snap square sits about the pane's centre.
+TEST_F(DialogTest, TheControlsActionsByName) {
+    Open();
+    c->glue_all->setCurrentIndex(0);
+    const int64_t before = rendered;
+    c->glue_stepper_all->stepDown();  // the down arrow: the next item
+    Pass(2);
+    EXPECT_EQ(c->glue_all->currentIndex(), 1);
+    EXPECT_EQ(records->params->glueMode, 2);
+    EXPECT_GT(rendered, before);
+    c->glueStepperPressed(c->glue_stepper_all);  // value 0: the next item again
+    EXPECT_EQ(c->glue_all->currentIndex(), 2);
+    QComboBox glue;
+    Controller_Tarnwhistle_pano::buildGlueMenu(&glue);
+    ASSERT_EQ(glue.count(), kGlueModeCount);
+    EXPECT_EQ(glue.itemText(0), "normal");
+    EXPECT_EQ(glue.itemData(kGlueModeCount - 1).toInt(), kGlueModeCount);
+    for (RGBColor colour : {RGBColor{65535, 65535, 65535}, RGBColor{1, 32768, 65534}}) {
+        Controller_Tarnwhistle_pano::setSwatch_fromQDRGB(c->tab_color, colour);
+        const RGBColor back = Controller_Tarnwhistle_pano::getQDRGBFromSwatch(c->tab_color);
+        EXPECT_EQ(back.red, colour.red);
+        EXPECT_EQ(back.green, colour.green);
+        EXPECT_EQ(back.blue, colour.blue);
+    }
+    c->help_pressed();
+    EXPECT_TRUE(c->helpSheet->isVisible());
+    c->helpSheet->findChild<QPushButton*>("closeHelp")->click();
+    Pass(2);
+    EXPECT_FALSE(c->helpSheet->isVisible());
+    // The image's shorter side (600) over the backing scale, about the centre.
+    const QRect snap = c->getProxySnapRect();
+    const int side = int(600 / c->proxyPreview->retinaScale());
+    EXPECT_EQ(snap.width(), side);
+    EXPECT_EQ(snap.height(), side);
+    const QRectF frame(c->proxyPreview->geometry());
+    EXPECT_NEAR(snap.x(), frame.center().x() - 8 - side / 2.0, 0.5);
+    EXPECT_NEAR(snap.y(), frame.center().y() - 10 - side / 2.0, 0.5);
+    EXPECT_EQ(c->get_PSDWithSize_x_pixels(), c->PSDWithSize_x_pixels);
+    EXPECT_EQ(c->get_PSDWithSize_y_pixels(), c->PSDWithSize_y_pixels);
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The desktop's services on this system: the user's home and desktop
-// folders, opening a file in its default application, and the
-// administrator command, which this system does not offer.
+// folders and opening a file in its default application (the
+// administrator's command is platform/appkit/window_capture.h's).
 #pragma once
 
 #include <string>

@@ -459,7 +459,7 @@ TEST(TestPattern, KnownColours) {
     EXPECT_FLOAT_EQ(c[1], 0.2f);
 }
 
-TEST(HostUtilities, ReportedErrorsAreCutTo254Characters) {
+TEST(HostErrorReports, ReportedErrorsAreCutTo254Characters) {
     Str255 error = {};
     const std::string longMessage(300, 'x');
     EXPECT_EQ(HostReportError(&error, longMessage.c_str()), errReportString);

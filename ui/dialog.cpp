@@ -335,10 +335,7 @@ void Controller_Tarnwhistle_pano::connectActions() {
     };
     for (auto [button, method] : buttons)
         if (button) SetAction(button, [this, method = method](QWidget*) { (this->*method)(); });
-    if (MemdotThumbnail)
-        SetAction(MemdotThumbnail, [this](QWidget*) {
-            ReactToMemdotThumbnailPressed(ModifierFlagsFromQt(QGuiApplication::keyboardModifiers()));
-        });
+    if (MemdotThumbnail) SetAction(MemdotThumbnail, [this](QWidget*) { memoryDotThumbnailPressed(); });
 }
 
 // ---- lifecycle ----
@@ -918,23 +915,49 @@ void Controller_Tarnwhistle_pano::InitMemoryDots() {
     CurrentlyHoveringOverMemoryDot = RecentlyHoveringOverMemoryDot = -1;
 }
 
-void Controller_Tarnwhistle_pano::buildMemdots() {
+void Controller_Tarnwhistle_pano::buildMemdots() { buildMemdotsInBox(MemdotContainer, MemdotThumbnailBox); }
+
+void Controller_Tarnwhistle_pano::buildMemdotsInBox(QFrame* container, QFrame* thumbnailBox) {
     for (HoverButton* b : MemoryDotArray) delete b;
     MemoryDotArray.clear();
-    if (!MemdotContainer) return;
+    if (!container) return;
     for (int slot = 0; slot < kMemoryDots; ++slot) {
-        auto* button = new HoverButton_Tarnwhistle_pano(MemdotContainer);
-        button->setGeometry(kMemdotMargin + kMemdotXY[slot][0], kMemdotMargin + kMemdotXY[slot][1], kMemdotSide,
-                            kMemdotSide);
-        button->setIconSize(QSize(kMemdotSide, kMemdotSide));
+        HoverButton* button = createButtonWithSuperView(
+            container, QRect(kMemdotMargin + kMemdotXY[slot][0], kMemdotMargin + kMemdotXY[slot][1], kMemdotSide, kMemdotSide),
+            0, false);
         button->setObjectName(QString("memdot%1").arg(slot));
         button->tag = slot;
-        button->action = [this, button](QWidget*) { ReactToClickOnMemoryDot(button->tag, button->clickModifiers()); };
-        button->show();
+        button->action = [this, button](QWidget*) { memoryDotPressed(button); };
         MemoryDotArray.push_back(button);
     }
-    if (MemdotThumbnailBox) MemdotThumbnailBox->move(kMemdotMargin + 21, kMemdotMargin + 27);
-    MemdotContainer->show();
+    if (thumbnailBox) thumbnailBox->move(kMemdotMargin + 21, kMemdotMargin + 27);
+    container->show();
+}
+
+HoverButton* Controller_Tarnwhistle_pano::createButtonWithSuperView(QWidget* view, QRect frame, int state,
+                                                                    bool continuous) {
+    auto* button = new HoverButton_Tarnwhistle_pano(view);
+    button->setGeometry(frame);
+    button->setIconSize(frame.size());
+    button->setCheckable(state != 0);
+    button->setChecked(state != 0);
+    button->setAutoRepeat(continuous);
+    button->show();
+    return button;
+}
+
+void Controller_Tarnwhistle_pano::memoryDotPressed(HoverButton* sender) {
+    if (sender) ReactToClickOnMemoryDot(sender->tag, sender->clickModifiers());
+}
+
+void Controller_Tarnwhistle_pano::memoryDotThumbnailPressed() {
+    ReactToMemdotThumbnailPressed(ModifierFlagsFromQt(QGuiApplication::keyboardModifiers()));
+}
+
+int Controller_Tarnwhistle_pano::GetEmptyMemdot() const {
+    for (int slot = 0; slot < kMemoryDots; ++slot)
+        if (MemDotStatus[size_t(slot)] == 0) return slot;
+    return -1;
 }
 
 void Controller_Tarnwhistle_pano::TouchPersistentMemdots() {
@@ -1120,10 +1143,7 @@ void Controller_Tarnwhistle_pano::ReactToHoverOverEmptyMemoryDot(bool animated) 
 QString Controller_Tarnwhistle_pano::myLocalizedStringFor(const QString& key) {
     static QHash<QString, QString> table = [] {
         QHash<QString, QString> t;
-        Q_INIT_RESOURCE(resources);
-        QFile f(":/pano/strings.txt");
-        if (!f.open(QIODevice::ReadOnly)) return t;
-        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+        for (const QString& line : QString::fromUtf8(getFromPluginANamedChunkOfData("strings", "txt")).split('\n')) {
             // "key" = "text"
             const int k0 = line.indexOf('"'), k1 = line.indexOf('"', k0 + 1);
             const int v0 = line.indexOf('"', k1 + 1), v1 = line.lastIndexOf('"');
@@ -1142,6 +1162,19 @@ int initializeCocoaDissolve() {
     Controller_Tarnwhistle_pano::sharedInstance()->startingUp();
     return 0;
 }
+
+int orderWindowFrontDissolve() {
+    Log("orderWindowFrontDissolve");
+    return Controller_Tarnwhistle_pano::sharedInstance()->showWindow();
+}
+
+int releaseCocoaDissolve() {
+    Log("releaseCocoaDissolve");
+    Controller_Tarnwhistle_pano::sharedInstance()->shuttingDown();
+    return 0;
+}
+
+void Controller_Tarnwhistle_pano::exitPlugin() {}
 
 int16_t MemDotEntity(int slot) {
     static const int16_t kEntities[kMemoryDots] = {10, 47, 113, 112, 111, 108, 80, 78, 27, 6, 29, 20, 68,

@@ -25,6 +25,7 @@ class QProgressBar;
 class QProgressDialog;
 class QPushButton;
 class QRadioButton;
+class HoverButton;
 class ProxyView_Tarnwhistle_pano;
 struct ProgressivePreviewManager;
 
@@ -146,6 +147,8 @@ public:
     void mainCloseButtonClicked();
     void dismissTheMainGUI();
     void killPendingRequests();
+    // The dialog keeps nothing to end when the plug-in goes.
+    void exitPlugin();
 
     // ---- controls and settings ----
     void prepareControls();
@@ -220,6 +223,19 @@ public:
     // ---- memory dots ----
     void InitMemoryDots();
     void buildMemdots();
+    // The 25 dot buttons in the container, the thumbnail box placed in the
+    // middle of their ring.
+    void buildMemdotsInBox(QFrame* container, QFrame* thumbnailBox);
+    // A dot button with its frame, state and continuity, in view.
+    static HoverButton* createButtonWithSuperView(QWidget* view, QRect frame, int state, bool continuous);
+    // The actions of a dot and of the thumbnail.
+    void memoryDotPressed(HoverButton* sender);
+    void memoryDotThumbnailPressed();
+    // The lowest empty slot, -1 when every dot is filled.
+    int GetEmptyMemdot() const;
+    QPushButton* getMemdotThumbnailButton() const { return MemdotThumbnail; }
+    ProxyView_Tarnwhistle_pano* getProxyPreview() const { return proxyPreview; }
+    Window* getDissolveWindow() const { return dissolveWindow; }
     void TouchPersistentMemdots();
     void MakeMemoryDotItemLookDifferent(int slot);
     void MakeNoMemoryDotCurrent();
@@ -308,13 +324,20 @@ public:
     void PSDWithSize_fieldKeyUp(TextField* field);
     void PSDWithSize_OK_pressed();
     void PSDWithSize_cancel_pressed();
+    void export_faces_pressed();
     void showExportFacesSheet();
+    // The three choices of the export-faces sheet: faces 0, 3D geometry 1, map 2.
+    void export_faces_radio_pressed();
+    void export_3DGeometry_radio_pressed();
+    void export_equirectangular_radio_pressed();
     void export_faces_fix_radios();
     void export_faces_OK_pressed();
     void export_faces_cancel_pressed();
+    void lego_pressed();
     void showLegoSheet();
     void lego_OK_pressed();
     void lego_cancel_pressed();
+    void cube_export_pressed();
     void showcubemapSheet();
     void cubemap_OK_pressed();
     void cubemap_cancel_pressed();
@@ -364,8 +387,13 @@ private:
     void connectFileActions();
 };
 
-// The dialog's entry for plain callers; logs its name first.
+// The dialog's entries for plain callers; each logs its name first.
+// Obtains the shared controller and starts it up: 0.
 int initializeCocoaDissolve();
+// Runs the dialog: 1 OK, 0 Cancel.
+int orderWindowFrontDissolve();
+// Tells the shared controller the invocation is ending: 0.
+int releaseCocoaDissolve();
 
 // A fixed number per memory-dot slot (clamped to 0..24), which nothing of
 // the dialog reads.

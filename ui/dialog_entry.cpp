@@ -23,8 +23,7 @@ int32_t DoUI() {
         return 0;
     }
     initializeCocoaDissolve();
-    DialogTrace("orderWindowFrontDissolve");
-    const int result = Controller_Tarnwhistle_pano::sharedInstance()->showWindow();
+    const int result = orderWindowFrontDissolve();
     sPSUIHooks.Release();
     return int32_t(result & 0xFF);
 }

@@ -94,13 +94,13 @@ void Controller_Tarnwhistle_pano::connectSheetActions() {
         {"PSDWithSize_samesize_radio", &Controller_Tarnwhistle_pano::PSDWithSize_samesize_radio_pressed},
         {"PSDWithSize_sameproportions_radio", &Controller_Tarnwhistle_pano::PSDWithSize_sameproportions_radio_pressed},
         {"PSDWithSize_custom_radio", &Controller_Tarnwhistle_pano::PSDWithSize_custom_radio_pressed},
-        {"export_faces", &Controller_Tarnwhistle_pano::showExportFacesSheet},
+        {"export_faces", &Controller_Tarnwhistle_pano::export_faces_pressed},
         {"export_OK", &Controller_Tarnwhistle_pano::export_faces_OK_pressed},
         {"export_cancel", &Controller_Tarnwhistle_pano::export_faces_cancel_pressed},
-        {"lego", &Controller_Tarnwhistle_pano::showLegoSheet},
+        {"lego", &Controller_Tarnwhistle_pano::lego_pressed},
         {"lego_OK", &Controller_Tarnwhistle_pano::lego_OK_pressed},
         {"lego_cancel", &Controller_Tarnwhistle_pano::lego_cancel_pressed},
-        {"cube_export", &Controller_Tarnwhistle_pano::showcubemapSheet},
+        {"cube_export", &Controller_Tarnwhistle_pano::cube_export_pressed},
         {"cubemap_OK", &Controller_Tarnwhistle_pano::cubemap_OK_pressed},
         {"cubemap_cancel", &Controller_Tarnwhistle_pano::cubemap_cancel_pressed},
         {"help", &Controller_Tarnwhistle_pano::help_pressed},
@@ -114,11 +114,12 @@ void Controller_Tarnwhistle_pano::connectSheetActions() {
         if (!button) continue;
         SetAction(button, [this, method = method](QWidget*) { (this->*method)(); });
     }
-    for (QRadioButton* r : {export_faces_radio, export_3DGeometry_radio, export_equirectangular_radio}) {
-        if (!r) continue;
-        const int32_t state = r == export_faces_radio ? 0 : r == export_3DGeometry_radio ? 1 : 2;
-        SetAction(r, [this, state](QWidget*) { gExport_faces_state = state; });
-    }
+    const std::pair<QRadioButton*, Method> radios[] = {
+        {export_faces_radio, &Controller_Tarnwhistle_pano::export_faces_radio_pressed},
+        {export_3DGeometry_radio, &Controller_Tarnwhistle_pano::export_3DGeometry_radio_pressed},
+        {export_equirectangular_radio, &Controller_Tarnwhistle_pano::export_equirectangular_radio_pressed}};
+    for (auto [radio, method] : radios)
+        if (radio) SetAction(radio, [this, method = method](QWidget*) { (this->*method)(); });
     for (TextField* f : {PSDWithSize_x_pixels, PSDWithSize_y_pixels})
         if (f) f->keyUp = [this](TextField* field) { PSDWithSize_fieldKeyUp(field); };
 }
@@ -241,6 +242,12 @@ void Controller_Tarnwhistle_pano::export_faces_fix_radios() {
     if (export_equirectangular_radio) export_equirectangular_radio->setChecked(gExport_faces_state == 2);
 }
 
+void Controller_Tarnwhistle_pano::export_faces_pressed() { showExportFacesSheet(); }
+
+void Controller_Tarnwhistle_pano::export_faces_radio_pressed() { gExport_faces_state = 0; }
+void Controller_Tarnwhistle_pano::export_3DGeometry_radio_pressed() { gExport_faces_state = 1; }
+void Controller_Tarnwhistle_pano::export_equirectangular_radio_pressed() { gExport_faces_state = 2; }
+
 void Controller_Tarnwhistle_pano::showExportFacesSheet() {
     if (!gParams) return;
     gExport_faces_state = gParams->exportFacesChoice;
@@ -276,6 +283,8 @@ void Controller_Tarnwhistle_pano::export_faces_cancel_pressed() { QevEndSheetWit
 
 // ---- brick globe ----
 
+void Controller_Tarnwhistle_pano::lego_pressed() { showLegoSheet(); }
+
 void Controller_Tarnwhistle_pano::showLegoSheet() {
     if (!gParams) return;
     Show(lego_layers, gParams->lego_layers);
@@ -307,6 +316,8 @@ void Controller_Tarnwhistle_pano::lego_OK_pressed() {
 void Controller_Tarnwhistle_pano::lego_cancel_pressed() { QevEndSheetWithSender(legoSheet, 0); }
 
 // ---- cube map ----
+
+void Controller_Tarnwhistle_pano::cube_export_pressed() { showcubemapSheet(); }
 
 void Controller_Tarnwhistle_pano::showcubemapSheet() {
     if (!gParams) return;

@@ -172,12 +172,25 @@ void ProxyView_Tarnwhistle_pano::drawRect_version_normal(QRectF r) {
     ++draws;
     const double scale = retinaScale();
     CopeWithProxiesSizeChange_Cocoa_Pixels(int32_t(r.height() * scale), int32_t(r.width() * scale));
-    paintPreview(r, gDraggedYet != 0);
+    drawRect_nicely(r);
     before_concludeDrawRectWithoutRacing();
 }
 
-void ProxyView_Tarnwhistle_pano::paintPreview(QRectF r, bool trivial) {
+void ProxyView_Tarnwhistle_pano::drawRect_nicely(QRectF r) {
+    paintPreview_Cocoa_using_OS_in_rect(r, false, gDraggedYet != 0);
+}
+
+void ProxyView_Tarnwhistle_pano::drawRect_quickly(QRectF) {}
+void ProxyView_Tarnwhistle_pano::layoutSubviews() {}
+void ProxyView_Tarnwhistle_pano::mouseMoved() {}
+
+bool ProxyView_Tarnwhistle_pano::trivialRedrawIsOK(int liveResize, int draggedYet) {
+    return liveResize != 0 || draggedYet != 0;
+}
+
+void ProxyView_Tarnwhistle_pano::paintPreview_Cocoa_using_OS_in_rect(QRectF r, bool liveResize, bool draggedYet) {
     if (gData->suspendPreview) return;
+    const bool trivial = trivialRedrawIsOK(liveResize, draggedYet);
     SetUpFilterRecordForProxy(gData, gParams->proxyScale);
     gParams->previewRendering = 1;
     gParams->backingScale = float(retinaScale());
@@ -196,7 +209,7 @@ void ProxyView_Tarnwhistle_pano::paintPreview(QRectF r, bool trivial) {
         UpdateProxyBuffer_with_quick_trivia(&pbr);
         if (gResult) *gResult = noErr;
     }
-    if (refusal.isEmpty() && shown) drawProxyBufferToScreen(retinaScale(), r, pbr);
+    if (refusal.isEmpty() && shown) drawProxyBufferToScreenWithScale(retinaScale(), r, pbr);
     else if (!refusal.isEmpty()) mostRecentPreview = QImage();
     LocalDeleteProxyBuffer(&pbr);
     update();
@@ -230,7 +243,7 @@ void ProxyView_Tarnwhistle_pano::ServeWhileRendering(void* context) {
     // New tiles are shown now and then; a call with none new only serves input.
     if (view->pass_.pbr && gTaskEngine.tilesCompleted != view->pass_.tilesShown &&
         TilesAreDueOnScreen(view->pass_.lastShown, Seconds())) {
-        view->drawProxyBufferToScreen(view->retinaScale(), view->pass_.rect, *view->pass_.pbr);
+        view->drawProxyBufferToScreenWithScale(view->retinaScale(), view->pass_.rect, *view->pass_.pbr);
         view->pass_.lastShown = Seconds();
         view->pass_.tilesShown = gTaskEngine.tilesCompleted;
         ++view->tilesShownDuringPasses;
@@ -309,7 +322,7 @@ bool ProxyView_Tarnwhistle_pano::renderPass(QRectF r, proxyBufferRecord* pbr) {
     return !stopped;
 }
 
-void ProxyView_Tarnwhistle_pano::drawProxyBufferToScreen(double s, QRectF r, const proxyBufferRecord& pbr) {
+void ProxyView_Tarnwhistle_pano::drawProxyBufferToScreenWithScale(double s, QRectF r, const proxyBufferRecord& pbr) {
     int32_t x = int32_t(r.x()), y = int32_t(r.y()), w = int32_t(r.width()), h = int32_t(r.height());
     const int32_t W = pbr.width, H = pbr.height;
     if (H < int32_t(h * s)) {

@@ -69,6 +69,15 @@ public:
     // ('AffP'), nothing is drawn while the dialog is not active.
     void drawRect(QRectF r);
     void drawRect_version_normal(QRectF r);
+    // The painting of a draw: quick (the untransformed picture) while the
+    // user drags; this system's panes have no live resize of their own.
+    void drawRect_nicely(QRectF r);
+    // Nothing to draw quickly, lay out or follow: the pane does it as it paints.
+    void drawRect_quickly(QRectF r);
+    void layoutSubviews();
+    void mouseMoved();
+    // A quick redraw will do while the window is resized live or the user drags.
+    static bool trivialRedrawIsOK(int liveResize, int draggedYet);
     // The last preview scaled to cover a square of side points, its middle
     // kept; for settings this build refuses, the reason on the pane's grey.
     QImage previewWithPointSize(int side) const;
@@ -92,7 +101,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void paintPreview(QRectF r, bool trivial);
+    void paintPreview_Cocoa_using_OS_in_rect(QRectF r, bool liveResize, bool draggedYet);
     // One pass over the preview's tiles through the task engine; between
     // completions the window is served and the tiles so far are shown.
     bool renderPass(QRectF r, proxyBufferRecord* pbr);
@@ -107,7 +116,7 @@ private:
         int64_t tilesShown = 0;  // the engine's count of completed tiles at the last show
     };
     Pass pass_;
-    void drawProxyBufferToScreen(double scale, QRectF r, const proxyBufferRecord& pbr);
+    void drawProxyBufferToScreenWithScale(double scale, QRectF r, const proxyBufferRecord& pbr);
     void before_concludeDrawRectWithoutRacing();
     bool panningPossible() const;
     bool needsDisplay_ = false;

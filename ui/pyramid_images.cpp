@@ -1,5 +1,6 @@
 #include "ui/pyramid_images.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cmath>
 
@@ -87,4 +88,14 @@ void BuildPreviewFromNSBitmapImageRep(const QImage& rep) {
 
 int writePyrToDesktop(const PyramidDescriptor* pyr, const char* name) {
     return FileZerp_writePyr_toDesktopUsingName(pyr, name && *name ? name : "slapdash");
+}
+
+QByteArray getFromPluginANamedChunkOfData(const QString& name, const QString& type) {
+    Q_INIT_RESOURCE(resources);
+    QFile file(":/pano/" + name + (type.isEmpty() ? QString() : "." + type));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage getFromPluginANamedImage(const QString& name, const QString& type) {
+    return QImage::fromData(getFromPluginANamedChunkOfData(name, type));
 }

@@ -5,7 +5,9 @@
 // straight alpha. For previews of a few hundred pixels a side.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
+#include <QString>
 
 struct PyramidDescriptor;
 
@@ -25,3 +27,8 @@ void BuildPreviewFromNSBitmapImageRep(const QImage& rep);
 // The pyramid as a PSD named name on the Desktop, for looking at it:
 // 0, or the export's failure.
 int writePyrToDesktop(const PyramidDescriptor* pyr, const char* name);
+
+// The bundle's resource name.type (the dialog's images and string table):
+// as an image (null when it is none), and as its bytes (empty when missing).
+QImage getFromPluginANamedImage(const QString& name, const QString& type);
+QByteArray getFromPluginANamedChunkOfData(const QString& name, const QString& type);

@@ -41,4 +41,29 @@ QString preferencesDirectory() {
     return findOrCreateDirectory(QStandardPaths::GenericConfigLocation, QString(), true, &error);
 }
 
+QString preferencesDirectory_experimental() {
+    DirectoryLocationError error;
+    const QString path = findOrCreateDirectory(QStandardPaths::GenericDataLocation, "Preferences", true, &error);
+    if (path.isEmpty())
+        std::fprintf(stderr, "Unable to find or create Preferences directory:\n%s\n", error.description.toUtf8().constData());
+    return path;
+}
+
 QImage imageWithSubviews(QWidget* view) { return view ? view->grab().toImage() : QImage(); }
+
+QImage imageRepresentation(QWidget* view) {
+    if (!view) return QImage();
+    const bool hidden = view->isHidden();
+    if (hidden) {
+        view->setAttribute(Qt::WA_DontShowOnScreen, true);
+        view->show();
+    }
+    const QImage picture = view->grab(view->rect()).toImage();
+    if (hidden) {
+        view->hide();
+        view->setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
+    return picture;
+}
+
+QImage snapshot(QWidget* view) { return imageRepresentation(view); }

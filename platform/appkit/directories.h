@@ -29,6 +29,13 @@ QString desktopDirectory();
 QString documentsDirectory();
 // The user's preferences folder (created when missing); empty when none.
 QString preferencesDirectory();
+// The user's library folder's "Preferences" (here the data folder's),
+// created when missing; empty, logged, when it cannot be made.
+QString preferencesDirectory_experimental();
 
 // The view and its subviews as they are drawn now.
 QImage imageWithSubviews(QWidget* view);
+// The view drawn into a picture of its size, shown for the moment when it
+// was hidden (its hidden state comes back); snapshot is the same.
+QImage imageRepresentation(QWidget* view);
+QImage snapshot(QWidget* view);

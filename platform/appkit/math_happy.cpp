@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace MathHappy {
@@ -74,6 +75,14 @@ CGRect frameForImageCore_inImageViewAspectFit(CGSize image, CGSize view) {
     }
     const double h = image.height * view.width / image.width;
     return {{0.0, (view.height - h) / 2.0}, {view.width, h}};
+}
+
+CGRect frameForImage_inImageViewAspectFit(const CGSize* imageSize, CGSize viewFrameSize) {
+    if (!imageSize) {
+        std::fprintf(stderr, "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2 nil image!\n");
+        return {{0, 0}, {0, 0}};
+    }
+    return frameForImageCore_inImageViewAspectFit(*imageSize, viewFrameSize);
 }
 
 CGRect aspectFit_within(CGSize size, CGRect rect) {

@@ -45,6 +45,10 @@ double GLSLrand(double x);
 // The frame of an image of imageSize fitted into a view of viewSize,
 // proportions kept, centred across the free direction.
 CGRect frameForImageCore_inImageViewAspectFit(CGSize imageSize, CGSize viewSize);
+// The same for an image of *imageSize in a view of viewFrameSize; a null
+// image (no size) logs "•••••• nil image!" to standard error and gives an
+// empty frame.
+CGRect frameForImage_inImageViewAspectFit(const CGSize* imageSize, CGSize viewFrameSize);
 // The aspect-fit frame of size in rect's size, centred on rect.
 CGRect aspectFit_within(CGSize size, CGRect rect);
 

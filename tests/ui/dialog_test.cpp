@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTextDocument>
 #include <algorithm>
@@ -34,6 +35,7 @@
 #include "tests/platform/appkit/offscreen_app.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/alerts.h"
+#include "ui/hover_button.h"
 #include "ui/dialog.h"
 #include "ui/preview_manager.h"
 #include "ui/proxy_view.h"
@@ -1289,6 +1291,65 @@ TEST_F(DialogTest, TheControlsActionsByName) {
     EXPECT_NEAR(snap.y(), frame.center().y() - 10 - side / 2.0, 0.5);
     EXPECT_EQ(c->get_PSDWithSize_x_pixels(), c->PSDWithSize_x_pixels);
     EXPECT_EQ(c->get_PSDWithSize_y_pixels(), c->PSDWithSize_y_pixels);
+}
+
+// The memory dots' buttons by name, the lowest empty dot, the sheets'
+// buttons and radios, the dialog's entries for plain callers and the
+// bundle's resources.
+TEST_F(DialogTest, DotsSheetsEntriesAndResourcesByName) {
+    Open();
+    ASSERT_EQ(c->MemoryDotArray.size(), size_t(kMemoryDots));
+    EXPECT_EQ(c->MemoryDotArray[7]->tag, 7);
+    EXPECT_EQ(c->MemoryDotArray[7]->parentWidget(), c->MemdotContainer);
+    EXPECT_EQ(c->getMemdotThumbnailButton(), c->MemdotThumbnail);
+    EXPECT_EQ(c->getProxyPreview(), c->proxyPreview);
+    EXPECT_EQ(c->getDissolveWindow(), c->dissolveWindow);
+    std::fill(c->MemDotStatus.begin(), c->MemDotStatus.end(), uint16_t(1));
+    EXPECT_EQ(c->GetEmptyMemdot(), -1);
+    c->MemDotStatus[12] = 0;
+    c->MemDotStatus[20] = 0;
+    EXPECT_EQ(c->GetEmptyMemdot(), 12);
+    c->MemDotStatus[12] = 0;
+    // A press on an empty dot keeps the settings there: it is filled.
+    c->memoryDotPressed(c->MemoryDotArray[12]);
+    EXPECT_NE(c->MemDotStatus[12], 0);
+    EXPECT_EQ(c->GetEmptyMemdot(), 20);
+    QWidget host;
+    HoverButton* made = Controller_Tarnwhistle_pano::createButtonWithSuperView(&host, QRect(3, 4, 8, 8), 0, false);
+    EXPECT_EQ(made->parentWidget(), &host);
+    EXPECT_EQ(made->geometry(), QRect(3, 4, 8, 8));
+    EXPECT_FALSE(made->isChecked());
+
+    for (auto [radio, state] : {std::pair{c->export_3DGeometry_radio, 1}, std::pair{c->export_equirectangular_radio, 2},
+                                std::pair{c->export_faces_radio, 0}}) {
+        if (!radio) continue;
+        radio->click();
+        EXPECT_EQ(c->gExport_faces_state, state);
+    }
+    c->export_3DGeometry_radio_pressed();
+    EXPECT_EQ(c->gExport_faces_state, 1);
+    c->cube_export_pressed();
+    EXPECT_TRUE(c->cubemapSheet->isVisible());
+    c->cubemap_cancel_pressed();
+    Pass(2);
+    EXPECT_FALSE(c->cubemapSheet->isVisible());
+
+    EXPECT_FALSE(ProxyView_Tarnwhistle_pano::trivialRedrawIsOK(0, 0));
+    EXPECT_TRUE(ProxyView_Tarnwhistle_pano::trivialRedrawIsOK(1, 0));
+    EXPECT_TRUE(ProxyView_Tarnwhistle_pano::trivialRedrawIsOK(0, 1));
+
+    const QImage dot = getFromPluginANamedImage("memdot-blue-circle", "png");
+    EXPECT_FALSE(dot.isNull());
+    EXPECT_TRUE(getFromPluginANamedImage("strings", "txt").isNull());
+    EXPECT_TRUE(getFromPluginANamedChunkOfData("strings", "txt").contains("DefaultSettingsName"));
+    EXPECT_TRUE(getFromPluginANamedChunkOfData("nothing", "png").isEmpty());
+
+    c->exitPlugin();
+    EXPECT_TRUE(c->nowActive);
+    EXPECT_EQ(releaseCocoaDissolve(), 0);
+    EXPECT_FALSE(c->nowActive);
+    EXPECT_EQ(initializeCocoaDissolve(), 0);
+    EXPECT_TRUE(c->nowActive);
 }
 
 }  // namespace

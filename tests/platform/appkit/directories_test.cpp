@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QColor>
+#include <QWidget>
+
 #include "platform/appkit/directories.h"
 #include "tests/platform/appkit/offscreen_app.h"
 
@@ -39,6 +42,37 @@ TEST(DirectoryLocations, FindCreateOrReportNoPath) {
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
     fs::remove_all(home);
+}
+
+// The preferences folder of the data folder, made on request; a view's
+// picture whether it shows or not, its hidden state kept.
+TEST(DirectoryLocations, PreferencesAndViewPictures) {
+    ASSERT_TRUE(OffscreenApplication());
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("vornesk-prefs-test-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    const QString prefs = preferencesDirectory_experimental();
+    EXPECT_EQ(prefs.toStdString(), (home / "data" / "Preferences").string());
+    EXPECT_TRUE(fs::is_directory(home / "data" / "Preferences"));
+    unsetenv("XDG_DATA_HOME");
+    fs::remove_all(home);
+
+    QWidget view;
+    view.resize(40, 30);
+    view.setStyleSheet("background: #208040");
+    view.setAutoFillBackground(true);
+    for (bool shown : {false, true}) {
+        view.setVisible(shown);
+        const QImage picture = snapshot(&view);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.width() / picture.devicePixelRatio(), 40);
+        EXPECT_EQ(picture.height() / picture.devicePixelRatio(), 30);
+        EXPECT_EQ(QColor(picture.pixel(5, 5)), QColor("#208040"));
+        EXPECT_EQ(view.isVisible(), shown);
+        EXPECT_EQ(imageRepresentation(&view).size(), picture.size());
+    }
+    EXPECT_TRUE(snapshot(nullptr).isNull());
 }
 
 }  // namespace

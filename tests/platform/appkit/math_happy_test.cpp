@@ -42,6 +42,13 @@ TEST(MathHappy, SizesPointsAndFrames) {
     EXPECT_EQ(f.size.width, 100);
     EXPECT_EQ(f.size.height, 50);
     EXPECT_EQ(f.origin.y, 25);
+    const CGSize wide{200, 100};
+    const CGRect fitted = frameForImage_inImageViewAspectFit(&wide, {100, 100});
+    EXPECT_EQ(fitted.size.height, f.size.height);
+    testing::internal::CaptureStderr();
+    const CGRect none = frameForImage_inImageViewAspectFit(nullptr, {100, 100});
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("nil image!"), std::string::npos);
+    EXPECT_EQ(none.size.width, 0);
     const CGRect t = frameForImageCore_inImageViewAspectFit({100, 200}, {100, 100});
     EXPECT_EQ(t.size.width, 50);
     EXPECT_EQ(t.origin.x, 25);

@@ -10,7 +10,10 @@
 # the cube map's faces at 8000; an OBJ set with an 8000-pixel texture; the
 # output modes gallery. Each job first runs whole, for its length and its
 # files; the stop then comes at each of the DELAYS, "end" meaning a fifth
-# of a second before the whole run's end. This is a benchmark, not a test:
+# of a second before the whole run's end, or, where the run ended first (its
+# length varies with the machine's load), earlier by steps of 3 % of it
+# until the signal lands (the table gives the seconds before the whole
+# run's end). This is a benchmark, not a test:
 # the figures depend on the machine's load. The goal is every line "ok"
 # on two processors (the default: CORES=2,3 and --threads 2).
 # Usage: bench/cancel_latency.sh [BUILD_DIR]   (default: build)
@@ -112,24 +115,33 @@ for job in os.environ["JOBS"].split():
     for sig in os.environ["SIGNALS"].split():
         for at in os.environ["DELAYS"].split():
             delay = max(0.0, length - 0.2) if at == "end" else float(at)
-            fresh(folder, old)
-            p = subprocess.Popen(command(args, folder), env=env, stderr=subprocess.PIPE)
-            time.sleep(delay)
-            sent = time.monotonic()
-            ended_first = p.poll() is not None
-            if not ended_first:
-                p.send_signal(getattr(signal, "SIG" + sig))
-            said = p.stderr.read().decode()
-            status = p.wait()
-            seconds = time.monotonic() - sent
+            for attempt in range(6):
+                fresh(folder, old)
+                p = subprocess.Popen(command(args, folder), env=env, stderr=subprocess.PIPE)
+                time.sleep(delay)
+                sent = time.monotonic()
+                ended_first = p.poll() is not None
+                if not ended_first:
+                    p.send_signal(getattr(signal, "SIG" + sig))
+                said = p.stderr.read().decode()
+                status = p.wait()
+                seconds = time.monotonic() - sent
+                if not (ended_first and at == "end"):
+                    break
+                delay = max(0.0, delay - max(0.2, 0.03 * length))
+            if at == "end":
+                at = f"-{length - delay:.1f}"
             now = files(folder)
             left = [n for n in now if os.path.basename(n).startswith(".vornesk-")]
             code, line = wanted[sig]
+            # The run's own last line (the plug-in may say other things
+            # before it, such as a net's seams without glue tabs).
+            last = said.splitlines()[-1] + "\n" if said else ""
             if left:
                 verdict = "temporaries left: " + " ".join(left)
-            elif status == 0 and said == "" and all(now.get(n) not in (None, old[n]) for n in made):
+            elif status == 0 and not last.startswith("vornesk:") and all(now.get(n) not in (None, old[n]) for n in made):
                 verdict = "ok (done)" if not ended_first else "ok (ended before the signal)"
-            elif status == code and said == line and now == old:
+            elif status == code and last == line and now == old:
                 verdict = "ok (stopped)"
             elif status == 0 or status == code:
                 verdict = "files and status disagree"

@@ -728,6 +728,7 @@ OSErr Drive(HostSession& s, const HostRunSettings& settings) {
     }
     const uint64_t givenSerial = HandleSerial(given);
     if ((err = CallPlugin(s, filterSelectorStart))) return err;
+    s.report->startDone = true;
     while (AnyRequest(s)) {
         if (gAbortRequested) return userCanceledErr;
         if ((err = ExchangePixels(s))) return err;

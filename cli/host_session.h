@@ -79,6 +79,9 @@ struct HostRunReport {
     std::string hostMessage;     // why the host stopped the run, when it did
     std::string readError;       // why the picture's rows could not be decoded during the run
     std::string takeError;       // why the result's rows could not be taken (takeResultRows)
+    // The plug-in's start returned without a failure: an export (which the
+    // plug-in writes whole in its start) stands, whatever stopped the run after.
+    bool startDone = false;
     bool descriptorWritten = false;
     std::vector<DescriptorItem> descriptor;   // what the plug-in wrote at finish
     int64_t continueCalls = 0;

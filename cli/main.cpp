@@ -793,8 +793,14 @@ int main(int argc, char** argv) {
     }
     HostRunReport report;
     NotePhaseEnd("load");
-    const bool ran = !HostAbortRequested() && RunFilter(entry, &doc, settings, &report);
+    bool ran = !HostAbortRequested() && RunFilter(entry, &doc, settings, &report);
     if (!ran && report.result == noErr) report.result = userCanceledErr;
+    // An export (or a gallery) is written whole in the plug-in's start: a
+    // stop the host took between the calls that follow came once its files
+    // were in place, and the run has done what it was asked.
+    if (!ran && (gallery || directExport || ldrawExport) && report.startDone && report.result == userCanceledErr &&
+        report.failedSelector < 0)
+        ran = true;
     NotePhaseEnd("render");
     if (writeByRows) {
         const bool placed = FinishOutputByRows(&byRows, ran, &error);

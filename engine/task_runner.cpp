@@ -13,7 +13,9 @@
 #include "platform/host/filter_record.h"
 #include "platform/page_touch.h"
 #include "records/vort.h"
+#include "records/data.h"
 #include "records/parameters.h"
+#include "records/plugin_globals.h"
 #include "engine/task_engine_globals.h"
 
 namespace {
@@ -164,6 +166,15 @@ bool MakeParts(int32_t count, size_t bytes, std::vector<T*>* parts, void** block
 void KeepFirstError(OSErr result, int32_t diagnostic) {
     if (gTaskEngine.hostResult == 0) gTaskEngine.hostResult = result;
     gTaskEngine.diagnostic = diagnostic;
+}
+
+// The host's abort test while the picture's levels are made, which may come
+// before a render loads the engine's records: the current run's record,
+// outside the dialog (a Ctrl-C there is the work's under way, or the
+// dialog's, not its levels').
+bool LevelsStopAsked() {
+    const FilterRecord* record = gFilterRecord;
+    return record && record->abortProc && !(gData && gData->showDialog) && record->abortProc();
 }
 
 }  // namespace
@@ -691,6 +702,14 @@ void WhirlyCompletion_Tarnwhistle_pano::taskCouldNotRun() {
 void WhirlyCompletion_Tarnwhistle_pano::prewind(PerTaskStuffType* task) {
     const bool render = task->purpose == kPurposeRender;
     const int32_t destination = gTaskEngine.renderDestination;
+    // The picture's levels (its first level filled from the host, the
+    // smaller ones reduced) stop with the run too: a large picture's take
+    // seconds. Their callers give the work up on the engine's result.
+    const bool levels = task->purpose <= kPurposeReduceLevel && task->purpose >= kPurposeFinishBlocks;
+    if (levels && !HastyExitRequested && LevelsStopAsked()) {
+        HastyExitRequested = true;
+        KeepFirstError(kResultCancelled, kDiagnosticAbortSeen);
+    }
     // Once the job stops, the abort test is not asked again.
     if (render && (destination == 0 || gTaskEngine.offscreenForHost) && !HastyExitRequested) {
         if (CCTestAbortPlease()) {

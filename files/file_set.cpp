@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <random>
 #include <thread>
 
@@ -50,6 +52,96 @@ int gOpenSets = 0;
 struct sigaction gPrevious[_NSIG];
 bool gInstalled[_NSIG];
 
+// Removing a file whose blocks are on the disk waits a millisecond or more
+// on some file systems, and a set may hold hundreds: while sets are open,
+// threads stand by to remove the files of the list together when a handler
+// asks them through a pipe (write and read are safe in a handler), a share
+// of the list for each byte it writes (the byte names the share), and tell
+// it through another as each share is done.
+constexpr int kRemovers = 8;
+int gAsk[2] = {-1, -1};
+int gDone[2] = {-1, -1};
+std::vector<std::thread> gRemovers;
+pid_t gRemoversProcess = 0;  // a child forked meanwhile has no such threads
+
+// Entries first, first + step, ... of the list: its live files removed.
+void RemoveListFiles(int first, int step) {
+    int i = 0;
+    for (FileSetTemporary* t = gTemporaries.load(); t; t = t->next.load(), ++i)
+        if (i % step == first && t->live.load() && !t->folder) unlinkat(t->at, t->name, 0);
+}
+
+void Remover() {
+    for (;;) {
+        char share = 0;
+        const ssize_t n = read(gAsk[0], &share, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || share < 'a' || share >= 'a' + kRemovers) return;
+        RemoveListFiles(share - 'a', kRemovers);
+        const char done = 'd';
+        while (write(gDone[1], &done, 1) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+// Called with gRegistry held as the first set opens; the removers take no
+// signal. Without them the handler removes the files alone.
+void StartRemovers() {
+    if (pipe2(gAsk, O_CLOEXEC) != 0) return;
+    if (pipe2(gDone, O_CLOEXEC) != 0) {
+        close(gAsk[0]);
+        close(gAsk[1]);
+        gAsk[0] = gAsk[1] = -1;
+        return;
+    }
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    try {
+        for (int k = 0; k < kRemovers; ++k) gRemovers.emplace_back(Remover);
+    } catch (const std::system_error&) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    gRemoversProcess = int(gRemovers.size()) == kRemovers ? getpid() : 0;
+}
+
+// Called with gRegistry held as the last set closes.
+void StopRemovers() {
+    if (gAsk[1] >= 0) {
+        const char quit[kRemovers] = {};
+        [[maybe_unused]] const ssize_t n = write(gAsk[1], quit, gRemovers.size());
+    }
+    for (std::thread& t : gRemovers) t.join();
+    gRemovers.clear();
+    gRemoversProcess = 0;
+    for (int* fds : {gAsk, gDone})
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k] >= 0) close(fds[k]);
+            fds[k] = -1;
+        }
+}
+
+// From a handler: the list's live files removed, by the removers together
+// where they stand by in this process.
+void RemoveListFilesNow() {
+    if (gRemoversProcess == 0 || gRemoversProcess != getpid()) {
+        RemoveListFiles(0, 1);
+        return;
+    }
+    char ask[kRemovers];
+    for (int k = 0; k < kRemovers; ++k) ask[k] = char('a' + k);
+    if (write(gAsk[1], ask, kRemovers) != kRemovers) {
+        RemoveListFiles(0, 1);
+        return;
+    }
+    for (int done = 0; done < kRemovers;) {
+        char answers[kRemovers];
+        const ssize_t n = read(gDone[0], answers, size_t(kRemovers - done));
+        if (n > 0) done += int(n);
+        else if (n == 0 || errno != EINTR) break;
+    }
+}
+
 void OnEndingSignal(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     // A temporary being made or renamed on another thread: the signal comes
@@ -60,8 +152,7 @@ void OnEndingSignal(int signal, siginfo_t* info, void* context) {
         return;
     }
     gHandlersRunning.fetch_add(1);
-    for (FileSetTemporary* t = gTemporaries.load(); t; t = t->next.load())
-        if (t->live.load() && !t->folder) unlinkat(t->at, t->name, 0);
+    RemoveListFilesNow();
     // The newest first: a folder made inside another goes before it.
     for (FileSetTemporary* t = gTemporaries.load(); t; t = t->next.load())
         if (t->live.load() && t->folder) unlinkat(t->at, t->name, AT_REMOVEDIR);
@@ -117,6 +208,7 @@ struct TemporariesSection {
 // open; called with gRegistry held.
 void InstallHandlers() {
     if (gOpenSets++ > 0) return;
+    StartRemovers();
     ForEachEndingSignal([](int s) {
         gInstalled[s] = false;
         struct sigaction before {};
@@ -140,6 +232,7 @@ void RestoreHandlers() {
         if (gInstalled[s]) sigaction(s, &gPrevious[s], nullptr);
         gInstalled[s] = false;
     });
+    StopRemovers();
 }
 
 // The handlers are in place before the set's first temporary is made.
@@ -258,6 +351,28 @@ void Fail(FileSet* set, const std::string& file, int result, bool writeFailed, c
     set->systemError = systemError;
     set->failedFile = file;
     set->reason = reason;
+}
+
+// Removes the files, each named in the folder open as its first, on
+// several threads when they are many (see kRemovers): for each, 0 or the
+// error number.
+std::vector<int> RemoveTogether(const std::vector<std::pair<int, std::string>>& files) {
+    std::vector<int> errors(files.size(), 0);
+    const size_t step = std::clamp<size_t>(files.size() / 16, 1, kRemovers);
+    auto share = [&](size_t first) {
+        for (size_t i = first; i < files.size(); i += step)
+            if (unlinkat(files[i].first, files[i].second.c_str(), 0) != 0) errors[i] = errno;
+    };
+    std::vector<std::thread> helpers;
+    size_t started = 1;
+    try {
+        for (; started < step; ++started) helpers.emplace_back(share, started);
+    } catch (const std::system_error&) {
+    }
+    share(0);
+    for (size_t k = started; k < step; ++k) share(k);
+    for (std::thread& t : helpers) t.join();
+    return errors;
 }
 
 // A hidden name for a temporary file: ".vornesk-" and six random letters.
@@ -516,6 +631,7 @@ int FinishFileSet(FileSet* set, const std::function<bool()>& cancelled) {
         // The folders of a set in place are the user's now.
         if (whole)
             for (const FileSetMadeFolder& f : set->madeFolders) Forget(set, f.at, f.name);
+        std::vector<std::pair<int, std::string>> old;
         for (size_t i = 0; i < set->members.size(); ++i) {
             const FileSetMember& m = set->members[i];
             if (!whole && i < placed) {
@@ -523,9 +639,10 @@ int FinishFileSet(FileSet* set, const std::function<bool()>& cancelled) {
                 if (!kept[i].empty()) renameat(m.folder, kept[i].c_str(), m.folder, m.name.c_str());
                 else unlinkat(m.folder, m.name.c_str(), 0);
             } else if (!kept[i].empty()) {
-                unlinkat(m.folder, kept[i].c_str(), 0);
+                old.emplace_back(m.folder, kept[i]);
             }
         }
+        RemoveTogether(old);
     }
     if (folder >= 0) close(folder);
     if (set->result != 0 || set->cancelled) {
@@ -542,17 +659,21 @@ void AbandonFileSet(FileSet* set) {
     // Where each temporary that could not be removed is now.
     std::vector<std::string> left;
     int leftError = 0;
-    auto remove = [&](int at, const std::string& name, int flags) {
-        if (unlinkat(at, name.c_str(), flags) == 0 || errno == ENOENT) return;
-        leftError = errno;
+    auto note = [&](int at, const std::string& name, int error) {
+        leftError = error;
         for (const FileSetFolder& f : set->folders)
             if (f.fd == at) left.push_back(FolderPathNow(at, f.path) + "/" + name);
     };
     {
         EndingSignalsHeld held;
+        std::vector<std::pair<int, std::string>> temporaries;
+        for (const FileSetMember& m : set->members)
+            if (!m.temporary.empty()) temporaries.emplace_back(m.folder, m.temporary);
+        const std::vector<int> errors = RemoveTogether(temporaries);
+        for (size_t i = 0; i < temporaries.size(); ++i)
+            if (errors[i] != 0 && errors[i] != ENOENT) note(temporaries[i].first, temporaries[i].second, errors[i]);
         for (FileSetMember& m : set->members)
             if (!m.temporary.empty()) {
-                remove(m.folder, m.temporary, 0);
                 Forget(set, m.folder, m.temporary);
                 m.temporary.clear();
             }

@@ -15,6 +15,7 @@
 #include "host_access/host_utilities.h"
 #include "host_access/reporter.h"
 #include "host_access/work_stop.h"
+#include "platform/page_touch.h"
 #include "shell/host_export.h"
 #include "shell/result_at_size.h"
 #include "shell/invocation.h"
@@ -294,6 +295,8 @@ VORNESK_PLUGIN_EXPORT void PluginMain(int16_t selector, void* record, intptr_t* 
     InstallReporter(&kDialogReporter);
     // The curved-origami builders sit below the simplex: hand it to them.
     SetOrigamiHingeSearch(SimplexHingeSearch);
+    // Pages made present ahead of a large render stop with its work.
+    SetPrefaultStop(WorkStopAsked);
     *result = noErr;
     gResult = result;
     gDataHandle = data;

@@ -1,6 +1,7 @@
 #include "platform/page_touch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -43,10 +44,23 @@ void AdviseWholePages(void* bytes, size_t size, int advice) {
 }  // namespace
 #endif
 
+namespace {
+std::atomic<bool (*)()> gPrefaultStop{nullptr};
+// The bytes made present between two looks at the stop.
+constexpr size_t kPrefaultPiece = size_t{32} << 20;
+}  // namespace
+
+void SetPrefaultStop(bool (*stop)()) { gPrefaultStop.store(stop); }
+
 void PrefaultForWriting(void* bytes, size_t size) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // An older kernel refuses the request: the writes take the pages as before.
-    AdviseWholePages(bytes, size, MADV_POPULATE_WRITE);
+    auto* at = static_cast<uint8_t*>(bytes);
+    for (size_t done = 0; done < size; done += kPrefaultPiece) {
+        bool (*stop)() = gPrefaultStop.load();
+        if (done > 0 && stop && stop()) return;
+        AdviseWholePages(at + done, std::min(kPrefaultPiece, size - done), MADV_POPULATE_WRITE);
+    }
 #else
     (void)bytes, (void)size;
 #endif

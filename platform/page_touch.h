@@ -7,8 +7,15 @@
 #include <cstddef>
 
 // Makes the whole pages inside [bytes, bytes + size) present and writable,
-// as a first write would. Where the system cannot, nothing happens.
+// as a first write would. Where the system cannot, nothing happens. A large
+// block goes in pieces, between which the stop below is asked: once it
+// answers, the rest is left to the first writes (which take the pages as
+// before), since the system may take seconds to find huge pages.
 void PrefaultForWriting(void* bytes, size_t size);
+
+// The stop PrefaultForWriting asks between pieces (the work under way is to
+// end); null, the default, for none.
+void SetPrefaultStop(bool (*stop)());
 
 // Gives the whole pages inside [bytes, bytes + size) of a block mapped on
 // its own back to the system: they read as zeros afterwards and take memory

@@ -56,6 +56,44 @@ TEST(PictureBlock, HoldsEveryByteAskedForAndGoesBackWhole) {
     DisposePictureBlock(nullptr, size_t{9} << 20);
 }
 
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+// Pages made present ahead of the writes go in pieces of 32 MB, with the
+// work's stop asked between them: once it answers, the rest is left to the
+// writes, which still take their pages.
+int gStopLooks = 0;
+bool StopAtTheSecondLook() { return ++gStopLooks >= 2; }
+
+TEST(PictureBlock, PagesMadePresentAheadStopWithTheWork) {
+    const size_t piece = size_t{32} << 20, size = 4 * piece;
+    auto* block = static_cast<uint8_t*>(NewPictureBlock(size));
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(PictureBlockStartsZeroed(size));
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    auto resident = [&](size_t from, size_t bytes) {
+        std::vector<unsigned char> pages(bytes / page);
+        if (mincore(block + from, bytes, pages.data()) != 0) return size_t(0);
+        size_t n = 0;
+        for (unsigned char p : pages) n += p & 1;
+        return n * page;
+    };
+    gStopLooks = 0;
+    SetPrefaultStop(StopAtTheSecondLook);
+    PrefaultForWriting(block, size);
+    SetPrefaultStop(nullptr);
+    // Asked after the first and the second piece, which answered.
+    EXPECT_EQ(gStopLooks, 2);
+    if (resident(0, piece) == 0) {
+        DisposePictureBlock(block, size);
+        GTEST_SKIP() << "this system makes no page present ahead";
+    }
+    EXPECT_EQ(resident(0, 2 * piece), 2 * piece);
+    EXPECT_EQ(resident(2 * piece, 2 * piece), 0u);
+    block[size - 1] = 1;
+    EXPECT_EQ(block[size - 1], 1);
+    DisposePictureBlock(block, size);
+}
+#endif
+
 // A block said to start as zeros has none of its pages taken yet, and
 // reads as zeros: its owner may skip clearing it. A block from malloc may
 // hold old bytes and is not said to.

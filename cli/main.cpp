@@ -463,8 +463,14 @@ struct MemoryCheck {
         unexported.exportKind = RunExport::None;
         const double total = EstimateRun(s).Total(), alone = EstimateRun(own).Total();
         if (limit <= 0 || total <= limit) return true;
-        const std::string over = ", more than the " + MemoryInWords(limit) +
-                                 (givenLimit ? " --max-memory allows" : " this machine has available");
+        // The figure the run is refused for, beside the limit, in words that
+        // tell the two apart.
+        const auto over = [&](double need, std::string* needWords) {
+            const auto [needSaid, limitSaid] = MemoryInWordsApart(need, limit);
+            *needWords = needSaid;
+            return ", more than the " + limitSaid + (givenLimit ? " --max-memory allows" : " this machine has available");
+        };
+        std::string needWords;
         const std::string size = std::to_string(width) + " x " + std::to_string(height);
         const std::string resultSize = "--size " + std::to_string(s.resultWidth) + "x" + std::to_string(s.resultHeight);
         // What the settings ask beyond the picture: the result's size, the export.
@@ -481,20 +487,21 @@ struct MemoryCheck {
             // run reads it), else the run's beside it.
             const bool settingsChange = s.resultWidth > 0 || !exportName.empty();
             refusal = kExitUnreadableInput;
-            message = "its " + size + " picture would need about " + MemoryInWords(settingsChange ? alone : total);
+            const std::string past = over(settingsChange ? alone : total, &needWords);
+            message = "its " + size + " picture would need about " + needWords;
             // The run's own figure where the settings change it, larger or smaller.
             if (settingsChange && MemoryInWords(total) != MemoryInWords(alone))
                 message += " at its own size (" + MemoryInWords(total) + " with " +
                            (asked.empty() ? resultSize : asked) + ")";
-            message += over;
+            message += past;
             // A narrow picture is stored a tile wide.
             if (PyramidBytes(width, height, 1, true) > 2 * double(width) * double(height))
                 message += " (the plug-in keeps a picture in tiles 512 pixels wide)";
         } else {
             refusal = kExitBadArguments;
+            const std::string past = over(total, &needWords);
             message = (exportAdds && !sizeAdds ? exportName : resultSize + " of the " + size + " picture") +
-                      (exportAdds && sizeAdds ? " with " + exportName : "") + " would need about " +
-                      MemoryInWords(total) + over;
+                      (exportAdds && sizeAdds ? " with " + exportName : "") + " would need about " + needWords + past;
         }
         *why = message;
         return false;

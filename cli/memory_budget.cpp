@@ -257,3 +257,21 @@ std::string MemoryInWords(double bytes) {
     else std::snprintf(text, sizeof text, "%.0f bytes", std::max(0.0, bytes));
     return text;
 }
+
+std::pair<std::string, std::string> MemoryInWordsApart(double first, double second) {
+    std::pair<std::string, std::string> words{MemoryInWords(first), MemoryInWords(second)};
+    // Same words for different amounts: both in megabytes, then kilobytes,
+    // then bytes, the first unit in which they read apart.
+    const struct {
+        double unit;
+        const char* format;
+    } finer[] = {{1024.0 * 1024, "%.0f MB"}, {1024.0, "%.0f KB"}, {1.0, "%.0f bytes"}};
+    for (const auto& f : finer) {
+        if (words.first != words.second || first == second) break;
+        char a[48], b[48];
+        std::snprintf(a, sizeof a, f.format, first / f.unit);
+        std::snprintf(b, sizeof b, f.format, second / f.unit);
+        words = {a, b};
+    }
+    return words;
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // What the file written last holds beside the result.
 enum class ResultFile {
@@ -95,3 +96,8 @@ bool ParseMemorySize(const std::string& text, double* bytes);
 
 // "1.6 GB", "300 MB", "1 KB", "512 bytes"
 std::string MemoryInWords(double bytes);
+
+// Two amounts said side by side, the first and then the second, each in
+// words precise enough that amounts which differ do not read the same
+// (never "about 1.4 GB, more than the 1.4 GB allowed").
+std::pair<std::string, std::string> MemoryInWordsApart(double first, double second);

@@ -48,6 +48,22 @@ TEST(MemoryBudget, SizesInWords) {
         {1536, "1.5 KB"},           {512, "512 bytes"},             {2.5 * (1 << 20), "2.5 MB"},
         {3.0 * (1ull << 40), "3.0 TB"}};
     for (const auto& [bytes, text] : words) EXPECT_EQ(MemoryInWords(bytes), text) << bytes;
+    // A refusal says the figure it decided on beside the limit: amounts that
+    // differ never read the same, and ones that read apart keep their words.
+    const double mb = 1 << 20;
+    const struct {
+        double need, limit;
+        const char *needSaid, *limitSaid;
+    } apart[] = {{1473 * mb, 1460 * mb, "1473 MB", "1460 MB"},
+                 {1473 * mb, 1400 * mb, "1473 MB", "1400 MB"},
+                 {2 * 1024 * mb, 1024 * mb, "2.0 GB", "1.0 GB"},
+                 {300.4 * mb, 300.2 * mb, "307610 KB", "307405 KB"},
+                 {470 * mb, 400 * mb, "470 MB", "400 MB"}};
+    for (const auto& c : apart) {
+        const auto [need, limit] = MemoryInWordsApart(c.need, c.limit);
+        EXPECT_EQ(need, c.needSaid) << c.needSaid;
+        EXPECT_EQ(limit, c.limitSaid) << c.limitSaid;
+    }
 }
 
 // The 12000 x 12000 PNG that renders in 1.64 GB (its measured peak) is

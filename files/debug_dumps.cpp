@@ -1,12 +1,15 @@
 #include "files/debug_dumps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
+#include "common/byte_io.h"
 #include "files/export_entry.h"
 #include "files/file_layer.h"
 #include "files/file_names.h"
 #include "files/psd_export.h"
+#include "platform/appkit/image_data.h"
 #include "platform/workspace.h"
 #include "pyramid/level_copy.h"
 #include "pyramid/pixels.h"
@@ -94,4 +97,14 @@ int PSDHelp_stashFloatNormalizedCname_cname(const PyramidDescriptor* pyr, const 
 
 int stashFloatNormalizedCName(const PyramidDescriptor* pyr, const char* cname, const FloatPyrNormaliser& normalise) {
     return PSDHelp_stashFloatNormalizedCname_cname(pyr, cname, normalise);
+}
+
+int FileZerp_saveImage_asJpegWithName(const QImage& image, const std::string& path) {
+    const std::string jpeg = NSBitmapImageRep_JPEGRepresentation(image, 1.0);
+    if (jpeg.empty()) {
+        std::fprintf(stderr, "vornesk: %s was not written: the picture could not be encoded as JPEG\n", path.c_str());
+        return -1;
+    }
+    return FileZerp_WriteFileAtPath(path, "the JPEG picture",
+                                    [&](int fd) { return WriteBytes(fd, jpeg.data(), int64_t(jpeg.size())); });
 }

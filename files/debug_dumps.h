@@ -9,6 +9,12 @@
 #include <string>
 
 struct PyramidDescriptor;
+class QImage;
+
+// The picture as a JPEG of the finest compression (its alpha dropped),
+// written to the path whole or not at all. 0, or the failure (-1 when the
+// picture cannot be encoded).
+int FileZerp_saveImage_asJpegWithName(const QImage& image, const std::string& path);
 
 // The name with its extension replaced by "psd", on the desktop (made when
 // missing), written as a one-layer PSD with the keywords of export kind 0.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,167 @@ int64_t ReadUpTo(int fd, char* buffer, int64_t n) {
         got += r;
     }
     return got;
+}
+
+// ---- Picture headers -------------------------------------------------------
+// Each reader takes the file's first bytes (and the file, for the formats
+// whose size lies further in) and answers the size, or false.
+
+constexpr size_t kHeadBytes = 64;
+
+uint32_t Big16(const unsigned char* p) { return uint32_t(p[0]) << 8 | p[1]; }
+uint32_t Big32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Little16(const unsigned char* p) { return uint32_t(p[1]) << 8 | p[0]; }
+uint32_t Little32(const unsigned char* p) { return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
+
+// n bytes at offset, all of them or false.
+bool ReadAt(int fd, int64_t offset, unsigned char* buffer, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = pread(fd, buffer + got, n - got, off_t(offset + int64_t(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += size_t(r);
+    }
+    return true;
+}
+
+// Up to n bytes from the start, fewer at the file's end; how many.
+size_t ReadHead(int fd, unsigned char* buffer, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = pread(fd, buffer + got, n - got, off_t(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += size_t(r);
+    }
+    return got;
+}
+
+// A JPEG's frame header: the markers are walked by their lengths up to the
+// first start of frame (any of the SOFn but the DHT, JPG and DAC codes).
+bool JPEGSize(int fd, uint32_t* w, uint32_t* h) {
+    int64_t at = 2;
+    unsigned char m[9];
+    for (int markers = 0; markers < 100000; ++markers) {
+        if (!ReadAt(fd, at, m, 2)) return false;
+        if (m[0] != 0xFF) return false;
+        if (m[1] == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        const int code = m[1];
+        if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {  // no length
+            at += 2;
+            continue;
+        }
+        if (code == 0xD9 || code == 0xDA) return false;  // end, or scan data before any frame
+        if (!ReadAt(fd, at + 2, m + 2, 2)) return false;
+        const uint32_t length = Big16(m + 2);
+        if (length < 2) return false;
+        if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
+            if (length < 7 || !ReadAt(fd, at + 4, m + 4, 5)) return false;
+            *h = Big16(m + 5);
+            *w = Big16(m + 7);
+            return true;
+        }
+        at += 2 + int64_t(length);
+    }
+    return false;
+}
+
+// A TIFF's first directory: ImageWidth (256) and ImageLength (257), as
+// SHORT or LONG.
+bool TIFFSize(int fd, const unsigned char* head, uint32_t* w, uint32_t* h) {
+    const bool big = head[0] == 'M';
+    const auto u16 = [big](const unsigned char* p) { return big ? Big16(p) : Little16(p); };
+    const auto u32 = [big](const unsigned char* p) { return big ? Big32(p) : Little32(p); };
+    const int64_t directory = u32(head + 4);
+    unsigned char count[2];
+    if (directory < 8 || !ReadAt(fd, directory, count, 2)) return false;
+    bool haveW = false, haveH = false;
+    for (uint32_t i = 0, n = u16(count); i < n && !(haveW && haveH); ++i) {
+        unsigned char e[12];
+        if (!ReadAt(fd, directory + 2 + 12 * int64_t(i), e, 12)) return false;
+        const uint32_t tag = u16(e), type = u16(e + 2);
+        if (tag != 256 && tag != 257) continue;
+        const uint32_t value = type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : 0;
+        (tag == 256 ? *w : *h) = value;
+        (tag == 256 ? haveW : haveH) = type == 3 || type == 4;
+    }
+    return haveW && haveH;
+}
+
+// The portable maps: the magic, then width and height as decimal words,
+// comments (from '#' to the line's end) allowed between them; PAM gives
+// WIDTH and HEIGHT lines.
+bool PortableMapSize(int fd, uint32_t* w, uint32_t* h) {
+    unsigned char text[1024];
+    const size_t n = ReadHead(fd, text, sizeof text);
+    std::string header(reinterpret_cast<char*>(text), n);
+    if (header.compare(0, 2, "P7") == 0) {
+        const auto field = [&](const char* key, uint32_t* v) {
+            const size_t at = header.find(std::string("\n") + key + " ");
+            return at != std::string::npos && std::sscanf(header.c_str() + at + std::strlen(key) + 2, "%u", v) == 1;
+        };
+        return field("WIDTH", w) && field("HEIGHT", h);
+    }
+    size_t at = 2;
+    uint32_t values[2];
+    for (uint32_t& v : values) {
+        for (;;) {
+            while (at < n && std::strchr(" \t\r\n", header[at])) ++at;
+            if (at < n && header[at] == '#') {
+                while (at < n && header[at] != '\n') ++at;
+                continue;
+            }
+            break;
+        }
+        if (at >= n || header[at] < '0' || header[at] > '9') return false;
+        uint64_t value = 0;
+        while (at < n && header[at] >= '0' && header[at] <= '9' && value <= 0xFFFFFFFFu) value = value * 10 + uint64_t(header[at++] - '0');
+        if (value > 0xFFFFFFFFu) return false;
+        v = uint32_t(value);
+    }
+    *w = values[0];
+    *h = values[1];
+    return true;
+}
+
+bool PictureSize(int fd, uint32_t* w, uint32_t* h) {
+    unsigned char head[kHeadBytes] = {};
+    const size_t n = ReadHead(fd, head, kHeadBytes);
+    const auto is = [&](const char* magic, size_t length) { return n >= length && std::memcmp(head, magic, length) == 0; };
+    if (is("\x89PNG\r\n\x1a\n", 8) && n >= 24 && std::memcmp(head + 12, "IHDR", 4) == 0) {
+        *w = Big32(head + 16);
+        *h = Big32(head + 20);
+        return true;
+    }
+    if (is("\xff\xd8", 2)) return JPEGSize(fd, w, h);
+    if ((is("GIF87a", 6) || is("GIF89a", 6)) && n >= 10) {
+        *w = Little16(head + 6);
+        *h = Little16(head + 8);
+        return true;
+    }
+    if (is("BM", 2) && n >= 26) {
+        if (Little32(head + 14) == 12) {  // the old core header: 16-bit sizes
+            *w = Little16(head + 18);
+            *h = Little16(head + 20);
+        } else {
+            *w = Little32(head + 18);
+            const int32_t height = int32_t(Little32(head + 22));  // negative: rows top down
+            *h = height < 0 ? uint32_t(0) - uint32_t(height) : uint32_t(height);
+        }
+        return true;
+    }
+    if (is("8BPS", 4) && n >= 22) {
+        *h = Big32(head + 14);
+        *w = Big32(head + 18);
+        return true;
+    }
+    if ((is("II*\0", 4) || is("MM\0*", 4)) && n >= 8) return TIFFSize(fd, head, w, h);
+    if (n >= 2 && head[0] == 'P' && std::strchr("1234567Ff", head[1]) && head[1] != 0) return PortableMapSize(fd, w, h);
+    return false;
 }
 
 std::string MemoryDotFileName(int64_t n) { return "Vornesk 2 A memory dot " + std::to_string(n) + ".q2q"; }
@@ -166,6 +328,16 @@ bool FileZerp_pathisDirectory(const std::string& path) {
 
 std::string FileZerp_PathUpToFinalDirectory(const std::string& path) {
     return FileZerp_pathisDirectory(path) ? path : FileZerp_getParentPathOf(path);
+}
+
+std::pair<double, double> FileZerp_GrabImageFilesDimensions(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {0, 0};
+    uint32_t w = 0, h = 0;
+    const bool known = PictureSize(fd, &w, &h);
+    close(fd);
+    if (!known) return {0, 0};
+    return {double(w), double(h)};
 }
 
 bool FileZerp_readStringFromPath(const std::string& path, std::string* text) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 struct Data;
 
@@ -67,6 +68,11 @@ bool FileZerp_pathisDirectory(const std::string& path);
 
 // The path when it is a folder, else its parent.
 std::string FileZerp_PathUpToFinalDirectory(const std::string& path);
+// The pixels wide and high of the first picture the file holds, read from
+// its header alone: PNG, JPEG, GIF, BMP, PSD and PSB, TIFF (its first
+// directory) and the portable maps (PBM, PGM, PPM, PAM, PFM). (0, 0) for a
+// file that cannot be read or holds no picture of these kinds.
+std::pair<double, double> FileZerp_GrabImageFilesDimensions(const std::string& path);
 // The file's text, or false when it cannot be read.
 bool FileZerp_readStringFromPath(const std::string& path, std::string* text);
 // Writes the text whole or not at all; 0 or the failure.

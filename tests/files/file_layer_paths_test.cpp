@@ -3,9 +3,12 @@
 // of a file not found, and names made fit for a page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "files/file_layer.h"
 #include "files/file_names.h"
@@ -87,4 +90,57 @@ TEST(FileLayerPaths, NamesForPages) {
     EXPECT_EQ(s, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
 
+// The size of a file's first picture, from its header, for pictures that
+// ImageMagick writes in each kind (its own identify agrees on the same
+// files); what holds no picture, or is cut short, is (0, 0).
+TEST(FileLayerPaths, PictureSizesFromTheirHeaders) {
+    Folder folder;
+    const fs::path root(folder.path);
+    const struct {
+        const char* name;
+        const char* made;  // ImageMagick's arguments before the file name
+        double w, h;
+    } kinds[] = {
+        {"a.png", "-size 37x23 gradient:red-blue", 37, 23},
+        {"a.jpg", "-size 41x19 plasma:fractal -seed 3", 41, 19},
+        {"p.jpg", "-size 300x7 gradient: -interlace JPEG -comment big", 300, 7},
+        {"a.gif", "-size 13x70 gradient:", 13, 70},
+        {"a.bmp", "-size 33x17 gradient: -flip", 33, 17},
+        {"bmp3:old.bmp", "-size 21x9 gradient:", 21, 9},
+        {"a.psd", "-size 300x2 xc:gray", 300, 2},
+        {"a.tif", "-size 29x31 gradient: -endian LSB", 29, 31},
+        {"m.tif", "-size 45x12 gradient: -endian MSB -depth 16", 45, 12},
+        // A two-page TIFF: the first page's size.
+        {"two.tif", "-size 8x9 xc:red -size 100x200 xc:blue", 8, 9},
+        {"a.pgm", "-size 17x5 gradient: -compress none", 17, 5},
+        {"a.ppm", "-size 66x3 gradient:", 66, 3},
+        {"a.pam", "-size 5x66 gradient:", 5, 66},
+        {"a.pfm", "-size 12x4 gradient:", 12, 4},
+    };
+    for (const auto& k : kinds) {
+        std::string name = k.name;
+        const std::string file = name.substr(name.find(':') + 1);
+        const std::string command =
+            "convert " + std::string(k.made) + " '" + (std::strchr(k.name, ':') ? name.substr(0, name.find(':') + 1) : "") +
+            (root / file).string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const auto [w, h] = FileZerp_GrabImageFilesDimensions((root / file).string());
+        EXPECT_EQ(w, k.w) << k.name;
+        EXPECT_EQ(h, k.h) << k.name;
+    }
+    // A portable map with comments between its numbers.
+    std::ofstream(root / "c.pgm") << "P2\n# made by hand\n 7 # wide\n# and\n3\n255\n";
+    EXPECT_EQ(FileZerp_GrabImageFilesDimensions((root / "c.pgm").string()), std::make_pair(7.0, 3.0));
+    // No picture: missing, empty, text, a folder, a PNG cut inside its
+    // header, a JPEG whose frame header is past its end.
+    std::ofstream(root / "empty.png");
+    std::ofstream(root / "text.png") << "not a picture at all";
+    std::ofstream(root / "cut.png", std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0", 18);
+    std::ofstream(root / "cut.jpg", std::ios::binary) << std::string("\xff\xd8\xff\xe0\x7f\xff", 6);
+    std::ofstream(root / "loop.jpg", std::ios::binary) << std::string("\xff\xd8\xff\xe0\x00\x00", 6);
+    for (const char* none : {"missing.png", "empty.png", "text.png", "cut.png", "cut.jpg", "loop.jpg", "."})
+        EXPECT_EQ(FileZerp_GrabImageFilesDimensions((root / none).string()), std::make_pair(0.0, 0.0)) << none;
+}
+
 }  // namespace
+

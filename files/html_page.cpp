@@ -11,7 +11,9 @@
 
 #include "common/byte_io.h"
 #include "common/strings.h"
+#include "files/file_layer.h"
 #include "files/file_names.h"
+#include "files/file_set.h"
 #include "files/iptc.h"
 
 namespace {
@@ -430,4 +432,34 @@ std::string HTMLCocoa_relative_pagepathForMode(int64_t mode, int64_t option) {
     char name[64];
     std::snprintf(name, sizeof name, "big-gallery-%03lld%s.html", (long long)mode, option == 1 ? "worldmap" : "");
     return name;
+}
+
+int16_t HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_error(
+    const std::string& pagePath, const std::string& extraPath, HTMLStatus* page, int64_t kind, int64_t columns,
+    int16_t* error, FileSet* set) {
+    const auto answer = [error](int16_t e) {
+        if (error) *error = e;
+        return e;
+    };
+    if (!page || pagePath.empty()) return answer(kFileFailed);
+    const std::string imageFolder = FileZerp_getParentPathOf(pagePath) + "/" + kWebImagesFolderName;
+    if (set) {
+        if (!MakeFileSetFolder(set, imageFolder) || !CheckFileSetTargets(set, {pagePath})) return answer(kFileFailed);
+    } else {
+        const bool folderWasThere = FileZerp_pathisDirectory(imageFolder);
+        if (!FileZerp_createDirectoryAtPath(imageFolder)) return answer(kFileFailed);
+        int16_t opened = 0;
+        const int fd = FileZerp_OpenAFilePath(pagePath, 1, 0, &opened);
+        if (fd < 0) {
+            // A page that does not open leaves no image folder of its own.
+            if (!folderWasThere) rmdir(imageFolder.c_str());
+            return answer(opened ? opened : kFileFailed);
+        }
+        page->fd = fd;
+    }
+    page->imageFolder = imageFolder;
+    page->imageFolderName = kWebImagesFolderName;
+    page->extraPath = extraPath;
+    OpenAndStartWebPageCore(page, kind, columns);
+    return answer(0);
 }

@@ -129,6 +129,22 @@ std::string gtm_stringByEscapingForAsciiHTML(std::string_view text);
 // 65,536..1,114,111, surrogates excepted) back to characters; the rest stays.
 std::string gtm_stringByUnescapingFromHTML(std::string_view text);
 
+struct FileSet;
+// Starts a gallery page at pagePath: makes the image folder "web_images"
+// beside it, puts its path, its name and extraPath (the folder the page
+// shows, or empty) into the page and starts the page of kind with columns
+// (OpenAndStartWebPageCore). With a set, the folder is one of the set's
+// (removed again when the set fails) and the page is to be written as a
+// member of the set when it is finished; without one, the page file is
+// opened for writing into page->fd, for FinishAndCloseWebPage. 0, or
+// kFileFailed (in *error too, when given) when the folder cannot be made or
+// the page cannot be written at pagePath (a folder or a write-protected file
+// stands there): the page is not started then, and with a set the set has
+// failed and says why.
+int16_t HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_error(
+    const std::string& pagePath, const std::string& extraPath, HTMLStatus* page, int64_t kind, int64_t columns,
+    int16_t* error, FileSet* set = nullptr);
+
 struct TIPTCThing;
 // The keywords of an IPTC block, each escaped for HTML, joined by " U+2219 "
 // (joining 1), "," (joining 0) or nothing (any other); "" without keywords.

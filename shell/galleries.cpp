@@ -150,31 +150,36 @@ std::vector<std::string> SortedEntries(const std::string& folder) {
     return names;
 }
 
-// One preset's cell: the file read for its preview, the preview as its
-// thumbnail.
-void PresetCell(FileSet* set, HTMLStatus* page, const std::string& folder, const std::string& name,
-                const std::string& image, const Parameters& settings) {
-    PyramidDescriptor* preview = &gData->previewPyramid;
-    int16_t error = 0;
-    const int fd = FileZerp_OpenAFilePath(folder + "/" + name, 0, 0, &error);
-    uint8_t found = 0;
-    if (preview->tiles) PaintGreyRamp(preview);
-    Parameters file = settings;
-    const bool read = fd >= 0 && ReadSettingsFileInto(gData, fd, &file, 1, &found) == 0;
-    // A preset that cannot be read keeps its caption, and the user is told why.
-    if (!read)
-        std::fprintf(stderr, "Vornesk 2: %s: %s\n", (folder + "/" + name).c_str(),
-                     fd < 0 ? "the settings file could not be opened" : LastSettingsFileError());
-    int result = -1;
-    if (read && preview->tiles)
-        result = WriteFileSetMember(
-            set, page->imageFolder + "/" + image + ".jpg", "the thumbnail",
-            [&](int out) { return TagAndWritePyr(preview, out, kExportGalleryImage, true, kThumbnailQuality); },
-            nullptr, true);
-    if (result == 0)
-        StartCell((image + ".jpg").c_str(), name.c_str(), page, kPresetSide, kPresetSide, ".jpg", nullptr);
-    else StartCell(nullptr, name.c_str(), page, 0, 0, nullptr, nullptr);
-    ConcludeCell(page);
+// Keeps the preview image for the end of a gallery, whose cells may paint
+// into it; a presets page without a preview image gets one, let go at its
+// end.
+struct KeptPreview {
+    Data* data = nullptr;
+    PyramidDescriptor saved{};
+    bool had = false, made = false;
+};
+
+void KeepPreview(KeptPreview* kept, Data* data, bool makeOne) {
+    kept->data = data;
+    PyramidDescriptor* preview = &data->previewPyramid;
+    if (makeOne && !preview->tiles) {
+        InitPyramidProcs(preview, GetBufferProcs());
+        kept->made = TryToAllocatePyramid_2006(preview, kPreviewPyramidSide, kPreviewPyramidSide, kPyrColour8, 0, 0) == 1;
+    }
+    kept->had = preview->tiles != nullptr && !kept->made;
+    if (kept->had) {
+        InitPyramidProcs_from_another_pyr(&kept->saved, preview);
+        if (TryToAllocatePyramid_2006(&kept->saved, preview->width[0], preview->height[0], preview->kind, 0, 0) == 1)
+            CopyPyrAToB(preview, &kept->saved);
+    }
+}
+
+void GiveBackPreview(KeptPreview* kept) {
+    if (kept->had) {
+        if (kept->saved.tiles) CopyPyrAToB(&kept->saved, &kept->data->previewPyramid);
+        DisposePyramidData(&kept->saved);
+    }
+    if (kept->made) DisposePyramidData(&kept->data->previewPyramid);
 }
 
 }  // namespace
@@ -188,110 +193,239 @@ const char* GalleryPageName(GalleryKind kind) {
     }
 }
 
-int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::string& folder, int64_t firstMode,
-                 int64_t lastMode, ExportFailure* failure) {
-    if (!gParams || !gData) return kFileFailed;
-    const std::string imageFolder = FileZerp_getParentPathOf(pagePath) + "/" + kWebImagesFolderName;
+struct GalleryRun {
+    Data* data = nullptr;
     // The page, its pictures and its solids' files are one set: they stand
     // together or, at the first write the system refuses, none does, and
     // the picture folder goes again when the gallery made it.
     FileSet set;
-    StartFileSet(&set, pagePath);
-    MakeFileSetFolder(&set, imageFolder);
+    Parameters settings{};        // as they were: each cell works on its own copy
+    std::set<std::string> taken;  // the preset thumbnails' names given so far
+};
+
+namespace {
+
+bool Going(const GalleryRun& run) { return run.set.result == 0 && !run.set.cancelled && !WorkStopAsked(); }
+
+// Writes the page as the last member of the gallery's set and places the
+// set: 0, or the failure, said in *failure.
+int FinishGallery(GalleryRun* run, HTMLStatus* page, const std::string& pagePath, ExportFailure* failure) {
+    FileSet& set = run->set;
+    WriteFileSetMember(&set, pagePath, "the gallery", [&](int fd) {
+        page->fd = fd;
+        return FinishAndCloseWebPage(page);
+    });
+    FinishFileSet(&set, WorkStopAsked);
+    if (set.result == 0 && !set.cancelled) return 0;
+    if (failure) {
+        failure->file = set.failedFile;
+        failure->reason = set.cancelled ? "the gallery was cancelled" : set.reason;
+        failure->writeFailed = set.writeFailed;
+    }
+    return set.cancelled ? int(kPSDExportCancelled) : set.writeFailed ? int(kPSDExportWriteFailed) : set.result;
+}
+
+// The stem of a preset's thumbnail: its name cleaned, cut to a length a
+// file name can hold, and numbered when an earlier cell has it (é and è
+// both clean to "_").
+std::string PresetImageStem(const std::string& name, std::set<std::string>* taken) {
+    const std::string cleaned = CleanedImageName(name).substr(0, kPresetImageStemBytes);
+    std::string image = cleaned;
+    if (taken)
+        for (int n = 2; !taken->insert(image).second; ++n) image = cleaned + " " + std::to_string(n);
+    return image;
+}
+
+// A preset's cell, its thumbnail the preview image when `thumbnail`.
+void EmitPresetCell(const std::string& file, HTMLStatus* page, GalleryRun* run, bool thumbnail) {
+    Data* data = run ? run->data : gData;
+    const std::string name = file.substr(file.rfind('/') + 1);
+    const std::string image = PresetImageStem(name, run ? &run->taken : nullptr);
+    page->cellFlag = 0;
+    PyramidDescriptor* preview = data ? &data->previewPyramid : nullptr;
+    int result = -1;
+    if (thumbnail && preview && preview->tiles) {
+        const std::string target = page->imageFolder + "/" + image + ".jpg";
+        const auto write = [&](int out) {
+            return TagAndWritePyr(preview, out, kExportGalleryImage, true, kThumbnailQuality);
+        };
+        result = run ? WriteFileSetMember(&run->set, target, "the thumbnail", write, nullptr, true)
+                     : FileZerp_WriteFileAtPath(target, "the thumbnail", write);
+    }
+    if (result == 0)
+        StartCell((image + ".jpg").c_str(), name.c_str(), page, kPresetSide, kPresetSide, ".jpg", nullptr);
+    else StartCell(nullptr, name.c_str(), page, 0, 0, nullptr, nullptr);
+    // The row of names under the pictures stays out of a presets page.
+    StashName(" ", page);
+    StashName(" ", page);
+    page->nameRowFlag = 0;
+    ConcludeCell(page);
+}
+
+}  // namespace
+
+int HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_option(const std::string& pagePath,
+                                                                                   int64_t mode, int64_t,
+                                                                                   int64_t firstMode,
+                                                                                   int64_t lastMode,
+                                                                                   ExportFailure* failure) {
+    if (!gParams || !gData) return kFileFailed;
+    if (mode != kGalleryOutputModes && mode != kGalleryMemoryDots && mode != kGalleryPolyhedra) return kFileFailed;
+    GalleryRun run;
+    run.data = gData;
+    StartFileSet(&run.set, pagePath);
+    HTMLStatus page;
+    int16_t error = 0;
+    HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_error(
+        pagePath, "", &page, mode, mode == kGalleryMemoryDots ? 4 : 3, &error, &run.set);
+    if (mode == kGalleryPolyhedra) page.captionFontSize = 2;
     // Each cell works on its own copy of the settings; the preview comes
     // back as it was, whatever the cells painted into it.
-    const Parameters settings = *gParams;
-    PyramidDescriptor savedPreview{};
-    // The presets page paints each preset's preview; without a preview image
-    // yet, one is made for the page and let go afterwards.
-    bool madePreview = false;
-    if (kind == kGalleryPresets && !gData->previewPyramid.tiles) {
-        InitPyramidProcs(&gData->previewPyramid, GetBufferProcs());
-        madePreview = TryToAllocatePyramid_2006(&gData->previewPyramid, kPreviewPyramidSide, kPreviewPyramidSide,
-                                                kPyrColour8, 0, 0) == 1;
-    }
-    const bool havePreview = gData->previewPyramid.tiles != nullptr && !madePreview;
-    if (havePreview) {
-        InitPyramidProcs_from_another_pyr(&savedPreview, &gData->previewPyramid);
-        if (TryToAllocatePyramid_2006(&savedPreview, gData->previewPyramid.width[0], gData->previewPyramid.height[0],
-                                      gData->previewPyramid.kind, 0, 0) == 1)
-            CopyPyrAToB(&gData->previewPyramid, &savedPreview);
-    }
-    HTMLStatus page;
-    page.imageFolder = imageFolder;
-    if (kind == kGalleryPresets) page.extraPath = folder;
-    const int64_t columns = kind == kGalleryPresets ? 5 : kind == kGalleryMemoryDots ? 4 : 3;
-    OpenAndStartWebPageCore(&page, kind, columns);
-    if (kind == kGalleryPolyhedra) page.captionFontSize = 2;
+    run.settings = *gParams;
+    const Parameters& settings = run.settings;
+    KeptPreview kept;
+    KeepPreview(&kept, gData, false);
 
     std::vector<Cell> cells;
     firstMode = std::max<int64_t>(firstMode, 1);
-    if (kind == kGalleryOutputModes || kind == kGalleryPolyhedra) {
+    if (error == 0 && (mode == kGalleryOutputModes || mode == kGalleryPolyhedra)) {
         for (int64_t m : ChoosableOutputModes())
-            if (m >= firstMode && m <= lastMode && (kind == kGalleryOutputModes || IsExportablePolyhedron(m)))
+            if (m >= firstMode && m <= lastMode && (mode == kGalleryOutputModes || IsExportablePolyhedron(m)))
                 cells.push_back({OutputModeCaption(m), m, {}});
-    } else if (kind == kGalleryMemoryDots) {
+    } else if (error == 0) {
         for (int64_t dot = 0; dot < 25; ++dot)
             if (FileZerp_fileExistsAtPath(FileZerp_Get2019MemoryDotsFilePathForIndex(dot)))
                 cells.push_back({"dot " + std::to_string(dot + 1), dot, {}});
     }
     NameCellFiles(&cells);
-    std::vector<std::string> presets;
-    if (kind == kGalleryPresets)
-        for (const std::string& name : SortedEntries(folder))
-            if (FileZerp_file_hasExtension(name, "q2q")) presets.push_back(name);
-    // Preset names that clean alike (é and è both give "_") get a number.
-    std::vector<std::string> presetImages;
-    std::set<std::string> taken;
-    for (const std::string& name : presets) {
-        std::string image = CleanedImageName(name);
-        for (int n = 2; !taken.insert(image).second; ++n) image = CleanedImageName(name) + " " + std::to_string(n);
-        presetImages.push_back(image);
-    }
-    const int64_t total = int64_t(cells.size() + presets.size());
+    const int64_t total = int64_t(cells.size());
     int64_t done = 0;
-    const auto going = [&set] { return set.result == 0 && !set.cancelled && !WorkStopAsked(); };
-    for (size_t i = 0; i < cells.size() && going(); ++i) {
+    for (size_t i = 0; i < cells.size() && Going(run); ++i) {
         const Cell& cell = cells[i];
         const ProgressStep outer = EnterProgressStep(gData, done, total);
         UpdateProgress_qev(0, int32_t(done++), int32_t(total));
-        if (kind == kGalleryPolyhedra) {
-            SolidCell(&set, &page, cell, settings);
-        } else if (kind == kGalleryMemoryDots) {
+        if (mode == kGalleryPolyhedra) {
+            SolidCell(&run.set, &page, cell, settings);
+        } else if (mode == kGalleryMemoryDots) {
             Parameters dot = settings;
             const bool read = FileZerp_readMemoryDotInto(cell.index, &dot) == 0;
-            ThumbnailCell(&set, &page, cell, read ? &dot : nullptr, "the memory dot's settings could not be read",
-                          true);
+            ThumbnailCell(&run.set, &page, cell, read ? &dot : nullptr,
+                          "the memory dot's settings could not be read", true);
         } else {
-            const Parameters mode = ModeCellSettings(settings, cell.index);
-            ThumbnailCell(&set, &page, cell, &mode, nullptr, OutputModeRendersWith(settings, cell.index));
+            const Parameters one = ModeCellSettings(settings, cell.index);
+            ThumbnailCell(&run.set, &page, cell, &one, nullptr, OutputModeRendersWith(settings, cell.index));
         }
         LeaveProgressStep(gData, outer);
     }
-    for (size_t i = 0; i < presets.size() && going(); ++i) {
-        UpdateProgress_qev(0, int32_t(done++), int32_t(total));
-        PresetCell(&set, &page, folder, presets[i], presetImages[i], settings);
-    }
-    WriteFileSetMember(&set, pagePath, "the gallery", [&](int fd) {
-        page.fd = fd;
-        return FinishAndCloseWebPage(&page);
-    });
-    FinishFileSet(&set, WorkStopAsked);
-    int result = 0;
-    if (set.result != 0 || set.cancelled) {
-        result = set.cancelled ? kPSDExportCancelled : set.writeFailed ? int(kPSDExportWriteFailed) : set.result;
-        if (failure) {
-            failure->file = set.failedFile;
-            failure->reason = set.cancelled ? "the gallery was cancelled" : set.reason;
-            failure->writeFailed = set.writeFailed;
-        }
-    }
-    if (havePreview) {
-        if (savedPreview.tiles) CopyPyrAToB(&savedPreview, &gData->previewPyramid);
-        DisposePyramidData(&savedPreview);
-    }
-    if (madePreview) DisposePyramidData(&gData->previewPyramid);
+    const int result = FinishGallery(&run, &page, pagePath, failure);
+    GiveBackPreview(&kept);
     return result;
+}
+
+int HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mode(Data* data,
+                                                                                  const std::string& pagePath,
+                                                                                  const std::string& folder,
+                                                                                  int64_t kind,
+                                                                                  ExportFailure* failure) {
+    if (!gParams || !data) return kFileFailed;
+    if (folder.empty()) return 0;
+    GalleryRun run;
+    run.data = data;
+    StartFileSet(&run.set, pagePath);
+    HTMLStatus page;
+    int16_t error = 0;
+    HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_error(pagePath, folder, &page, kind, 5,
+                                                                                  &error, &run.set);
+    run.settings = *gParams;
+    // Each preset paints its preview into the preview image: it comes back
+    // as it was (or, without one yet, one is made for the page).
+    KeptPreview kept;
+    KeepPreview(&kept, data, true);
+    const std::vector<std::string> entries = error == 0 ? SortedEntries(folder) : std::vector<std::string>();
+    const int64_t total = std::count_if(entries.begin(), entries.end(),
+                                        [](const std::string& name) { return FileZerp_file_hasExtension(name, "q2q"); });
+    int64_t done = 0;
+    for (size_t i = 0; i < entries.size() && Going(run); ++i) {
+        if (FileZerp_file_hasExtension(entries[i], "q2q")) UpdateProgress_qev(0, int32_t(done++), int32_t(total));
+        HTMLCocoa_iterationHeartWithPresetFile_andPage(folder + "/" + entries[i], &page, &run);
+    }
+    const int result = FinishGallery(&run, &page, pagePath, failure);
+    GiveBackPreview(&kept);
+    return result;
+}
+
+bool HTMLCocoa_iterationHeartWithPresetFile_andPage(const std::string& file, HTMLStatus* page, GalleryRun* run) {
+    if (!page || page->kind != kPagePresets || !FileZerp_file_hasExtension(file, "q2q")) return false;
+    Data* data = run ? run->data : gData;
+    if (!data || !gParams) return false;
+    PyramidDescriptor* preview = &data->previewPyramid;
+    int16_t error = 0;
+    const int fd = FileZerp_OpenAFilePath(file, 0, 0, &error);
+    uint8_t found = 0;
+    if (preview->tiles) PaintGreyRamp(preview);
+    Parameters settings = run ? run->settings : *gParams;
+    const bool read = fd >= 0 && ReadSettingsFileInto(data, fd, &settings, 1, &found) == 0;
+    // A preset that cannot be read keeps its caption, and the user is told why.
+    if (!read)
+        std::fprintf(stderr, "Vornesk 2: %s: %s\n", file.c_str(),
+                     fd < 0 ? "the settings file could not be opened" : LastSettingsFileError());
+    EmitPresetCell(file, page, run, read);
+    return true;
+}
+
+void HTMLCocoa_emit_Generic_web_page_itemWithPresetFile_andPage(const std::string& file, HTMLStatus* page,
+                                                                GalleryRun* run) {
+    if (page) EmitPresetCell(file, page, run, true);
+}
+
+int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::string& folder, int64_t firstMode,
+                 int64_t lastMode, ExportFailure* failure) {
+    if (kind == kGalleryPresets)
+        return HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mode(gData, pagePath, folder,
+                                                                                             kPagePresets, failure);
+    return HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_option(pagePath, kind, 0,
+                                                                                          firstMode, lastMode, failure);
+}
+
+int HTMLCocoa_write_polyhedron_psd_image_folder_path(int64_t mode, const std::string& folder,
+                                                     ExportFailure* failure) {
+    if (!gParams || !gData || !gData->storage) return kFileFailed;
+    if (!IsExportablePolyhedron(mode) || !OutputModeIsRenderable(mode)) return kExportNoSolid;
+    Parameters net = *gParams;
+    net.outputMode = int32_t(mode);
+    net.exportPurpose = kExportFaces;
+    net.export_pixels = kNetPixels;
+    // The pieces are counted first, for the file's name.
+    PSDdoc doc;
+    GrabPSDMetrics(gData, net, &doc);
+    if (doc.layerCount <= 0) return kExportNoSolid;
+    const std::string name = CleanedImageName(OutputModeCaption(mode).substr(0, 255) + ".x") + ", " +
+                             std::to_string(doc.layerCount) + ".psd";
+    FileSet set;
+    StartFileSet(&set, folder + "/" + name);
+    bool cancel = false;
+    // A solid whose net fails to render is answered as such; the run's
+    // result stays as it was, for the nets after it.
+    const int16_t runResult = HostResult(), runDiagnostic = diagnosticResult;
+    ExportFailure failed;
+    const int r = FileZerp_WriteImageFileWithGlobals(gData, net, folder + "/" + name, &cancel, kImageFormatPSD,
+                                                     CatalogueExportHooks(), &failed, &set);
+    if (HostResult() != runResult) SetHostResult(runResult, runDiagnostic);
+    FinishFileSet(&set, WorkStopAsked);
+    // The export kind and size are left as the nets' pages, as the dialog's
+    // faces export leaves them.
+    gParams->exportPurpose = kExportFaces;
+    gParams->export_pixels = kNetPixels;
+    if (set.cancelled) {
+        if (failure) *failure = ExportFailure{set.failedFile, "the export was cancelled", false};
+        return kPSDExportCancelled;
+    }
+    if (set.result != 0) {
+        if (failure) *failure = ExportFailure{set.failedFile, set.reason, set.writeFailed};
+        return set.writeFailed ? int(kPSDExportWriteFailed) : set.result;
+    }
+    if (r != 0 && failure) *failure = failed;
+    return r;
 }
 
 int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, int64_t lastMode,
@@ -305,11 +439,6 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
     // the nets placed before it stay (hours of nets are not thrown away,
     // nor held as temporaries until the last).
     int result = 0;
-    const auto fail = [&](int r, const ExportFailure& why) {
-        if (result != 0) return;
-        result = r;
-        if (failure) *failure = why;
-    };
     for (int64_t m : ChoosableOutputModes()) {
         if (m < firstMode || m > lastMode) continue;
         if (WorkStopAsked()) {
@@ -321,43 +450,50 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
         if (m == kModeGeodesicFirst + 16 || m == kModeGeodesicFirst + 17 || !IsExportablePolyhedron(m) ||
             !OutputModeIsRenderable(m))
             continue;
-        Parameters net = *gParams;
-        net.outputMode = int32_t(m);
-        net.exportPurpose = kExportFaces;
-        net.export_pixels = kNetPixels;
-        // The pieces are counted first, for the file's name.
-        PSDdoc doc;
-        GrabPSDMetrics(gData, net, &doc);
-        if (doc.layerCount <= 0) continue;
-        const std::string name = CleanedImageName(OutputModeCaption(m).substr(0, 255) + ".x") + ", " +
-                                 std::to_string(doc.layerCount) + ".psd";
-        FileSet set;
-        StartFileSet(&set, folder + "/" + name);
-        bool cancel = false;
         // A solid whose net fails to render is left out, which the answer
         // reports; the next solids are still written.
-        const int16_t runResult = HostResult(), runDiagnostic = diagnosticResult;
         const ProgressStep outer = EnterProgressStep(gData, m - firstMode, lastMode - firstMode + 1);
         ExportFailure failed;
-        const int r = FileZerp_WriteImageFileWithGlobals(gData, net, folder + "/" + name, &cancel, kImageFormatPSD,
-                                                         CatalogueExportHooks(), &failed, &set);
+        const int r = HTMLCocoa_write_polyhedron_psd_image_folder_path(m, folder, &failed);
         LeaveProgressStep(gData, outer);
-        if (HostResult() != runResult) SetHostResult(runResult, runDiagnostic);
-        FinishFileSet(&set, WorkStopAsked);
-        if (set.cancelled) {
-            result = kPSDExportCancelled;
-            if (failure) *failure = ExportFailure{set.failedFile, "the export was cancelled", false};
+        if (r == kExportNoSolid || r == 0) continue;
+        if (r == kPSDExportCancelled) {
+            result = r;
+            if (failure) *failure = failed;
             break;
         }
-        if (set.result != 0)
-            fail(set.writeFailed ? int(kPSDExportWriteFailed) : set.result,
-                 ExportFailure{set.failedFile, set.reason, set.writeFailed});
-        else if (r != 0)
-            fail(r, failed);
+        if (result == 0) {
+            result = r;
+            if (failure) *failure = failed;
+        }
     }
     // The export kind and size are left as the nets' pages, as the dialog's
     // faces export leaves them.
     gParams->exportPurpose = kExportFaces;
     gParams->export_pixels = kNetPixels;
     return result;
+}
+
+int HTMLCocoa_IterateAndWrite_all_exportable_polyhedra_at_folder_path_option(const std::string& folder, int64_t,
+                                                                            int64_t firstMode, int64_t lastMode,
+                                                                            ExportFailure* failure) {
+    return WriteAllExportablePolyhedra(folder + "/exportable polyhedra", firstMode, lastMode, failure);
+}
+
+bool HTMLCocoa_IterateAndWrite_giant_gallery_at_folder_path_usingTemplate_option(const std::string& folder,
+                                                                                const std::string& templatePath,
+                                                                                int64_t option) {
+    const std::string images = folder + "/bigimages";
+    if (!FileZerp_createDirectoryAtPath(images)) return false;
+    for (int64_t mode = 1; mode <= kGalleryLastMode; ++mode)
+        HTMLCocoa_createGiantGalleryPageForMode_inFolder_andImageFolder_usingTemplate_option(mode, folder, images,
+                                                                                            templatePath, option);
+    return true;
+}
+
+void HTMLCocoa_createGiantGalleryPageForMode_inFolder_andImageFolder_usingTemplate_option(int64_t,
+                                                                                        const std::string&,
+                                                                                        const std::string&,
+                                                                                        const std::string&, int64_t) {
+    // The large gallery's pages are not made: its folders are all it leaves.
 }

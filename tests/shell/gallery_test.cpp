@@ -1,5 +1,8 @@
 // Galleries in the plug-in: thumbnails' sizes, skipped dots, preset pages,
-// and the settings as they were afterwards.
+// and the settings as they were afterwards; the galleries' operations one by
+// one (opening a page, the entries of a presets page, the mode pages, a net
+// at a time, the large gallery's folders). Pages are read back with tidy,
+// pictures with ImageMagick and nets with psd-tools.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,17 +16,22 @@
 
 #include "files/export_entry.h"
 #include "files/file_layer.h"
+#include "files/file_set.h"
 #include "files/html_page.h"
 #include "files/iptc.h"
 #include "files/psd_export.h"
+#include "host_access/FilterBigDocument.h"
 #include "host_access/reporter.h"
 #include "host_access/work_stop.h"
 #include "polyhedra/polyhedron_params.h"
-#include "shell/mode_catalogue.h"
-#include "tests/files/psd_test_support.h"
+#include "pyramid/pyramid.h"
+#include "records/data.h"
+#include "records/output_modes.h"
 #include "shell/galleries.h"
+#include "shell/mode_catalogue.h"
 #include "shell/settings_files.h"
 #include "tests/files/export_rig.h"
+#include "tests/files/psd_test_support.h"
 #include "tests/shell/plugin_fixture.h"
 
 namespace {
@@ -299,6 +307,280 @@ TEST(Gallery, PolyhedraPageAndNets) {
     EXPECT_EQ(rig.params->exportPurpose, kExportFaces);
     EXPECT_EQ(rig.params->export_pixels, 300);
     EXPECT_EQ(rig.params->outputMode, 16);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// tidy finds no fault in the page (when tidy is there).
+void ExpectTidy(const std::string& page) {
+    if (system("tidy -v >/dev/null 2>&1") != 0) return;
+    EXPECT_NE(system(("tidy -q -e '" + page + "' 2>&1 | grep -v summary | grep -q .").c_str()), 0) << page;
+}
+
+// Width and height of a picture, as ImageMagick reads it.
+std::pair<int, int> PictureSize(const std::string& path) {
+    int w = 0, h = 0;
+    const std::string size = psdtest::Shell("identify -format '%w %h' '" + path + "'");
+    std::sscanf(size.c_str(), "%d %d", &w, &h);
+    return {w, h};
+}
+
+// A page opens beside its image folder: on its own with the page file open
+// for writing, within a set with the folder as the set's; a page where a
+// folder stands, or in a folder that is not there, does not open.
+TEST(GalleryOperations, OpeningAPage) {
+    const SupportFolder support;
+    {
+        HTMLStatus page;
+        int16_t error = 7;
+        const std::string path = support / "page.html";
+        ASSERT_EQ(HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_error(
+                      path, support / "my presets", &page, kPagePresets, 12, &error),
+                  0);
+        EXPECT_EQ(error, 0);
+        EXPECT_TRUE(fs::is_directory(support / "web_images"));
+        EXPECT_EQ(page.imageFolder, support / "web_images");
+        EXPECT_EQ(page.imageFolderName, "web_images");
+        EXPECT_EQ(page.columns, 10);
+        ASSERT_GE(page.fd, 0);
+        StartCell("a b.jpg", "a b.jpg", &page, 10, 20, ".jpg", nullptr);
+        ConcludeCell(&page);
+        EXPECT_EQ(FinishAndCloseWebPage(&page), 0);
+        const std::string text = Slurp(path);
+        EXPECT_NE(text.find("<b>Vornesk 2 presets from my presets"), std::string::npos);
+        EXPECT_NE(text.find("src=\"web_images/a%20b.jpg\""), std::string::npos);
+        // One cell and nine empty ones, and the spacer row under them.
+        EXPECT_EQ(Count(text, "<td align=\"center\" valign=\"top\" width=\"20%\">"), 20);
+        ExpectTidy(path);
+    }
+    struct Case {
+        const char* what;
+        std::string path;
+        bool withSet;
+    };
+    fs::create_directories(support / "taken/folder.html");
+    for (const Case& c : {Case{"a folder stands there", support / "taken/folder.html", false},
+                          Case{"a folder stands there, in a set", support / "taken/folder.html", true},
+                          Case{"no folder for it, in a set", support / "missing/page.html", true},
+                          Case{"no folder for it", support / "file.txt/page.html", false}}) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(support / "file.txt") << "a file";
+        HTMLStatus page;
+        FileSet set;
+        StartFileSet(&set, c.path);
+        int16_t error = 0;
+        EXPECT_EQ(HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_error(
+                      c.path, "", &page, kPageImages, 3, &error, c.withSet ? &set : nullptr),
+                  kFileFailed);
+        EXPECT_EQ(error, kFileFailed);
+        EXPECT_LT(page.fd, 0);
+        EXPECT_TRUE(page.text.empty());
+        if (c.withSet) {
+            EXPECT_NE(set.result, 0);
+            EXPECT_FALSE(set.reason.empty());
+        }
+        AbandonFileSet(&set);
+        // A page that does not open leaves no image folder of its own.
+        EXPECT_FALSE(fs::exists(fs::path(c.path).parent_path() / "web_images"));
+    }
+}
+
+// The entries of a presets page: only settings files (any case of q2q), only
+// on a presets page; a file without a preview shows the grey ramp, and one
+// that cannot be read keeps its caption without a picture.
+TEST(GalleryOperations, PresetEntries) {
+    const SupportFolder support;
+    exporttest::ExportRig rig(8);
+    rig.SetInput(64, 32);
+    PyramidDescriptor* preview = &gData->previewPyramid;
+    const bool madePreview = !preview->tiles;
+    if (madePreview) {
+        InitPyramidProcs(preview, GetBufferProcs());
+        ASSERT_EQ(TryToAllocatePyramid_2006(preview, kPreviewPyramidSide, kPreviewPyramidSide, kPyrColour8, 0, 0), 1);
+    }
+    const std::string folder = support / "presets";
+    fs::create_directories(folder);
+    rig.params->outputMode = 3;
+    ASSERT_EQ(FileZerp_WriteSettingsFile_path(folder + "/Plain.Q2Q", 0), 0);
+    std::ofstream(folder + "/notes.txt") << "text";
+    std::ofstream(folder + "/broken.q2q") << "not settings";
+    rig.params->outputMode = 12;
+    const Parameters before = *rig.params;
+
+    HTMLStatus images;
+    const std::string other = support / "other/images.html";
+    fs::create_directories(support / "other");
+    ASSERT_EQ(HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_error(other, folder, &images,
+                                                                                            kPageImages, 5, nullptr),
+              0);
+    EXPECT_FALSE(HTMLCocoa_iterationHeartWithPresetFile_andPage(folder + "/Plain.Q2Q", &images));
+    EXPECT_EQ(images.cells, 0);
+    FinishAndCloseWebPage(&images);
+
+    HTMLStatus page;
+    const std::string path = folder + "/presets.html";
+    ASSERT_EQ(HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_error(path, folder, &page,
+                                                                                            kPagePresets, 5, nullptr),
+              0);
+    EXPECT_FALSE(HTMLCocoa_iterationHeartWithPresetFile_andPage(folder + "/notes.txt", &page));
+    EXPECT_TRUE(HTMLCocoa_iterationHeartWithPresetFile_andPage(folder + "/Plain.Q2Q", &page));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(HTMLCocoa_iterationHeartWithPresetFile_andPage(folder + "/broken.q2q", &page));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("broken.q2q"), std::string::npos);
+    EXPECT_EQ(page.cells, 2);
+    // A cell of its own: the preview as it is now, under the file's name.
+    HTMLCocoa_emit_Generic_web_page_itemWithPresetFile_andPage(folder + "/Again.q2q", &page);
+    EXPECT_EQ(FinishAndCloseWebPage(&page), 0);
+    const std::string text = Slurp(path);
+    EXPECT_EQ(Count(text, "<img "), 2);
+    EXPECT_NE(text.find(">Plain</font>"), std::string::npos);
+    EXPECT_NE(text.find(">broken</font>"), std::string::npos);
+    EXPECT_NE(text.find(">Again</font>"), std::string::npos);
+    EXPECT_EQ(Count(text, "<p><font face="), 2);  // padded to a row of 5
+    EXPECT_FALSE(fs::exists(folder + "/web_images/broken.jpg"));
+    ExpectTidy(path);
+    // The file holds no preview: its thumbnail is the ramp, white at the
+    // top and one level darker a row.
+    const std::string thumbnail = folder + "/web_images/Plain.jpg";
+    EXPECT_EQ(PictureSize(thumbnail), std::make_pair(128, 128));
+    for (const int row : {0, 50, 100}) {
+        const std::string grey = psdtest::Shell("convert '" + thumbnail + "' -format '%[fx:int(255*p{5," +
+                                                std::to_string(row) + "}.g+0.5)]' info:");
+        EXPECT_NEAR(std::atoi(grey.c_str()), 255 - row, 4) << row;
+    }
+    EXPECT_EQ(std::memcmp(&before, rig.params.get(), sizeof before), 0);
+    if (madePreview) DisposePyramidData(preview);
+}
+
+// Preset names whose thumbnails' names would not fit in a file name (each
+// character Mac OS Roman lacks takes six bytes once cleaned) still give a
+// page with every picture, each of a name of its own.
+TEST(GalleryOperations, LongPresetNames) {
+    const SupportFolder support;
+    exporttest::ExportRig rig(8);
+    rig.SetInput(64, 32);
+    const std::string folder = support / "presets";
+    fs::create_directories(folder);
+    std::string smiles;
+    for (int i = 0; i < 60; ++i) smiles += "\xF0\x9F\x98\x80";
+    const std::string laughs = smiles.substr(0, smiles.size() - 4) + "\xF0\x9F\x98\x81";
+    for (const std::string& name : {smiles, laughs, std::string("short")})
+        ASSERT_EQ(FileZerp_WriteSettingsFile_path(folder + "/" + name + ".q2q", 0), 0) << name.size();
+    ExportFailure failure;
+    ASSERT_EQ(HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mode(
+                  gData, folder + "/presets.html", folder, kPagePresets, &failure),
+              0)
+        << failure.file << ": " << failure.reason;
+    const std::vector<std::string> pictures = Names(folder + "/web_images");
+    ASSERT_EQ(pictures.size(), 3u);
+    const std::string text = Slurp(folder + "/presets.html");
+    for (const std::string& picture : pictures) {
+        EXPECT_LE(picture.size(), kPresetImageStemBytes + 6) << picture;
+        EXPECT_EQ(PictureSize(folder + "/web_images/" + picture), std::make_pair(128, 128)) << picture;
+        EXPECT_NE(text.find("src=\"web_images/" + PercentEncodedFileName(picture.substr(0, picture.size() - 4)) +
+                            ".jpg\""),
+                  std::string::npos)
+            << picture;
+    }
+    EXPECT_EQ(Count(text, "<img "), 3);
+    ExpectTidy(folder + "/presets.html");
+    // Without a folder there is no page.
+    EXPECT_EQ(HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mode(
+                  gData, support / "none.html", "", kPagePresets),
+              0);
+    EXPECT_FALSE(fs::exists(support / "none.html"));
+}
+
+// The mode page of a few modes: one cell a mode with a thumbnail of 400
+// pixels at most; a page of another kind is refused with nothing written.
+TEST(GalleryOperations, ModePageAndOtherKinds) {
+    const SupportFolder support;
+    exporttest::ExportRig rig(8);
+    rig.SetInput(64, 32);
+    rig.params->outputMode = 16;
+    const Parameters before = *rig.params;
+    const std::string folder = support / "modes";
+    fs::create_directories(folder);
+    const std::string path = folder + "/output modes.html";
+    ASSERT_EQ(HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_option(
+                  path, kGalleryOutputModes, 0, 1, 3),
+              0);
+    int modes = 0;
+    for (int32_t m : ChoosableOutputModes()) modes += m >= 1 && m <= 3;
+    const std::string text = Slurp(path);
+    EXPECT_EQ(Count(text, "<img "), modes);
+    EXPECT_NE(text.find("<title>Vornesk 2 output modes</title>"), std::string::npos);
+    EXPECT_EQ(Names(folder + "/web_images").size(), size_t(modes));
+    for (const std::string& picture : Names(folder + "/web_images")) {
+        const auto [w, h] = PictureSize(folder + "/web_images/" + picture);
+        EXPECT_EQ(std::max(w, h), 400) << picture;
+        EXPECT_NE(text.find("width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) + "\" border"),
+                  std::string::npos)
+            << picture;
+    }
+    ExpectTidy(path);
+    EXPECT_EQ(std::memcmp(&before, rig.params.get(), sizeof before), 0);
+
+    for (const int64_t kind : {int64_t(kPagePresets), int64_t(kPageImages), int64_t(5), int64_t(-1)}) {
+        const std::string other = support / "other";
+        fs::create_directories(other);
+        EXPECT_EQ(HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_option(
+                      other + "/page.html", kind, 0, 1, 3),
+                  kFileFailed)
+            << kind;
+        EXPECT_TRUE(fs::is_empty(other)) << kind;
+    }
+}
+
+// The net of one mode at a time: none for a mode without an exportable
+// solid, the cube's as a PSD of one layer a face named after it; all the
+// nets go into the folder's "exportable polyhedra"; the large gallery
+// leaves its two folders only.
+TEST(GalleryOperations, NetsAndTheLargeGallery) {
+    const SupportFolder support;
+    exporttest::ExportRig rig(8);
+    rig.SetInput(64, 32);
+    rig.params->outputMode = 16;
+    const std::string nets = support / "nets";
+    fs::create_directories(nets);
+    ASSERT_FALSE(IsExportablePolyhedron(1));
+    EXPECT_EQ(HTMLCocoa_write_polyhedron_psd_image_folder_path(1, nets), kExportNoSolid);
+    EXPECT_TRUE(fs::is_empty(nets));
+    ASSERT_EQ(HTMLCocoa_write_polyhedron_psd_image_folder_path(7, nets), 0);
+    ASSERT_EQ(Names(nets), std::vector<std::string>{"cube, 6.psd"});
+    const psdtest::ReadBack r = psdtest::ReadWithPsdTools(nets + "/cube, 6.psd", support / "read");
+    EXPECT_EQ(r.facts.at("layers"), "6");
+    EXPECT_EQ(rig.params->exportPurpose, kExportFaces);
+    EXPECT_EQ(rig.params->export_pixels, 300);
+    EXPECT_EQ(rig.params->outputMode, 16);
+    // A missing folder is a write that fails.
+    ExportFailure failure;
+    EXPECT_NE(HTMLCocoa_write_polyhedron_psd_image_folder_path(7, support / "missing", &failure), 0);
+    EXPECT_FALSE(failure.reason.empty());
+
+    const std::string desk = support / "desk";
+    ASSERT_EQ(HTMLCocoa_IterateAndWrite_all_exportable_polyhedra_at_folder_path_option(desk, 0, 6, 7), 0);
+    const std::vector<std::string> both = Names(desk + "/exportable polyhedra");
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0], "cube, 6.psd");
+    EXPECT_EQ(both[1].rfind(std::string(VorneskOutputModeName(6)) + ", ", 0), 0u) << both[1];
+
+    const std::string big = support / "big/gallery";
+    EXPECT_TRUE(HTMLCocoa_IterateAndWrite_giant_gallery_at_folder_path_usingTemplate_option(big, "", 0));
+    EXPECT_EQ(Names(big), std::vector<std::string>{"bigimages"});
+    EXPECT_TRUE(fs::is_empty(big + "/bigimages"));
+    EXPECT_EQ(HTMLCocoa_relative_pagepathForMode(12, 1), "big-gallery-012worldmap.html");
+    std::ofstream(support / "a file") << "x";
+    EXPECT_FALSE(HTMLCocoa_IterateAndWrite_giant_gallery_at_folder_path_usingTemplate_option(support / "a file/g", "", 0));
 }
 
 }  // namespace

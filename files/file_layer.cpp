@@ -11,6 +11,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <vector>
+
 #include "common/byte_io.h"
 #include "files/file_set.h"
 #include "platform/workspace.h"
@@ -196,6 +198,38 @@ bool PictureSize(int fd, uint32_t* w, uint32_t* h) {
     return false;
 }
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// characters above U+10FFFF).
+bool IsUTF8(const std::string& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned b = p[i];
+        size_t len = 1;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF) len = 2;
+        else if (b >= 0xE0 && b <= 0xEF) len = 3, lo = b == 0xE0 ? 0xA0 : 0x80, hi = b == 0xED ? 0x9F : 0xBF;
+        else if (b >= 0xF0 && b <= 0xF4) len = 4, lo = b == 0xF0 ? 0x90 : 0x80, hi = b == 0xF4 ? 0x8F : 0xBF;
+        else return false;
+        if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (size_t k = 2; k < len; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
+        i += len;
+    }
+    return true;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 std::string MemoryDotFileName(int64_t n) { return "Vornesk 2 A memory dot " + std::to_string(n) + ".q2q"; }
 
 // Copies from to a new file beside to and links it in under to's name,
@@ -372,4 +406,73 @@ void FileZerp_prepareReportAboutUnfoundFile(const char* name, Data* data) {
     if (!data) return;
     data->missingFileReport = 1;
     std::snprintf(data->presetName, sizeof data->presetName, "%s", name ? name : "");
+}
+
+bool FileZerp_PathOfFileURL(const std::string& url, std::string* path) {
+    constexpr char kScheme[] = "file://";
+    constexpr size_t kSchemeBytes = sizeof kScheme - 1;
+    if (url.size() < kSchemeBytes || strncasecmp(url.c_str(), kScheme, kSchemeBytes) != 0) return false;
+    std::string rest = url.substr(kSchemeBytes);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos) return false;
+    const std::string host = rest.substr(0, slash);
+    if (!host.empty() && strcasecmp(host.c_str(), "localhost") != 0) return false;
+    std::string decoded;
+    for (size_t i = slash; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            decoded += rest[i];
+            continue;
+        }
+        const int high = i + 2 < rest.size() ? HexValue(rest[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(rest[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0)) return false;
+        decoded += char(high * 16 + low);
+        i += 2;
+    }
+    // Standardised: the components, "." left out and ".." taking one back.
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= decoded.size();) {
+        size_t end = decoded.find('/', at);
+        if (end == std::string::npos) end = decoded.size();
+        const std::string part = decoded.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string standard;
+    for (const std::string& part : parts) standard += "/" + part;
+    if (path) *path = standard.empty() ? "/" : standard;
+    return true;
+}
+
+bool FileZerp_fileExistsAtCFURLRef(const std::string& url) {
+    std::string path;
+    return FileZerp_PathOfFileURL(url, &path) && FileZerp_fileExistsAtPath(path);
+}
+
+bool FileZerp_URLisDirectory(const std::string& url) {
+    std::string path;
+    return FileZerp_PathOfFileURL(url, &path) && FileZerp_pathisDirectory(path);
+}
+
+std::string FileZerp_PathUpToFinalDirectoryOfURL(const std::string& url) {
+    std::string path;
+    return FileZerp_PathOfFileURL(url, &path) ? FileZerp_PathUpToFinalDirectory(path) : std::string();
+}
+
+bool FileZerp_readStringFromThisURL(const std::string& url, std::string* text) {
+    std::string path, read;
+    if (!FileZerp_PathOfFileURL(url, &path) || !FileZerp_readStringFromPath(path, &read) || !IsUTF8(read)) return false;
+    if (text) *text = std::move(read);
+    return true;
+}
+
+int FileZerp_writeString_ToThisURL(const std::string& text, const std::string& url) {
+    std::string path;
+    if (!FileZerp_PathOfFileURL(url, &path)) return kFileFailed;
+    return FileZerp_writeStringToPath(text, path);
 }

@@ -77,6 +77,24 @@ std::pair<double, double> FileZerp_GrabImageFilesDimensions(const std::string& p
 bool FileZerp_readStringFromPath(const std::string& path, std::string* text);
 // Writes the text whole or not at all; 0 or the failure.
 int FileZerp_writeStringToPath(const std::string& text, const std::string& path);
+// ---- the same for a file URL ("file://", an empty host or "localhost",
+// then the absolute path percent-encoded; a query or fragment is no part of
+// the path). Any other URL (another scheme or host, a relative path, a bad
+// or NUL escape) is refused: false, or an empty path. ----
+// The path a file URL names, percent-decoded and standardised ("." and ".."
+// components and repeated or trailing slashes resolved); false when the
+// URL is refused.
+bool FileZerp_PathOfFileURL(const std::string& url, std::string* path);
+bool FileZerp_fileExistsAtCFURLRef(const std::string& url);
+bool FileZerp_URLisDirectory(const std::string& url);
+// The URL's path when it is a folder, else its parent; empty when refused.
+std::string FileZerp_PathUpToFinalDirectoryOfURL(const std::string& url);
+// The file's text, when it can be read and is well-formed UTF-8; else false.
+bool FileZerp_readStringFromThisURL(const std::string& url, std::string* text);
+// Writes the text whole or not at all (FileZerp_writeStringToPath): 0, or
+// the failure (kFileFailed for a refused URL).
+int FileZerp_writeString_ToThisURL(const std::string& text, const std::string& url);
+
 // folder + "/" + stem + "." + the extension without its dots (nothing added
 // for an empty one), when such a file exists; else empty.
 std::string FileZerp_attemptAThingWithDirectory(const std::string& folder, const std::string& stem,

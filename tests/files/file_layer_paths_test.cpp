@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "files/file_layer.h"
 #include "files/file_names.h"
@@ -59,6 +60,69 @@ TEST(FileLayerPaths, TextReadAndWrittenWhole) {
     EXPECT_NE(FileZerp_writeStringToPath("x", (root / "taken").string()), 0);
     testing::internal::GetCapturedStderr();
     EXPECT_TRUE(fs::is_directory(root / "taken"));
+}
+
+// File URLs: percent-escapes decoded (the URLs Python's pathlib makes of
+// the paths), "localhost" or no host, a query or fragment left aside, the
+// path standardised; any other URL refused.
+TEST(FileLayerPaths, FileURLs) {
+    Folder folder;
+    const fs::path root(folder.path);
+    const std::string odd = "a b \xC3\xA9%20#?.txt";
+    fs::create_directory(root / "sub dir");
+    std::ofstream(root / "sub dir" / odd) << "caf\xC3\xA9";
+    const std::string uri =
+        psdtest::Shell("python3 -c 'import pathlib,sys; print(pathlib.Path(sys.argv[1]).as_uri(), end=\"\")' '" +
+                       (root / "sub dir" / odd).string() + "'");
+    ASSERT_EQ(uri.rfind("file:///", 0), 0u) << uri;
+    ASSERT_NE(uri.find("%25"), std::string::npos) << uri;
+    const std::string file = (root / "sub dir" / odd).string(), sub = (root / "sub dir").string();
+    std::string path;
+    ASSERT_TRUE(FileZerp_PathOfFileURL(uri, &path));
+    EXPECT_EQ(path, file);
+    EXPECT_TRUE(FileZerp_fileExistsAtCFURLRef(uri));
+    EXPECT_FALSE(FileZerp_URLisDirectory(uri));
+    EXPECT_EQ(FileZerp_PathUpToFinalDirectoryOfURL(uri), sub);
+    std::string text;
+    ASSERT_TRUE(FileZerp_readStringFromThisURL(uri, &text));
+    EXPECT_EQ(text, "caf\xC3\xA9");
+
+    const std::string folderURL = "file://localhost" + root.string() + "/sub%20dir/";
+    EXPECT_TRUE(FileZerp_URLisDirectory(folderURL));
+    EXPECT_TRUE(FileZerp_fileExistsAtCFURLRef(folderURL));
+    EXPECT_EQ(FileZerp_PathUpToFinalDirectoryOfURL(folderURL), sub);
+    EXPECT_EQ(FileZerp_PathUpToFinalDirectoryOfURL("FILE://" + root.string() + "/./sub%20dir/../sub%20dir//x?q#f"),
+              sub);
+    EXPECT_EQ(FileZerp_PathUpToFinalDirectoryOfURL("file:///"), "/");
+
+    // Written whole, through the URL, and read back through the path.
+    const std::string notes = "file://" + root.string() + "/sub%20dir/n%C3%B6tes%3F.txt";
+    ASSERT_EQ(FileZerp_writeString_ToThisURL("line\n", notes), 0);
+    ASSERT_TRUE(FileZerp_readStringFromPath((root / "sub dir" / "n\xC3\xB6tes?.txt").string(), &text));
+    EXPECT_EQ(text, "line\n");
+    // Text that is not UTF-8 is not read as such.
+    std::ofstream(root / "latin1.txt") << "caf\xE9";
+    EXPECT_FALSE(FileZerp_readStringFromThisURL("file://" + root.string() + "/latin1.txt", &text));
+    EXPECT_EQ(text, "line\n");
+    // A folder takes no text, and stays.
+    testing::internal::CaptureStderr();
+    EXPECT_NE(FileZerp_writeString_ToThisURL("x", "file://" + sub), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(fs::is_directory(sub));
+
+    for (const std::string& refused : std::vector<std::string>{std::string("http://example.com" + file), "https://x/y", "file://otherhost" + file, std::string("file:"),
+          std::string("file:relative/path"), std::string("file://"), std::string("/plain/path"),
+          std::string("file://" + sub + "/%2"), std::string("file://" + sub + "/%zz"),
+          std::string("file://" + sub + "/a%00b"), std::string("")}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(FileZerp_PathOfFileURL(refused, &path));
+        EXPECT_FALSE(FileZerp_fileExistsAtCFURLRef(refused));
+        EXPECT_FALSE(FileZerp_URLisDirectory(refused));
+        EXPECT_EQ(FileZerp_PathUpToFinalDirectoryOfURL(refused), "");
+        EXPECT_FALSE(FileZerp_readStringFromThisURL(refused, &text));
+        EXPECT_EQ(FileZerp_writeString_ToThisURL("x", refused), kFileFailed);
+    }
+    EXPECT_FALSE(fs::exists(root / "sub dir" / "a"));
 }
 
 TEST(FileLayerPaths, AFileNotFoundIsKeptForItsReport) {

@@ -250,6 +250,11 @@ std::shared_ptr<WhirlyCompletion_Tarnwhistle_pano> WhirlyCompletion_Tarnwhistle_
     return completion;
 }
 
+std::shared_ptr<WhirlyCompletion_Tarnwhistle_pano> WhirlyCompletion_Tarnwhistle_pano::sharedInstance() {
+    static const std::shared_ptr<WhirlyCompletion_Tarnwhistle_pano> shared = init();
+    return shared;
+}
+
 // Steps common to both runners: counters, the job's tracker and the counts.
 void WhirlyCompletion_Tarnwhistle_pano::StartJob(int64_t purpose, const TaskGuidance& guidance,
                                                  int64_t partitioning, const TileWork& work) {
@@ -515,35 +520,73 @@ void WhirlyCompletion_Tarnwhistle_pano::WorkerLoop(int32_t worker) {
         // per burst of launches, not one per task.
         --idle_;
         if (LaunchedWaiting() > 0) WakeASleeper();
-        if (!grids_.grids.empty()) {
-            MirelYummy* grid = grids_.grids[size_t(worker)];
-            if (grids_.block && !grids_.present[size_t(worker)]) {
-                PrefaultForWriting(grid, grids_.gridBytes);
-                grids_.present[size_t(worker)] = 1;
-            }
-            task->context->replyGrid = grid;
-        }
-        // A render tile's colours, from the free slots: there are as many as
-        // tasks may be launched, so one is always there.
-        if (!colours_.slots.empty() && task->purpose == kPurposeRender && !task->tileColours) {
-            const int32_t slot = colours_.Take();
-            task->colourSlot = slot + 1;
-            task->tileColours = slot >= 0 ? colours_.slots[size_t(slot)] : nullptr;
-        }
-        RunTaskWork(task);
-        task->context->replyGrid = nullptr;  // the completion reads the tile's colours
-        // An offscreen tile has written its pixels: its colours are free now.
-        if (gTaskEngine.renderDestination == kRenderToOffscreen) GiveColoursBack(task);
-        task->nextFinished = finishedTop_.load();
-        while (!finishedTop_.compare_exchange_weak(task->nextFinished, task)) {
-        }
-        if (LaunchedWaiting() <= int64_t(NUMTasks) * kTilesWaitingPerWorkerWhenCalling &&
-            !completionsPosted_.exchange(true)) {
-            // The job waits for this batch before it ends, so the object outlives it.
-            NSObject_performOnMainThread([this] { CompleteFinishedTasks(); }, false);
-        }
+        WhirligigOperation_Tarnwhistle_pano operation;
+        operation.initWithTask(task, &theQueue, this).start(worker);
         ++idle_;
     }
+}
+
+void WhirlyCompletion_Tarnwhistle_pano::LendWorkerBlocks(PerTaskStuffType* task, int32_t worker) {
+    if (!grids_.grids.empty()) {
+        MirelYummy* grid = grids_.grids[size_t(worker)];
+        if (grids_.block && !grids_.present[size_t(worker)]) {
+            PrefaultForWriting(grid, grids_.gridBytes);
+            grids_.present[size_t(worker)] = 1;
+        }
+        task->context->replyGrid = grid;
+    }
+    // A render tile's colours, from the free slots: there are as many as
+    // tasks may be launched, so one is always there.
+    if (!colours_.slots.empty() && task->purpose == kPurposeRender && !task->tileColours) {
+        const int32_t slot = colours_.Take();
+        task->colourSlot = slot + 1;
+        task->tileColours = slot >= 0 ? colours_.slots[size_t(slot)] : nullptr;
+    }
+}
+
+void WhirlyCompletion_Tarnwhistle_pano::HandOverFinished(PerTaskStuffType* task) {
+    task->context->replyGrid = nullptr;  // the completion reads the tile's colours
+    // An offscreen tile has written its pixels: its colours are free now.
+    if (gTaskEngine.renderDestination == kRenderToOffscreen) GiveColoursBack(task);
+    task->nextFinished = finishedTop_.load();
+    while (!finishedTop_.compare_exchange_weak(task->nextFinished, task)) {
+    }
+    if (LaunchedWaiting() <= int64_t(NUMTasks) * kTilesWaitingPerWorkerWhenCalling &&
+        !completionsPosted_.exchange(true)) {
+        // The job waits for this batch before it ends, so the object outlives it.
+        NSObject_performOnMainThread([this] { CompleteFinishedTasks(); }, false);
+    }
+}
+
+// ---- The operation of one launched task ----------------------------------
+
+WhirligigOperation_Tarnwhistle_pano& WhirligigOperation_Tarnwhistle_pano::initWithTask(
+    PerTaskStuffType* task, const LaunchedTaskRing* queue, WhirlyCompletion_Tarnwhistle_pano* completion) {
+    executing = false;
+    finished = false;
+    thistask = task;
+    ThisQueue = queue;
+    ThisCompletionObject = completion;
+    return *this;
+}
+
+void WhirligigOperation_Tarnwhistle_pano::start(int32_t worker) {
+    executing = true;
+    ThisCompletionObject->LendWorkerBlocks(thistask, worker);
+    main();
+    completeOperation();
+}
+
+void WhirligigOperation_Tarnwhistle_pano::main() {
+    ThisCompletionObject->RunTaskWork(thistask);
+    // Once handed over the task is the main thread's, which may free it.
+    ThisCompletionObject->HandOverFinished(thistask);
+    thistask = nullptr;
+}
+
+void WhirligigOperation_Tarnwhistle_pano::completeOperation() {
+    executing = false;
+    finished = true;
 }
 
 void WhirlyCompletion_Tarnwhistle_pano::CompleteFinishedTasks() {
@@ -706,7 +749,9 @@ void WhirlyCompletion_Tarnwhistle_pano::prewind(PerTaskStuffType* task) {
     // smaller ones reduced) stop with the run too: a large picture's take
     // seconds. Their callers give the work up on the engine's result.
     const bool levels = task->purpose <= kPurposeReduceLevel && task->purpose >= kPurposeFinishBlocks;
-    if (levels && !HastyExitRequested && LevelsStopAsked()) {
+    // The host is asked on the main thread only (the block variant
+    // completes these purposes where their tiles ran).
+    if (levels && !HastyExitRequested && (!blocky_ || NSThread_isMainThread()) && LevelsStopAsked()) {
         HastyExitRequested = true;
         KeepFirstError(kResultCancelled, kDiagnosticAbortSeen);
     }
@@ -764,6 +809,139 @@ void WhirlyCompletion_Tarnwhistle_pano::windup(int64_t purpose) {
     } else if (gTaskEngine.renderDestination == 2 && work_.progress) {
         work_.progress(f);
     }
+}
+
+void WhirlyCompletion_Tarnwhistle_pano::MainThread_ProgressProcPlease() {
+    ProgressProcPlease(tasks_retired_so_far, NUMTiles);
+}
+
+void WhirlyCompletion_Tarnwhistle_pano::adjustTaskToSuitPPM(PerTaskStuffType*) {
+    // Nothing to do: a preview's tasks are made as any other job's.
+}
+
+// ---- The block variant ------------------------------------------------------
+
+int64_t WhirlyCompletion_Tarnwhistle_pano::waitModeForPurpose(int64_t purpose) {
+    return purpose == kPurposeRender ? kWaitMode_AsyncWhileMainThreadWaits : kWaitMode_SyncOnCallingThread;
+}
+
+void WhirlyCompletion_Tarnwhistle_pano::RunTilesBlockilyWithPurpose(int64_t purpose, TaskGuidance guidance,
+                                                                    int64_t partitioning, int64_t waitMode,
+                                                                    const TileWork& work) {
+    // A render's completions are performed on the calling thread, which must
+    // be the one that turns the main run loop.
+    if (!NSThread_isMainThread()) {
+        KeepFirstError(kResultBadParameters, kDiagnosticNotOnMainThread);
+        return;
+    }
+    if (waitMode != kWaitMode_AsyncWhileMainThreadWaits && waitMode != kWaitMode_SyncOnCallingThread) return;
+    blocky_ = true;
+    // Each task is freed at its completion, wherever that runs: no spare records.
+    std::vector<PerTaskStuffType*>().swap(spare_);
+    StartJob(purpose, guidance, partitioning, work);
+    shouldKeepRunningTheLoop = NUMTiles > 0;
+    if (NUMTiles < 1) return;
+
+    // The tiles in order, each taken once, until one answers that the job
+    // has stopped.
+    std::atomic<int32_t> next{0};
+    std::atomic<bool> stopped{false};
+    auto enumerate = [this, purpose, &guidance, &next, &stopped] {
+        while (!stopped.load()) {
+            const int32_t tile = next.fetch_add(1);
+            if (tile >= NUMTiles) break;
+            if (!CreateAndLaunchBlockyTaskForTile(firstTile_ + tile, purpose, guidance)) stopped = true;
+        }
+    };
+    if (waitMode == kWaitMode_SyncOnCallingThread) {
+        enumerate();
+    } else {
+        const int32_t width = std::min(NUMTasks, NUMTiles);
+        // Enumerations still running; each posts to the main thread once it
+        // has left, so that the wait below hears of it.
+        std::atomic<int32_t> left{width};
+        std::function<void(int32_t)> body = [&](int32_t) {
+            enumerate();
+            --left;
+            NSObject_performOnMainThread([] {}, false);
+        };
+        NSRunLoop_addSource();
+        std::vector<std::thread> own;
+        const int32_t pooled = StartPooledWork(width, body);
+        if (pooled == 0) {
+            for (int32_t n = 0; n < width; ++n) {
+                try {
+                    own.emplace_back(body, n);
+                } catch (const std::system_error&) {
+                    break;  // fewer threads: the job still runs, more slowly
+                }
+            }
+        }
+        const int32_t started = pooled > 0 ? pooled : int32_t(own.size());
+        left -= width - started;
+        if (started == 0) body(0);  // no thread at all: the calling thread takes the tiles
+        while (left.load() > 0) NSRunLoop_runModeBeforeDate(NSDate_distantFuture());
+        if (pooled > 0) WaitForPooledWork();
+        for (std::thread& thread : own) thread.join();
+        // The wake-ups the enumerations posted, before the source goes.
+        NSRunLoop_runModeBeforeDate(NSDate_now());
+        NSRunLoop_removeSource();
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    // Every tile taken has retired: the job is over, though a task that could
+    // not be made left fewer retirements than tiles.
+    shouldKeepRunningTheLoop = false;
+}
+
+bool WhirlyCompletion_Tarnwhistle_pano::CreateAndLaunchBlockyTaskForTile(int64_t tile, int64_t purpose,
+                                                                         const TaskGuidance& guidance) {
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (HastyExitRequested) return false;
+    }
+    // Allocated outside the lock; set up and readied under it.
+    PerTaskStuffType* task = NewTaskForTile(tile, purpose, false);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!task) {
+            failJob(kResultOutOfMemory, kDiagnosticTaskNotMade);
+            stopAsked_ = true;
+            return false;
+        }
+        // Asked again: the job may have stopped while the task was made.
+        if (HastyExitRequested) {
+            Dump_Buffer_Vort_Task(&task);
+            return false;
+        }
+        ++tasks_enqueued_so_far;
+        TaskGuidance copy = guidance;
+        SetUpATileKindOfTask(task, purpose, 0, 1, &copy);
+        task->job = work_.job;
+        task->stopAsked = &stopAsked_;
+        if (work_.preroll) work_.preroll(task);
+    }
+    RunTaskWork(task);
+    DoCompletionOfTask_Blocky(task);
+    return true;
+}
+
+void WhirlyCompletion_Tarnwhistle_pano::DoCompletionOfTask_Blocky(PerTaskStuffType* task) {
+    // The host's buffers and callbacks belong to the main thread; waiting
+    // here holds no lock, so the main thread is free to take it.
+    if (task->purpose == kPurposeRender)
+        NSObject_performOnMainThread([this, task] { DoCompletionOfTask_Blocky_core(task); }, true);
+    else
+        DoCompletionOfTask_Blocky_core(task);
+}
+
+void WhirlyCompletion_Tarnwhistle_pano::DoCompletionOfTask_Blocky_core(PerTaskStuffType* task) {
+    std::lock_guard<std::mutex> hold(lock);
+    const int64_t purpose = task->purpose;
+    prewind(task);
+    windup(purpose);
+    ++gTaskEngine.tilesCompleted;
+    // The tiles running now end part-way: their results are not wanted.
+    if (HastyExitRequested) stopAsked_ = true;
 }
 
 // ---- Entry ----------------------------------------------------------------

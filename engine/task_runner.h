@@ -126,11 +126,24 @@ struct TileColourSlots {
 // Main thread, with no slot taken: exchanges the slots of a and b.
 void SwapColourSlots(TileColourSlots& a, TileColourSlots& b);
 
+// Wait modes of the block variant (WhirlyCompletion_Tarnwhistle_pano::
+// RunTilesBlockilyWithPurpose).
+enum : int64_t {
+    kWaitMode_AsyncWhileMainThreadWaits = 0,  // tiles on the engine's workers, the caller's run loop turns
+    kWaitMode_SyncOnCallingThread = 1,        // every tile in turn on the calling thread
+};
+
+// A job's queue: the ring of launched tasks not yet begun.
+using LaunchedTaskRing = std::vector<std::atomic<PerTaskStuffType*>>;
+
 // One job: made afresh by RunTiles for every job.
 class WhirlyCompletion_Tarnwhistle_pano
     : public std::enable_shared_from_this<WhirlyCompletion_Tarnwhistle_pano> {
 public:
     static std::shared_ptr<WhirlyCompletion_Tarnwhistle_pano> init();
+    // One instance for the whole process, made on first use from whichever
+    // thread asks first. No job runs on it: RunTiles makes its own.
+    static std::shared_ptr<WhirlyCompletion_Tarnwhistle_pano> sharedInstance();
 
     // Main-thread state of the job.
     int32_t NUMTiles = 0;
@@ -165,12 +178,39 @@ public:
     void DoCompletionOfTask_core(PerTaskStuffType* task);
     // No worker could be made: the job fails with -108.
     void taskCouldNotRun();
+    // Main thread: the host's progress at (tiles retired + 1) of the job's tiles.
+    void MainThread_ProgressProcPlease();
+    // A preview's progressive manager asks nothing of a task: left as made.
+    void adjustTaskToSuitPPM(PerTaskStuffType* task);
+
+    // The block variant, a second way of running a job that the product does
+    // not take: each tile is built, worked and completed in one go by whoever
+    // takes it, and no completion launches a tile. Wait mode 0: the tiles are
+    // taken by the engine's workers (one at a time, in order, for a serial
+    // kind) while the calling thread turns its run loop and performs the
+    // completions of a render; wait mode 1: every tile in turn on the calling
+    // thread; any other wait mode does nothing. Main thread only, as RunTiles;
+    // the host result tells how it went. The caller's hook between
+    // completions is not served. Job state is under `lock` while it runs.
+    void RunTilesBlockilyWithPurpose(int64_t purpose, TaskGuidance guidance, int64_t partitioning,
+                                     int64_t waitMode, const TileWork& work);
+    // Wait mode 0 for a render, 1 for every other purpose.
+    static int64_t waitModeForPurpose(int64_t purpose);
+    // Builds, works and completes one tile; false, with nothing run, once the
+    // job stops early (no more tiles are to be taken).
+    bool CreateAndLaunchBlockyTaskForTile(int64_t tile, int64_t purpose, const TaskGuidance& guidance);
+    // A render's completion on the calling thread, waited for; any other
+    // purpose's where it is.
+    void DoCompletionOfTask_Blocky(PerTaskStuffType* task);
+    // prewind and windup under `lock`.
+    void DoCompletionOfTask_Blocky_core(PerTaskStuffType* task);
 
     // The object's lock: a worker holds it while its completion waits for
     // the main thread.
     std::mutex lock;
 
 private:
+    friend class WhirligigOperation_Tarnwhistle_pano;
     void prewind(PerTaskStuffType* task);
     void windup(int64_t purpose);
     void failJob(OSErr result, int32_t diagnostic);
@@ -191,6 +231,11 @@ private:
     bool StartWorkers(int32_t count);
     void StopWorkers();
     void WorkerLoop(int32_t worker);
+    // A worker's part of a task around its work: the worker's reply grid
+    // and a render tile's colours lent before, and after it the task handed
+    // to the main thread for its completion.
+    void LendWorkerBlocks(PerTaskStuffType* task, int32_t worker);
+    void HandOverFinished(PerTaskStuffType* task);
     // Once the job stops early: the launched tasks no worker has begun retire
     // without running.
     void WithdrawUnstartedTasks();
@@ -200,6 +245,8 @@ private:
     // Raised with HastyExitRequested once the job stops early, for the tiles
     // running then to end part-way (PerTaskStuffType::stopAsked).
     std::atomic<bool> stopAsked_{false};
+    // The block variant runs: completions are made off the main thread too.
+    bool blocky_ = false;
 
     std::atomic<ProgressivePreviewManager*> ppm_{nullptr};
 
@@ -209,7 +256,7 @@ private:
     // only once its task has been taken.
     PerTaskStuffType* TakeLaunched();
     int64_t LaunchedWaiting() const { return tail_.load() - head_.load(); }
-    std::vector<std::atomic<PerTaskStuffType*>> theQueue;
+    LaunchedTaskRing theQueue;
     std::atomic<int64_t> head_{0};
     std::atomic<int64_t> tail_{0};
     // Worked tasks awaiting their completion: a stack the workers push on and
@@ -257,6 +304,35 @@ private:
     // are freed.
     std::vector<PerTaskStuffType*> spare_;
     void KeepOrDump(PerTaskStuffType* task);
+};
+
+// One launched task as a worker runs it: the worker that takes the task
+// from its job's queue makes the record, starts it and is done with it once
+// the task has gone to the main thread for its completion. The job outlives
+// every record of it, since it ends only once all its workers have.
+class WhirligigOperation_Tarnwhistle_pano {
+public:
+    // Clears both flags and holds the three references.
+    WhirligigOperation_Tarnwhistle_pano& initWithTask(PerTaskStuffType* task, const LaunchedTaskRing* queue,
+                                                      WhirlyCompletion_Tarnwhistle_pano* completion);
+    // On the worker: executing, the worker's reply grid and a render tile's
+    // colours lent to the task, then main and completeOperation. A task of
+    // a job that stopped early runs none of its work (RunTaskWork asks), as
+    // a cancelled operation would not; its completion still frees it.
+    void start(int32_t worker);
+    // The task's work by its purpose, then the task handed to the main
+    // thread, which completes it in its next batch.
+    void main();
+    // No longer executing; finished.
+    void completeOperation();
+    bool isExecuting() const { return executing; }
+    bool isFinished() const { return finished; }
+
+    bool executing = false;
+    bool finished = false;
+    PerTaskStuffType* thistask = nullptr;                             // not owned
+    WhirlyCompletion_Tarnwhistle_pano* ThisCompletionObject = nullptr;  // the job's
+    const LaunchedTaskRing* ThisQueue = nullptr;                      // the job's queue, or null
 };
 
 // The fraction of a job done, 0 to 1, for retired of numTiles tiles in the

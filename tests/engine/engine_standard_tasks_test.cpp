@@ -1,10 +1,12 @@
-// The standard tasks through the runner: a level reduction cut into tiles
-// and run on several threads gives the same level as one serial reduction.
+// The standard tasks through the runners: a level reduction cut into tiles
+// and run on several threads, by the main runner or the block variant in
+// either wait mode, gives the same level as one serial reduction.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "pyramid/mipmap.h"
 #include "pyramid/pixels.h"
@@ -29,7 +31,10 @@ TEST(EngineStandardTasks, TiledReductionMatchesSerialOne) {
     const ScopedEnvironment processors("VORNESK_ACTIVE_PROCESSORS", "4");
     const TaskEngineGlobals saved = gTaskEngine;
     gTaskEngine = TaskEngineGlobals{};
+    // -1: the main runner; else the block variant in that wait mode.
+    for (int64_t runner : {-1, 0, 1})
     for (int64_t purpose : {kPurposeReduceLevel, kPurposeReduceLevelHighQuality}) {
+        SCOPED_TRACE("runner " + std::to_string(runner));
         Pyramid serial(700, 300), tiled(700, 300);
         ASSERT_TRUE(serial.ok && tiled.ok);
         std::mt19937 rng(9);
@@ -51,7 +56,14 @@ TEST(EngineStandardTasks, TiledReductionMatchesSerialOne) {
         guidance.source = tiled.p.get();
         guidance.level = 0;
         guidance.jobRect = level1;
-        RunTiles(purpose, kPartitionSquares, &guidance, StandardTaskWork(), nullptr);
+        if (runner < 0) {
+            RunTiles(purpose, kPartitionSquares, &guidance, StandardTaskWork(), nullptr);
+        } else {
+            auto completion = WhirlyCompletion_Tarnwhistle_pano::init();
+            completion->RunTilesBlockilyWithPurpose(purpose, guidance, kPartitionSquares, runner, StandardTaskWork());
+            EXPECT_EQ(completion->NUMTiles, 6);  // 350 x 150 in squares of 128
+            EXPECT_EQ(completion->tasks_retired_so_far, 6);
+        }
         EXPECT_EQ(gTaskEngine.hostResult, 0);
 
         EXPECT_NE(get_pyramid_sample_point4_raw(10, 10, serial.p.get(), 1), 0u);

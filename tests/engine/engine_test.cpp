@@ -378,6 +378,16 @@ TEST_F(EngineTaskRunner, FirstAdvanceStateErrorIsKept) {
     EXPECT_EQ(gTaskEngine.hostResult, -128);
 }
 
+// The host's progress was reported, each time on its scale of 1000.
+void ExpectHostProgressOnItsScale() {
+    ASSERT_GE(gHost.progress.size(), 1u);
+    for (auto [done, total] : gHost.progress) {
+        EXPECT_EQ(total, 1000);
+        EXPECT_GE(done, 1);
+        EXPECT_LE(done, 1000);
+    }
+}
+
 TEST_F(EngineTaskRunner, ProgressNeverPassesTheTotal) {
     Processors(2);
     Run(kPurposeRender, 0, VRect{0, 0, 64, 64});  // one tile: its completion reports at once
@@ -386,12 +396,7 @@ TEST_F(EngineTaskRunner, ProgressNeverPassesTheTotal) {
 
     gHost = HostLog{};
     Run(kPurposeRender, 0, VRect{0, 0, 640, 640});
-    ASSERT_GE(gHost.progress.size(), 1u);
-    for (auto [done, total] : gHost.progress) {
-        EXPECT_EQ(total, 1000);
-        EXPECT_GE(done, 1);
-        EXPECT_LE(done, 1000);
-    }
+    ExpectHostProgressOnItsScale();
 
     gHost = HostLog{};
     gTaskEngine.progressPhase = -1;
@@ -745,6 +750,347 @@ TEST_F(EngineTaskRunner, OnlyTheMainThreadRunsJobs) {
     std::thread([this] { Run(kTestPurpose, 0, VRect{0, 0, 64, 64}); }).join();
     EXPECT_EQ(gTaskEngine.hostResult, -30100);
     EXPECT_EQ(probe_.tasksRun.load(), 0);
+}
+
+// ---- The block variant ------------------------------------------------------
+
+// The completions of a block job, by tile: each tile must retire exactly once.
+struct CompletionLog {
+    std::mutex mutex;
+    std::vector<int64_t> tiles;
+    std::atomic<bool> renderOffMainThread{false};
+};
+CompletionLog* gCompletions = nullptr;
+
+TileWork CountedProbeJob() {
+    TileWork work = ProbeJob();
+    work.postroll = [](PerTaskStuffType* task) {
+        if (!gCompletions) return;
+        if (task->purpose == kPurposeRender && !NSThread_isMainThread()) gCompletions->renderOffMainThread = true;
+        std::lock_guard<std::mutex> hold(gCompletions->mutex);
+        gCompletions->tiles.push_back(task->tracker.t);
+    };
+    return work;
+}
+
+TaskGuidance DefaultGuidance() {
+    TaskGuidance guidance;
+    initTaskGuidance(&guidance);
+    GetDefaultGuidance(&guidance, nullptr);
+    return guidance;
+}
+
+// Every pixel is worked once and every tile completed once, in both wait
+// modes; a serial kind, or the wait on the calling thread, takes the tiles
+// one at a time in order; the engine's workers take at most the processor count.
+TEST_F(EngineTaskRunner, BlockVariantCoversEveryPixelAndCompletesEveryTileOnce) {
+    Processors(4);
+    const VRect total{3, 4, 3 + 260, 4 + 190};
+    gTaskEngine.totalRect = total;
+    probe_.total = total;
+    for (int64_t waitMode : {kWaitMode_AsyncWhileMainThreadWaits, kWaitMode_SyncOnCallingThread}) {
+        for (int64_t kind : {0, 5, 7}) {
+            SCOPED_TRACE("wait mode " + std::to_string(waitMode) + ", kind " + std::to_string(kind));
+            std::vector<std::atomic<uint8_t>> cover(260 * 190);
+            CompletionLog completions;
+            gCompletions = &completions;
+            probe_.cover = &cover;
+            probe_.peak = 0;
+            probe_.order.clear();
+            auto completion = WhirlyCompletion_Tarnwhistle_pano::init();
+            completion->RunTilesBlockilyWithPurpose(kTestPurpose, DefaultGuidance(), kind, waitMode, CountedProbeJob());
+            gCompletions = nullptr;
+            EXPECT_EQ(gTaskEngine.hostResult, 0);
+            EXPECT_FALSE(probe_.outside.load());
+            for (auto& c : cover) ASSERT_EQ(c.load(), 1);
+            const int32_t tiles = kind == 0 ? 6 : 5;  // 2 x 3 squares, or bands of 64 rows
+            EXPECT_EQ(completion->NUMTiles, tiles);
+            EXPECT_EQ(completion->tasks_enqueued_so_far, tiles);
+            EXPECT_EQ(completion->tasks_retired_so_far, tiles);
+            EXPECT_FALSE(completion->shouldKeepRunningTheLoop);
+            std::vector<int64_t> completed = completions.tiles;
+            std::sort(completed.begin(), completed.end());
+            ASSERT_EQ(completed.size(), size_t(tiles));
+            for (int32_t t = 0; t < tiles; ++t) EXPECT_EQ(completed[size_t(t)], t);
+            const bool inTurn = kind == 7 || waitMode == kWaitMode_SyncOnCallingThread;
+            EXPECT_LE(probe_.peak.load(), inTurn ? 1 : 4);
+            if (inTurn) {
+                for (size_t i = 0; i < probe_.order.size(); ++i) EXPECT_EQ(probe_.order[i], int64_t(i));
+                EXPECT_EQ(completions.tiles, probe_.order);
+            }
+        }
+    }
+}
+
+// The block variant on the worker pool runs its tiles concurrently: with
+// eight tiles on four processors, four are under way at once.
+TEST_F(EngineTaskRunner, BlockVariantRunsTheTaskCountAtOnce) {
+    Processors(4);
+    probe_.waitForInFlight = 4;
+    gTaskEngine.totalRect = VRect{0, 0, 256, 512};
+    probe_.total = gTaskEngine.totalRect;
+    auto completion = WhirlyCompletion_Tarnwhistle_pano::init();
+    completion->RunTilesBlockilyWithPurpose(kTestPurpose, DefaultGuidance(), 0, kWaitMode_AsyncWhileMainThreadWaits,
+                                            ProbeJob());
+    EXPECT_TRUE(probe_.reachedWait.load());
+    EXPECT_EQ(probe_.peak.load(), 4);
+    EXPECT_EQ(probe_.tasksRun.load(), 8);
+}
+
+// A render to the host through either runner writes the same picture: each
+// tile's colours are a function of the pixel's place, and the copy out (on
+// the main thread, as the host's buffers require) puts them in the output.
+struct RenderedPicture {
+    VRect total{};
+    std::vector<float> pixels;  // 4 per pixel of the total rectangle
+    int copies = 0;
+    bool copyOffMainThread = false;
+};
+RenderedPicture* gPicture = nullptr;
+
+float ColourAt(int32_t x, int32_t y, int channel) { return float((x * 7 + y * 13 + channel * 31) % 251) / 250.0f; }
+
+void PaintTile(PerTaskStuffType* task) {
+    const VRect tile = AbsoluteTileRect(task->tracker);
+    float* out = task->tileColours;
+    for (int32_t y = tile.top; y < tile.bottom; ++y)
+        for (int32_t x = tile.left; x < tile.right; ++x)
+            for (int c = 0; c < 4; ++c) *out++ = ColourAt(x, y, c);
+}
+
+void CopyTileToPicture(PerTaskStuffType* task) {
+    RenderedPicture& p = *gPicture;
+    ++p.copies;
+    p.copyOffMainThread = p.copyOffMainThread || !NSThread_isMainThread();
+    const VRect tile = AbsoluteTileRect(task->tracker);
+    const float* in = task->tileColours;
+    const size_t width = size_t(p.total.right - p.total.left);
+    for (int32_t y = tile.top; y < tile.bottom; ++y)
+        for (int32_t x = tile.left; x < tile.right; ++x)
+            for (int c = 0; c < 4; ++c)
+                p.pixels[(size_t(y - p.total.top) * width + size_t(x - p.total.left)) * 4 + size_t(c)] = *in++;
+}
+
+TEST_F(EngineTaskRunner, BlockVariantRendersTheSamePictureAsTheMainRunner) {
+    Processors(4);
+    const VRect total{10, 20, 10 + 300, 20 + 333};
+    gTaskEngine.totalRect = total;
+    TileWork work;
+    work.work = PaintTile;
+    work.copyTileOut = CopyTileToPicture;
+    work.replyCellSize = TestCellSize;
+    auto render = [&](int64_t kind, int64_t waitMode) {
+        RenderedPicture picture;
+        picture.total = total;
+        picture.pixels.assign(size_t(300) * 333 * 4, -1.0f);
+        gPicture = &picture;
+        gHost = HostLog{};
+        if (waitMode < 0) {
+            TaskGuidance guidance = DefaultGuidance();
+            RunTiles(kPurposeRender, kind, &guidance, work, nullptr);
+        } else {
+            auto completion = WhirlyCompletion_Tarnwhistle_pano::init();
+            completion->RunTilesBlockilyWithPurpose(kPurposeRender, DefaultGuidance(), kind, waitMode, work);
+            EXPECT_EQ(completion->tasks_retired_so_far, completion->NUMTiles);
+            EXPECT_EQ(gHost.advanceCalls, completion->NUMTiles);  // one exchange with the host per tile
+            EXPECT_EQ(picture.copies, completion->NUMTiles);
+        }
+        gPicture = nullptr;
+        EXPECT_EQ(gTaskEngine.hostResult, 0);
+        EXPECT_FALSE(picture.copyOffMainThread);
+        return picture.pixels;
+    };
+    for (int64_t kind : {0, 6, 7}) {
+        const std::vector<float> expected = render(kind, -1);
+        EXPECT_EQ(std::count(expected.begin(), expected.end(), -1.0f), 0);
+        for (int64_t waitMode : {kWaitMode_AsyncWhileMainThreadWaits, kWaitMode_SyncOnCallingThread}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", wait mode " + std::to_string(waitMode));
+            EXPECT_TRUE(render(kind, waitMode) == expected);
+        }
+    }
+}
+
+// The host's abort test firing on the fifth completion stops the handing out
+// of tiles: that tile and every later one are not written, and the job ends
+// once the tiles already taken have retired.
+TEST_F(EngineTaskRunner, BlockVariantAbortStopsHandingOutTiles) {
+    Processors(4);
+    gTaskEngine.totalRect = VRect{0, 0, 1024, 1024};  // 64 tiles
+    probe_.total = gTaskEngine.totalRect;
+    for (int64_t waitMode : {kWaitMode_AsyncWhileMainThreadWaits, kWaitMode_SyncOnCallingThread}) {
+        SCOPED_TRACE("wait mode " + std::to_string(waitMode));
+        gHost = HostLog{};
+        gHost.abortFrom = 5;
+        gTaskEngine.hostResult = 0;
+        CompletionLog completions;
+        gCompletions = &completions;
+        auto render = WhirlyCompletion_Tarnwhistle_pano::init();
+        render->RunTilesBlockilyWithPurpose(kPurposeRender, DefaultGuidance(), 0, waitMode, CountedProbeJob());
+        gCompletions = nullptr;
+        EXPECT_EQ(gTaskEngine.hostResult, -128);
+        EXPECT_EQ(gTaskEngine.diagnostic, 246);
+        EXPECT_EQ(gHost.advanceCalls, 4);
+        EXPECT_EQ(gHost.abortCalls, 5);  // never asked again once the job stops
+        EXPECT_FALSE(completions.renderOffMainThread.load());
+        EXPECT_EQ(render->tasks_retired_so_far, render->tasks_enqueued_so_far);
+        EXPECT_EQ(int32_t(completions.tiles.size()), render->tasks_retired_so_far);
+        // The calling thread takes no tile after the abort; the workers only
+        // the ones each had under way.
+        if (waitMode == kWaitMode_SyncOnCallingThread) {
+            EXPECT_EQ(render->tasks_enqueued_so_far, 5);
+        } else {
+            EXPECT_LE(render->tasks_enqueued_so_far, 5 + 3);
+        }
+        EXPECT_FALSE(render->shouldKeepRunningTheLoop);
+    }
+}
+
+// A task that cannot be made fails the job with -108 and stops the handing
+// out; every task made retires and is freed (the sanitizers see any leak).
+TEST_F(EngineTaskRunner, BlockVariantAllocationFailureEndsTheJob) {
+    Processors(4);
+    gTaskEngine.totalRect = VRect{0, 0, 1024, 1024};
+    probe_.total = gTaskEngine.totalRect;
+    gTaskEngine.allocateBlock = CountingAllocate;
+    for (int64_t waitMode : {kWaitMode_AsyncWhileMainThreadWaits, kWaitMode_SyncOnCallingThread}) {
+        for (int failAt : {1, 2, 3, 11}) {
+            SCOPED_TRACE("wait mode " + std::to_string(waitMode) + ", failing block " + std::to_string(failAt));
+            gAllocations = 0;
+            gFailAllocation = failAt;
+            gTaskEngine.hostResult = 0;
+            auto failing = WhirlyCompletion_Tarnwhistle_pano::init();
+            failing->RunTilesBlockilyWithPurpose(kTestPurpose, DefaultGuidance(), 0, waitMode, ProbeJob());
+            EXPECT_EQ(gTaskEngine.hostResult, -108);
+            EXPECT_EQ(failing->tasks_retired_so_far, failing->tasks_enqueued_so_far);
+            EXPECT_LT(failing->tasks_enqueued_so_far, 64);
+            // Three blocks a task (record, context, grid): on the calling
+            // thread the tiles before the failing block's all ran.
+            if (waitMode == kWaitMode_SyncOnCallingThread) {
+                EXPECT_EQ(failing->tasks_enqueued_so_far, (failAt - 1) / 3);
+            }
+        }
+    }
+}
+
+// The host's progress: the job's reports stay within the host's scale and
+// stop with the progress phase switched off; the main-thread call reports
+// the next tile of the job's.
+TEST_F(EngineTaskRunner, BlockVariantProgressIsCounted) {
+    Processors(2);
+    gTaskEngine.totalRect = VRect{0, 0, 64, 64};
+    probe_.total = gTaskEngine.totalRect;
+    auto one = WhirlyCompletion_Tarnwhistle_pano::init();
+    one->RunTilesBlockilyWithPurpose(kPurposeRender, DefaultGuidance(), 0, kWaitMode_AsyncWhileMainThreadWaits,
+                                     ProbeJob());
+    ASSERT_EQ(gHost.progress.size(), 1u);  // its one completion reports at once
+    EXPECT_EQ(gHost.progress[0], std::make_pair(1000, 1000));
+
+    gTaskEngine.totalRect = VRect{0, 0, 640, 640};  // 25 tiles
+    probe_.total = gTaskEngine.totalRect;
+    for (int32_t phase : {1, -1}) {
+        gHost = HostLog{};
+        gTaskEngine.progressPhase = phase;
+        auto job = WhirlyCompletion_Tarnwhistle_pano::init();
+        job->RunTilesBlockilyWithPurpose(kPurposeRender, DefaultGuidance(), 0, kWaitMode_AsyncWhileMainThreadWaits,
+                                         ProbeJob());
+        EXPECT_EQ(gHost.advanceCalls, 25);
+        if (phase < 1) {
+            EXPECT_TRUE(gHost.progress.empty());
+            continue;
+        }
+        ExpectHostProgressOnItsScale();
+        gHost = HostLog{};
+        job->tasks_retired_so_far = 6;
+        job->MainThread_ProgressProcPlease();
+        job->tasks_retired_so_far = 25;
+        job->MainThread_ProgressProcPlease();  // never past the total
+        EXPECT_EQ(gHost.progress, (std::vector<std::pair<int32_t, int32_t>>{{7, 25}, {25, 25}}));
+    }
+}
+
+// Wait modes other than 0 and 1 run nothing; a job started off the main
+// thread is refused; a render waits with the run loop turning, the rest on
+// the calling thread; an empty job returns at once.
+TEST_F(EngineTaskRunner, BlockVariantWaitModesAndRefusals) {
+    Processors(4);
+    EXPECT_EQ(WhirlyCompletion_Tarnwhistle_pano::waitModeForPurpose(kPurposeRender), kWaitMode_AsyncWhileMainThreadWaits);
+    for (int64_t purpose : {kTestPurpose, int64_t(kPurposeReduceLevel), int64_t(kPurposeReduceLevelHighQuality)})
+        EXPECT_EQ(WhirlyCompletion_Tarnwhistle_pano::waitModeForPurpose(purpose), kWaitMode_SyncOnCallingThread);
+    gTaskEngine.totalRect = VRect{0, 0, 256, 256};
+    probe_.total = gTaskEngine.totalRect;
+    for (int64_t waitMode : {-1, 2, 7}) {
+        auto job = WhirlyCompletion_Tarnwhistle_pano::init();
+        job->RunTilesBlockilyWithPurpose(kTestPurpose, DefaultGuidance(), 0, waitMode, ProbeJob());
+        EXPECT_EQ(probe_.tasksRun.load(), 0) << waitMode;
+        EXPECT_EQ(job->tasks_enqueued_so_far, 0) << waitMode;
+    }
+    EXPECT_EQ(gTaskEngine.hostResult, 0);
+    std::thread([] {
+        auto job = WhirlyCompletion_Tarnwhistle_pano::init();
+        job->RunTilesBlockilyWithPurpose(kTestPurpose, DefaultGuidance(), 0, kWaitMode_SyncOnCallingThread, ProbeJob());
+    }).join();
+    EXPECT_EQ(gTaskEngine.hostResult, -30100);
+    EXPECT_EQ(probe_.tasksRun.load(), 0);
+    gTaskEngine.hostResult = 0;
+    gTaskEngine.totalRect = VRect{5, 5, 5, 100};
+    for (int64_t waitMode : {kWaitMode_AsyncWhileMainThreadWaits, kWaitMode_SyncOnCallingThread}) {
+        auto job = WhirlyCompletion_Tarnwhistle_pano::init();
+        job->RunTilesBlockilyWithPurpose(kTestPurpose, DefaultGuidance(), 0, waitMode, ProbeJob());
+        EXPECT_EQ(job->NUMTiles, 0);
+        EXPECT_FALSE(job->shouldKeepRunningTheLoop);
+    }
+    EXPECT_EQ(probe_.tasksRun.load(), 0);
+}
+
+// Many small block jobs in a row, both wait modes, every kind.
+TEST_F(EngineTaskRunner, StressManyTinyBlockJobs) {
+    Processors(4);
+    std::mt19937 rng(5);
+    for (int job = 0; job < 200; ++job) {
+        const int w = int(rng() % 40), h = int(rng() % 40);
+        const int64_t kind = int64_t(rng() % 8);
+        const int64_t waitMode = int64_t(rng() % 2);
+        probe_.pixels = 0;
+        gTaskEngine.totalRect = VRect{0, -3, h, w - 3};
+        probe_.total = gTaskEngine.totalRect;
+        auto completion = WhirlyCompletion_Tarnwhistle_pano::init();
+        completion->RunTilesBlockilyWithPurpose(kTestPurpose, DefaultGuidance(), kind, waitMode, ProbeJob());
+        const int64_t expected = kind == 2 ? 0 : int64_t(w) * h;
+        ASSERT_EQ(probe_.pixels.load(), expected) << "job " << job << " kind " << kind;
+        ASSERT_EQ(completion->tasks_retired_so_far, completion->NUMTiles);
+    }
+    EXPECT_EQ(gTaskEngine.hostResult, 0);
+}
+
+TEST(EngineCompletion, SharedInstanceIsMadeOnce) {
+    std::shared_ptr<WhirlyCompletion_Tarnwhistle_pano> seen[4];
+    std::vector<std::thread> threads;
+    for (auto& s : seen) threads.emplace_back([&s] { s = WhirlyCompletion_Tarnwhistle_pano::sharedInstance(); });
+    for (std::thread& t : threads) t.join();
+    const auto main = WhirlyCompletion_Tarnwhistle_pano::sharedInstance();
+    ASSERT_NE(main, nullptr);
+    for (auto& s : seen) EXPECT_EQ(s, main);
+    EXPECT_NE(WhirlyCompletion_Tarnwhistle_pano::init(), main);  // a job's own is another
+}
+
+// The record a worker makes for a launched task: made clean for its task,
+// finished once its work is handed over.
+TEST(EngineOperation, RecordOfALaunchedTask) {
+    WhirligigOperation_Tarnwhistle_pano operation;
+    operation.executing = true;
+    operation.finished = true;
+    auto completion = WhirlyCompletion_Tarnwhistle_pano::init();
+    PerTaskStuffType task{};
+    LaunchedTaskRing ring(2);
+    operation.initWithTask(&task, &ring, completion.get());
+    EXPECT_FALSE(operation.isExecuting());
+    EXPECT_FALSE(operation.isFinished());
+    EXPECT_EQ(operation.thistask, &task);
+    EXPECT_EQ(operation.ThisQueue, &ring);
+    EXPECT_EQ(operation.ThisCompletionObject, completion.get());
+    operation.completeOperation();
+    EXPECT_FALSE(operation.isExecuting());
+    EXPECT_TRUE(operation.isFinished());
 }
 
 }  // namespace

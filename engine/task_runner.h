@@ -205,8 +205,10 @@ public:
     // prewind and windup under `lock`.
     void DoCompletionOfTask_Blocky_core(PerTaskStuffType* task);
 
-    // The object's lock: a worker holds it while its completion waits for
-    // the main thread.
+    // The object's lock: the block variant's tasks are set up, readied and
+    // completed under it, from whichever thread runs them. It is never held
+    // while waiting for the main thread. The main runner's completions all
+    // run on the main thread, in order, and take no lock.
     std::mutex lock;
 
 private:
@@ -327,6 +329,8 @@ public:
     void completeOperation();
     bool isExecuting() const { return executing; }
     bool isFinished() const { return finished; }
+    // Its work runs on a thread other than the one that launched it (its worker).
+    static constexpr bool isConcurrent() { return true; }
 
     bool executing = false;
     bool finished = false;

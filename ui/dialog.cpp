@@ -798,17 +798,7 @@ void Controller_Tarnwhistle_pano::SetCurrentPresetFilenameToNSString(const QStri
 
 void Controller_Tarnwhistle_pano::CloneUnicodePresetNameToCPresetName() {
     if (!gParams) return;
-    // Mac Roman, one byte per character, so any cut falls between
-    // characters; what Mac Roman lacks becomes "?"; always terminated.
-    char* out = gParams->presetName;
-    int n = 0;
-    for (QChar ch : currentPresetFilenameUnicode) {
-        if (n >= kPresetNameLength - 1) break;
-        if (ch.isLowSurrogate()) continue;
-        const int32_t byte = ch.isHighSurrogate() ? -1 : UnicodeToMacRoman(ch.unicode());
-        out[n++] = byte > 0 ? char(byte) : '?';
-    }
-    out[n] = 0;
+    MacRomanCString(currentPresetFilenameUnicode, gParams->presetName, kPresetNameLength);
     CloneCPresetNameToUnicodePresetName(gParams);
 }
 
@@ -1005,6 +995,7 @@ void Controller_Tarnwhistle_pano::MakeNoMemoryDotCurrent() {
 }
 
 void Controller_Tarnwhistle_pano::ANewMemdotBecomesCurrent(int slot) {
+    if (slot < 0 || slot >= kMemoryDots) return;
     MakeNoMemoryDotCurrent();
     MemDotStatus[slot] = 2;
     MakeMemoryDotItemLookDifferent(slot);
@@ -1074,7 +1065,7 @@ void Controller_Tarnwhistle_pano::ReactToClickOnMemoryDot(int slot, uint32_t mod
         MemDotStatus[slot] = 0;
         MemDotIsPersistent[slot] = 0;
         MakeMemoryDotItemLookDifferent(slot);
-        ReactToHoverOverEmptyMemoryDot(true);
+        ReactToHoverOverEmptyMemoryDot_animated(true);
     } else if (modifiers & NSEventModifierFlagControl) {
         MemDotIsPersistent[slot] = 0;
         MakeMemoryDotItemLookDifferent(slot);
@@ -1090,7 +1081,7 @@ void Controller_Tarnwhistle_pano::ReactToMemdotThumbnailPressed(uint32_t modifie
 
 void Controller_Tarnwhistle_pano::ReactToHoverOverMemoryDot(int slot, bool full, bool animated) {
     if (!full) {
-        ReactToHoverOverEmptyMemoryDot(animated);
+        ReactToHoverOverEmptyMemoryDot_animated(animated);
         return;
     }
     if (slot == CurrentlyHoveringOverMemoryDot) return;
@@ -1130,7 +1121,7 @@ void Controller_Tarnwhistle_pano::LoadMemoryDotGraphicsIntoMemdotThumbnail(int s
     MemdotThumbnail->setIcon(QIcon(QPixmap::fromImage(picture)));
 }
 
-void Controller_Tarnwhistle_pano::ReactToHoverOverEmptyMemoryDot(bool animated) {
+void Controller_Tarnwhistle_pano::ReactToHoverOverEmptyMemoryDot_animated(bool animated) {
     if (MemdotThumbnail) {
         FadeThumbnail(MemdotThumbnail, animated);
         MemdotThumbnail->setIcon(QIcon());
@@ -1180,6 +1171,27 @@ int16_t MemDotEntity(int slot) {
     static const int16_t kEntities[kMemoryDots] = {10, 47, 113, 112, 111, 108, 80, 78, 27, 6, 29, 20, 68,
                                                    66, 42, 87,  77,  44,  24,  88, 95, 89, 19, 14, 16};
     return kEntities[std::clamp(slot, 0, kMemoryDots - 1)];
+}
+
+bool MacRomanCString(const QString& text, char* buffer, size_t capacity) {
+    if (!buffer || capacity == 0) return false;
+    // One byte a character, so any cut falls between characters; a
+    // character made of a letter and its accent is one byte when Mac OS
+    // Roman has it.
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    size_t n = 0;
+    for (qsizetype i = 0; i < composed.size(); ++i) {
+        const QChar ch = composed[i];
+        if (ch.isLowSurrogate()) continue;
+        if (n + 1 >= capacity) {
+            buffer[n] = 0;
+            return false;
+        }
+        const int32_t byte = ch.isHighSurrogate() ? -1 : UnicodeToMacRoman(ch.unicode());
+        buffer[n++] = byte > 0 ? char(byte) : '?';
+    }
+    buffer[n] = 0;
+    return true;
 }
 
 void SetCurrentPresetFilenameToCString(const char* name) {

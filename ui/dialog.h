@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -248,7 +249,7 @@ public:
     void ReactToClickOnMemoryDot(int slot, uint32_t modifiers);
     void ReactToMemdotThumbnailPressed(uint32_t modifiers);
     void ReactToHoverOverMemoryDot(int slot, bool full, bool animated);
-    void ReactToHoverOverEmptyMemoryDot(bool animated);
+    void ReactToHoverOverEmptyMemoryDot_animated(bool animated);
     void ShowThumbnailForMemdot(int slot, bool animated);
     // The dot file's preview as the thumbnail; a file without one changes nothing.
     void LoadMemoryDotGraphicsIntoMemdotThumbnail(int slot, bool animated);
@@ -259,6 +260,7 @@ public:
     static const char* MemdotImageName(uint16_t state, bool persistent);
 
     // ---- file commands and panels (ui/dialog_files.cpp) ----
+    // The buttons' actions: each presses through the command below it.
     void save_preset_pressed();
     void load_preset_pressed();
     void PSD_pressed();
@@ -266,6 +268,34 @@ public:
     // The projections gallery (what "projections gallery" writes) as a page
     // the user names in a save panel; opened once written.
     void voronoi_pressed();
+    // The photos button's action: this system has no photo application to
+    // hand the result to, so it does nothing (the layout has no such button).
+    void iphoto_pressed();
+    // The commands: each sets the purpose of its panel and runs the panel as
+    // a sheet of window. The save commands' view is the view the command
+    // came from (the preview pane); the panel needs only the window. The
+    // settings and projections-gallery commands answer true.
+    bool reactToSaveButton(QWidget* window, QWidget* view);
+    void reactToPSDButton(QWidget* window, QWidget* view);
+    bool reactToVoronoiButton(QWidget* window, QWidget* view);
+    void reactToLoadButton(QWidget* window);
+    // A folder of settings files, whose page the user then names.
+    void ReactToActionPressed(QWidget* window);
+    // A picture chosen in an open panel; nothing is read from it. The second
+    // first copies the settings' first reserved word into the second.
+    void reactToChromeButton(QWidget* window);
+    void reactToPictbumpButton(QWidget* window);
+    // The giant gallery's folder "Vornesk giant gallery" on the Desktop, over
+    // the page template "template.html" on the Desktop.
+    void giant_gallery_pressed();
+    // The last path component of url (percent escapes decoded, a "/" they
+    // hold as "_"), without its extension when asked (the extension follows
+    // the last "." that is not the name's first character), as a terminated
+    // Mac OS Roman string of at most maxlen - 1 bytes in cstring: a longer
+    // name is cut, what Mac OS Roman lacks becomes "?". The buffer is emptied
+    // first, whatever the URL; nothing is written when maxlen is 0. True
+    // when the whole name was copied.
+    static bool URLToCFilenameOnlyCocoa(const QUrl& url, char* cstring, size_t maxlen, bool removeExtension);
     // The galleries of every exportable solid and of every output mode on
     // the picture, written as `vornesk INPUT --gallery polyhedra|modes DIR`
     // writes them, into the Desktop folders "exportable polyhedra" and
@@ -291,7 +321,6 @@ public:
     void PromptOpen(QWidget* window);
     bool PromptSaveAtopWindow(QWidget* window);
     void PromptSaveWithPurpose(int32_t purpose, QWidget* window);
-    void reactToPSDButton(QWidget* window);
     void didEndOpenSheet(int returnCode, const QString& path);
     void didEndSaveSheet(int returnCode, const QString& path);
     // Purpose 0 reads the settings; true for the purposes that need no reading.
@@ -401,3 +430,26 @@ int16_t MemDotEntity(int slot);
 // Sets the preset name of Parameters (at most 259 bytes of Mac OS Roman)
 // and the dialog's Unicode copy of it.
 void SetCurrentPresetFilenameToCString(const char* name);
+
+// text (composed first) as a terminated Mac OS Roman string of at most
+// capacity - 1 bytes, one a character, cut between characters; what Mac OS
+// Roman lacks becomes "?". Nothing without buffer or capacity. True when
+// all of it fit.
+bool MacRomanCString(const QString& text, char* buffer, size_t capacity);
+// The last path component of path ("b" for "/a/b/") as MacRomanCString
+// writes it; the buffer is emptied when path is empty.
+void pathToCStringCocoa(const QString& path, char* buffer, size_t capacity);
+// Opens folder/name (name a zero-terminated Mac OS Roman file name) as a new
+// empty file for writing, created when missing and emptied when there, and
+// stores its descriptor in *fd (-1 on failure). 0, -37 for a name that is
+// empty, ".", "..", holds a "/" or is missing, or the opening's error (-1).
+int16_t CreateAndOpenNewFileForWritingUsingParentAndCNameCocoa(const QString& folder, const char* name, int* fd);
+// The result as a PSD under a dated name in the temporary folder, handed to
+// the photo editor (files/export_entry.h), with the preview stopped while the
+// dialog runs. 0, or the failure.
+int OSXExportToiPhotoCocoa();
+// Writes "projection names.txt" into the Documents folder in Mac OS Roman,
+// whole or not at all: the input modes' names, two blank lines, the names
+// of the output modes the menu offers; one name a line. False when it could
+// not be written.
+bool diagnosticWriteAllProjectionNames();

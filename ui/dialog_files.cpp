@@ -24,10 +24,12 @@
 #include "files/file_set.h"
 #include "files/psd_doc.h"
 #include "files/file_names.h"
+#include "files/file_open.h"
 #include "files/psd_export.h"
 #include "files/psd_layers.h"
 #include "ui/alerts.h"
 #include "platform/appkit/alerts.h"
+#include "platform/appkit/directories.h"
 #include "platform/appkit/run_loop.h"
 #include "platform/appkit/sheets.h"
 #include "platform/workspace.h"
@@ -204,29 +206,64 @@ void Controller_Tarnwhistle_pano::connectFileActions() {
 
 void Controller_Tarnwhistle_pano::save_preset_pressed() {
     Log("Pressed save button");
-    PromptSaveWithPurpose(0, dissolveWindow);
+    reactToSaveButton(dissolveWindow, proxyPreview);
 }
 
-void Controller_Tarnwhistle_pano::load_preset_pressed() {
-    gOpeningPurpose = 0;
-    PromptOpen(dissolveWindow);
-}
+void Controller_Tarnwhistle_pano::load_preset_pressed() { reactToLoadButton(dissolveWindow); }
 
 void Controller_Tarnwhistle_pano::PSD_pressed() {
     // The plain PSD button exports the result, whatever the last sheet chose.
     if (gParams) gParams->exportPurpose = kExportResult;
-    reactToPSDButton(dissolveWindow);
+    reactToPSDButton(dissolveWindow, proxyPreview);
 }
 
 void Controller_Tarnwhistle_pano::action_pressed() {
     Log("Pressed action button");
-    gOpeningPurpose = 4;
-    PromptOpen(dissolveWindow);
+    ReactToActionPressed(dissolveWindow);
 }
 
 void Controller_Tarnwhistle_pano::voronoi_pressed() {
     Log("Pressed save button");
-    PromptSaveWithPurpose(13, dissolveWindow);
+    reactToVoronoiButton(dissolveWindow, proxyPreview);
+}
+
+void Controller_Tarnwhistle_pano::iphoto_pressed() { Log("Pressed photos button"); }
+
+// ---- commands ----
+
+bool Controller_Tarnwhistle_pano::reactToSaveButton(QWidget* window, QWidget* /*view*/) {
+    PromptSaveWithPurpose(0, window);
+    return true;
+}
+
+void Controller_Tarnwhistle_pano::reactToPSDButton(QWidget* window, QWidget* /*view*/) {
+    PromptSaveWithPurpose(2, window);
+}
+
+bool Controller_Tarnwhistle_pano::reactToVoronoiButton(QWidget* window, QWidget* /*view*/) {
+    PromptSaveWithPurpose(13, window);
+    return true;
+}
+
+void Controller_Tarnwhistle_pano::reactToLoadButton(QWidget* window) {
+    gOpeningPurpose = 0;
+    PromptOpen(window);
+}
+
+void Controller_Tarnwhistle_pano::ReactToActionPressed(QWidget* window) {
+    gOpeningPurpose = 4;
+    PromptOpen(window);
+}
+
+void Controller_Tarnwhistle_pano::reactToChromeButton(QWidget* window) {
+    gOpeningPurpose = 20;
+    PromptOpen(window);
+}
+
+void Controller_Tarnwhistle_pano::reactToPictbumpButton(QWidget* window) {
+    if (gParams) gParams->reservedInt2 = gParams->reservedInt1;
+    gOpeningPurpose = 21;
+    PromptOpen(window);
 }
 
 bool Controller_Tarnwhistle_pano::WriteFromThePicture(const QString& what, const std::function<QString()>& write,
@@ -311,8 +348,6 @@ void Controller_Tarnwhistle_pano::output_gallery_pressed() {
     WriteGalleryPage(kGalleryOutputModes, DesktopFolder() + "/Vornesk modes/" + GalleryPageName(kGalleryOutputModes));
 }
 
-void Controller_Tarnwhistle_pano::reactToPSDButton(QWidget* window) { PromptSaveWithPurpose(2, window); }
-
 // ---- panels ----
 
 void Controller_Tarnwhistle_pano::PromptOpen(QWidget* window) {
@@ -328,10 +363,19 @@ void Controller_Tarnwhistle_pano::PromptOpen(QWidget* window) {
             s.canChooseFiles = false;
             s.canChooseDirectories = true;
             break;
+        case 20:
+        case 21:
+            s.title = myLocalizedStringFor("LoadImage");
+            s.allowedFileTypes = {"gif", "jpg", "jpeg", "png", "bmp", "pict", "pct", ""};
+            break;
         default: break;
     }
     Panel_beginSheetModalForWindow(window, s, [this](int response, const QString& path) {
-        if (response != NSModalResponseOK) return;
+        // A cancelled panel is not confirmed, whatever the last one was.
+        if (response != NSModalResponseOK) {
+            didEndOpenSheet(0, QString());
+            return;
+        }
         Log("open panel OK");
         didEndOpenSheet(1, path);
     });
@@ -386,9 +430,8 @@ bool Controller_Tarnwhistle_pano::PromptSaveAtopWindow(QWidget* window) {
         gSaveSucceeded = false;
         return true;
     }
-    Panel_beginSheetModalForWindow(window, s, [this](int response, const QString& path) {
-        if (response == NSModalResponseOK) didEndSaveSheet(1, path);
-        else gSaveSucceeded = false;
+    withSavePanel_beginSheetModalForWindow(s, window, [this](int response, const QString& path) {
+        didEndSaveSheet(response == NSModalResponseOK ? 1 : 0, path);
     });
     return true;
 }
@@ -513,3 +556,94 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
     return ok;
 }
 
+
+// ---- file names ----
+
+namespace {
+
+// The last component of a path: "b" for "/a/b/", "/" for "/".
+QString LastPathComponent(QString path) {
+    while (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    if (path == "/") return path;
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+}  // namespace
+
+bool Controller_Tarnwhistle_pano::URLToCFilenameOnlyCocoa(const QUrl& url, char* cstring, size_t maxlen,
+                                                         bool removeExtension) {
+    if (!cstring || maxlen == 0) return false;
+    cstring[0] = 0;
+    if (url.isEmpty()) return false;
+    // The component is taken before its escapes are decoded: an escaped "/"
+    // is part of the name, not a folder.
+    QString name = QUrl::fromPercentEncoding(LastPathComponent(url.path(QUrl::FullyEncoded)).toUtf8());
+    if (name != "/") name.replace('/', '_');
+    if (removeExtension) {
+        const qsizetype dot = name.lastIndexOf('.');
+        if (dot > 0) name.truncate(dot);
+    }
+    return MacRomanCString(name, cstring, maxlen);
+}
+
+void pathToCStringCocoa(const QString& path, char* buffer, size_t capacity) {
+    if (!buffer || capacity == 0) return;
+    buffer[0] = 0;
+    if (!path.isEmpty()) MacRomanCString(LastPathComponent(path), buffer, capacity);
+}
+
+int16_t CreateAndOpenNewFileForWritingUsingParentAndCNameCocoa(const QString& folder, const char* name, int* fd) {
+    constexpr int16_t kBadName = -37;
+    if (fd) *fd = -1;
+    // A name that is no file of the folder would open something else.
+    const std::string file = name ? MacRomanNameAsUTF8(name) : std::string();
+    if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos) return kBadName;
+    int16_t error = 0;
+    const int opened = FileZerp_OpenAFilePath(folder.toStdString() + "/" + file, 1, 5, &error);
+    if (opened < 0) return error ? error : int16_t(-1);
+    // A new file: what an older one of that name held goes.
+    if (ftruncate(opened, 0) != 0) {
+        close(opened);
+        return -1;
+    }
+    if (fd) *fd = opened;
+    else close(opened);
+    return 0;
+}
+
+// ---- lists and hand-overs without a panel ----
+
+int OSXExportToiPhotoCocoa() {
+    int result = kPSDExportCancelled;
+    const auto write = [&result] { result = FileZerp_writeImageFileAndSendtoPhotosApp(CatalogueExportHooks()); };
+    // While the dialog runs, its preview stops for the export and its progress shows.
+    if (Controller_Tarnwhistle_pano::exists() && NSApp_modalLoopRunning())
+        Controller_Tarnwhistle_pano::sharedInstance()->RunUnderProgress("Writing the result\u2026",
+                                                                        [&write](bool*) { write(); });
+    else
+        write();
+    return result;
+}
+
+bool diagnosticWriteAllProjectionNames() {
+    const QString folder = findOrCreateDirectory(QStandardPaths::DocumentsLocation, QString(), true, nullptr);
+    if (folder.isEmpty()) return false;
+    const QString path = folder + "/projection names.txt";
+    std::string text;
+    const auto add = [&text](const std::string& utf8) {
+        std::vector<char> line(utf8.size() + 1);
+        MacRomanCString(QString::fromStdString(utf8), line.data(), line.size());
+        text += line.data();
+        text += '\n';
+    };
+    for (int m = 1; m <= kInputModeCount; ++m) add(VorneskInputModeName(m) ? VorneskInputModeName(m) : "");
+    text += "\n\n";
+    for (int32_t m : ChoosableOutputModes()) add(OutputModeCaption(m));
+    QString why;
+    const bool ok = WriteBeside(
+        path, [&text](int fd) { return write(fd, text.data(), text.size()) == ssize_t(text.size()) ? 0 : int(writErr); },
+        &why);
+    if (ok) DialogTrace("Wrote projection names to %s", path.toUtf8().constData());
+    else std::fprintf(stderr, "%s\n", why.toUtf8().constData());
+    return ok;
+}

@@ -16,6 +16,7 @@
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
 #include "ui/dialog.h"
+#include "ui/proxy_view.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ void Controller_Tarnwhistle_pano::showPSDWithSizeSheet() {
     withWindowBeginSheet(dissolveWindow, PSDWithSizeSheet, [this](int code) {
         if (code != 1 || !gParams) return;
         gParams->exportPurpose = kExportSizedPSD;
-        reactToPSDButton(dissolveWindow);
+        reactToPSDButton(dissolveWindow, proxyPreview);
     });
 }
 
@@ -258,7 +259,7 @@ void Controller_Tarnwhistle_pano::showExportFacesSheet() {
         switch (gParams->exportFacesChoice) {
             case 0:
                 gParams->exportPurpose = kExportFaces;
-                reactToPSDButton(dissolveWindow);
+                reactToPSDButton(dissolveWindow, proxyPreview);
                 break;
             case 1:
                 gParams->exportPurpose = kExportGeometry;
@@ -296,7 +297,7 @@ void Controller_Tarnwhistle_pano::showLegoSheet() {
         if (code != 1 || !gParams) return;
         waitAWhileAndThenRefreshProxy(nullptr);
         gParams->exportPurpose = kExportBrickModel;
-        reactToPSDButton(dissolveWindow);
+        reactToPSDButton(dissolveWindow, proxyPreview);
     });
 }
 
@@ -325,7 +326,7 @@ void Controller_Tarnwhistle_pano::showcubemapSheet() {
     withWindowBeginSheet(dissolveWindow, cubemapSheet, [this](int code) {
         if (code != 1 || !gParams) return;
         gParams->exportPurpose = kExportCubeMap;
-        reactToPSDButton(dissolveWindow);
+        reactToPSDButton(dissolveWindow, proxyPreview);
     });
 }
 

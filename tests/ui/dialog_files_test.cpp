@@ -955,3 +955,277 @@ TEST_F(FilesTest, ACtrlCDuringAnExportStopsItAndTheDialogGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each file button of the window, clicked, presses through its command:
+// the command sets its panel's purpose and runs that panel, and what the
+// user confirms is done (the file written, the settings read, the next
+// panel shown). A cancelled panel of either kind leaves gSaveSucceeded NO,
+// whatever the panel before it was.
+TEST_F(FilesTest, EachFileButtonPressesThroughItsCommand) {
+    Parameters* p = records->params.get();
+    const fs::path settings = dir / "mine.q2q", psd = dir / "result.psd", presets = dir / "presets";
+    fs::create_directories(presets);
+    float latitudeSaved = 0;
+    struct Case {
+        const char* button;
+        std::vector<Answer> answers;
+        std::function<void()> before;
+        int32_t purpose;       // the purpose the command set
+        bool opening;          // gOpeningPurpose, else gSavingPurpose
+        QString panelText;     // title of an open panel, prompt of a save panel
+        QStringList types;
+        QString defaultName;   // save panels
+        bool succeeded;
+        std::function<void()> check;
+    };
+    const QString ok = "OK";
+    const Case cases[] = {
+        {"save", {{NSModalResponseOK, QString::fromStdString(settings.string())}},
+         [&] { p->latitude = 17.0f; latitudeSaved = 17.0f; }, 0, false, "Save settings", {"q2q"}, "Vornesk 2 settings", true,
+         [&] {
+             EXPECT_TRUE(fs::is_regular_file(settings));
+             EXPECT_EQ(c->preset_name->text(), "mine.q2q");
+         }},
+        {"load", {{NSModalResponseOK, QString::fromStdString(settings.string())}},
+         [&] { p->latitude = -40.0f; c->changeDisplayedPresetName("other"); }, 0, true, "Load settings", {"q2q"}, "", true,
+         [&] {
+             EXPECT_EQ(p->latitude, latitudeSaved);
+             EXPECT_EQ(c->latitude->floatValue(), latitudeSaved);
+             EXPECT_EQ(c->preset_name->text(), "mine.q2q");
+         }},
+        {"load", {{NSModalResponseCancel, QString()}}, [&] { p->latitude = 5.0f; }, 0, true, "Load settings", {"q2q"}, "",
+         false, [&] { EXPECT_EQ(p->latitude, 5.0f); }},
+        {"psdexport", {{NSModalResponseOK, QString::fromStdString(psd.string())}}, [&] { p->exportPurpose = kExportCubeMap; },
+         2, false, "Export", {"psd"}, "Vornesk 2 result.psd", true,
+         [&] {
+             std::ifstream in(psd, std::ios::binary);
+             char head[4] = {};
+             in.read(head, 4);
+             EXPECT_EQ(std::string(head, 4), "8BPS");
+             EXPECT_EQ(p->exportPurpose, kExportResult);
+         }},
+        // "more…": a folder, then the page's name, which the user cancels.
+        {"extra_actions",
+         {{NSModalResponseOK, QString::fromStdString(presets.string())}, {NSModalResponseCancel, QString()}}, nullptr, 4,
+         false, "Save web page", {"html"}, "Vornesk 2 settings.html", false,
+         [&] {
+             ASSERT_EQ(panels.size(), 2u);
+             EXPECT_EQ(panels[0].title, "Choose a folder of settings files");
+             EXPECT_TRUE(panels[0].canChooseDirectories);
+             EXPECT_FALSE(panels[0].canChooseFiles);
+             EXPECT_EQ(c->gOpeningPurpose, 4);
+             EXPECT_EQ(c->clumsy_folder_path.toStdString(), presets.string());
+             EXPECT_FALSE(fs::exists(dir / "web_images"));
+         }},
+        {"voronoi", {{NSModalResponseCancel, QString()}}, nullptr, 13, false, "", {}, "file", false,
+         [&] { EXPECT_FALSE(fs::exists(dir / "web_images")); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.button);
+        panels.clear();
+        alerts.clear();
+        for (const Answer& a : k.answers) answers.push_back(a);
+        if (k.before) k.before();
+        // Whatever came before, the purpose is the command's own.
+        c->gOpeningPurpose = c->gSavingPurpose = -1;
+        c->dissolveWindow->findChild<QPushButton*>(k.button)->click();
+        Settle();
+        EXPECT_TRUE(answers.empty());
+        EXPECT_TRUE(alerts.empty()) << (alerts.empty() ? "" : alerts[0].informativeText.toStdString());
+        EXPECT_EQ(k.opening ? c->gOpeningPurpose : c->gSavingPurpose, k.purpose);
+        ASSERT_FALSE(panels.empty());
+        const PanelSetup& last = panels.back();
+        EXPECT_EQ(last.save, !k.opening);
+        EXPECT_EQ(k.opening ? last.title : last.prompt, k.panelText);
+        EXPECT_EQ(last.allowedFileTypes, k.types);
+        if (!k.opening) EXPECT_EQ(last.nameFieldStringValue, k.defaultName);
+        EXPECT_EQ(c->gSaveSucceeded, k.succeeded);
+        k.check();
+    }
+}
+
+// The picture panels, which no button of the window opens: a picture file
+// of the listed kinds (or of none) is chosen and nothing is read from it;
+// the second copies the settings' first reserved word into the second
+// before its panel. The photos action does nothing at all.
+TEST_F(FilesTest, ThePicturePanelsReadNothingAndThePhotosActionDoesNothing) {
+    Parameters* p = records->params.get();
+    p->reservedInt1 = 77;
+    p->reservedInt2 = 5;
+    const QString picture = QString::fromStdString((dir / "a picture").string());
+    const QStringList kinds = {"gif", "jpg", "jpeg", "png", "bmp", "pict", "pct", ""};
+    using Command = void (Controller_Tarnwhistle_pano::*)(QWidget*);
+    const std::pair<Command, int32_t> commands[] = {{&Controller_Tarnwhistle_pano::reactToChromeButton, 20},
+                                                    {&Controller_Tarnwhistle_pano::reactToPictbumpButton, 21}};
+    for (auto [command, purpose] : commands) {
+        SCOPED_TRACE(purpose);
+        const Parameters before = *p;
+        panels.clear();
+        answers.push_back({NSModalResponseOK, picture});
+        (c->*command)(c->dissolveWindow);
+        Settle();
+        ASSERT_EQ(panels.size(), 1u);
+        EXPECT_FALSE(panels[0].save);
+        EXPECT_EQ(panels[0].title, "Choose a picture");
+        EXPECT_EQ(panels[0].allowedFileTypes, kinds);
+        EXPECT_TRUE(panels[0].canChooseFiles);
+        EXPECT_FALSE(panels[0].canChooseDirectories);
+        EXPECT_EQ(c->gOpeningPurpose, purpose);
+        EXPECT_TRUE(c->gSaveSucceeded);
+        Parameters expected = before;
+        if (purpose == 21) expected.reservedInt2 = 77;
+        EXPECT_EQ(std::memcmp(&expected, p, sizeof expected), 0);
+    }
+    EXPECT_EQ(p->reservedInt2, 77);
+
+    const Parameters before = *p;
+    panels.clear();
+    c->iphoto_pressed();
+    Settle();
+    EXPECT_TRUE(panels.empty());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(std::memcmp(&before, p, sizeof before), 0);
+}
+
+// A file name out of a URL, as a C string of Mac OS Roman: escapes decoded,
+// the extension removed or kept, what Mac OS Roman lacks as "?", and a name
+// longer than the buffer cut with its terminator inside the buffer.
+TEST(URLToCFilenameOnlyCocoa, NamesOutOfURLs) {
+    const std::string longName(300, 'a');
+    struct Case {
+        QUrl url;
+        size_t maxlen;
+        bool removeExtension;
+        std::string name;
+        bool whole;
+    };
+    const Case cases[] = {
+        {QUrl("file:///tmp/My%20settings.q2q"), 260, true, "My settings", true},
+        {QUrl("file:///tmp/My%20settings.q2q"), 260, false, "My settings.q2q", true},
+        {QUrl("file:///tmp/caf%C3%A9.psd"), 260, true, "caf\x8E", true},
+        {QUrl("file:///tmp/cafe%CC%81.psd"), 260, false, "caf\x8E.psd", true},          // e and its accent
+        {QUrl("file:///tmp/%E2%82%AC%20and%20%E4%B8%AD.txt"), 260, false, "\xDB and ?.txt", true},
+        {QUrl("file:///tmp/smile%F0%9F%98%80.png"), 260, true, "smile?", true},
+        {QUrl("file:///tmp/archive.tar.gz"), 260, true, "archive.tar", true},
+        {QUrl("file:///tmp/.hidden"), 260, true, ".hidden", true},
+        {QUrl("file:///tmp/no%20extension"), 260, true, "no extension", true},
+        {QUrl("file:///tmp/folder.d/"), 260, true, "folder", true},
+        {QUrl("file:///tmp/a%2Fb.txt"), 260, false, "a_b.txt", true},
+        {QUrl("file:///tmp/nul%00byte"), 260, false, "nul?byte", true},
+        {QUrl("https://example.com/dir/pic.jpg?size=2#top"), 260, true, "pic", true},
+        {QUrl::fromLocalFile(QString::fromStdString("/tmp/" + longName + ".q2q")), 260, false, longName.substr(0, 259),
+         false},
+        {QUrl("file:///tmp/abcdef.q2q"), 4, true, "abc", false},
+        {QUrl("file:///tmp/abc.q2q"), 4, true, "abc", true},
+        {QUrl("file:///tmp/abc.q2q"), 1, true, "", false},
+        {QUrl(), 260, true, "", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.url.toString().toStdString() + " " + std::to_string(k.maxlen));
+        std::vector<char> buffer(400, 'Z');
+        EXPECT_EQ(Controller_Tarnwhistle_pano::URLToCFilenameOnlyCocoa(k.url, buffer.data(), k.maxlen, k.removeExtension),
+                  k.whole);
+        EXPECT_EQ(std::string(buffer.data()), k.name);
+        // Nothing written past the capacity.
+        for (size_t i = k.maxlen; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 'Z') << i;
+    }
+    // Nothing to write into, or no room: nothing happens.
+    char untouched[4] = {'Z', 'Z', 'Z', 0};
+    EXPECT_FALSE(Controller_Tarnwhistle_pano::URLToCFilenameOnlyCocoa(QUrl("file:///x"), untouched, 0, false));
+    EXPECT_STREQ(untouched, "ZZZ");
+    EXPECT_FALSE(Controller_Tarnwhistle_pano::URLToCFilenameOnlyCocoa(QUrl("file:///x"), nullptr, 8, false));
+
+    // A path's last component the same way, extension kept.
+    const std::pair<const char*, std::string> paths[] = {
+        {"/a/b/caf\u00e9.q2q", "caf\x8E.q2q"}, {"/a/b/", "b"}, {"name", "name"}, {"/", "/"}, {"", ""}};
+    for (auto [path, name] : paths) {
+        char buffer[16] = "junk";
+        pathToCStringCocoa(QString::fromUtf8(path), buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer), name) << path;
+    }
+    char small[4];
+    pathToCStringCocoa("/tmp/longer name", small, sizeof small);
+    EXPECT_STREQ(small, "lon");
+}
+
+// A new file in a folder by its Mac OS Roman name: created under its UTF-8
+// name, or emptied when there; a name that would open something else than
+// a file of the folder is refused and nothing is made.
+TEST_F(FilesTest, ANewFileInAFolderByItsMacRomanName) {
+    const QString folder = QString::fromStdString(dir.string());
+    std::ofstream(dir / "caf\u00e9.txt") << "an older and longer content";
+    int fd = -2;
+    ASSERT_EQ(CreateAndOpenNewFileForWritingUsingParentAndCNameCocoa(folder, "caf\x8E.txt", &fd), 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "new", 3), 3);
+    close(fd);
+    std::ifstream in(dir / "caf\u00e9.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    ASSERT_EQ(CreateAndOpenNewFileForWritingUsingParentAndCNameCocoa(folder, "fresh", &fd), 0);
+    close(fd);
+    EXPECT_EQ(fs::file_size(dir / "fresh"), 0u);
+
+    fs::create_directories(dir / "inner");
+    for (const char* name : {"", ".", "..", "../escaped", "a/b", static_cast<const char*>(nullptr)}) {
+        fd = 9;
+        EXPECT_EQ(CreateAndOpenNewFileForWritingUsingParentAndCNameCocoa(
+                      QString::fromStdString((dir / "inner").string()), name, &fd), -37) << (name ? name : "null");
+        EXPECT_EQ(fd, -1);
+    }
+    EXPECT_FALSE(fs::exists(dir / "escaped"));
+    EXPECT_FALSE(fs::exists(dir / "inner" / "a"));
+    // A folder that is not there.
+    EXPECT_EQ(CreateAndOpenNewFileForWritingUsingParentAndCNameCocoa(folder + "/missing", "x", &fd), -1);
+    EXPECT_EQ(fd, -1);
+}
+
+// The projection names, in the Documents folder: read back as Mac OS Roman
+// by Python, the input modes' names, two empty lines, and a name for each
+// output mode the menu offers.
+TEST_F(FilesTest, ProjectionNamesDecodeAsMacRoman) {
+    const fs::path docs = dir / "docs";
+    fs::create_directories(dir / "config");
+    std::ofstream(dir / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << docs.string() << "\"\n";
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string keep = oldConfig ? oldConfig : "";
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    ASSERT_TRUE(diagnosticWriteAllProjectionNames());
+    const fs::path file = docs / "projection names.txt";
+    ASSERT_TRUE(fs::exists(file));
+    const std::string script = "python3 -c \"import sys; t=open(sys.argv[1],'rb').read().decode('mac_roman'); "
+                               "l=t.split('\\n'); assert t.endswith('\\n'); l=l[:-1]; "
+                               "assert all(l[:41]) and l[41]=='' and l[42]=='' and all(l[43:]) and len(l)==43+" +
+                               std::to_string(ChoosableOutputModes().size()) + ", len(l); "
+                               "assert l[0]=='equirectangular', l[0]\" '" + file.string() + "'";
+    EXPECT_EQ(std::system(script.c_str()), 0);
+    // Nothing but the file is left beside it.
+    int entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(docs)) ++entries;
+    EXPECT_EQ(entries, 1);
+    if (oldConfig) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
+// The result handed to the photo editor: a PSD of the picture's size under
+// a dated name in the temporary folder, written with the preview stopped.
+TEST_F(FilesTest, TheResultForThePhotoEditorIsADatedPsdInTheTemporaryFolder) {
+    const fs::path tmp = dir / "tmp";
+    fs::create_directories(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string keep = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    EXPECT_EQ(OSXExportToiPhotoCocoa(), 0);
+    if (oldTmp) setenv("TMPDIR", keep.c_str(), 1);
+    else unsetenv("TMPDIR");
+    std::vector<fs::path> files;
+    for (auto& e : fs::directory_iterator(tmp)) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".psd");
+    EXPECT_EQ(psdtest::Shell("identify -format '%w %h\\n' '" + files[0].string() + "[0]'"), "3000 2000\n");
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(c->mondoBar->isHidden());
+}
+
+}  // namespace

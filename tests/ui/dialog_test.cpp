@@ -719,7 +719,7 @@ TEST_F(DialogTest, EveryDotStateWithEveryModifier) {
 TEST_F(DialogTest, HoveringAFilledDotTwiceTakesItOnce) {
     Open();
     c->ReactToClickOnMemoryDot(11, 0);
-    c->ReactToHoverOverEmptyMemoryDot(false);
+    c->ReactToHoverOverEmptyMemoryDot_animated(false);
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QCoreApplication::sendEvent(c->MemoryDotArray[11], &enter);
     EXPECT_EQ(c->CurrentlyHoveringOverMemoryDot, 11);
@@ -840,12 +840,12 @@ TEST_F(DialogTest, PresetNameAndThumbnailFadeOnTheClock) {
             changed |= before.pixel(inLabel + QPoint(x, y)) != after.pixel(inLabel + QPoint(x, y));
     EXPECT_TRUE(changed);
 
-    c->ReactToHoverOverEmptyMemoryDot(true);
+    c->ReactToHoverOverEmptyMemoryDot_animated(true);
     for (auto [advance, opacity] : thumbnail) {
         AdvanceTestClock(advance);
         EXPECT_NEAR(CATransitionFade_oldLookOpacity(c->MemdotThumbnail, "changeImage"), opacity, 1e-9);
     }
-    c->ReactToHoverOverEmptyMemoryDot(false);
+    c->ReactToHoverOverEmptyMemoryDot_animated(false);
     AdvanceTestClock(0.04);
     EXPECT_NEAR(CATransitionFade_oldLookOpacity(c->MemdotThumbnail, "changeImage"), 0.5, 1e-9);
     AdvanceTestClock(0.04);
@@ -899,7 +899,7 @@ TEST_F(DialogTest, ARefusedFirstPreviewLeavesItsDotAThumbnailThatSaysWhy) {
     Pass(2);
     ASSERT_FALSE(c->proxyPreview->refusal.isEmpty());
     ASSERT_EQ(c->MemDotStatus[0], 2);
-    c->ReactToHoverOverEmptyMemoryDot(false);
+    c->ReactToHoverOverEmptyMemoryDot_animated(false);
     c->ShowThumbnailForMemdot(0, false);
     const QImage thumbnail = c->MemdotThumbnail->icon().pixmap(128, 128).toImage();
     ASSERT_FALSE(thumbnail.isNull());
@@ -980,7 +980,7 @@ TEST_F(DialogTest, AThumbnailWithoutItsDotFileStaysAsItWas) {
     Open();
     c->DoTotalMemoryDotSave(7);
     fs::remove(FileZerp_Get2019MemoryDotsFilePathForIndex(7));
-    c->ReactToHoverOverEmptyMemoryDot(false);
+    c->ReactToHoverOverEmptyMemoryDot_animated(false);
     c->MemdotThumbnail->setIcon(c->MemoryDotArray[0]->icon());
     const qint64 before = c->MemdotThumbnail->icon().cacheKey();
     c->ReactToHoverOverMemoryDot(7, true, false);

@@ -164,7 +164,7 @@ TEST(PyramidImages, PresetPreviewAndDotThumbnailOfTheEarth) {
     AdvanceTestClock(0.2);
     for (int i = 0; i < 2; ++i) NSApp_modalPass(false);
     c->DoTotalMemoryDotSave(4);
-    c->ReactToHoverOverEmptyMemoryDot(false);
+    c->ReactToHoverOverEmptyMemoryDot_animated(false);
     EXPECT_TRUE(c->MemdotThumbnail->icon().isNull());
     c->ReactToHoverOverMemoryDot(4, true, false);
     ASSERT_FALSE(c->MemdotThumbnail->icon().isNull());

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1225,6 +1226,78 @@ TEST_F(DialogX11Test, TheProjectionsGalleryAsAPageTheUserNames) {
     int entries = 0;
     for ([[maybe_unused]] const auto& f : fs::directory_iterator(chosen.parent_path())) ++entries;
     EXPECT_EQ(entries, 2);
+}
+
+// The settings buttons and "more…" as a user meets them: "save…" keeps the
+// settings in the file named in its panel and shows that name, "load…"
+// brings them back after "random" changed them, and "more…" asks for a
+// folder of settings files and then for the page's name, writes the page of
+// the folder's settings and opens it. Each panel is the one its command
+// sets up.
+TEST_F(DialogX11Test, TheSettingsButtonsAndTheMoreButtonThroughTheirPanels) {
+    HostDocument doc = Earth();
+    XInput x;
+    ASSERT_TRUE(x.ok());
+    std::optional<DesktopAndBrowser> desktop(std::in_place, dir);
+    const fs::path presets = dir / "presets", page = dir / "my page.html";
+    fs::create_directories(presets);
+    const QString file = QString::fromStdString((presets / "view.q2q").string());
+    std::deque<QString> answers = {file, file, QString::fromStdString(presets.string()),
+                                   QString::fromStdString(page.string())};
+    SetPanelProvider([&](const PanelSetup& setup, PanelCompletion done) {
+        panels.push_back(setup);
+        const QString answer = answers.empty() ? QString() : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        done(answer.isEmpty() ? NSModalResponseCancel : NSModalResponseOK, answer);
+    });
+    Parameters saved{};
+    Steps s;
+    s.steps = {
+        ClickStep(x, [] { return Child<QPushButton>("save"); }),
+        [&] {
+            if (!C()->gSaveSucceeded || C()->preset_name->text() != "view.q2q") return false;
+            saved = *gParams;
+            x.Click(OnScreen(C()->dice));
+            return true;
+        },
+        s.Settled(),
+        [&] {
+            EXPECT_FALSE(gParams->outputMode == saved.outputMode && gParams->latitude == saved.latitude &&
+                         gParams->glueMode == saved.glueMode);
+            C()->gSaveSucceeded = false;
+            x.Click(OnScreen(Child<QPushButton>("load")));
+            return true;
+        },
+        [&] {
+            if (!C()->gSaveSucceeded) return false;
+            EXPECT_EQ(gParams->outputMode, saved.outputMode);
+            EXPECT_EQ(gParams->latitude, saved.latitude);
+            EXPECT_EQ(gParams->glueMode, saved.glueMode);
+            EXPECT_EQ(C()->preset_name->text(), "view.q2q");
+            x.Click(OnScreen(Child<QPushButton>("extra_actions")));
+            return true;
+        },
+        [&] { return desktop->Opened().size() == 1; },
+        ClickStep(x, [] { return C()->cancel; }),
+    };
+    const std::vector<std::string> opened = RunOnTheDesktop(this, &doc, &s, &desktop);
+    ASSERT_EQ(panels.size(), 4u);
+    EXPECT_TRUE(panels[0].save);
+    EXPECT_EQ(panels[0].allowedFileTypes, QStringList{"q2q"});
+    EXPECT_FALSE(panels[1].save);
+    EXPECT_EQ(panels[1].allowedFileTypes, QStringList{"q2q"});
+    EXPECT_TRUE(panels[2].canChooseDirectories);
+    EXPECT_FALSE(panels[2].canChooseFiles);
+    EXPECT_TRUE(panels[3].save);
+    EXPECT_EQ(panels[3].allowedFileTypes, QStringList{"html"});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], page.string());
+    ASSERT_TRUE(fs::is_regular_file(page));
+    EXPECT_EQ(psdtest::Shell("tidy -q -e \"" + page.string() + "\" 2>&1 | grep -v summary"), "");
+    // One cell: the settings file by its name, and its picture.
+    EXPECT_NE(FileBytes(page).find(">view</font>"), std::string::npos) << FileBytes(page);
+    EXPECT_NE(FileBytes(page).find("src=\"web_images/view.jpg\""), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(dir / "web_images" / "view.jpg"));
 }
 
 // "polyhedron nets" writes the net of each exportable solid on the picture

@@ -285,8 +285,9 @@ public:
     // first copies the settings' first reserved word into the second.
     void reactToChromeButton(QWidget* window);
     void reactToPictbumpButton(QWidget* window);
-    // The giant gallery's folder "Vornesk giant gallery" on the Desktop, over
-    // the page template "template.html" on the Desktop.
+    // The giant gallery's folder "Vornesk giant gallery" on the Desktop and
+    // its "bigimages", for pages over the template "template.html" on the
+    // Desktop, which are not made; an alert when the folders cannot be made.
     void giant_gallery_pressed();
     // The last path component of url (percent escapes decoded, a "/" they
     // hold as "_"), without its extension when asked (the extension follows
@@ -302,15 +303,16 @@ public:
     // "Vornesk modes", and opened in the default application.
     void polyhedra_gallery_pressed();
     // The net of every exportable solid on the picture as a PSD of its own
-    // in the Desktop folder "exportable polyhedra" (WriteAllExportablePolyhedra).
+    // in the Desktop folder "exportable polyhedra".
     void all_exportable_polyhedra_pressed();
     void output_gallery_pressed();
     // The output modes the galleries and the nets show (all of them, but for tests).
     std::pair<int64_t, int64_t> galleryModes{1, kLastOutputMode};
     // Writes the gallery of kind as page, its pictures beside it, from the
     // picture read whole as the command line reads it, and opens it; says
-    // why and answers false when it could not.
-    bool WriteGalleryPage(GalleryKind kind, const std::string& page);
+    // why and answers false when it could not. The option goes to the page's
+    // writer as the command gives it.
+    bool WriteGalleryPage(GalleryKind kind, const std::string& page, int64_t option);
     // Runs write under the progress (what names it) over the picture read
     // whole and ready as the command line reads it; *why is what write or
     // the reading said went wrong, empty when nothing did. False when the

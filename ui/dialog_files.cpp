@@ -22,6 +22,7 @@
 #include "files/export_entry.h"
 #include "files/file_layer.h"
 #include "files/file_set.h"
+#include "files/html_page.h"
 #include "files/psd_doc.h"
 #include "files/file_names.h"
 #include "files/file_open.h"
@@ -282,7 +283,7 @@ bool Controller_Tarnwhistle_pano::WriteFromThePicture(const QString& what, const
     });
 }
 
-bool Controller_Tarnwhistle_pano::WriteGalleryPage(GalleryKind kind, const std::string& page) {
+bool Controller_Tarnwhistle_pano::WriteGalleryPage(GalleryKind kind, const std::string& page, int64_t option) {
     const std::string folder = FileZerp_getParentPathOf(page);
     // A folder made for the gallery goes again with a gallery that was not written.
     const bool folderWasThere = FileZerp_pathisDirectory(folder);
@@ -290,7 +291,8 @@ bool Controller_Tarnwhistle_pano::WriteGalleryPage(GalleryKind kind, const std::
     const bool made = FileZerp_createDirectoryAtPath(folder);
     const bool ran = made && WriteFromThePicture(Writing(page), [&] {
         ExportFailure failure;
-        const int r = WriteGallery(kind, page, folder, galleryModes.first, galleryModes.second, &failure);
+        const int r = HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_option(
+            page, kind, option, galleryModes.first, galleryModes.second, &failure);
         return r != 0 ? GalleryFailure(r, failure, page) : QString();
     }, &why);
     if (!made) why = QString("The folder %1 cannot be made.").arg(QString::fromStdString(folder));
@@ -312,7 +314,8 @@ bool Controller_Tarnwhistle_pano::WritePresetsGallery(const std::string& page, c
     int result = 0;
     ExportFailure failure;
     if (!RunUnderProgress(Writing(page), [&](bool*) {
-            result = WriteGallery(kGalleryPresets, page, folder, 1, kGalleryLastMode, &failure);
+            result = HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mode(gData, page, folder,
+                                                                                                   kPagePresets, &failure);
         }))
         return false;
     if (result != 0)
@@ -323,7 +326,7 @@ bool Controller_Tarnwhistle_pano::WritePresetsGallery(const std::string& page, c
 
 void Controller_Tarnwhistle_pano::polyhedra_gallery_pressed() {
     Log("Pressed polyhedra gallery button");
-    WriteGalleryPage(kGalleryPolyhedra, DesktopFolder() + "/exportable polyhedra/" + GalleryPageName(kGalleryPolyhedra));
+    WriteGalleryPage(kGalleryPolyhedra, DesktopFolder() + "/exportable polyhedra/" + GalleryPageName(kGalleryPolyhedra), 0);
 }
 
 void Controller_Tarnwhistle_pano::all_exportable_polyhedra_pressed() {
@@ -331,7 +334,8 @@ void Controller_Tarnwhistle_pano::all_exportable_polyhedra_pressed() {
     const std::string folder = DesktopFolder() + "/exportable polyhedra";
     QString why;
     WriteFromThePicture("Writing the polyhedron nets\u2026", [&] {
-        const int r = WriteAllExportablePolyhedra(folder, galleryModes.first, galleryModes.second);
+        const int r = HTMLCocoa_IterateAndWrite_all_exportable_polyhedra_at_folder_path_option(
+            DesktopFolder(), 0, galleryModes.first, galleryModes.second);
         // Each net is placed once it is whole: those placed before a cancel stay.
         if (r == kPSDExportCancelled) {
             ExportReason(r);
@@ -345,7 +349,17 @@ void Controller_Tarnwhistle_pano::all_exportable_polyhedra_pressed() {
 
 void Controller_Tarnwhistle_pano::output_gallery_pressed() {
     Log("Pressed projections gallery button");
-    WriteGalleryPage(kGalleryOutputModes, DesktopFolder() + "/Vornesk modes/" + GalleryPageName(kGalleryOutputModes));
+    WriteGalleryPage(kGalleryOutputModes, DesktopFolder() + "/Vornesk modes/" + GalleryPageName(kGalleryOutputModes), 0);
+}
+
+void Controller_Tarnwhistle_pano::giant_gallery_pressed() {
+    Log("Pressed giant gallery button");
+    // Its folders only: the large gallery's pages are not made.
+    const std::string folder = DesktopFolder() + "/Vornesk giant gallery";
+    if (!HTMLCocoa_IterateAndWrite_giant_gallery_at_folder_path_usingTemplate_option(
+            folder, DesktopFolder() + "/template.html", 1))
+        Warn("The giant gallery was not made",
+             QString("The folder %1 cannot be made.").arg(QString::fromStdString(folder + "/bigimages")));
 }
 
 // ---- panels ----
@@ -527,7 +541,7 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
             return true;
         case 13:
             // Every output mode on the picture, as the projections gallery writes it, at the chosen path.
-            return WriteGalleryPage(kGalleryOutputModes, path.toStdString());
+            return WriteGalleryPage(kGalleryOutputModes, path.toStdString(), -1);
         case 7:
             ok = WriteBeside(path, [](int fd) { return WriteLDRAWFileWithGlobals(gData, fd); }, &why);
             break;

@@ -958,6 +958,25 @@ TEST_F(FilesTest, ACtrlCDuringAnExportStopsItAndTheDialogGoesOn) {
 
 namespace {
 
+// A user folder (the Desktop, Documents) at path while it lives, through a
+// configuration folder of the test's own.
+struct UserFolder {
+    std::string kept;
+    bool had = false;
+    UserFolder(const fs::path& dir, const char* key, const fs::path& path) {
+        fs::create_directories(dir / "config");
+        std::ofstream(dir / "config" / "user-dirs.dirs") << key << "=\"" << path.string() << "\"\n";
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        had = old != nullptr;
+        kept = old ? old : "";
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    }
+    ~UserFolder() {
+        if (had) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+        else unsetenv("XDG_CONFIG_HOME");
+    }
+};
+
 // Each file button of the window, clicked, presses through its command:
 // the command sets its panel's purpose and runs that panel, and what the
 // user confirms is done (the file written, the settings read, the next
@@ -1186,11 +1205,7 @@ TEST_F(FilesTest, ANewFileInAFolderByItsMacRomanName) {
 // output mode the menu offers.
 TEST_F(FilesTest, ProjectionNamesDecodeAsMacRoman) {
     const fs::path docs = dir / "docs";
-    fs::create_directories(dir / "config");
-    std::ofstream(dir / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << docs.string() << "\"\n";
-    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string keep = oldConfig ? oldConfig : "";
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    const UserFolder folder(dir, "XDG_DOCUMENTS_DIR", docs);
     ASSERT_TRUE(diagnosticWriteAllProjectionNames());
     const fs::path file = docs / "projection names.txt";
     ASSERT_TRUE(fs::exists(file));
@@ -1204,8 +1219,29 @@ TEST_F(FilesTest, ProjectionNamesDecodeAsMacRoman) {
     int entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(docs)) ++entries;
     EXPECT_EQ(entries, 1);
-    if (oldConfig) setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+}
+
+// The giant gallery's command, which no button of the window gives: its
+// folder on the Desktop and the folder "bigimages" in it, and no page; an
+// alert when a file stands where the folder goes.
+TEST_F(FilesTest, TheGiantGalleryMakesItsFoldersOnTheDesktop) {
+    const fs::path desk = dir / "desk";
+    const UserFolder folder(dir, "XDG_DESKTOP_DIR", desk);
+    const Parameters before = *records->params;
+    c->giant_gallery_pressed();
+    EXPECT_TRUE(alerts.empty());
+    std::vector<std::string> made;
+    for (auto& e : fs::recursive_directory_iterator(desk)) made.push_back(fs::relative(e.path(), desk).string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"Vornesk giant gallery", "Vornesk giant gallery/bigimages"}));
+    EXPECT_EQ(std::memcmp(&before, records->params.get(), sizeof before), 0);
+
+    fs::remove_all(desk / "Vornesk giant gallery");
+    std::ofstream(desk / "Vornesk giant gallery") << "in the way";
+    c->giant_gallery_pressed();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "The giant gallery was not made");
+    EXPECT_TRUE(fs::is_regular_file(desk / "Vornesk giant gallery"));
 }
 
 // The result handed to the photo editor: a PSD of the picture's size under

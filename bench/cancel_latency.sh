@@ -11,7 +11,8 @@
 # output modes gallery. Each job first runs whole, for its length and its
 # files; the stop then comes at each of the DELAYS, "end" meaning a fifth
 # of a second before the whole run's end, or, where the run ended first (its
-# length varies with the machine's load), earlier by steps of 3 % of it
+# length varies with the machine's load), earlier: by 3 % of the whole run,
+# and at least to a little before the end of the run that ended first,
 # until the signal lands (the table gives the seconds before the whole
 # run's end). This is a benchmark, not a test:
 # the figures depend on the machine's load. The goal is every line "ok"
@@ -118,9 +119,13 @@ for job in os.environ["JOBS"].split():
             for attempt in range(6):
                 fresh(folder, old)
                 p = subprocess.Popen(command(args, folder), env=env, stderr=subprocess.PIPE)
-                time.sleep(delay)
+                started = time.monotonic()
+                # Waits out the delay, noting when the run ended if it ended first.
+                while time.monotonic() - started < delay and p.poll() is None:
+                    time.sleep(0.01)
                 sent = time.monotonic()
                 ended_first = p.poll() is not None
+                ran = sent - started
                 if not ended_first:
                     p.send_signal(getattr(signal, "SIG" + sig))
                 said = p.stderr.read().decode()
@@ -128,7 +133,9 @@ for job in os.environ["JOBS"].split():
                 seconds = time.monotonic() - sent
                 if not (ended_first and at == "end"):
                     break
-                delay = max(0.0, delay - max(0.2, 0.03 * length))
+                # This run was quicker than the whole one (the machine's load
+                # varies): the next signal comes a little before this run's end.
+                delay = max(0.0, min(delay - max(0.2, 0.03 * length), ran - 0.3 - 0.2 * attempt))
             if at == "end":
                 at = f"-{length - delay:.1f}"
             now = files(folder)

@@ -301,7 +301,7 @@ std::string FileZerp_GetLegacyMemoryDotsFilePathForIndex(int64_t n) {
     return FileZerp_GetPrefsFilePathForName(MemoryDotFileName(n).c_str());
 }
 
-bool FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath(const std::string& newPath,
+bool FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(const std::string& newPath,
                                                                  const std::string& oldPath) {
     if (FileZerp_fileExistsAtPath(newPath)) return true;
     if (!FileZerp_fileExistsAtPath(oldPath)) return false;

@@ -38,7 +38,7 @@ std::string FileZerp_GetLegacyMemoryDotsFilePathForIndex(int64_t n);
 // whether it did. Never replaces a file (one that appears at newPath
 // meanwhile stays), and works across file systems (copied whole, then the
 // old one removed).
-bool FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath(const std::string& newPath,
+bool FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(const std::string& newPath,
                                                                  const std::string& oldPath);
 
 // Writes path whole or not at all, as a set of one file (files/file_set.h):

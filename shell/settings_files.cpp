@@ -54,6 +54,6 @@ int16_t FileZerp_loadFromMemoryDot(int64_t n, Data*) { return FileZerp_readMemor
 
 int16_t FileZerp_readMemoryDotInto(int64_t n, Parameters* into) {
     const std::string newPath = FileZerp_Get2019MemoryDotsFilePathForIndex(n);
-    FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath(newPath, FileZerp_GetLegacyMemoryDotsFilePathForIndex(n));
+    FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(newPath, FileZerp_GetLegacyMemoryDotsFilePathForIndex(n));
     return FileZerp_ReadSettingsFileInto(newPath, into);
 }

@@ -58,7 +58,7 @@ int16_t Settings2Cache(const char* name) {
 
 int16_t Cache2Settings(const char* name) {
     const std::string newPath = FileZerp_GetApplicationSupportFilePathForName(name);
-    FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath(newPath, FileZerp_GetPrefsFilePathForName(name));
+    FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(newPath, FileZerp_GetPrefsFilePathForName(name));
     return FileZerp_ReadSettingsFileQuietly(newPath);
 }
 
@@ -84,7 +84,7 @@ int ReadMemDotPersistency(int fd) {
 
 void ReadInvocationBracketingSettingsFileCocoa(const char* name) {
     const std::string newPath = FileZerp_GetApplicationSupportFilePathForName(name);
-    FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath(newPath, FileZerp_GetPrefsFilePathForName(name));
+    FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(newPath, FileZerp_GetPrefsFilePathForName(name));
     int16_t error = 0;
     const int fd = FileZerp_OpenAFilePath(newPath, 0, 11, &error);
     // Read or missing, the flags are now what is known, and shut-down writes

@@ -1020,7 +1020,7 @@ void Controller_Tarnwhistle_pano::DoTotalMemoryDotLoad(int slot) {
     if (slot < 0 || slot >= kMemoryDots || !gParams) return;
     // A dot whose file is gone keeps the settings and becomes empty.
     const std::string path = FileZerp_Get2019MemoryDotsFilePathForIndex(slot);
-    FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath(path, FileZerp_GetLegacyMemoryDotsFilePathForIndex(slot));
+    FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(path, FileZerp_GetLegacyMemoryDotsFilePathForIndex(slot));
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
     } else {
@@ -1105,7 +1105,7 @@ void FadeThumbnail(QWidget* thumbnail, bool animated) {
 void Controller_Tarnwhistle_pano::LoadMemoryDotGraphicsIntoMemdotThumbnail(int slot, bool animated) {
     if (!MemdotThumbnail) return;
     const std::string path = FileZerp_Get2019MemoryDotsFilePathForIndex(slot);
-    FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath(path, FileZerp_GetLegacyMemoryDotsFilePathForIndex(slot));
+    FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(path, FileZerp_GetLegacyMemoryDotsFilePathForIndex(slot));
     // A dot file that cannot be read, or has no preview, leaves the thumbnail as it is.
     int16_t error = 0;
     const int fd = FileZerp_OpenAFilePath(path, 0, 0, &error);

@@ -334,7 +334,7 @@ public:
     static int64_t cleansedIntValue(const QString& text);
 
     // ---- sheets (ui/dialog_sheets.cpp) ----
-    void withWindowBeginSheet(QWidget* window, QDialog* sheet, std::function<void(int)> completion);
+    void withWindow_beginSheet(QWidget* window, QDialog* sheet, std::function<void(int)> completion);
     static void QevEndSheetWithSender(QWidget* sender, int code);
     // Calls the kept sheet_completion_handler with the code.
     void didEndGenericSheet_OS8SDK(int returnCode);

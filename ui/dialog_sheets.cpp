@@ -127,7 +127,7 @@ void Controller_Tarnwhistle_pano::connectSheetActions() {
 
 // ---- sheet mechanics ----
 
-void Controller_Tarnwhistle_pano::withWindowBeginSheet(QWidget* window, QDialog* sheet,
+void Controller_Tarnwhistle_pano::withWindow_beginSheet(QWidget* window, QDialog* sheet,
                                                        std::function<void(int)> completion) {
     sheet_completion_handler = completion;
     // Each sheet ends with its own completion, whatever began since.
@@ -181,7 +181,7 @@ void Controller_Tarnwhistle_pano::showPSDWithSizeSheet() {
     } else {
         PSDWithSize_samesize_radio_pressed();
     }
-    withWindowBeginSheet(dissolveWindow, PSDWithSizeSheet, [this](int code) {
+    withWindow_beginSheet(dissolveWindow, PSDWithSizeSheet, [this](int code) {
         if (code != 1 || !gParams) return;
         gParams->exportPurpose = kExportSizedPSD;
         reactToPSDButton(dissolveWindow, proxyPreview);
@@ -254,7 +254,7 @@ void Controller_Tarnwhistle_pano::showExportFacesSheet() {
     gExport_faces_state = gParams->exportFacesChoice;
     export_faces_fix_radios();
     Show(export_pixels, gParams->export_pixels);
-    withWindowBeginSheet(dissolveWindow, exportPolyhedronSheet, [this](int code) {
+    withWindow_beginSheet(dissolveWindow, exportPolyhedronSheet, [this](int code) {
         if (code != 1 || !gParams) return;
         switch (gParams->exportFacesChoice) {
             case 0:
@@ -293,7 +293,7 @@ void Controller_Tarnwhistle_pano::showLegoSheet() {
     if (lego_plates) lego_plates->setChecked(gParams->lego_plates != 0);
     for (int i = 0; i < 12; ++i)
         if (lego[i]) lego[i]->setChecked((gParams->legoBrickMask >> i) & 1);
-    withWindowBeginSheet(dissolveWindow, legoSheet, [this](int code) {
+    withWindow_beginSheet(dissolveWindow, legoSheet, [this](int code) {
         if (code != 1 || !gParams) return;
         waitAWhileAndThenRefreshProxy(nullptr);
         gParams->exportPurpose = kExportBrickModel;
@@ -323,7 +323,7 @@ void Controller_Tarnwhistle_pano::cube_export_pressed() { showcubemapSheet(); }
 void Controller_Tarnwhistle_pano::showcubemapSheet() {
     if (!gParams) return;
     Show(cubemap_pixels, gParams->cubemap_pixels);
-    withWindowBeginSheet(dissolveWindow, cubemapSheet, [this](int code) {
+    withWindow_beginSheet(dissolveWindow, cubemapSheet, [this](int code) {
         if (code != 1 || !gParams) return;
         gParams->exportPurpose = kExportCubeMap;
         reactToPSDButton(dissolveWindow, proxyPreview);
@@ -348,7 +348,7 @@ void Controller_Tarnwhistle_pano::help_pressed() {
 void Controller_Tarnwhistle_pano::showHelpSheet(QWidget* window) {
     if (!helpSheet) return;
     WhiteBackground(helpSheet);
-    withWindowBeginSheet(window, helpSheet, nullptr);
+    withWindow_beginSheet(window, helpSheet, nullptr);
 }
 
 void Controller_Tarnwhistle_pano::closeHelpSheet() { QevEndSheetWithSender(helpSheet, 1); }
@@ -361,7 +361,7 @@ void Controller_Tarnwhistle_pano::aboutPressed() {
 void Controller_Tarnwhistle_pano::showAboutSheet(QWidget* window, QDialog* theSheet) {
     if (!theSheet) return;
     WhiteBackground(theSheet);
-    withWindowBeginSheet(window, theSheet, nullptr);
+    withWindow_beginSheet(window, theSheet, nullptr);
 }
 
 void Controller_Tarnwhistle_pano::aboutOKPressed() { QevEndSheetWithSender(aboutSheet, 1); }

@@ -120,17 +120,17 @@ TEST_F(FileLayer, FoldersMemoryDotsAndMoving) {
     // Moving never replaces a file: the newer one wins and the old one stays.
     Put(prefs / "a", "old");
     Put(support / "a", "new");
-    EXPECT_TRUE(FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath((support / "a").string(), (prefs / "a").string()));
+    EXPECT_TRUE(FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath((support / "a").string(), (prefs / "a").string()));
     EXPECT_EQ(Slurp(support / "a"), "new");
     EXPECT_EQ(Slurp(prefs / "a"), "old");
-    EXPECT_FALSE(FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath((support / "b").string(), (prefs / "b").string()));
+    EXPECT_FALSE(FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath((support / "b").string(), (prefs / "b").string()));
 
     // Across file systems (when /dev/shm is another one): copied whole, then the old one gone.
     struct stat a, b;
     if (stat("/dev/shm", &a) == 0 && stat(root.c_str(), &b) == 0 && a.st_dev != b.st_dev && access("/dev/shm", W_OK) == 0) {
         const fs::path far = fs::path("/dev/shm") / ("vornesk-move-" + std::to_string(getpid()));
         Put(far, std::string(100000, 'x'));
-        EXPECT_TRUE(FileZerp_ifNoFileExistsAtNewPathThenTryMovingItFromOldPath((support / "c").string(), far.string()));
+        EXPECT_TRUE(FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath((support / "c").string(), far.string()));
         EXPECT_EQ(Slurp(support / "c"), std::string(100000, 'x'));
         EXPECT_FALSE(fs::exists(far));
         fs::remove(far);

@@ -1150,9 +1150,9 @@ TEST_F(DialogTest, PresetNameFromACString) {
 TEST_F(DialogTest, SheetAndPanelCompletionsAreKeptUntilTheyEnd) {
     Open();
     std::vector<int> codes;
-    c->withWindowBeginSheet(c->dissolveWindow, c->helpSheet, [&](int code) {
+    c->withWindow_beginSheet(c->dissolveWindow, c->helpSheet, [&](int code) {
         codes.push_back(code);
-        c->withWindowBeginSheet(c->dissolveWindow, c->aboutSheet, [&](int next) { codes.push_back(10 + next); });
+        c->withWindow_beginSheet(c->dissolveWindow, c->aboutSheet, [&](int next) { codes.push_back(10 + next); });
     });
     EXPECT_TRUE(bool(c->sheet_completion_handler));
     // A completion runs in the dialog loop's next pass, once the sheet is gone.

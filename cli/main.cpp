@@ -22,6 +22,7 @@
 #include "pyramid/cube_corpus.h"
 #include "projections/sphere_to_input.h"
 #include "pyramid/input_fill.h"
+#include "render/globes/brick_exports.h"
 #include "records/output_modes.h"
 #include "records/parameters.h"
 #include "render/band_render.h"
@@ -564,7 +565,7 @@ int main(int argc, char** argv) {
     // export travels beside the settings in the descriptor: what to write
     // under "Exky", and where under "Exfl".
     const bool gallery = !options.galleryKind.empty();
-    const bool directExport = IsOBJExportName(options.output) || options.cubeFaces;
+    const bool directExport = IsOBJExportName(options.output) || options.cubeFaces || !options.exportKind.empty();
     const bool ldrawExport =
         !directExport && (IsLDRAWExportName(options.output) || ImageFormatFromName(options.output) == ImageFormat::PSD);
     // A rendered picture (no dialog, gallery or export) reads its input
@@ -620,7 +621,17 @@ int main(int argc, char** argv) {
         if (!SettingsOfItems(options.settings, settings.get(), &error)) return Fail(kExitBadArguments, error);
         const std::string pixels = std::to_string(settings->export_pixels);
         const std::string facePixels = std::to_string(settings->cubemap_pixels);
-        if (options.cubeFaces) {
+        if (!options.exportKind.empty()) {
+            // One page at a time: a net's piece or the face map at the
+            // export pixels, or a layer of the brick sphere's plan.
+            memory.shape.exportKind = RunExport::Pages;
+            const bool bricks = options.exportKind == "bricks";
+            memory.shape.exportSide = bricks ? LegoPageSide(settings->lego_layers, settings->lego_plates != 0)
+                                             : settings->export_pixels;
+            if (options.exportKind == "map") memory.shape.exportWidth = 2 * int64_t(settings->export_pixels);
+            memory.exportName = bricks ? "a brick sphere plan of " + std::to_string(settings->lego_layers) + " layers"
+                                       : "pages of " + pixels + " pixels (export-pixels)";
+        } else if (options.cubeFaces) {
             memory.shape.exportKind = RunExport::CubeFaces;
             memory.shape.exportSide = settings->cubemap_pixels;
             memory.exportName = "--cube-faces " + facePixels;
@@ -721,7 +732,11 @@ int main(int argc, char** argv) {
         ExportOrderKindOfGalleryWord(options.galleryKind, &order.kind);
         order.path = std::filesystem::absolute(options.galleryFolder).string();
     } else if (directExport) {
-        order.kind = options.cubeFaces ? kExportOrderCubeMap : kExportOrderGeometry;
+        order.kind = options.cubeFaces                  ? kExportOrderCubeMap
+                     : options.exportKind == "faces"    ? kExportOrderPolyhedronFaces
+                     : options.exportKind == "map"      ? kExportOrderFaceMap
+                     : options.exportKind == "bricks"   ? kExportOrderBrickPlan
+                                                        : kExportOrderGeometry;
         order.path = PathWithLinksFollowed(options.output);
     } else if (ldrawExport) {
         order.kind = IsLDRAWExportName(options.output) ? kExportOrderBrickModel : kExportOrderPSD;

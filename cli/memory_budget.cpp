@@ -197,6 +197,11 @@ RunEstimate EstimateRun(const RunShape& s) {
         case RunExport::PSD:
             e.exported = PyramidBytes(rw, rh, kPyramidComponents * bytes, true) + resultPixels * s.planes * bytes;
             break;
+        case RunExport::Pages: {
+            const int64_t pageWidth = s.exportWidth > 0 ? s.exportWidth : s.exportSide;
+            e.exported = kSolidExportBytes + PyramidBytes(pageWidth, s.exportSide, kPyramidComponents * bytes, true);
+            break;
+        }
     }
     const double workers = double(s.workers > 0 ? s.workers : kDefaultWorkers);
     e.fixed = kFixedBytes + workers * kBytesPerWorker + std::min(kWorkingBytes, resultPixels * kWorkingBytesPerResultPixel);

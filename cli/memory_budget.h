@@ -19,6 +19,8 @@ enum class RunExport {
     Texture,    // an OBJ and its companions: the solid, and its texture
     CubeFaces,  // the cube map's faces, one PSD at a time
     PSD,        // the result as a layer of a PSD
+    Pages,      // a PSD of pages (a net's pieces, a brick plan's layers, a face
+                // map), one page at a time beside the solid or model
 };
 
 // What a run holds at its peak, from the sizes it is given.
@@ -61,6 +63,7 @@ struct RunShape {
     // depth); the PSD's layer is the result's size and depth.
     RunExport exportKind = RunExport::None;
     int64_t exportSide = 0;
+    int64_t exportWidth = 0;  // a page's width where it is not square (0: exportSide)
     // The plug-in's worker threads, each with its tile's replies and
     // colours; 0 for two.
     int64_t workers = 0;

@@ -44,6 +44,12 @@ constexpr char kUsageFormat[] =
            "With --cube-faces SIZE and an OUTPUT ending in .psd, the cube map goes\n"
            "into six PSD files beside OUTPUT, named by face (Globe.psd gives Globe_d.psd,\n"
            "_u, _l, _b, _r and _f), as the dialog's \"cube map\u2026\" writes them.\n"
+           "With --export KIND and an OUTPUT ending in .psd, the PSD is the dialog's\n"
+           "other export of that kind: faces (\"export faces\u2026\", the pieces of the\n"
+           "output mode's net, one page each, --export-pixels a side), map (\"export\n"
+           "faces\u2026\" as an equirectangular face map, 2 x --export-pixels by\n"
+           "--export-pixels) or bricks (\"brick globe\u2026\", the brick globe's plan,\n"
+           "one page a layer, for output mode 45 or 394).\n"
            "--gallery KIND DIR writes a gallery page into DIR with its thumbnails in\n"
            "DIR/web_images instead: modes (every output mode on INPUT, \"output\n"
            "modes.html\"), dots (the memory dots, \"memory dots.html\"), presets (the\n"
@@ -69,6 +75,8 @@ constexpr char kUsageFormat[] =
            "                        true or false, TYPE:CODE or a \"string\" (repeatable)\n"
            "  --cube-faces SIZE     write the cube map's six faces, SIZE x SIZE pixels\n"
            "                        (2..30000) each, beside an OUTPUT ending in .psd\n"
+           "  --export KIND         write the dialog's faces, map or bricks PSD export to an\n"
+           "                        OUTPUT ending in .psd\n"
            "  --mask FILE           a grey picture of INPUT's size used as the selection\n"
            "  --size WxH            the size of the result (the picture is read at its own size)\n"
            "  --threads N           use at most N processor threads\n"
@@ -98,7 +106,7 @@ std::vector<std::string> OptionNames() {
     std::vector<std::string> names = {"--output", "--input-mode", "--output-mode", "--glue-mode", "--settings",
                                       "--set", "--mask", "--size", "--threads", "--max-memory", "--plugin",
                                       "--print-descriptor",
-                                      "--quiet", "--dialog", "--list-modes", "--cube-faces", "--help", "--version"};
+                                      "--quiet", "--dialog", "--list-modes", "--cube-faces", "--export", "--help", "--version"};
     for (const NamedSetting& s : NamedSettings()) names.push_back(std::string("--") + s.name);
     return names;
 }
@@ -293,6 +301,14 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
             for (const DescriptorItem& item : items) SetDescriptorItem(&options->settings, item);
             options->haveSettings = true;
             options->cubeFaces = true;
+        } else if (arg == "--export") {
+            std::string v;
+            if (!takeValue(&v)) return false;
+            if (v != "faces" && v != "map" && v != "bricks") {
+                *error = "--export takes faces, map or bricks, not \"" + v + "\"";
+                return false;
+            }
+            options->exportKind = v;
         } else if (arg == "--set") {
             std::string v;
             if (!takeValue(&v)) return false;
@@ -332,6 +348,10 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
             *error = "--gallery writes a page and its pictures, not the cube map's faces: give one or the other";
             return false;
         }
+        if (!options->exportKind.empty()) {
+            *error = "--gallery writes a page and its pictures, not an --export: give one or the other";
+            return false;
+        }
         return true;
     }
     if (options->output.empty()) {
@@ -347,6 +367,16 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options, s
     if (options->cubeFaces && ImageFormatFromName(options->output) != ImageFormat::PSD) {
         *error = "--cube-faces writes PSD files: end OUTPUT's name with .psd, not \"" + options->output + "\"";
         return false;
+    }
+    if (!options->exportKind.empty()) {
+        if (options->cubeFaces) {
+            *error = "--export " + options->exportKind + " and --cube-faces are two exports: give one or the other";
+            return false;
+        }
+        if (ImageFormatFromName(options->output) != ImageFormat::PSD) {
+            *error = "--export writes a PSD file: end OUTPUT's name with .psd, not \"" + options->output + "\"";
+            return false;
+        }
     }
     return true;
 }

@@ -24,6 +24,10 @@ struct HostOptions {
     bool version = false;
     bool listModes = false;   // --list-modes
     bool cubeFaces = false;   // --cube-faces: the six faces of a cube map, OUTPUT a .psd
+    // --export: "faces", "map" or "bricks", the dialog's other PSD exports
+    // (the net's pieces as pages, the equirectangular face map, the brick
+    // sphere plan); OUTPUT a .psd. Empty for none.
+    std::string exportKind;
     // The scripting descriptor built from the settings options, in order.
     bool haveSettings = false;
     std::vector<DescriptorItem> settings;

@@ -9,6 +9,7 @@
 #include "host_access/host_result.h"
 #include "host_access/host_utilities.h"
 #include "platform/host/filter_record.h"
+#include "polyhedra/polyhedron_params.h"
 #include "platform/host/result_codes.h"
 #include "pyramid/render_storage.h"
 #include "records/output_modes.h"
@@ -39,6 +40,9 @@ constexpr KindCode kKindCodes[] = {
     {kExportOrderPresetsGallery, "ExGp", "presets", kGalleryPresets},
     {kExportOrderPolyhedraGallery, "ExGy", "polyhedra", kGalleryPolyhedra},
     {kExportOrderPolyhedronNets, "ExGn", "nets", kGalleryPolyhedra},
+    {kExportOrderPolyhedronFaces, "ExFc", nullptr, kGalleryOutputModes},
+    {kExportOrderFaceMap, "ExEq", nullptr, kGalleryOutputModes},
+    {kExportOrderBrickPlan, "ExBp", nullptr, kGalleryOutputModes},
 };
 
 const KindCode* CodeOfKind(ExportOrderKind kind) {
@@ -110,6 +114,36 @@ bool RunPSDExport(const std::string& path, bool cubeMap) {
     ExportFailure failure;
     const int result =
         FileZerp_ReallyWritePSDFileWithGlobals(gData, settings, path, &cancel, CatalogueExportHooks(), &failure);
+    if (result != 0) {
+        RefuseExport(path, result, failure);
+        return false;
+    }
+    return true;
+}
+
+// A PSD of pages as the dialog writes it after its sheet: the pieces of the
+// solid's net ("export faces…", faces), the equirectangular face map
+// ("export faces…", map) or the brick sphere's plan ("brick globe…"). An
+// output mode without such a thing is refused before anything is written.
+bool RunPagesExport(const std::string& path, int32_t kind) {
+    const int32_t mode = gParams->outputMode;
+    if (kind == kExportBrickModel ? mode != kModeBrickPreview && mode != kModeVoxelGlobe
+                                  : !IsExportablePolyhedron(mode)) {
+        Refuse(kind == kExportBrickModel
+                   ? "a brick sphere plan is written only for the brick globe (output mode 45 or 394), not for " +
+                         OutputModeInWords(mode)
+                   : OutputModeInWords(mode) + " has no solid this build can export as " +
+                         (kind == kExportFaces ? "faces" : "a face map"));
+        return false;
+    }
+    MaybeAllocatePyramids(gData);
+    if (HostResult() != noErr) return false;
+    Parameters settings = *gParams;
+    settings.exportPurpose = kind;
+    bool cancel = false;
+    ExportFailure failure;
+    const int result = FileZerp_WriteImageFileWithGlobals(gData, settings, path, &cancel, kImageFormatPSD,
+                                                          CatalogueExportHooks(), &failure);
     if (result != 0) {
         RefuseExport(path, result, failure);
         return false;
@@ -198,6 +232,9 @@ bool RunHostExport(const ExportOrder& order) {
         case kExportOrderPresetsGallery:
         case kExportOrderPolyhedraGallery: return RunGalleryExport(CodeOfKind(order.kind)->gallery, order.path);
         case kExportOrderPolyhedronNets: return RunNetsExport(order.path);
+        case kExportOrderPolyhedronFaces: return RunPagesExport(order.path, kExportFaces);
+        case kExportOrderFaceMap: return RunPagesExport(order.path, kExportEquirectangularMap);
+        case kExportOrderBrickPlan: return RunPagesExport(order.path, kExportBrickModel);
         case kExportOrderNone: break;
     }
     return false;

@@ -23,6 +23,9 @@ enum ExportOrderKind : int32_t {
     kExportOrderPresetsGallery,
     kExportOrderPolyhedraGallery,
     kExportOrderPolyhedronNets,    // "polyhedron nets": a PSD of each exportable solid's net
+    kExportOrderPolyhedronFaces,   // "export faces…" faces: the net's pieces as pages of a PSD
+    kExportOrderFaceMap,           // "export faces…" equirectangular face map: one PSD layer
+    kExportOrderBrickPlan,         // "brick globe…": the brick sphere plan, a PSD page a layer
 };
 
 struct ExportOrder {
@@ -35,7 +38,7 @@ constexpr DescriptorEnumTypeID kExportKindType = MakeFourCC("Exty");
 constexpr DescriptorKeyID kExportFileKey = MakeFourCC("Exfl");
 
 // The code of a kind ("ExPS", "ExCb", "ExOb", "ExLd", "ExGm", "ExGd", "ExGp",
-// "ExGy"); "<NO>" for none. And back: false for a code that names no export.
+// "ExGy", "ExGn", "ExFc", "ExEq", "ExBp"); "<NO>" for none. And back: false for a code that names no export.
 DescriptorEnumID ExportOrderCode(ExportOrderKind kind);
 bool ExportOrderKindOfCode(DescriptorEnumID code, ExportOrderKind* kind);
 // The gallery a command-line word names ("modes", "dots", "presets",

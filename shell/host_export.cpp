@@ -66,7 +66,10 @@ void RefuseExport(const std::string& path, int result, const ExportFailure& fail
         return;
     }
     if (!failure.writeFailed) {
-        Refuse("cannot write " + (failure.file.empty() ? path : failure.file) + ": " + ExportFailureReason(result));
+        // The reason the export gave, kept where later work (the next nets
+        // of a gallery) has cleared the host's error string since.
+        Refuse("cannot write " + (failure.file.empty() ? path : failure.file) + ": " +
+               (failure.reason.empty() ? ExportFailureReason(result) : failure.reason));
         return;
     }
     const std::string text = "cannot write " + failure.file + ": " + failure.reason;

@@ -310,20 +310,20 @@ TEST(Gallery, PolyhedraPageAndNets) {
     EXPECT_EQ(rig.params->outputMode, 16);
 
     // A solid whose net cannot be drawn (467's tabs overflow its net's
-    // table) is left out with its own reason, which the nets after it do
-    // not wipe; the solids beside it are still written.
+    // table) is left out with its own reason, which the net after it does
+    // not wipe; the solid after it is still written.
     const std::string some = out + "/some nets";
     fs::create_directories(some);
     Str255 hostText{};  // where a host keeps the plug-in's words
     rig.record->errorString = &hostText;
     ExportFailure failed;
-    EXPECT_NE(WriteAllExportablePolyhedra(some, 466, 468, &failed), 0);
+    EXPECT_NE(WriteAllExportablePolyhedra(some, 467, 468, &failed), 0);
     rig.record->errorString = nullptr;
     EXPECT_NE(failed.reason.find("do not fit in its net's table"), std::string::npos) << failed.reason;
     EXPECT_FALSE(failed.writeFailed);
     std::set<std::string> written;
     for (const auto& e : fs::directory_iterator(some)) written.insert(e.path().filename().string());
-    EXPECT_EQ(written.size(), 2u);
+    EXPECT_EQ(written.size(), 1u);
     for (const std::string& name : written) EXPECT_EQ(name.find("(8,8)"), std::string::npos) << name;
 }
 

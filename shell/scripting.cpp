@@ -123,6 +123,8 @@ bool ReadAliasPath(const ReadDescriptorProcs* procs, PIReadDescriptor reader, De
         return false;
     }
     if (procs->getAliasProc(reader, &h) != noErr || !h) {
+        // A host may hand over a handle with its refusal: it is ours to free.
+        if (h) HostDisposeHandle(h);
         *why = "the value under " + KeyText(key) + " is no file path";
         return false;
     }

@@ -11,7 +11,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/host/descriptors.h"
+#include "platform/host/filter_record.h"
 #include "platform/host/handles.h"
+#include "records/plugin_globals.h"
 #include "records/parameters.h"
 #include "shell/defaults.h"
 #include "shell/scripting.h"
@@ -74,6 +76,14 @@ bool ReadHandle(PIDescriptorHandle h, Parameters* p, std::string* error) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The host's record with its handle suite, as a host hands the plug-in:
+    // the handles the reader is given (a file path's) go back through it.
+    static FilterRecord* record = [] {
+        auto* r = new FilterRecord{};
+        r->handleProcs = HostServicesHandleProcs();
+        return r;
+    }();
+    gFilterRecord = record;
     const Parameters& factory = Factory();
     PIDescriptorHandle h = HandleFromInput(data, size);
     if (!h) return 0;

@@ -15,11 +15,12 @@ source tools/processor-time.sh
 trap 'rm -f "$processor_time_file"' EXIT
 step() { processor_time_line "test.sh release tree: $1"; }
 
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNESK_BENCH=OFF \
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORNESK_BENCH=ON \
   -DVORNESK_ONE_TEST_PROGRAM=ON -DVORNESK_TEST_UNITY=ON >/dev/null
 # The build's warnings are the compilers' at link time: only a failed
-# build's end is shown.
-if ! cmake --build build-release -j "$jobs" --target vornesk_tests >build-release/build.log 2>&1; then
+# build's end is shown. The benchmarks are compiled, not linked or run
+# (bench_objects), so that they keep compiling.
+if ! cmake --build build-release -j "$jobs" --target vornesk_tests bench_objects >build-release/build.log 2>&1; then
   tail -n 100 build-release/build.log
   exit 1
 fi

@@ -9,7 +9,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <algorithm>
@@ -433,8 +432,7 @@ void Controller_Tarnwhistle_pano::okPressed() {
 void Controller_Tarnwhistle_pano::dismissTheMainGUI() {
     ppm->abortAnyPreviewAndThenDoBlockSynchronously([this] {
         if (MemdotThumbnail) MemdotThumbnail->setIcon(QIcon());
-        delete mondoBar;
-        mondoBar = nullptr;
+        removeMondoProgress();
         NSApp_stopModalWithCode(1);
         if (proxyPreview) {
             proxyPreview->pleaseClearImmediately = true;

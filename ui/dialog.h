@@ -23,7 +23,6 @@
 class QDialog;
 class QLabel;
 class QProgressBar;
-class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class HoverButton;
@@ -91,9 +90,15 @@ public:
     // While a cancel is under way: the pane says so, its notice kept aside.
     bool cancellingShown = false;
     QString noticeBeforeCancelling;
-    // The modal progress of the long work under way (an export, a gallery), or null.
-    QProgressDialog* workProgress = nullptr;
-    // The cancel flag of the work under way: set by its progress's Cancel.
+    // Beside the bar while long work runs (an export, a gallery): what the
+    // work is, or that it is being cancelled, and the Cancel that stops it.
+    // Null with the bar.
+    QLabel* mondoLabel = nullptr;
+    QPushButton* mondoCancel = nullptr;
+    // The progress of the long work under way shows: from before the work
+    // starts until after it has ended.
+    bool workShown = false;
+    // The cancel flag of the work under way: set by the bar's Cancel or Escape.
     bool workCancelled = false;
     // True while the work itself runs, not while its progress comes or goes.
     bool workUnderWay = false;
@@ -382,12 +387,12 @@ public:
 
     // ---- progress bar (ui/mondo_progress.cpp) ----
     // Runs work (an export, a gallery: what names it) with the preview
-    // stopped, under a modal progress over the window, whose bar and the
-    // one under the preview show how far it got. The window repaints while
-    // the work runs (the panel that asked for it is gone before it starts);
-    // input meant for its other controls is refused, not kept for
-    // afterwards. The progress's Cancel or Escape, or a Ctrl-C at the host,
-    // ask the work to stop: work is handed the cancel flag its writers read.
+    // stopped, its progress in the bar under the preview, named beside it.
+    // The window repaints while the work runs (the panel that asked for it
+    // is gone before it starts); input meant for its other controls is
+    // refused, not kept for afterwards. The bar's Cancel or Escape, or a
+    // Ctrl-C at the host, ask the work to stop: work is handed the cancel
+    // flag its writers read.
     // Main thread; the work runs on it, from a pass of the dialog's loop.
     // False, with nothing run or said, when the dialog is ending (its loop
     // was stopped, or a Ctrl-C came before the work could start).
@@ -395,9 +400,11 @@ public:
     // Whether a Ctrl-C at the host ends the run: one that came while no
     // work's progress was up (asked by the loop's passes and its alerts).
     bool ctrlCEndsTheRun();
-    // The progress's Cancel, Escape or close box: the work is asked to stop.
+    // The bar's Cancel, Escape or the window's close box: the work is asked to stop.
     void AskWorkToStop();
+    // The bar's row is built with the controls and goes when the dialog ends.
     void addMondoProgress();
+    void removeMondoProgress();
     void CreateMondoProgressWindowX();
     void MondoProgressUpdate_fractionX(double fraction);
     void MondoProgressShowCancellingX();

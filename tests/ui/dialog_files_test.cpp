@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QRadioButton>
 #include <sys/stat.h>
 #include <atomic>
@@ -464,7 +463,7 @@ TEST_F(FilesTest, TheCancelUnderWayIsSaidOnceAndGoesWithTheWork) {
     EXPECT_EQ(c->proxyPreview->notice, "a net without tabs");
     QString label, notice;
     int range = -1;
-    bool hidden = true;
+    bool hidden = true, cancelEnabled = true;
     c->RunUnderProgress("Writing", [&](bool*) {
         CreateMondoProgressWindow();
         MondoProgressShowCancelling();
@@ -475,28 +474,34 @@ TEST_F(FilesTest, TheCancelUnderWayIsSaidOnceAndGoesWithTheWork) {
         CreateMondoProgressWindow();
         MondoProgressUpdate_fractionX(0.5);
         MondoProgressShowCancelling();
-        label = c->workProgress->labelText();
+        label = c->mondoLabel->text();
         notice = c->proxyPreview->notice;
         range = bar->maximum();
         hidden = bar->isHidden();
+        cancelEnabled = c->mondoCancel->isEnabled();
     });
     EXPECT_EQ(label, Controller_Tarnwhistle_pano::CancellingWords());
     EXPECT_EQ(notice, Controller_Tarnwhistle_pano::CancellingWords());
     EXPECT_EQ(range, 0);
     EXPECT_FALSE(hidden);
-    EXPECT_EQ(c->workProgress, nullptr);
+    EXPECT_FALSE(cancelEnabled);
+    EXPECT_FALSE(c->workShown);
     EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(c->mondoLabel->isHidden());
+    EXPECT_TRUE(c->mondoCancel->isHidden());
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(c->proxyPreview->notice, "a net without tabs");
     // The next work starts afresh.
     c->RunUnderProgress("Writing", [&](bool*) {
         CreateMondoProgressWindow();
-        label = c->workProgress->labelText();
+        label = c->mondoLabel->text();
         range = bar->maximum();
         notice = c->proxyPreview->notice;
+        cancelEnabled = c->mondoCancel->isEnabled();
     });
     EXPECT_EQ(label, "Writing");
     EXPECT_EQ(range, 100);
+    EXPECT_TRUE(cancelEnabled);
     EXPECT_EQ(notice, "a net without tabs");
     c->proxyPreview->notice.clear();
 }

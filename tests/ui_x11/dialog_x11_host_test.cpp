@@ -58,6 +58,7 @@ struct Screen {
     std::vector<Shown> widgets;
     bool holding = false;   // the spy holds the work under way
     int worksEnded = 0;     // works under the dialog's progress that have ended
+    int keyReleases = 0;    // key releases handed to the program's windows
     // The widget of that name (or, with a class, the first of that class)
     // in the window of that name; a window's own entry has its name.
     const Shown* Find(const std::string& window, const std::string& name, const std::string& cls = "") const {
@@ -83,6 +84,10 @@ Screen ReadListing(const fs::path& file) {
         }
         if (line.rfind("ended ", 0) == 0) {
             s.worksEnded = std::stoi(line.substr(6));
+            continue;
+        }
+        if (line.rfind("keys ", 0) == 0) {
+            s.keyReleases = std::stoi(line.substr(5));
             continue;
         }
         std::vector<std::string> f;
@@ -211,7 +216,8 @@ private:
 constexpr const char* kWindow = "dissolveWindow";
 constexpr const char* kPanel = "QFileDialog";
 constexpr const char* kBox = "QMessageBox";
-constexpr const char* kProgress = "workProgress";
+// The Cancel beside the progress bar under the preview, shown while work runs.
+constexpr const char* kWorkCancel = "mondoCancel";
 
 // A sanitizer's or the undefined-behaviour checker's report in the host's output.
 bool SanitizerReported(const std::string& errors) {
@@ -393,7 +399,7 @@ TEST_F(DialogHostTest, ExportsCancelledAndThenWrittenLeaveTheDialogWhole) {
             ASSERT_TRUE(StartExport(u, kind, byReturn, stem));
             Screen held;
             ASSERT_TRUE(host.WaitFor("the export held", [](const Screen& s) { return s.holding; }, &held));
-            ASSERT_TRUE(u.Click(kProgress, "", "QPushButton"));
+            ASSERT_TRUE(u.Click(kWindow, kWorkCancel));
             Screen box;
             ASSERT_TRUE(host.WaitFor("the box", [](const Screen& s) { return s.Shows(kBox); }, &box));
             fs::remove(host.Hold());
@@ -417,7 +423,7 @@ TEST_F(DialogHostTest, ExportsCancelledAndThenWrittenLeaveTheDialogWhole) {
             ASSERT_TRUE(StartExport(u, kind, !byReturn, again));
             const std::vector<std::string> files = FilesOf(kind, again);
             ASSERT_TRUE(host.WaitFor("the export's end", [&](const Screen& s) {
-                return s.worksEnded > ended && !s.Shows(kProgress);
+                return s.worksEnded > ended && !s.Find(kWindow, kWorkCancel);
             }, &box));
             for (const std::string& f : files) EXPECT_TRUE(fs::exists(host.Out() / f)) << f;
             EXPECT_FALSE(box.Shows(kBox)) << (box.Find(kBox, "qt_msgbox_label") ? box.Find(kBox, "qt_msgbox_label")->text : "");
@@ -437,6 +443,68 @@ TEST_F(DialogHostTest, ExportsCancelledAndThenWrittenLeaveTheDialogWhole) {
     EXPECT_EQ(result.width, 512);
     EXPECT_FALSE(SanitizerReported(host.Errors())) << host.Errors();
     EXPECT_EQ(Contents(host.Out()), std::vector<std::string>{});
+}
+
+// The save panel confirmed by a double Return, then Space and Enter while
+// the export runs: the keys after the first stop nothing and press
+// nothing; the export is written, no box comes, and the dialog goes on.
+// Then the bar's Cancel stops the next export (confirmed the same way),
+// and OK ends the run.
+TEST_F(DialogHostTest, KeysPressedWhileAnExportRunsLeaveItRunning) {
+    XInput x;
+    ASSERT_TRUE(x.ok());
+    HostRun host(dir, Arguments());
+    User u{host, x};
+    ASSERT_TRUE(u.DialogUp());
+    const ExportKind& psd = kExports[0];
+    std::ofstream(host.Hold()).put('1');
+    const int ended = ReadListing(host.Listing()).worksEnded;
+    ASSERT_TRUE(StartExport(u, psd, true, "kept"));
+    x.Key("Return");
+    Screen held;
+    ASSERT_TRUE(host.WaitFor("the export held", [](const Screen& s) { return s.holding; }, &held));
+    // The progress in the dialog window: the bar, with its Cancel beside it,
+    // which has not the keyboard's focus; no window of its own.
+    const Shown* bar = held.Find(kWindow, "mondoBar");
+    const Shown* cancel = held.Find(kWindow, kWorkCancel);
+    const Shown* pane = held.Find(kWindow, "proxyPreview");
+    ASSERT_TRUE(bar && cancel && pane);
+    EXPECT_FALSE(cancel->Has('f'));
+    EXPECT_GT(bar->rect.top(), pane->rect.bottom());
+    EXPECT_GE(bar->rect.left(), pane->rect.left());
+    EXPECT_LE(cancel->rect.right(), pane->rect.right());
+    for (const Shown& w : held.widgets) EXPECT_TRUE(w.window == kWindow) << w.window;
+    const int keys = held.keyReleases;
+    for (const char* key : {"Return", "space", "KP_Enter", "Return"}) x.Key(key);
+    ASSERT_TRUE(host.WaitFor("the keys", [&](const Screen& s) { return s.keyReleases >= keys + 4; }));
+    fs::remove(host.Hold());
+    Screen after;
+    ASSERT_TRUE(host.WaitFor("the export's end", [&](const Screen& s) {
+        return s.worksEnded > ended && !s.Find(kWindow, kWorkCancel);
+    }, &after));
+    EXPECT_FALSE(after.Shows(kBox));
+    EXPECT_FALSE(after.Shows(kPanel));
+    EXPECT_EQ(Contents(host.Out()), std::vector<std::string>{"kept.psd"});
+    fs::remove(host.Out() / "kept.psd");
+
+    // The next, stopped by the bar's Cancel.
+    std::ofstream(host.Hold()).put('1');
+    ASSERT_TRUE(StartExport(u, psd, true, "stopped"));
+    x.Key("Return");
+    ASSERT_TRUE(host.WaitFor("the export held", [](const Screen& s) { return s.holding; }));
+    ASSERT_TRUE(u.Click(kWindow, kWorkCancel));
+    Screen box;
+    ASSERT_TRUE(host.WaitFor("the box", [](const Screen& s) { return s.Shows(kBox); }, &box));
+    fs::remove(host.Hold());
+    const Shown* why = box.Find(kBox, "qt_msgbox_informativelabel");
+    ASSERT_TRUE(why);
+    EXPECT_NE(why->text.find("cancelled"), std::string::npos) << why->text;
+    ASSERT_TRUE(Dismiss(u, false));
+    EXPECT_EQ(Contents(host.Out()), std::vector<std::string>{});
+    ASSERT_TRUE(u.Click(kWindow, "ok"));
+    EXPECT_EQ(host.Exit(), 0) << host.Errors();
+    EXPECT_TRUE(fs::exists(dir / "result.png"));
+    EXPECT_FALSE(SanitizerReported(host.Errors())) << host.Errors();
 }
 
 // A Ctrl-C while no work runs ends the run as the dialog's Cancel does,
@@ -469,7 +537,7 @@ TEST_F(DialogHostTest, ACtrlCWhileNoWorkRunsEndsTheRunWritingNothing) {
                 std::ofstream(host.Hold()).put('1');
                 ASSERT_TRUE(StartExport(u, cube, true, "c"));
                 ASSERT_TRUE(host.WaitFor("the export held", [](const Screen& s) { return s.holding; }));
-                ASSERT_TRUE(u.Click(kProgress, "", "QPushButton"));
+                ASSERT_TRUE(u.Click(kWindow, kWorkCancel));
                 ASSERT_TRUE(host.WaitFor("the box", [](const Screen& s) { return s.Shows(kBox); }));
                 break;
         }

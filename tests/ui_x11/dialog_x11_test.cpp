@@ -15,10 +15,10 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -1346,18 +1346,22 @@ TEST_F(DialogX11Test, ThePolyhedronNetsButtonWritesEachSolidsNetAsAPsd) {
 }
 
 // Long work the user stops from the dialog: each export and gallery, stopped
-// by the progress's Cancel and by Escape, and "PSD at size…" and the
-// projections gallery by a Ctrl-C at the host too, as is "PSD…" once its
-// picture is rendered, as its file is written. The work is held where it
-// asks whether to stop until the user's input has landed, so that the stop
-// comes during the work however quick the machine. Meanwhile the window
-// answers (the save panel that closed is painted over at once), and a
-// click on one of its controls is refused.
+// by the Cancel beside the bar under the preview and by Escape, and "PSD at
+// size…" and the projections gallery by a Ctrl-C at the host too, as is
+// "PSD…" once its picture is rendered, as its file is written. The work is
+// held where it asks whether to stop until the user's input has landed, so
+// that the stop comes during the work however quick the machine. Meanwhile
+// the window answers (the save panel that closed is painted over at once),
+// and a click on one of its controls is refused.
 // Afterwards no file is left (the nets keep only those written whole before
 // the stop), the click was not applied, and no cancel is left behind: an
 // export after them all runs to its end and writes its file without a word
 // of cancelling, and the dialog's OK ends the run with the picture rendered
 // and no Ctrl-C left for the host to report.
+// Return, Space and Enter pressed while an export or a gallery runs (a
+// second press of the key that confirmed its panel) stop nothing and press
+// nothing: the work runs to its end and writes its file, no panel opens,
+// the dialog goes on, and the Cancel beside the bar never takes the focus.
 TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     HostDocument doc = Earth();
     const HostDocument before = doc;
@@ -1368,14 +1372,16 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     const fs::path solids = desktop->home / "Desktop" / "exportable polyhedra";
     const fs::path big = dir / "big.psd";
     enum class Work { kPSD, kSizedPSD, kCubeMap, kFaces, kGallery, kSolidsGallery, kNets, kWhole };
-    // kCtrlCLate: once the picture is rendered and its file mostly written.
-    enum class Way { kCancel, kEscape, kCtrlC, kCtrlCLate, kNone };
+    // kCtrlCLate: once the picture is rendered and its file mostly written;
+    // kStrayKeys: Return, Space and Enter, which stop nothing.
+    enum class Way { kCancel, kEscape, kCtrlC, kCtrlCLate, kStrayKeys, kNone };
     struct Case {
         Work work;
         Way way;
         const char* name;
     };
     const Case cases[] = {
+        {Work::kPSD, Way::kStrayKeys, "PSD, Return, Space and Enter"},
         {Work::kPSD, Way::kCancel, "PSD, Cancel"},
         {Work::kPSD, Way::kEscape, "PSD, Escape"},
         {Work::kPSD, Way::kCtrlCLate, "PSD, Ctrl-C as it is written"},
@@ -1391,6 +1397,7 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
         {Work::kGallery, Way::kCtrlC, "projections gallery, Ctrl-C"},
         {Work::kSolidsGallery, Way::kCancel, "polyhedra gallery, Cancel"},
         {Work::kSolidsGallery, Way::kEscape, "polyhedra gallery, Escape"},
+        {Work::kGallery, Way::kStrayKeys, "projections gallery, Return, Space and Enter"},
         {Work::kNets, Way::kCancel, "polyhedron nets, Cancel"},
         {Work::kNets, Way::kEscape, "polyhedron nets, Escape"},
         // After them all, the same export left to its end.
@@ -1443,19 +1450,28 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
         bool asked = false;
         bool clicked = false;
         int windowPaints = 0;         // of the dialog window's widgets
-        bool cancellingPainted = false;   // the progress saying so
+        bool cancellingPainted = false;   // the words beside the bar saying so
         bool cancellingOnPane = false;    // the pane or the bar saying so
+        int strayReleases = 0;        // of Return, Space and Enter, at the window
+        bool cancelFocused = false;   // the bar's Cancel had the keyboard's focus
+        size_t panelsBefore = 0;
     };
     During during;
     struct Paints : QObject {
         During* during = nullptr;
         bool eventFilter(QObject* target, QEvent* e) override {
-            if (e->type() != QEvent::Paint || !Controller_Tarnwhistle_pano::exists() || !C()->workProgress)
-                return false;
+            if (!Controller_Tarnwhistle_pano::exists() || !C()->workShown) return false;
+            // The keys as the window system hands them to the window, before
+            // any widget is given them.
+            if (e->type() == QEvent::KeyRelease && target == C()->dissolveWindow->windowHandle()) {
+                const int key = static_cast<QKeyEvent*>(e)->key();
+                if (key == Qt::Key_Return || key == Qt::Key_Space || key == Qt::Key_Enter) ++during->strayReleases;
+            }
+            if (C()->mondoCancel && C()->mondoCancel->hasFocus()) during->cancelFocused = true;
+            if (e->type() != QEvent::Paint) return false;
             auto* w = qobject_cast<QWidget*>(target);
             if (w && w->window() == C()->dissolveWindow) ++during->windowPaints;
-            if (w && w->window() == C()->workProgress &&
-                C()->workProgress->labelText() == Controller_Tarnwhistle_pano::CancellingWords())
+            if (target == C()->mondoLabel && C()->mondoLabel->text() == Controller_Tarnwhistle_pano::CancellingWords())
                 during->cancellingPainted = true;
             if ((target == C()->mondoBar && C()->mondoBar->maximum() == 0) ||
                 (target == C()->proxyPreview &&
@@ -1481,7 +1497,7 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     QTimer watcher;
     watcher.setInterval(5);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (!Controller_Tarnwhistle_pano::exists() || !C()->workProgress || !current) return;
+        if (!Controller_Tarnwhistle_pano::exists() || !C()->workShown || !current) return;
         during.started = true;
     });
     // Each time the work asks whether to stop: at its first ask (how soon
@@ -1499,7 +1515,7 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
         }
     };
     const auto holdAndAsk = [&] {
-        if (!current || !C()->workProgress || !C()->workUnderWay) return;
+        if (!current || !C()->workShown || !C()->workUnderWay) return;
         if (during.asked || current->way == Way::kNone) return;
         if (current->way == Way::kCtrlCLate) {
             uintmax_t written = 0;
@@ -1508,11 +1524,11 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
                     written = std::max(written, fs::file_size(e.path()));
             if (written < (uintmax_t(4) << 20)) return;
         }
-        QProgressDialog* progress = C()->workProgress;
+        // The progress shows in the window, which has the keyboard.
+        Window* window = C()->dissolveWindow;
         serveUntil([&] {
-            if (!progress->isActiveWindow()) progress->activateWindow();
-            return progress->isVisible() && progress->windowHandle() && progress->windowHandle()->isExposed() &&
-                   progress->isActiveWindow();
+            return C()->mondoCancel->isVisible() && C()->mondoBar->isVisible() && window->windowHandle() &&
+                   window->windowHandle()->isExposed() && window->isActiveWindow();
         });
         if (!panelArea.isEmpty())
             during.redAfter = redShare(panelArea.intersected(C()->dissolveWindow->frameGeometry()));
@@ -1522,25 +1538,21 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
             RequestHostAbort();
             return;
         }
-        // A click on a check box the progress leaves in sight, then the stop.
-        QCheckBox* target = nullptr;
-        for (QCheckBox* box : boxes())
-            if (box && !QRect(box->mapToGlobal(QPoint(0, 0)), box->size()).intersects(progress->frameGeometry())) {
-                target = box;
-                break;
-            }
-        if (!target) {
-            ADD_FAILURE() << "every check box lies under the progress";
+        // A click on a check box, then the stop (or the stray keys).
+        x.Click(OnScreen(boxes().front()));
+        during.clicked = true;
+        if (current->way == Way::kStrayKeys) {
+            for (const char* key : {"Return", "space", "KP_Enter", "Return"}) x.Key(key);
+            // The window system hands them over in order: once the last key
+            // has reached the window, so have the click and the others.
+            serveUntil([&] { return during.strayReleases >= 4; });
             return;
         }
-        x.Click(OnScreen(target));
-        during.clicked = true;
         if (current->way == Way::kCancel)
-            x.Click(OnScreen(progress->findChild<QPushButton*>()));
+            x.Click(OnScreen(C()->mondoCancel));
         else
             x.Key("Escape");
-        // The window system hands both over in order: once the stop has
-        // landed, so has the click.
+        // Once the stop has landed, so has the click.
         serveUntil([&] { return C()->workCancelled; });
     };
 
@@ -1571,11 +1583,13 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
             redBefore = -1;
             endedAt = 0;
             alertsBefore = alerts.size();
+            during.panelsBefore = panels.size();
             passesAfter = 0;
             boxesBefore.clear();
             for (QCheckBox* box : boxes()) boxesBefore.push_back(box->isChecked());
             settingsBefore = settings();
-            C()->galleryModes = {1, 300};
+            // A gallery left to its end makes a few modes.
+            C()->galleryModes = c.way == Way::kStrayKeys ? std::pair<int64_t, int64_t>{1, 6} : std::pair<int64_t, int64_t>{1, 300};
             const char* button = c.work == Work::kSizedPSD         ? "PSDWithSize"
                                  : c.work == Work::kCubeMap        ? "cube_export"
                                  : c.work == Work::kFaces          ? "export_faces"
@@ -1612,14 +1626,39 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
         // Once it has ended: what it left. A stop that came too late to
         // stop anything is a failure, not a wait.
         s.steps.push_back([&, &c = c] {
-            if (!during.started || C()->workProgress) return false;
-            if (alerts.size() == alertsBefore && c.way != Way::kNone) {
+            if (!during.started || C()->workShown) return false;
+            const bool stops = c.way != Way::kNone && c.way != Way::kStrayKeys;
+            if (alerts.size() == alertsBefore && stops) {
                 if (endedAt == 0) endedAt = Seconds();
                 if (Seconds() - endedAt < 2) return false;
             }
             SCOPED_TRACE(c.name);
             EXPECT_GE(during.windowPaints, 1);
+            EXPECT_FALSE(during.cancelFocused);
             if (!panelArea.isEmpty()) EXPECT_GT(redBefore, 0.5);
+            if (c.way == Way::kStrayKeys) {
+                // The keys landed during the work, and it ran to its end:
+                // no word of a cancel, no alert, its file written, and no
+                // button pressed by them (no panel came).
+                EXPECT_TRUE(during.asked);
+                EXPECT_GE(during.strayReleases, 4);
+                EXPECT_FALSE(during.cancellingPainted);
+                EXPECT_FALSE(during.cancellingOnPane);
+                EXPECT_EQ(alerts.size(), alertsBefore);
+                EXPECT_EQ(panels.size(), during.panelsBefore + (c.work == Work::kPSD ? 1 : 0));
+                EXPECT_TRUE(NSApp_modalLoopRunning());
+                if (c.work == Work::kPSD) {
+                    EXPECT_TRUE(fs::is_regular_file(big));
+                    EXPECT_EQ(psdtest::ReadWithPsdTools(big.string(), (dir / "read").string()).facts.count("layers"),
+                              1u);
+                    fs::remove(big);
+                } else {
+                    EXPECT_TRUE(fs::is_regular_file(gallery / GalleryPageName(kGalleryOutputModes)));
+                    fs::remove_all(gallery);
+                }
+                current = nullptr;
+                return true;
+            }
             if (c.way == Way::kNone) {
                 // Nothing of the stops before is left: no word of a cancel,
                 // and the file is written.
@@ -1689,7 +1728,8 @@ TEST_F(DialogX11Test, LongWorkStopsWhenAskedAndTheDialogGoesOn) {
     EXPECT_EQ(report.result, noErr);
     EXPECT_FALSE(HostAbortRequested());
     EXPECT_NE(doc.samples, before.samples);
-    EXPECT_TRUE(desktop->Opened().empty());
+    // Only the gallery that ran to its end was opened.
+    EXPECT_EQ(desktop->Opened(), std::vector<std::string>{(gallery / GalleryPageName(kGalleryOutputModes)).string()});
     ClearHostAbort();
 }
 
@@ -1768,8 +1808,9 @@ TEST_F(DialogX11Test, ZoomingDoesNotResizeTheWindow) {
     for (const QSize& size : sizes) EXPECT_EQ(size, window);
 }
 
-// The main window at its start, zoomed in, and with memory dots filled and
-// one hovered (its thumbnail shown), as the screen shows them; saved where
+// The main window at its start, zoomed in, with memory dots filled and one
+// hovered (its thumbnail shown), and with a gallery's progress in the bar
+// under the preview and then being cancelled, as the screen shows them; saved where
 // VORNESK_SCREENSHOTS says (tools/dialog-screenshots.sh), else only taken.
 TEST_F(DialogX11Test, Screenshots) {
     HostDocument doc = Earth();
@@ -1786,6 +1827,8 @@ TEST_F(DialogX11Test, Screenshots) {
         if (folder) shots[name].save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
     };
     double fadeDone = 0;
+    std::optional<DesktopAndBrowser> desktop;
+    int progressShots = 0;
     Steps s;
     s.steps = {
         [&] {
@@ -1836,6 +1879,32 @@ TEST_F(DialogX11Test, Screenshots) {
         },
         [&] {
             if (C()->output_popup->list()) return false;
+            // A gallery on its way, its progress in the bar under the
+            // preview, and then being cancelled by Escape.
+            desktop.emplace(fs::path(dir));
+            C()->galleryModes = {1, 200};
+            C()->workAsking = [&] {
+                if (progressShots != 0 || C()->mondoBar->value() < 25) return;
+                progressShots = 1;
+                shoot("progress");
+                x.Key("Escape");
+                for (const double giveUp = Seconds() + 30; !C()->workCancelled && Seconds() < giveUp;)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                shoot("progress-cancelling");
+                progressShots = 2;
+            };
+            x.Click(OnScreen(Child<QPushButton>("output_gallery")));
+            return true;
+        },
+        [&] {
+            if (C()->workShown || progressShots == 0 || alerts.empty()) return false;
+            C()->workAsking = nullptr;
+            desktop.reset();
+            alerts.clear();
+            return true;
+        },
+        [&] {
             // The galleries, a few modes each, for the script to show as a browser does.
             if (folder) {
                 setenv("HOME", folder, 1);
@@ -1852,7 +1921,8 @@ TEST_F(DialogX11Test, Screenshots) {
     s.Start();
     RunDialog(&doc);
     setenv("HOME", oldHome.c_str(), 1);
-    ASSERT_EQ(shots.size(), 4u);
+    ASSERT_EQ(shots.size(), 6u);
+    EXPECT_EQ(progressShots, 2);
     // The thumbnail of the hovered dot shows a picture: not one flat colour.
     const QImage dots = shots["dots"].copy(thumbnail.adjusted(10, 10, -10, -10));
     ASSERT_FALSE(dots.isNull());

@@ -3,15 +3,17 @@
 // it lists the widgets on the screen (window, class, name, text, place on
 // the screen, state) in the file VORNESK_SPY_LISTING names, rewritten
 // whenever the listing changes, so that the test can send real input to
-// them through the X server, and counts the works under the dialog's
-// progress that have ended. It changes nothing in the program.
+// them through the X server, counts the works under the dialog's progress
+// that have ended (the bar's Cancel goes with each), and counts the key
+// releases the window system hands to the program's windows. It changes
+// nothing in the program.
 //
 // While the file VORNESK_SPY_HOLD names exists, an export under the
 // dialog's progress is held where it first sets the bar under the preview
 // (as it starts writing, and as it goes; the spy stands in for the bar's
-// setValue): the window is served meanwhile, until the progress says it is
-// cancelling (the test's Cancel has landed) or the file goes. The export
-// asks whether to stop again before it puts a file in place, so the Cancel
+// setValue): the window is served meanwhile, until the bar's Cancel is
+// greyed (the test's Cancel has landed) or the file goes. The export asks
+// whether to stop again before it puts a file in place, so the Cancel
 // lands during the work whatever the machine's speed.
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,7 +25,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
-#include <QProgressDialog>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
@@ -92,19 +94,17 @@ public:
         qApp->installEventFilter(this);
     }
 
-    // The bar under the preview was set: while the work's progress is up,
-    // by the work itself.
+    // The bar under the preview was set: while the work's progress is up
+    // (the bar shows, its Cancel beside it), by the work itself.
     void MaybeHold(QProgressBar* bar) {
-        if (holding_ || hold_.isEmpty() || bar->objectName() != "mondoBar") return;
-        QPointer<QProgressDialog> progress;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == "workProgress" && top->isVisible()) progress = qobject_cast<QProgressDialog*>(top);
-        if (!progress || Cancelling(progress) || !QFile::exists(hold_)) return;
+        if (holding_ || hold_.isEmpty() || bar->objectName() != "mondoBar" || !bar->isVisible()) return;
+        QPointer<QPushButton> cancel = bar->window()->findChild<QPushButton*>("mondoCancel");
+        const auto up = [&cancel] { return cancel && cancel->isVisible() && cancel->isEnabled(); };
+        if (!up() || !QFile::exists(hold_)) return;
         holding_ = true;
         QElapsedTimer since;
         since.start();
-        while (progress && progress->isVisible() && !Cancelling(progress) && QFile::exists(hold_) &&
-               since.elapsed() < 120000) {
+        while (up() && QFile::exists(hold_) && since.elapsed() < 120000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             Write();
         }
@@ -115,8 +115,12 @@ public:
 protected:
     // The end of each work under the progress is counted as it comes.
     bool eventFilter(QObject* target, QEvent* event) override {
-        if (event->type() == QEvent::Hide && target->objectName() == "workProgress") {
+        if (event->type() == QEvent::Hide && target->objectName() == "mondoCancel") {
             ++worksEnded_;
+            Write();
+        }
+        if (event->type() == QEvent::KeyRelease && qobject_cast<QWindow*>(target)) {
+            ++keyReleases_;
             Write();
         }
         return false;
@@ -133,6 +137,7 @@ private:
         }
         if (holding_) out += "holding\n";
         out += QString("ended %1\n").arg(worksEnded_);
+        out += QString("keys %1\n").arg(keyReleases_);
         if (out == last_) return;
         last_ = out;
         QSaveFile file(listing_);
@@ -141,14 +146,11 @@ private:
         file.commit();
     }
 
-    static bool Cancelling(const QProgressDialog* progress) {
-        return progress->labelText() == QString::fromUtf8("Cancelling\u2026");
-    }
-
     QString listing_, hold_, last_;
     QTimer every_;
     bool holding_ = false;
     int worksEnded_ = 0;
+    int keyReleases_ = 0;
 };
 
 Spy* gSpy = nullptr;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <sys/stat.h>
@@ -504,6 +505,72 @@ TEST_F(FilesTest, TheCancelUnderWayIsSaidOnceAndGoesWithTheWork) {
     EXPECT_TRUE(cancelEnabled);
     EXPECT_EQ(notice, "a net without tabs");
     c->proxyPreview->notice.clear();
+}
+
+// While work runs, only Escape, the Cancel beside the bar and the window's
+// close box stop it, and none of them ends the dialog; Return, Space and
+// Enter, wherever the focus is, and clicks on the window's other controls
+// do nothing. The bar's Cancel never takes the keyboard's focus.
+TEST_F(FilesTest, WhileWorkRunsOnlyEscapeTheBarsCancelAndTheCloseBoxStopIt) {
+    ASSERT_NE(c->mondoCancel, nullptr);
+    EXPECT_EQ(c->mondoCancel->focusPolicy(), Qt::NoFocus);
+    const auto key = [](QWidget* to, int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &press);
+        QCoreApplication::sendEvent(to, &release);
+    };
+    const auto click = [](QWidget* on) {
+        const QPointF at(on->width() / 2.0, on->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, on->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, on->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &press);
+        QCoreApplication::sendEvent(on, &release);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> user;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"Return at OK", [&] { key(c->ok, Qt::Key_Return); }, false},
+        {"Enter at OK", [&] { key(c->ok, Qt::Key_Enter); }, false},
+        {"Space at PSD…", [&] { key(c->dissolveWindow->findChild<QPushButton*>("psdexport"), Qt::Key_Space); }, false},
+        {"Return at the window", [&] { key(c->dissolveWindow, Qt::Key_Return); }, false},
+        {"a click on flip", [&] { click(c->flip); }, false},
+        {"a click on the dialog's Cancel", [&] { click(c->cancel); }, false},
+        {"Escape", [&] { key(c->dissolveWindow, Qt::Key_Escape); }, true},
+        {"the bar's Cancel", [&] { click(c->mondoCancel); }, true},
+        {"the close box", [&] { c->dissolveWindow->close(); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        panels.clear();
+        const bool flip = c->flip->isChecked();
+        bool stopped = false, focused = true, greyed = false;
+        ASSERT_TRUE(c->RunUnderProgress("Writing", [&](bool* cancel) {
+            k.user();
+            stopped = *cancel;
+            // (Gone if the dialog ended.)
+            focused = c->mondoCancel && c->mondoCancel->hasFocus();
+            greyed = c->mondoCancel && !c->mondoCancel->isEnabled();
+        }));
+        EXPECT_EQ(stopped, k.stops);
+        EXPECT_EQ(greyed, k.stops);
+        EXPECT_FALSE(focused);
+        EXPECT_TRUE(NSApp_modalLoopRunning());
+        EXPECT_TRUE(c->dissolveWindow->isVisible());
+        EXPECT_EQ(c->flip->isChecked(), flip);
+        EXPECT_TRUE(panels.empty());
+        Pass(2);
+        EXPECT_TRUE(NSApp_modalLoopRunning());
+    }
+    // Once the work has ended the window takes its keys again: Escape is the dialog's Cancel.
+    key(c->dissolveWindow, Qt::Key_Escape);
+    Pass(2);
+    EXPECT_FALSE(NSApp_modalLoopRunning());
 }
 
 TEST_F(FilesTest, Screenshots) {

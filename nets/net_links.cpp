@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "polyhedra/face_link_walk.h"
+#include "polyhedra/poly_storage.h"
 
 void Build2DConnectivity_core_new(polyhedron* poly, int64_t first, int64_t count, EdgeTable* table) {
     if (!poly || !table || count <= 0) return;
@@ -52,11 +53,7 @@ void show_connection_diagnostic(const polyhedron* poly, const EdgeTable* table) 
 
 void Build2DConnectivityCompletelyFromScratch(polyhedron* poly, int64_t count) {
     if (!poly) return;
-    for (int64_t f = 0; f < count && f < kMaxNetFaces; ++f)
-        for (int k = 0; k < kMaxFaceVertices; ++k) {
-            poly->netFace[f].neighbour[k] = -1;
-            poly->netFace[f].neighbourEdge[k] = -1;
-        }
+    Kill2DConnectivity(poly, count);
     if (!LinkFacesAfresh(poly->netFace, 0, std::clamp<int64_t>(count, 0, kMaxNetFaces), poly->netVertexUses,
                          kMax2DVertices))
         poly->status = kPolyStatusOutOfMemory;

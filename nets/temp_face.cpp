@@ -132,7 +132,7 @@ int64_t Add2DFaceToNet(polyhedron* poly, temp2Dface* t, int slotMode, int64_t sl
     }
     int64_t f = -1;
     if (std::all_of(corners, corners + t->count, [](int64_t c) { return c >= 0; }))
-        f = Add2DFaceToPolyhedron(poly, corners, t->count, slotMode, slot, 0, 0);
+        f = Add2DFaceToPolyhedron(poly, corners, t->count, slotMode, slot, 0, edges);
     if (f >= 0) {
         PolyNetFace& N = poly->netFace[f];
         const int64_t fragment = t->vertex[0].fragment;
@@ -140,7 +140,6 @@ int64_t Add2DFaceToNet(polyhedron* poly, temp2Dface* t, int slotMode, int64_t sl
         N.face3D = t->face3D;
         N.vertexOffset = 0;
         N.searchLevel = 0;
-        if (edges) Build2DConnectivity_core_new(poly, f, 1, edges);
         if (fragment > poly->fragmentCount) poly->fragmentCount = fragment;
         if (fragment >= 0 && fragment < kFragmentSignalRows) {
             ++poly->fragmentFaceCount[fragment];

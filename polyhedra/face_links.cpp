@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "polyhedra/face_link_walk.h"
+#include "polyhedra/poly_storage.h"
 
 void Build3DConnectivity_core_new(polyhedron* poly) {
     if (!poly) return;
@@ -32,12 +33,7 @@ void labelConvexEdgesOfPolyhedron(polyhedron* poly) {
 
 int64_t Build3DConnectivity(polyhedron* poly) {
     if (!poly) return 0;
-    for (int64_t f = 0; f < poly->faceCount3D && f < kMax3DFaces; ++f)
-        for (int k = 0; k < kMaxFaceVertices; ++k) {
-            poly->face3D[f].neighbour[k] = -1;
-            poly->face3D[f].neighbourEdge[k] = -1;
-        }
-    for (uint16_t& c : poly->linkCount3D) c = 0;
+    Kill3DConnectivity(poly, poly->faceCount3D);
     poly->linksBuilt = 0;
     poly->hasConcaveEdge = 0;
     Build3DConnectivity_core_new(poly);

@@ -40,6 +40,8 @@ int64_t FacegroupOf3DFace_weirdo(int64_t face, const polyhedron* poly);
 int64_t FacegroupOf2DFace(int64_t netFace, const polyhedron* poly);
 int64_t NewCountFacegroupsInPoly(const polyhedron* poly);
 bool ShouldSuppressTriangle(const polyhedron* poly, int64_t triangle, int64_t value, int64_t rule);
+// Whether the 2D point lies strictly inside the counter-clockwise triangle
+// abc, tested in single precision.
 bool InsideTriangle(const double* p, const double* a, const double* b, const double* c);
 void Mark_N_5D_Points_as_used(int64_t n, polyhedron* poly);
 // The net scale, its reciprocal and the box offset for the render context.

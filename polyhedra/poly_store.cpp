@@ -6,6 +6,7 @@
 
 #include "common/skiplist.h"
 #include "polyhedra/face_geometry.h"
+#include "polyhedra/face_link_walk.h"
 #include "polyhedra/face_links.h"
 #include "polyhedra/poly_storage.h"
 #include "polyhedra/polyhedron_params.h"
@@ -550,7 +551,7 @@ void FindBoundingBoxOfFace2D(polyhedron* poly, int64_t face) {
 }
 
 int64_t Add2DFaceToPolyhedron(polyhedron* poly, const int64_t* list, int64_t count, int useGivenSlot, int64_t slot,
-                              int64_t, int64_t) {
+                              int64_t, EdgeTable* edges) {
     if (!poly || !list || count < 1) return -1;
     if (count < kMinFaceVertices || count > kMaxFaceVertices) {
         poly->status = kPolyStatusBadVertexCount;
@@ -572,6 +573,7 @@ int64_t Add2DFaceToPolyhedron(polyhedron* poly, const int64_t* list, int64_t cou
     }
     f.searchLevel = 0;
     if (!useGivenSlot) ++poly->netFaceCount;
+    if (edges) LinkFacesThroughEdgeTable(poly->netFace, s, s + 1, poly->netVertexUses, kMax2DVertices, edges);
     FindBoundingBoxOfFace2D(poly, s);
     return s;
 }

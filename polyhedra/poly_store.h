@@ -11,6 +11,8 @@
 #include "common/geometry.h"
 #include "polyhedra/polyhedron.h"
 
+struct EdgeTable;
+
 struct FaceAddingOptions {
     const int64_t* vertices;
     int32_t count;
@@ -116,6 +118,9 @@ void Grab2DPointIntoVECTOR3D(int64_t index, double* out, const polyhedron* poly)
 fcomplex Grab2DPointIntoComplex(int64_t index, const polyhedron* poly);
 fcomplex GrabRenderingVertIntoComplex(int64_t index, const polyhedron* poly);
 void GrabRenderingVertIntoVECTOR3D(int64_t index, double* out, const polyhedron* poly);
+// Stores a net face in the given slot (or the next one), linked through the
+// edge table to the net faces already registered there that share its
+// edges (no table: unlinked); the slot, or -1.
 int64_t Add2DFaceToPolyhedron(polyhedron* poly, const int64_t* list, int64_t count, int useGivenSlot, int64_t slot,
-                              int64_t spare, int64_t edgeIndex);
+                              int64_t spare, EdgeTable* edges);
 void FindBoundingBoxOfFace2D(polyhedron* poly, int64_t face);

@@ -118,7 +118,9 @@ struct PolyFace3D {
     uint8_t used;                             // laid into the net
     uint8_t noSeed;                           // never starts a fragment
     uint8_t hasArcStart;                      // an arc starts on this face
-    uint8_t sliceAllForeign;                  // the cutting rules cut every edge to a site 2 or more away
+    // The cutting rules cut every edge to a site 2 or more away. No builder
+    // sets it: every face keeps the blank face's 0.
+    uint8_t sliceAllForeign;
     int64_t netFace;                          // the net face showing it, -1 none
     int64_t twistedQuad;                      // -1 none
     int16_t faceTag;                          // the builder's face tag, -1 none

@@ -10,6 +10,7 @@
 #include "common/memory.h"
 #include "polyhedra/baby_csg.h"
 #include "polyhedra/poly_store.h"
+#include "polyhedra/voronoi_sites.h"
 
 // ---- slicing records ----
 
@@ -215,9 +216,14 @@ void CutCell(HALFSPACE* site, const std::vector<HALFSPACE*>& order, double toler
             n = Tscale(d, 1.0 / ld);
             offset = Tdot_product(n, Tscale(Tadd(a, pb), 0.5));
         } else {
-            const triplex nb = UnitOrZ(pb);
-            const double db = std::sqrt(Tdot_product(pb, pb));
-            const triplex w = Tsub(Tscale(na, db), Tscale(nb, la));
+            // The plane through the origin and the line where the two sites'
+            // tangent planes meet; parallel planes make none.
+            double line[6];
+            if (IntersectTwoPlanes_old_maybe_busted(&site->plane, &b->plane, line) != 0) {
+                ++o->counters.g_faces_with_vsite_culls;
+                continue;
+            }
+            const triplex w = Tcross_product(TriplexFromArray(line), TriplexFromArray(line + 3));
             const double lw = std::sqrt(Tdot_product(w, w));
             if (lw < 1e-12) {
                 ++o->counters.g_faces_with_vsite_culls;
@@ -663,7 +669,7 @@ void process_one_vsite(HALFSPACE* site, int64_t order, polyhedron* poly, int64_t
 
 void make_poly_from_voronoi_sites(polyhedron* poly, int64_t mergeFlag, VoronoiHandlingOptions* o, HALFSPACE* sites,
                                   HALFSPACE* mergeList) {
-    for (HALFSPACE* s = sites->head->next; s != sites->head; s = s->next) reset_node(s);
+    BuildTangentPlanes(sites);
     VoronoiDiagram diagram;
     const VoronoiDiagram* before = o->diagram;
     if (BuildVoronoiDiagram(sites, &diagram)) o->diagram = &diagram;

@@ -5,6 +5,7 @@
 #include "poly_fixture.h"
 #include "polyhedra/face_links.h"
 #include "polyhedra/poly_queries.h"
+#include "polyhedra/shape_codes.h"
 
 namespace {
 
@@ -140,20 +141,93 @@ TEST(PolyQueries, CubeCornersFacesAndBadIndices) {
     EXPECT_EQ(t.z, raw.z);
 }
 
-// Strict, and either turn: a mirrored net cell winds clockwise.
-TEST(PolyQueries, InsideTriangleIsStrict) {
+// Strictly inside a counter-clockwise triangle, in single precision: the
+// same triangle clockwise holds nothing, and a point nearer an edge than a
+// float can tell lies on it.
+TEST(PolyQueries, InsideTriangleIsStrictAndCounterClockwise) {
     const double a[2] = {0, 0}, b[2] = {1, 0}, c[2] = {0, 1};
     const double in[2] = {0.2, 0.2}, edge[2] = {0.5, 0}, out[2] = {0.6, 0.6}, corner[2] = {0, 0};
-    for (bool mirrored : {false, true}) {
-        const double* q = mirrored ? c : b;
-        const double* r = mirrored ? b : c;
-        EXPECT_TRUE(InsideTriangle(in, a, q, r)) << mirrored;
-        EXPECT_FALSE(InsideTriangle(edge, a, q, r)) << mirrored;
-        EXPECT_FALSE(InsideTriangle(out, a, q, r)) << mirrored;
-        EXPECT_FALSE(InsideTriangle(corner, a, q, r)) << mirrored;
-    }
+    EXPECT_TRUE(InsideTriangle(in, a, b, c));
+    EXPECT_TRUE(InsideTriangle(in, b, c, a));
+    for (const double* p : {edge, out, corner}) EXPECT_FALSE(InsideTriangle(p, a, b, c));
+    for (const double* p : {in, edge, out, corner}) EXPECT_FALSE(InsideTriangle(p, a, c, b));
+    // 1e-9 above the edge y = 1: inside in double precision, on the edge
+    // in single.
+    const double d[2] = {0, 1}, e[2] = {1, 1}, f[2] = {0, 2}, hair[2] = {0.5, 1 + 1e-9}, clear[2] = {0.5, 1 + 1e-6};
+    EXPECT_FALSE(InsideTriangle(hair, d, e, f));
+    EXPECT_TRUE(InsideTriangle(clear, d, e, f));
     const double flat[2] = {2, 0};  // a triangle with no inside
     EXPECT_FALSE(InsideTriangle(edge, a, b, flat));
+}
+
+// Net corner k of a net face with corner offset o shows solid corner
+// (k + o) mod n, and back; the last net face showing a solid face answers.
+TEST(PolyQueries, CornersAcrossNonZeroOffsets) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p);
+    SetUpReallyGeneralPolyhedron(p.get(), 18, 0, 0, 0, nullptr, 1, 0.0f);
+    ASSERT_EQ(p->netFaceCount, 6);
+    p->netFace[4].vertexOffset = 3;
+    const int64_t solidOf[4] = {3, 0, 1, 2};  // (k + 3) mod 4, by hand
+    for (int64_t k = 0; k < 4; ++k) {
+        int64_t face, corner, netFace, netCorner;
+        Face_and_Index_2D_to_3D(4, k, &face, &corner, p.get());
+        EXPECT_EQ(face, 4);
+        EXPECT_EQ(corner, solidOf[k]) << k;
+        Face_and_Index_3D_to_2D(4, solidOf[k], &netFace, &netCorner, p.get());
+        EXPECT_EQ(netFace, 4);
+        EXPECT_EQ(netCorner, k) << k;
+    }
+    // Net face 5 shows solid face 4 as well, at offset 1: it answers now.
+    p->netFace[5].face3D = 4;
+    p->netFace[5].vertexOffset = 1;
+    int64_t netFace, netCorner;
+    Face_and_Index_3D_to_2D(4, 0, &netFace, &netCorner, p.get());
+    EXPECT_EQ(netFace, 5);
+    EXPECT_EQ(netCorner, 3);  // (0 - 1) mod 4
+    Face_and_Index_3D_to_2D(4, 10, &netFace, &netCorner, p.get());
+    EXPECT_EQ(netFace, 0);
+    EXPECT_EQ(netCorner, 0);
+}
+
+// Face groups from the record's table, from the group numbers of curved
+// origami pieces, and their count: one more than the largest, whatever
+// the number of net faces.
+TEST(PolyQueries, FaceGroupsAndTheirCount) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p);
+    SetUpReallyGeneralPolyhedron(p.get(), 18, 0, 0, 0, nullptr, 1, 0.0f);
+    ASSERT_EQ(p->netFaceCount, 6);
+    static const uint16_t groups[6] = {2, 0, 9, 1, 1, 0};
+    p->faceGroups = groups;
+    EXPECT_EQ(FacegroupOf2DFace(2, p.get()), 9);
+    EXPECT_EQ(NewCountFacegroupsInPoly(p.get()), 10);
+    static const uint16_t few[6] = {0, 0, 1, 0, 1, 0};
+    p->faceGroups = few;
+    EXPECT_EQ(NewCountFacegroupsInPoly(p.get()), 2);
+    p->faceGroups = nullptr;
+    EXPECT_EQ(NewCountFacegroupsInPoly(nullptr), 1);
+
+    // The weirdo group of a solid face names its group number, the group
+    // index clamped to 0..200.
+    for (int g = 0; g < kGroupNumberEntries; ++g) p->groupNumber[g] = int16_t(1000 + g);
+    const struct {
+        int16_t weirdo;
+        int64_t number;
+    } cases[] = {{7, 1007}, {0, 1000}, {-1, 1000}, {200, 1200}, {250, 1200}};
+    for (const auto& c : cases) {
+        p->face3D[3].weirdoGroup = c.weirdo;
+        EXPECT_EQ(FacegroupOf3DFace_weirdo(3, p.get()), c.number) << c.weirdo;
+    }
+    EXPECT_EQ(FacegroupOf3DFace_weirdo(6, p.get()), -1);  // no such face
+    // Curved-origami pieces take the group number of the face each net
+    // face shows: net face f shows solid face f here.
+    const int16_t weirdo[6] = {4, 4, 0, 11, 4, 0};
+    for (int f = 0; f < 6; ++f) p->face3D[f].weirdoGroup = weirdo[f];
+    for (int g = 0; g < kGroupNumberEntries; ++g) p->groupNumber[g] = int16_t(g / 4);
+    p->shapeCode = kShapeOrigamiPieceFirst;
+    EXPECT_EQ(FacegroupOf2DFace(3, p.get()), 2);
+    EXPECT_EQ(NewCountFacegroupsInPoly(p.get()), 3);
 }
 
 TEST(PolyQueries, CountingFacesBuildsTheMode) {

@@ -9,6 +9,7 @@
 
 #include "common/memory.h"
 #include "poly_fixture.h"
+#include "polyhedra/face_link_walk.h"
 #include "polyhedra/poly_store.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST(PolyStore, TablesFullSetTheirStatus) {
     EXPECT_EQ(p->status, kPolyStatusNetVertexTableFull);
 
     p->status = kPolyStatusGood;
-    EXPECT_EQ(Add2DFaceToPolyhedron(p.get(), tri, 3, 1, kMaxNetFaces, -1, -1), -1);
+    EXPECT_EQ(Add2DFaceToPolyhedron(p.get(), tri, 3, 1, kMaxNetFaces, -1, nullptr), -1);
     EXPECT_EQ(p->status, kPolyStatusNetFaceTableFull);
 }
 
@@ -361,6 +362,48 @@ TEST(PolyStorage, StaticFaceWipeLinkResetAndWeirdFlag) {
     WipeFaceInfo(p.get());
     EXPECT_EQ(p->weirdFaces, 0);
     FixWeirdFaces(nullptr);
+}
+
+// Two net triangles over the square's diagonal, given an edge table: each
+// is the other's neighbour across the diagonal at the corner after the
+// shared edge's start, every other edge open, and each corner counted at
+// its vertex. Without a table they stay apart. Unlinking the first face
+// leaves the second's link.
+TEST(PolyStore, NetFacesLinkThroughTheTableTheyAreGiven) {
+    for (bool withTable : {true, false}) {
+        PolyPtr p = MakePoly();
+        ASSERT_TRUE(p && getPolyStorageEtc(p.get()));
+        const PolyNetPoint corner[4] = {{0, 0, -1, 0}, {1, 0, -1, 0}, {2, 1, -1, 0}, {0, 1, -1, 0}};
+        for (const PolyNetPoint& c : corner) ASSERT_GE(AddNew2DVertToPolyhedron(p.get(), &c), 0);
+        EdgeTable table;
+        ASSERT_TRUE(OpenEdgeTable(&table, 16));
+        EdgeTable* edges = withTable ? &table : nullptr;
+        const int64_t a[3] = {0, 1, 2}, b[3] = {0, 2, 3};
+        ASSERT_EQ(Add2DFaceToPolyhedron(p.get(), a, 3, 0, -1, 0, edges), 0);
+        ASSERT_EQ(Add2DFaceToPolyhedron(p.get(), b, 3, 0, -1, 0, edges), 1);
+        CloseEdgeTable(&table);
+        const PolyNetFace &A = p->netFace[0], &B = p->netFace[1];
+        // A's edge 2 runs 2 -> 0, B's edge 0 runs 0 -> 2.
+        const int64_t aLinks[3] = {-1, -1, withTable ? 1 : -1}, bLinks[3] = {withTable ? 0 : -1, -1, -1};
+        const int64_t aAt[3] = {-1, -1, withTable ? 1 : -1}, bAt[3] = {withTable ? 0 : -1, -1, -1};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(A.neighbour[k], aLinks[k]) << withTable << " " << k;
+            EXPECT_EQ(A.neighbourEdge[k], aAt[k]) << withTable << " " << k;
+            EXPECT_EQ(B.neighbour[k], bLinks[k]) << withTable << " " << k;
+            EXPECT_EQ(B.neighbourEdge[k], bAt[k]) << withTable << " " << k;
+        }
+        const int uses[4] = {2, 1, 2, 1};
+        for (int v = 0; v < 4; ++v) EXPECT_EQ(p->netVertexUses[v], withTable ? uses[v] : 0) << v;
+        EXPECT_EQ(A.minX, 0);
+        EXPECT_EQ(A.maxX, 2);
+        EXPECT_EQ(B.maxY, 1);
+        Kill2DConnectivity(p.get(), 1);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(A.neighbour[k], -1);
+            EXPECT_EQ(A.neighbourEdge[k], -1);
+            EXPECT_EQ(B.neighbour[k], bLinks[k]);
+        }
+    }
 }
 
 }  // namespace

@@ -138,6 +138,68 @@ TEST(VoronoiCells, CornersAreTheBruteForceVoronoiVerticesWhateverTheOrder) {
     }
 }
 
+// Sites off the unit sphere with the tangent-plane bisectors: each cell
+// cut by the planes through the origin and the lines where its site's
+// tangent plane meets the others' is the face, in that plane, of the solid
+// the tangent half-spaces leave: its corners are the points three tangent
+// planes share that no tangent plane cuts off (brute force). The midpoint
+// bisectors give other corners.
+TEST(VoronoiCells, TangentPlaneBisectorsCutTheTangentSolidsFaces) {
+    const std::vector<triplex> dirs = IcosahedronVertices();
+    std::vector<triplex> pts;
+    for (size_t i = 0; i < dirs.size(); ++i) pts.push_back(Tscale(dirs[i], 0.9 + 0.1 * double(i % 3)));
+    // Every site's foot lies on the solid: its own face holds it.
+    for (const triplex& a : pts)
+        for (const triplex& b : pts) ASSERT_LE(Dot(a, UnitOrUp(b)), Len(b) + 1e-9);
+    List sites;
+    FillSites(sites, pts);
+    BuildTangentPlanes(&sites.head);
+    VoronoiHandlingOptions o = Options();
+    o.mergeDistance = 1e-9;
+    o.bisectorKind = 1;
+    size_t i = 0, differ = 0;
+    for (HALFSPACE* s = sites.head.next; s != &sites.head; s = s->next, ++i) {
+        std::vector<triplex> expected;
+        const triplex na = UnitOrUp(pts[i]);
+        for (size_t j = 0; j < pts.size(); ++j)
+            for (size_t k = j + 1; k < pts.size(); ++k) {
+                if (j == i || k == i) continue;
+                const triplex nb = UnitOrUp(pts[j]), nc = UnitOrUp(pts[k]);
+                const double det = Dot(na, Cross(nb, nc));
+                if (std::fabs(det) < 1e-12) continue;
+                // x·n = |p| for the three sites, by Cramer's rule.
+                const triplex x = Tscale(Taddthree(Tscale(Cross(nb, nc), Len(pts[i])), Tscale(Cross(nc, na), Len(pts[j])),
+                                                   Tscale(Cross(na, nb), Len(pts[k]))),
+                                         1 / det);
+                bool cut = false;
+                for (const triplex& q : pts) cut = cut || Dot(x, UnitOrUp(q)) > Len(q) + 1e-12;
+                bool listed = false;
+                for (const triplex& q : expected) listed = listed || Tdistance(q, x) < 1e-9;
+                if (!cut && !listed) expected.push_back(x);
+            }
+        List face;
+        ASSERT_EQ(Build_one_vface_using_tangent_planes(s, &sites.head, &face.head, 1e-12, &o), int64_t(expected.size()));
+        std::vector<triplex> cell;
+        for (HALFSPACE* n = face.head.next; n != &face.head; n = n->next) cell.push_back(n->point);
+        ExpectSameSets(cell, expected, 1e-9, "site " + std::to_string(i));
+        reset_node(s);
+        // The midpoint bisectors of sites at several radii cut elsewhere.
+        o.bisectorKind = 0;
+        List mid;
+        Build_one_vface_using_tangent_planes(s, &sites.head, &mid.head, 1e-12, &o);
+        o.bisectorKind = 1;
+        double worst = 0;
+        for (HALFSPACE* n = mid.head.next; n != &mid.head; n = n->next) {
+            double best = 1e300;
+            for (const triplex& q : expected) best = std::min(best, Tdistance(n->point, q));
+            worst = std::max(worst, best);
+        }
+        if (worst > 1e-6) ++differ;
+        reset_node(s);
+    }
+    EXPECT_GT(differ, 0u);
+}
+
 // Corners of every pattern's cells: no site nearer than the cell's own and
 // at least three sites at that distance.
 TEST(VoronoiCells, PatternCellsCornersAreEquidistantFromThreeNearestSites) {

@@ -157,7 +157,8 @@ volatile sig_atomic_t gDialogShown = 0;
 // the run took the first (a dialog's export takes a Ctrl-C and goes on), and
 // every other signal whose default action ends the program, end it at once,
 // without leaving the temporary file behind; any but Ctrl-C with a line
-// naming it.
+// naming it, and a pipe whose reader has gone (`vornesk --help | head -1`)
+// quietly, as the default action ends a program.
 void OnFatalSignal(int signal) {
     if ((signal == SIGINT || (signal == SIGTERM && !gDialogShown)) && !HostAbortRequested()) {
         gStopSignal = signal;
@@ -168,14 +169,16 @@ void OnFatalSignal(int signal) {
     // comes back once that is done.
     if (!SignalGateLets(signal)) return;
     if (gTemporaryFolder >= 0) unlinkat(gTemporaryFolder, gTemporaryName, 0);
-    if (signal != SIGINT) SayStoppedBy(signal);
+    if (signal != SIGINT && signal != SIGPIPE) SayStoppedBy(signal);
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
 
 // Every signal whose default action ends the program, but SIGXFSZ (below)
-// and SIGKILL, which cannot be caught. The faults come last: they are caught
-// only while nothing else (a sanitizer) handles them.
+// and SIGKILL, which cannot be caught. A signal the program was started
+// with ignored stays ignored (nohup's SIGHUP, the SIGINT of a script's
+// background job). The faults come last: they are caught only while nothing
+// else (a sanitizer) handles them.
 constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT, SIGSYS, SIGTRAP,
                                  SIGABRT, SIGBUS,  SIGFPE,    SIGILL,  SIGSEGV};
@@ -192,14 +195,19 @@ void CatchFatalSignals() {
     action.sa_handler = OnFatalSignal;
     sigemptyset(&action.sa_mask);
     AddFatalSignals(&action.sa_mask);
+    const auto catchUnlessIgnored = [&](int s, bool fault) {
+        struct sigaction old {};
+        if (sigaction(s, nullptr, &old) != 0) return;
+        const bool ignored = !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN;
+        if (ignored || (fault && ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL))) return;
+        sigaction(s, &action, nullptr);
+    };
     bool fault = false;
     for (int s : kFatalSignals) {
         fault = fault || s == kFirstFault;
-        struct sigaction old {};
-        if (fault && (sigaction(s, nullptr, &old) != 0 || old.sa_handler != SIG_DFL)) continue;
-        sigaction(s, &action, nullptr);
+        catchUnlessIgnored(s, fault);
     }
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaction(s, &action, nullptr);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) catchUnlessIgnored(s, false);
     // A file larger than the size limit fails its write instead of ending
     // the program: the error path then cleans up and says why.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -1090,6 +1090,77 @@ TEST(HostErrors, FatalSignalsDuringTheWriteLeaveNoTemporaryFile) {
     EXPECT_EQ(access(out.c_str(), F_OK), -1);
 }
 
+// A signal the program was started with ignored stays ignored, as nohup
+// and a script's background job ask: SIGHUP or SIGINT sent while OUTPUT is
+// written changes nothing, and the run finishes with its whole OUTPUT. A
+// pipe whose reader has gone ends a listing quietly, as the default action
+// of SIGPIPE ends any program writing into it.
+TEST(HostErrors, SignalsStartedIgnoredStayIgnoredAndAClosedPipeEndsQuietly) {
+    TempDir dir;
+    // Noise compresses slowly, which keeps the write going long enough.
+    HostDocument noise;
+    std::string error;
+    ASSERT_TRUE(AllocateDocument(&noise, 1200, 1200, 3, false, 16, &error)) << error;
+    uint32_t state = 987;
+    for (uint8_t& b : noise.samples) b = uint8_t((state = state * 1664525u + 1013904223u) >> 24);
+    for (size_t i = 1; i < noise.samples.size(); i += 2) noise.samples[i] &= 0x7F;
+    Write(dir / "in.png", noise);
+    const std::string out = dir / "out.png", err = dir / "err";
+    for (const auto& [signal, name] : {std::pair<int, const char*>{SIGHUP, "HUP"}, {SIGINT, "INT"}}) {
+        SCOPED_TRACE(std::string("SIG") + name + " ignored");
+        unlink(out.c_str());
+        // The shell ignores the signal, as nohup does, and hands that on to the program.
+        std::vector<std::string> args = {"/bin/sh", "-c",
+                                         std::string("trap '' ") + name + "; exec '" + VORNESK_HOST_PROGRAM +
+                                             "' --plugin '" + VORNESK_TEST_PLUGIN + "' '" + (dir / "in.png") +
+                                             "' -o '" + out + "' 2>'" + err + "'"};
+        std::vector<std::string> env;
+        const pid_t pid = SpawnWith(args, nullptr, env);
+        ASSERT_GT(pid, 0);
+        for (int waited = 0; waited < 120000 && !dir.HasTemporaryFile(); ++waited) usleep(500);
+        EXPECT_TRUE(dir.HasTemporaryFile()) << "the write never started";
+        // Sent twice: neither a first nor a second one stops it.
+        kill(pid, signal);
+        usleep(20 * 1000);
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << ReadAll(err);
+        EXPECT_EQ(ReadAll(err), "");
+        EXPECT_FALSE(dir.HasTemporaryFile());
+        ExpectSamePicture(Inverted(noise), ReadBack(out), 0, name);
+    }
+    for (const char* listing : {"--help", "--list-modes"}) {
+        SCOPED_TRACE(listing);
+        int fds[2];
+        ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        close(fds[0]);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // SIGPIPE at its default, whatever this program does with it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        std::string program = VORNESK_HOST_PROGRAM, option = listing;
+        char* argv[] = {program.data(), option.data(), nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(fds[1]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+        EXPECT_EQ(ReadAll(err), "");
+    }
+}
+
 TEST(HostOptions, HelpAndVersion) {
     TempDir dir;
     HostResult r = RunHost(dir, {"--help"}, false);

@@ -69,9 +69,9 @@ int WriteMember(FileSet* set, const std::string& path, const std::function<int(i
 // Writes path whole or not at all, as a set of one, through a member writer.
 int WriteAlone(const std::string& path, ExportFailure* failure, const std::function<void(FileSet* set)>& member) {
     FileSet set;
-    StartFileSet(&set, path);
+    StartFileSet(&set, path, WorkStopAsked);
     member(&set);
-    FinishFileSet(&set, WorkStopAsked);
+    FinishFileSet(&set);
     return SetResult(set, failure);
 }
 
@@ -148,7 +148,7 @@ int FileZerp_ReallyWritePSDFileWithGlobals(Data* data, const Parameters& setting
         const int64_t files = int64_t(names.size());
         if (cube) doc.layerCount = 1;
         FileSet set;
-        StartFileSet(&set, path);
+        StartFileSet(&set, path, [cancel] { return (cancel && *cancel) || WorkStopAsked(); });
         CheckFileSetTargets(&set, names);
         for (int64_t i = 1; i <= files && set.result == 0; ++i) {
             if (cube) doc.cubeFace = i;
@@ -159,7 +159,7 @@ int FileZerp_ReallyWritePSDFileWithGlobals(Data* data, const Parameters& setting
         if (into) {
             JoinFileSet(into, &set);
         } else {
-            FinishFileSet(&set, [cancel] { return (cancel && *cancel) || WorkStopAsked(); });
+            FinishFileSet(&set);
             result = SetResult(set, failure);
         }
     }
@@ -299,7 +299,7 @@ int FileZerp_WriteOBJFileAndItsHandmaidensAtPath(const Parameters& settings, con
     // none does. A set handed in takes them among its own members.
     FileSet own;
     FileSet* set = &own;
-    StartFileSet(set, path);
+    StartFileSet(set, path, WorkStopAsked);
     CheckFileSetTargets(set, files);
     // The geometry first, from the solid just built; the texture's render
     // comes last, since a render lets its solid go when it ends and the
@@ -319,7 +319,7 @@ int FileZerp_WriteOBJFileAndItsHandmaidensAtPath(const Parameters& settings, con
     }
     const int result = SetResult(*set, failure);
     if (into) JoinFileSet(into, set);
-    else FinishFileSet(set, WorkStopAsked);
+    else FinishFileSet(set);
     return into ? result : SetResult(*set, failure);
 }
 

@@ -375,6 +375,45 @@ std::vector<int> RemoveTogether(const std::vector<std::pair<int, std::string>>& 
     return errors;
 }
 
+// Whether a caught signal or the set's own stop gave up the set's work.
+bool SetStopped(const FileSet& set) { return SignalGateClosed() || (set.stop && set.stop()); }
+
+// Syncs the written file to the disk a stretch at a time, each stretch's
+// writing started while the one before is waited for, and asks for the stop
+// between them: a stopped set's temporaries are removed, and need no sync,
+// however large and slow the disk. 0, ECANCELED once stopped, or the
+// system's error. Where the system cannot sync a part of a file the whole
+// is synced at once.
+int SyncUnlessStopped(int fd, const FileSet& set) {
+    constexpr off_t kStretch = off_t(16) << 20;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return errno;
+    bool inParts = sync_file_range(fd, 0, kStretch, SYNC_FILE_RANGE_WRITE) == 0;
+    for (off_t at = 0; inParts && at < st.st_size; at += kStretch) {
+        if (SetStopped(set)) return ECANCELED;
+        if (at + kStretch < st.st_size) sync_file_range(fd, at + kStretch, kStretch, SYNC_FILE_RANGE_WRITE);
+        inParts = sync_file_range(fd, at, kStretch,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+    }
+    if (SetStopped(set)) return ECANCELED;
+    // The file's size and blocks, and whatever the stretches left.
+    return fsync(fd) == 0 ? 0 : errno;
+}
+
+// Takes the advisory lock on the folder open as fd, waiting while another
+// program holds it, in short sleeps that ask for the set's stop: false once
+// the set was stopped. A lock the system cannot give (none on this file
+// system) is not waited for.
+bool LockFolder(int fd, const FileSet& set) {
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (SetStopped(set)) return false;
+        usleep(10 * 1000);
+    }
+}
+
 // A hidden name for a temporary file: ".vornesk-" and six random letters.
 std::string TemporaryName() {
     static thread_local std::mt19937 random{std::random_device{}()};
@@ -430,7 +469,10 @@ FileSet::~FileSet() {
     if (!finished) AbandonFileSet(this);
 }
 
-void StartFileSet(FileSet* set, const std::string& name) { set->name = name; }
+void StartFileSet(FileSet* set, const std::string& name, const std::function<bool()>& stop) {
+    set->name = name;
+    set->stop = stop;
+}
 
 int WriteFileSetMember(FileSet* set, const std::string& target, const char* what,
                        const std::function<int(int fd)>& writer, const std::function<std::string()>& whyWriterFailed,
@@ -466,6 +508,7 @@ int WriteFileSetMember(FileSet* set, const std::string& target, const char* what
     }
     int writerResult = 0;
     int writeError = 0;
+    bool stopped = false;  // during the sync
     if (fd >= 0) {
         // The replaced file's permissions, else those a plain creation gives.
         const mode_t mask = umask(0);
@@ -489,9 +532,19 @@ int WriteFileSetMember(FileSet* set, const std::string& target, const char* what
         }
         writeError = TakeWriteFailure();
         if (!error && !writerResult) error = InjectedWriteFailure(WriteStep::kFlush);
-        if (!error && !writerResult && fsync(fd) != 0) error = errno;
-        if (close(fd) != 0 && !error && !writerResult) error = errno;
-        if (!error && !writerResult) error = InjectedWriteFailure(WriteStep::kClose);
+        if (!error && !writerResult) {
+            error = SyncUnlessStopped(fd, *set);
+            stopped = error == ECANCELED;
+            if (stopped) error = 0;
+        }
+        if (close(fd) != 0 && !error && !writerResult && !stopped) error = errno;
+        if (!error && !writerResult && !stopped) error = InjectedWriteFailure(WriteStep::kClose);
+    }
+    if (stopped) {
+        Forget(set, at, temporary);
+        unlinkat(at, temporary.c_str(), 0);
+        set->cancelled = true;
+        return kFileSetCancelled;
     }
     if (!error && !writerResult && why.empty()) {
         const FileSetMember member{target, path, at, name, temporary, existed};
@@ -576,19 +629,21 @@ bool MakeFileSetFolder(FileSet* set, const std::string& folder) {
     return false;
 }
 
-int FinishFileSet(FileSet* set, const std::function<bool()>& cancelled) {
+int FinishFileSet(FileSet* set) {
     if (set->finished) return set->result;
-    if (set->result == 0 && !set->cancelled && (SignalGateClosed() || (cancelled && cancelled())))
-        set->cancelled = true;
+    if (set->result == 0 && !set->cancelled && SetStopped(*set)) set->cancelled = true;
     if (set->result != 0 || set->cancelled) {
         AbandonFileSet(set);
         return set->cancelled ? kFileSetCancelled : set->result;
     }
-    // One set's renames at a time per folder, across programs.
+    // One set's renames at a time per folder, across programs; a stop while
+    // another program holds the folder gives the set up at once.
     const int folder = open(Folder(PathWithLinksFollowed(set->name)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        while (flock(folder, LOCK_EX) != 0 && errno == EINTR) {
-        }
+    if (folder >= 0 && !LockFolder(folder, *set)) {
+        close(folder);
+        set->cancelled = true;
+        AbandonFileSet(set);
+        return kFileSetCancelled;
     }
     {
         // A signal caught meanwhile on another thread waits for the renames

@@ -53,6 +53,10 @@ struct FileSetMadeFolder {
 
 struct FileSet {
     std::string name;  // the set's name (its main file): its folder is locked for the renames
+    // Asks whether the work the set is written for was stopped (none: only
+    // a caught signal stops the set): asked between the stretches of a
+    // member's sync to the disk and while the renames wait for the lock.
+    std::function<bool()> stop;
     std::vector<FileSetMember> members;
     std::vector<FileSetMadeFolder> madeFolders;  // folders the set made, removed when it fails
     std::vector<FileSetFolder> folders;          // open while the set has files
@@ -75,8 +79,10 @@ struct FileSet {
     ~FileSet();
 };
 
-// Starts a set named after its main file.
-void StartFileSet(FileSet* set, const std::string& name);
+// Starts a set named after its main file; `stop`, when given, tells that
+// the work it is written for was stopped (the set is then given up without
+// waiting for the disk or for another program's lock).
+void StartFileSet(FileSet* set, const std::string& name, const std::function<bool()>& stop = nullptr);
 
 // Writes one member into its temporary: the writer fills the descriptor it
 // is handed and closes it (as the plain writers do) or leaves it open. 0, or
@@ -111,9 +117,10 @@ bool CheckFileSetTargets(FileSet* set, const std::vector<std::string>& targets);
 // the set failed, when there is no folder there afterwards.
 bool MakeFileSetFolder(FileSet* set, const std::string& folder);
 
-// Puts every member in place, or none: 0, or the set's failure (a cancel,
-// asked of `cancelled` just before the renames, answers kFileSetCancelled).
-int FinishFileSet(FileSet* set, const std::function<bool()>& cancelled = nullptr);
+// Puts every member in place, or none: 0, or the set's failure (a stop,
+// asked of the set just before the renames and while they wait for the
+// folder's lock, answers kFileSetCancelled).
+int FinishFileSet(FileSet* set);
 
 // Removes the temporaries (and the folders the set made) and leaves every
 // target as it was. A temporary that cannot be removed fails the set (as

@@ -215,7 +215,7 @@ int FinishGallery(GalleryRun* run, HTMLStatus* page, const std::string& pagePath
         page->fd = fd;
         return FinishAndCloseWebPage(page);
     });
-    FinishFileSet(&set, WorkStopAsked);
+    FinishFileSet(&set);
     if (set.result == 0 && !set.cancelled) return 0;
     if (failure) {
         failure->file = set.failedFile;
@@ -273,7 +273,7 @@ int HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_opt
     if (mode != kGalleryOutputModes && mode != kGalleryMemoryDots && mode != kGalleryPolyhedra) return kFileFailed;
     GalleryRun run;
     run.data = gData;
-    StartFileSet(&run.set, pagePath);
+    StartFileSet(&run.set, pagePath, WorkStopAsked);
     HTMLStatus page;
     int16_t error = 0;
     HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_error(
@@ -331,7 +331,7 @@ int HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mod
     if (folder.empty()) return 0;
     GalleryRun run;
     run.data = data;
-    StartFileSet(&run.set, pagePath);
+    StartFileSet(&run.set, pagePath, WorkStopAsked);
     HTMLStatus page;
     int16_t error = 0;
     HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_error(pagePath, folder, &page, kind, 5,
@@ -402,7 +402,7 @@ int HTMLCocoa_write_polyhedron_psd_image_folder_path(int64_t mode, const std::st
     const std::string name = CleanedImageName(OutputModeCaption(mode).substr(0, 255) + ".x") + ", " +
                              std::to_string(doc.layerCount) + ".psd";
     FileSet set;
-    StartFileSet(&set, folder + "/" + name);
+    StartFileSet(&set, folder + "/" + name, WorkStopAsked);
     bool cancel = false;
     // A solid whose net fails to render is answered as such; the run's
     // result stays as it was, for the nets after it.
@@ -411,7 +411,7 @@ int HTMLCocoa_write_polyhedron_psd_image_folder_path(int64_t mode, const std::st
     const int r = FileZerp_WriteImageFileWithGlobals(gData, net, folder + "/" + name, &cancel, kImageFormatPSD,
                                                      CatalogueExportHooks(), &failed, &set);
     if (HostResult() != runResult) SetHostResult(runResult, runDiagnostic);
-    FinishFileSet(&set, WorkStopAsked);
+    FinishFileSet(&set);
     // The export kind and size are left as the nets' pages, as the dialog's
     // faces export leaves them.
     gParams->exportPurpose = kExportFaces;

@@ -8,12 +8,14 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/byte_io.h"
@@ -185,6 +188,71 @@ TEST(FileSet, AWriterTheUserStoppedCancelsTheSetQuietly) {
         EXPECT_EQ(written, k + 1);
         EXPECT_EQ(folder.Names(), before);
         for (const char* m : kMembers) EXPECT_EQ(Slurp(folder / m), std::string("old ") + m) << m;
+    }
+}
+
+// A set whose work is stopped as a member's writer ends gives the member up
+// without syncing it to the disk, and nothing is placed. A set whose renames
+// wait for another holder of the folder's lock gives up once stopped
+// meanwhile, with the old files as they were, or places its files once the
+// lock is let go.
+TEST(FileSet, AStopEndsTheSyncAndTheWaitForTheFoldersLock) {
+    {
+        SCOPED_TRACE("stopped as the member is written");
+        const Folder folder;
+        Put(folder / "a.txt", "old a");
+        const std::vector<std::string> before = folder.Names();
+        bool stop = false;
+        FileSet set;
+        StartFileSet(&set, folder / "a.txt", [&] { return stop; });
+        EXPECT_EQ(WriteFileSetMember(&set, folder / "a.txt", "the member",
+                                     [&](int fd) {
+                                         const int error = WriteText(fd, "new a");
+                                         stop = true;
+                                         return error;
+                                     }),
+                  kFileSetCancelled);
+        EXPECT_TRUE(set.cancelled);
+        EXPECT_EQ(FinishFileSet(&set), kFileSetCancelled);
+        EXPECT_EQ(folder.Names(), before);
+        EXPECT_EQ(Slurp(folder / "a.txt"), "old a");
+    }
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped while another holds the lock" : "the lock let go");
+        const Folder folder;
+        Put(folder / "a.txt", "old a");
+        const std::vector<std::string> before = folder.Names();
+        // Another holder: a lock of its own open folder, as another program's.
+        const int held = open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        std::atomic<bool> stop{false}, released{false};
+        FileSet set;
+        StartFileSet(&set, folder / "a.txt", [&] { return stop.load(); });
+        ASSERT_EQ(WriteFileSetMember(&set, folder / "a.txt", "the member", [](int fd) { return WriteText(fd, "new a"); }),
+                  0);
+        std::thread other([&] {
+            usleep(300 * 1000);
+            if (stopped) {
+                stop = true;
+            } else {
+                released = true;
+                flock(held, LOCK_UN);
+            }
+        });
+        const int answer = FinishFileSet(&set);
+        // The set waited for the holder until it stopped or let go.
+        EXPECT_TRUE(stop.load() || released.load());
+        other.join();
+        close(held);
+        if (stopped) {
+            EXPECT_EQ(answer, kFileSetCancelled);
+            EXPECT_EQ(folder.Names(), before);
+            EXPECT_EQ(Slurp(folder / "a.txt"), "old a");
+        } else {
+            EXPECT_EQ(answer, 0);
+            EXPECT_EQ(folder.Names(), before);
+            EXPECT_EQ(Slurp(folder / "a.txt"), "new a");
+        }
     }
 }
 

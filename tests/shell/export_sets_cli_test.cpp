@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <functional>
@@ -265,6 +268,89 @@ TEST(ExportSetsCommandLine, ACtrlCAsTheSetIsPlacedAnswersForWhatIsOnDisk) {
         }
     // The signal came once the renames had begun: they finish, and the run with them.
     EXPECT_GT(done, 0) << cancelled << " runs cancelled";
+}
+
+// Another program (Python's flock) holds the folder's lock as the export comes
+// to place its set: the run waits for it; a Ctrl-C or SIGTERM meanwhile
+// ends the wait and the run at once, the holder still holding, with the old
+// files as they were and no temporary left; let go, the run places its set.
+TEST(ExportSetsCommandLine, AStopEndsTheWaitForAnotherProgramsLock) {
+    if (access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no python3";
+    const SetExport& e = kExports[0];
+    struct Case {
+        int signal;  // 0: the holder lets go instead
+        int status;
+        const char* said;
+    };
+    for (const Case& c : {Case{SIGINT, 130, "vornesk: cancelled\n"}, Case{SIGTERM, 143, "vornesk: stopped by SIGTERM\n"},
+                          Case{0, 0, ""}}) {
+        SCOPED_TRACE(c.signal ? strsignal(c.signal) : "the lock let go");
+        const TempDir logs, support, dir;
+        for (const std::string& m : e.members) std::ofstream(dir / m) << "old " << m;
+        const Snapshot before = Take(dir);
+        std::vector<std::string> holderArgs = {"/usr/bin/python3", "-c",
+                                               "import fcntl, os, sys, time\n"
+                                               "fcntl.flock(os.open(sys.argv[1], os.O_RDONLY), fcntl.LOCK_EX)\n"
+                                               "time.sleep(60)\n",
+                                               dir.path},
+                                 noEnv;
+        const pid_t holder = SpawnWith(holderArgs, nullptr, noEnv);
+        ASSERT_GT(holder, 0);
+        // Held once a lock of our own is refused.
+        const int folder = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool held = false;
+        for (int i = 0; i < 2000 && !held; ++i) {
+            held = flock(folder, LOCK_EX | LOCK_NB) != 0;
+            if (!held) {
+                flock(folder, LOCK_UN);
+                usleep(5000);
+            }
+        }
+        close(folder);
+        ASSERT_TRUE(held) << "the holder never took the folder";
+        // The run's members are written once each temporary is closed for
+        // good; a moment later it still waits, for the set cannot be placed.
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, dir.path.c_str(), IN_CLOSE_WRITE), 0);
+        const pid_t child = StartHost(HostArguments(WithOutput(e.args, dir / e.chosen)), logs / "err",
+                                      {"VORNESK_SUPPORT_DIR=" + support.path});
+        ASSERT_GT(child, 0);
+        size_t written = 0;
+        bool waiting = false, letGo = false;
+        const int status = WaitWatching(child, watch, [&](const inotify_event& event) {
+            if (!IsTemporary(event) || ++written != e.members.size()) return;
+            usleep(300 * 1000);
+            siginfo_t ended {};
+            waitid(P_PID, id_t(child), &ended, WEXITED | WNOHANG | WNOWAIT);
+            waiting = ended.si_pid == 0;
+            if (c.signal) {
+                kill(child, c.signal);
+            } else {
+                kill(holder, SIGTERM);
+                waitpid(holder, nullptr, 0);
+                letGo = true;
+            }
+        });
+        close(watch);
+        // A stopped run ended while the holder still held the folder.
+        const bool holding = !letGo && waitpid(holder, nullptr, WNOHANG) == 0;
+        if (!letGo) {
+            kill(holder, SIGTERM);
+            waitpid(holder, nullptr, 0);
+        }
+        ASSERT_TRUE(waiting) << "the run ended while the folder was held: " << ReadAll(logs / "err");
+        if (c.signal) {
+            EXPECT_TRUE(holding);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+            EXPECT_EQ(ReadAll(logs / "err"), c.said);
+            ExpectUnchanged(dir, before);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << ReadAll(logs / "err");
+            for (const std::string& m : e.members) EXPECT_NE(ReadAll(dir / m), "old " + m) << m;
+            EXPECT_FALSE(dir.HasTemporaryFile());
+        }
+    }
 }
 
 // The width of a JPEG file (its first frame header).

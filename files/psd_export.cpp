@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "files/poly_export.h"
 #include "files/psd_sections.h"
 #include "host_access/work_stop.h"
+#include "platform/signal_gate.h"
 #include "host_access/FilterBigDocument.h"
 #include "host_access/host_rects.h"
 #include "solids/cramming.h"
@@ -106,6 +108,20 @@ int FinishFile(int fd, int result) {
     return result;
 }
 
+// Asked between the phases of a long file (its layers' renders, the
+// texture's render, its filling and its encoding): the file being written
+// was removed under the work, as its folder was deleted, and the rest would
+// be made in vain. The work then fails as a write the system refused, in
+// its words ("No such file or directory"); a stop asked meanwhile, or a
+// caught signal (which removes the file too), answers the stop.
+int FileRemovedUnder(int fd) {
+    if (WorkStopAsked() || SignalGateClosed()) return kPSDExportCancelled;
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 0) return kPSDExportOK;
+    NoteWriteFailure(ENOENT);
+    return kPSDExportWriteFailed;
+}
+
 // Bytes cleared between two looks at the stop: a large export's pyramid
 // takes a second or more to clear.
 constexpr size_t kClearedBetweenStopChecks = size_t(8) << 20;
@@ -160,6 +176,7 @@ int WriteDocument(Data* data, const Parameters* settings, const PyramidDescripto
             LeaveProgressStep(data, outer);
             if (r != noErr) return r;
             if (PSDSinkStopped(sink)) return kPSDExportCancelled;
+            if (const int gone = FileRemovedUnder(sink->fd)) return gone;
         }
         WrPSD_layer_and_mask_section_parts(pyr, doc, sink, cancel, 2);
         if (data) ++data->progressDone;
@@ -422,11 +439,13 @@ int ReallyWriteJPEGFile_Thingie(const Parameters& settings, int fd, long quality
         Parameters texture = settings;
         texture.textureMapOption = 1;
         result = GenerateOneLayerOfBasicResult(data, texture, pyr);
+        if (result == kPSDExportOK) result = FileRemovedUnder(fd);
         if (result == kPSDExportOK && !paint_pushpull_of_pyramid_above(pyr, kPushPullPasses, WorkStopAsked))
             result = kPSDExportCancelled;
     } else {
         result = GenerateOneLayer(data, settings, pyr, 1, nullptr, &doc);
     }
+    if (result == kPSDExportOK) result = FileRemovedUnder(fd);
     ++data->progressDone;
     if (result == kPSDExportOK) result = TagAndWritePyr(pyr, fd, doc.exportKind, true, quality);
     else result = FinishFile(fd, result);

@@ -112,4 +112,35 @@ TEST(ExportFolderMoved, TheSetsTemporariesGoWithTheFolder) {
     }
 }
 
+// An export's folder removed (rm -r) while the OBJ set's texture is
+// rendered: the run fails as soon as the render is done, naming the texture
+// with the system's reason, exit 4, in one line, without filling and
+// encoding a texture no folder will hold; nothing comes back in its place.
+TEST(ExportFolderMoved, AFolderRemovedDuringTheTextureFailsTheRunAtTheNextPhase) {
+    const TempDir logs, top;
+    const std::string folder = top / "R";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+    const std::string err = logs / "err";
+    const pid_t child = StartHost({VORNESK_HOST_PROGRAM, kEarth, "--plugin", VORNESK_PLUGIN_MODULE, "--quiet", "-o",
+                                   folder + "/globe.obj", "--output-mode", "icosahedron", "--export-pixels", "2500"},
+                                  err, {"VORNESK_SUPPORT_DIR=" + logs.path});
+    ASSERT_GT(child, 0);
+    // The texture's temporary is the set's sixth, made as its render begins.
+    int temporaries = 0;
+    bool removed = false;
+    const int status = WaitWatching(child, watch, [&](const inotify_event& event) {
+        if (std::string(event.name).rfind(".vornesk-", 0) != 0 || ++temporaries != 6) return;
+        removed = std::system(("rm -rf '" + folder + "'").c_str()) == 0;
+    });
+    close(watch);
+    ASSERT_TRUE(removed) << ReadAll(err);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 4);
+    EXPECT_EQ(ReadAll(err), "vornesk: cannot write " + folder + "/globe.jpg: No such file or directory\n");
+    EXPECT_NE(access(folder.c_str(), F_OK), 0);
+}
+
 }  // namespace

@@ -265,10 +265,9 @@ void PaintBrightnessColortoFloatOr128bit(const PyramidDescriptor* source, Pyrami
     if (!LevelHasPixels(source, level) || !LevelHasPixels(destination, level)) return;
     if (source->kind != kPyrColour8 && source->kind != kPyrColour16 && source->kind != kPyrColourFloat) return;
     if (destination->kind != kPyrGreyFloat && destination->kind != kPyrColourFloat) return;
-    // Luma weights in the proportions 0.31 : 0.588 : 0.092, scaled so that
-    // white gives exactly 1.
-    constexpr float kSum = 0.31f + 0.588f + 0.092f;
-    constexpr float kR = 0.31f / kSum, kG = 0.588f / kSum, kB = 0.092f / kSum;
+    // Luma weights 0.31, 0.588 and 0.092 as they stand: they add up to 0.99,
+    // so white gives 0.99.
+    const float scale = source->kind == kPyrColourFloat ? 1.0f : source->invFullScale;
     const int64_t top = rect.top > 0 ? rect.top : 0, left = rect.left > 0 ? rect.left : 0;
     int64_t bottom = rect.bottom, right = rect.right;
     for (const PyramidDescriptor* p : {source, static_cast<const PyramidDescriptor*>(destination)}) {
@@ -278,8 +277,14 @@ void PaintBrightnessColortoFloatOr128bit(const PyramidDescriptor* source, Pyrami
     for (int64_t y = top; y < bottom; ++y)
         for (int64_t x = left; x < right; ++x) {
             float c[4];
-            get_intcoord_unitary_color(x, y, source, level, c);
-            const float Y = kR * c[0] + kG * c[1] + kB * c[2];
+            if (source->kind == kPyrColourFloat) {
+                get_pyramid_sample_point128bit_floats(x, y, source, level, c);
+            } else {
+                int64_t k[4];
+                get_pyramid_sample_pointColorcall(x, y, source, level, &k[0], &k[1], &k[2], &k[3]);
+                for (int i = 0; i < 3; ++i) c[i] = static_cast<float>(k[i]);
+            }
+            const float Y = (0.31f * c[0] + 0.588f * c[1] + 0.092f * c[2]) * scale;
             if (destination->kind == kPyrGreyFloat) set_pyramid_sample_point_float(x, y, destination, level, Y);
             else set_pyramid_sample_point128bit_floats(x, y, destination, level, Y, Y, Y, 1.0f);
         }

@@ -63,8 +63,10 @@ void ClampFloatPyrToUnity(PyramidDescriptor* pyr);
 void ConvertLongPyrToFloatPyr(PyramidDescriptor* pyr, int64_t level, float scale);
 // Kind 3 source to a 16-bit grey destination of the same shape: c0 + 2 c1 + c2 (0..1020).
 void PaintBrightness32to16(const PyramidDescriptor* source, PyramidDescriptor* destination);
-// Luma of a colour source (kinds 3, 4, 9) into a float grey (kind 5) or
-// four-float (kind 9, as (Y, Y, Y, 1)) destination, over rect clipped to both.
+// Luma Y = (0.31 c0 + 0.588 c1 + 0.092 c2) / full scale of a colour source
+// (kinds 3, 4, 9) into a float grey (kind 5) or four-float (kind 9, as
+// (Y, Y, Y, 1)) destination, over rect clipped to both. The weights add up
+// to 0.99: white gives 0.99.
 void PaintBrightnessColortoFloatOr128bit(const PyramidDescriptor* source, PyramidDescriptor* destination,
                                          int64_t level, VRect rect);
 // The mean colour of a level, in the level's own scale, truncated: kinds 0

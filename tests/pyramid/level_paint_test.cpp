@@ -91,19 +91,37 @@ TEST(LevelPaint, AverageColourLeavesTheLevelAndKeepsItsScale) {
     EXPECT_EQ(k[0], 16384);
 }
 
-TEST(LevelPaint, BrightnessOfWhiteIsOne) {
+TEST(LevelPaint, BrightnessWeighsTheComponents) {
     TestPyramid c(6, 4, kPyrColour8, 0), f(6, 4, kPyrGreyFloat, 0), q(6, 4, kPyrColourFloat, 0), s(6, 4, kPyrGrey16, 0);
-    ASSERT_TRUE(c.ok && f.ok && q.ok && s.ok);
+    TestPyramid w(3, 2, kPyrColour16, 0), h(3, 2, kPyrColourFloat, 0);
+    ASSERT_TRUE(c.ok && f.ok && q.ok && s.ok && w.ok && h.ok);
     PaintLevelWords(c.get(), 0xFFFFFFFFu);
     set_pyramid_sample_point4(1, 1, c.get(), 0, 255, 0, 0, 255);
+    set_pyramid_sample_point4(2, 1, c.get(), 0, 0, 51, 102, 255);
     PaintBrightnessColortoFloatOr128bit(c.get(), f.get(), 0, VRect{-3, -3, 99, 99});
-    EXPECT_FLOAT_EQ(get_pyramid_sample_point_float(0, 0, f.get(), 0), 1.0f);
-    EXPECT_NEAR(get_pyramid_sample_point_float(1, 1, f.get(), 0), 0.31f / 0.99f, 1e-6f);
+    // The weights 0.31, 0.588 and 0.092 add up to 0.99: white is 0.99.
+    EXPECT_NEAR(get_pyramid_sample_point_float(0, 0, f.get(), 0), 0.99, 1e-6);
+    EXPECT_NEAR(get_pyramid_sample_point_float(1, 1, f.get(), 0), 0.31, 1e-6);
+    EXPECT_NEAR(get_pyramid_sample_point_float(2, 1, f.get(), 0), 0.588 * 0.2 + 0.092 * 0.4, 1e-6);
     PaintBrightnessColortoFloatOr128bit(c.get(), q.get(), 0, VRect{0, 0, 4, 6});
     float v[4];
     get_pyramid_sample_point128bit_floats(5, 3, q.get(), 0, v);
-    EXPECT_FLOAT_EQ(v[0], 1.0f);
+    EXPECT_NEAR(v[0], 0.99, 1e-6);
+    EXPECT_NEAR(v[2], 0.99, 1e-6);
     EXPECT_EQ(v[3], 1.0f);
+    // 16-bit and float sources on their own full scale.
+    set_pyramid_sample_point64bit(1, 0, w.get(), 0, 32768, 16384, 8192, 32768);
+    set_pyramid_sample_point128bit_floats(1, 0, h.get(), 0, 0.5f, 0.25f, 1.0f, 1.0f);
+    TestPyramid g(3, 2, kPyrGreyFloat, 0), gh(3, 2, kPyrGreyFloat, 0);
+    ASSERT_TRUE(g.ok && gh.ok);
+    PaintBrightnessColortoFloatOr128bit(w.get(), g.get(), 0, VRect{0, 0, 2, 3});
+    PaintBrightnessColortoFloatOr128bit(h.get(), gh.get(), 0, VRect{0, 0, 2, 3});
+    EXPECT_NEAR(get_pyramid_sample_point_float(1, 0, g.get(), 0), 0.31 + 0.588 / 2 + 0.092 / 4, 1e-6);
+    EXPECT_NEAR(get_pyramid_sample_point_float(1, 0, gh.get(), 0), 0.31 / 2 + 0.588 / 4 + 0.092, 1e-6);
+    // A rectangle clipped to nothing leaves the destination alone.
+    set_pyramid_sample_point_float(0, 0, g.get(), 0, -1.0f);
+    PaintBrightnessColortoFloatOr128bit(w.get(), g.get(), 0, VRect{0, 3, 2, 9});
+    EXPECT_EQ(get_pyramid_sample_point_float(0, 0, g.get(), 0), -1.0f);
     PaintBrightness32to16(c.get(), s.get());
     EXPECT_EQ(get_pyramid_sample_point16bit(0, 0, s.get(), 0), 1020);
     EXPECT_EQ(get_pyramid_sample_point16bit(1, 1, s.get(), 0), 255);
@@ -118,8 +136,27 @@ TEST(LevelPaint, PatternsAndConversions) {
     EXPECT_EQ(get_pyramid_sample_point4_raw(8, 0, c.get(), 0), 0xEEEEEEFFu);
     EXPECT_EQ(get_pyramid_sample_point4_raw(0, 0, c.get(), 0), 0xFFFFFFFFu);
     PaintTestPatternGrayStripes(c.get(), 9);   // above the top: nothing
-    PaintGridPattern1(g.get());
-    EXPECT_EQ(get_pyramid_sample_point1(5, 5, g.get(), 0), 0);
+    {
+        // Lines at 127 and 255 across a 300 x 260 level: two full rows and two
+        // full columns, crossing in four pixels.
+        TestPyramid grid(300, 260, kPyrGrey8, 0);
+        ASSERT_TRUE(grid.ok);
+        PaintGridPattern1(grid.get());
+        int64_t ones = 0, others = 0;
+        for (int64_t y = 0; y < 260; ++y)
+            for (int64_t x = 0; x < 300; ++x) {
+                const int64_t v = get_pyramid_sample_point1(x, y, grid.get(), 0);
+                ones += v == 1;
+                others += v != 0 && v != 1;
+            }
+        EXPECT_EQ(ones, 2 * 300 + 2 * 260 - 4);
+        EXPECT_EQ(others, 0);
+        const struct { int64_t x, y, value; } cases[] = {
+            {127, 0, 1}, {255, 259, 1}, {0, 127, 1}, {299, 255, 1}, {127, 255, 1},
+            {126, 126, 0}, {128, 128, 0}, {5, 5, 0}, {256, 254, 0}, {299, 259, 0}};
+        for (const auto& c : cases)
+            EXPECT_EQ(get_pyramid_sample_point1(c.x, c.y, grid.get(), 0), c.value) << c.x << ", " << c.y;
+    }
     PaintTestPattern1(g.get());
     EXPECT_EQ(get_pyramid_sample_point1(5, 3, g.get(), 0), 6);
     for (int64_t y = 0; y < 20; ++y)

@@ -88,6 +88,10 @@ TEST(Complex, ArithmeticAndPowersAgreeWithStdComplex) {
         EXPECT_NEAR(Cabs(z), std::abs(S(z)), 1e-14);
         EXPECT_NEAR(Cmag(z), std::abs(S(z)), 1e-14);
         EXPECT_DOUBLE_EQ(atan2C(z), std::arg(S(z)));
+        EXPECT_EQ(Crealpart(z), S(z).real());
+        EXPECT_EQ(Crealpart(Ctimesi(z)), -S(z).imag());
+        EXPECT_EQ(S(Conjg(z)), std::conj(S(z)));
+        EXPECT_EQ(S(Cnegative(z)), -S(z));
         // exp(log z) = z, and the principal root squared gives z back.
         ExpectNear(Cexp(Clog(z)), z, 1e-14, "exp log");
         ExpectNear(Csquare(Csqrt(z)), z, 1e-14, "sqrt squared");

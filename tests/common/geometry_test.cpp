@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include "common/matrices.h"
@@ -308,12 +309,28 @@ TEST(Segments, ReflectAroundLineTwiceIsTheIdentity) {
         EXPECT_NEAR(std::hypot(R.x - A.x, R.y - A.y), std::hypot(P.x - A.x, P.y - A.y), 1e-9);
         EXPECT_NEAR(std::hypot(R.x - B.x, R.y - B.y), std::hypot(P.x - B.x, P.y - B.y), 1e-9);
     }
-    const point2D p = point2D_from_fcomplex({1, 2});
-    EXPECT_EQ(p.links[0], -1);
-    EXPECT_EQ(p.links[3], -1);
-    EXPECT_EQ(p.flag, 0);
-    EXPECT_EQ(fcomplex_from_point2D(p).im, 2);
-    EXPECT_EQ(CGPoint_from_point2D(p).x, 1);
+}
+
+// Both conversions into point2D keep the coordinates and give a point with
+// no links (all four -1) and a clear flag, whatever the record held before.
+TEST(Segments, ConversionsBetweenTheTwoDimensionalForms) {
+    const struct { double x, y; } cases[] = {{1, 2}, {-0.5, 1e300}, {0, -0.0}, {-7.25, 3.5}};
+    for (const auto& c : cases) {
+        point2D made[2];
+        std::memset(made, 0x5A, sizeof made);
+        made[0] = point2D_from_fcomplex(fcomplex{c.x, c.y});
+        made[1] = point2D_from_CGPoint(CGPoint{c.x, c.y});
+        for (const point2D& p : made) {
+            EXPECT_EQ(p.x, c.x);
+            EXPECT_EQ(p.y, c.y);
+            for (int64_t link : p.links) EXPECT_EQ(link, -1);
+            EXPECT_EQ(p.flag, 0);
+            EXPECT_EQ(fcomplex_from_point2D(p).re, c.x);
+            EXPECT_EQ(fcomplex_from_point2D(p).im, c.y);
+            EXPECT_EQ(CGPoint_from_point2D(p).x, c.x);
+            EXPECT_EQ(CGPoint_from_point2D(p).y, c.y);
+        }
+    }
 }
 
 TEST(Vectors, NormalisingAndCorners) {

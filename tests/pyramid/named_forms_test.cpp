@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "pyramid/colour_models.h"
 #include "pyramid/image_fill.h"
@@ -130,6 +131,88 @@ TEST(NamedForms, ClampingAndUnclampedAccessors) {
     EXPECT_EQ(k[0], 5);
     EXPECT_EQ(k[3], 8);
     EXPECT_EQ(get_pyramid_sample_point_float(4, 4, f.get(), 0), 0.0f);
+}
+
+// The forwarding forms read what their accessors read: the edge rule of the
+// pyramid (rule 1 wraps once), the level they are given, every component.
+TEST(NamedForms, ForwardingReadsAndRawWords) {
+    TestPyramid w(8, 6, kPyrColour16, 1), q(8, 6, kPyrColourFloat, 1), t(8, 6, kPyrGradient, 1);
+    TestPyramid c(8, 6, kPyrColour8, 0), f(8, 6, kPyrGreyFloat, 0);
+    ASSERT_TRUE(w.ok && q.ok && t.ok && c.ok && f.ok);
+    for (TestPyramid* p : {&w, &q, &t, &c, &f}) Clear(p->get());
+    int64_t k[4] = {-9, -9, -9, -9};
+    set_pyramid_sample_point64bit(7, 5, w.get(), 0, 1, 40000, 3, 32768);
+    get_pyramid_sample_point64bitcall(-1, -1, w.get(), 0, &k[0], &k[1], &k[2], &k[3]);
+    EXPECT_EQ((std::vector<int64_t>{k[0], k[1], k[2], k[3]}), (std::vector<int64_t>{1, 40000, 3, 32768}));
+    set_pyramid_sample_point128bit_floats(0, 0, q.get(), 0, 0.25f, 0.5f, 2.0f, 1.0f);
+    get_pyramid_sample_point128bitcall(8, 6, q.get(), 0, &k[0], &k[1], &k[2], &k[3]);  // wraps to (0, 0)
+    const float fs[4] = {0.25f, 0.5f, 2.0f, 1.0f};
+    for (int i = 0; i < 4; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &fs[i], 4);
+        EXPECT_EQ(k[i], int64_t(bits)) << i;
+    }
+    set_pyramid_sample_pointFourShorts(2, 3, t.get(), 0, -5, 32767, -32768);
+    k[3] = 77;
+    get_pyramid_sample_pointFourShortscall(10, 3, t.get(), 0, &k[0], &k[1], &k[2]);  // 10 wraps to 2
+    EXPECT_EQ((std::vector<int64_t>{k[0], k[1], k[2], k[3]}), (std::vector<int64_t>{-5, 32767, -32768, 77}));
+
+    // Packed words: the clamping read takes the nearest pixel inside, the
+    // unclamped one the pixel named.
+    set_pyramid_sample_point4(7, 0, c.get(), 0, 10, 20, 30, 40);
+    set_pyramid_sample_point4(3, 2, c.get(), 0, 1, 2, 3, 4);
+    EXPECT_EQ(get_pyramid_sample_point_longint(50, -3, c.get(), 0), 0x0A141E28u);
+    EXPECT_EQ(get_pyramid_sample_point_longint(3, 2, c.get(), 0), 0x01020304u);
+    EXPECT_EQ(get_pyramid_sample_point_longint_unclamped(3, 2, c.get(), 0), 0x01020304u);
+    EXPECT_EQ(get_pyramid_sample_point_longint_unclamped(7, 0, c.get(), 0), 0x0A141E28u);
+    get_pyramid_sample_point4call(9, 9, c.get(), 0, &k[0], &k[1], &k[2], &k[3]);  // clamped to (7, 5): zeros
+    EXPECT_EQ((std::vector<int64_t>{k[0], k[1], k[2], k[3]}), (std::vector<int64_t>{0, 0, 0, 0}));
+    get_pyramid_sample_point4call(-4, 0, c.get(), 0, &k[0], &k[1], &k[2], &k[3]);  // clamped to (0, 0)
+    EXPECT_EQ(k[0], 0);
+    get_pyramid_sample_point4call(3, 2, c.get(), 0, &k[0], &k[1], &k[2], &k[3]);
+    EXPECT_EQ((std::vector<int64_t>{k[0], k[1], k[2], k[3]}), (std::vector<int64_t>{1, 2, 3, 4}));
+    set_pyramid_sample_point_float(6, 4, f.get(), 0, -1.5f);
+    EXPECT_EQ(get_pyramid_sample_point_float_unclamped(6, 4, f.get(), 0), -1.5f);
+    EXPECT_EQ(get_pyramid_sample_point_float_unclamped(5, 4, f.get(), 0), 0.0f);
+
+    // Writers of raw words: the checked one refuses pixels outside the level.
+    set_pyramid_sample_point_longint(1, 1, c.get(), 0, 0xCAFEF00Du);
+    set_pyramid_sample_point_longint(8, 1, c.get(), 0, 0x11111111u);   // beyond maxX: nothing
+    set_pyramid_sample_point_longint(-1, 1, c.get(), 0, 0x11111111u);  // negative: nothing
+    EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, c.get(), 0), 0xCAFEF00Du);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(7, 1, c.get(), 0), 0u);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(0, 1, c.get(), 0), 0u);
+    set_pyramid_sample_point_longint_unclamped(7, 5, c.get(), 0, 0x0BADBEEFu);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(7, 5, c.get(), 0), 0x0BADBEEFu);
+    set_pyramid_sample_point_float_unclamped(0, 5, f.get(), 0, 3.25f);
+    EXPECT_EQ(get_pyramid_sample_point_float(0, 5, f.get(), 0), 3.25f);
+    uint32_t words[4];
+    std::memcpy(words, fs, sizeof words);
+    set_pyramid_sample_point128bit(5, 5, q.get(), 0, words[3], words[2], words[1], words[0]);
+    set_pyramid_sample_point128bit(8, 5, q.get(), 0, 1, 1, 1, 1);  // outside: nothing
+    float back[4];
+    get_pyramid_sample_point128bit_floats(5, 5, q.get(), 0, back);
+    EXPECT_EQ((std::vector<float>{back[0], back[1], back[2], back[3]}), (std::vector<float>{1.0f, 2.0f, 0.5f, 0.25f}));
+    get_pyramid_sample_point128bit_floats(0, 5, q.get(), 0, back);
+    EXPECT_EQ(back[0], 0.0f);
+}
+
+// Uniform levels filter to themselves: 8-bit grey 100 at level 0 and 40 at
+// level 1; colour (200, 100, 50, 255) at level 0 and (0, 100, 250, 255) at
+// level 1, blended a quarter of the way to level 1.
+TEST(NamedForms, ForwardingSamplers) {
+    TestPyramid g(64, 64, kPyrGrey8, 0), c(64, 64, kPyrColour8, 0);
+    ASSERT_TRUE(g.ok && c.ok);
+    PaintLevelSolidColor1(g.get(), 0, 100);
+    PaintLevelSolidColor1(g.get(), 1, 40);
+    EXPECT_NEAR(gauss_pyramid_sample1_call(g.get(), 0, 20.3f, 30.7f), 100.0f, 1e-3f);
+    EXPECT_NEAR(gauss_pyramid_sample1_call(g.get(), 1, 10.3f, 5.7f), 40.0f, 1e-3f);
+    PaintLevelSolidColor(c.get(), 0, 200, 100, 50, 255);
+    PaintLevelSolidColor(c.get(), 1, 0, 100, 250, 255);
+    float out[4];
+    blurred_unit_gauss_pyramid_sample4call(c.get(), 0, 0.25f, 0.4f, 0.6f, out);
+    const float expected[4] = {150.0f, 100.0f, 100.0f, 255.0f};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], expected[i], 1e-2f) << i;
 }
 
 TEST(NamedForms, DefaultKernelIsTheSinc) {

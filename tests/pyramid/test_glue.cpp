@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <set>
 #include <string>
 
@@ -445,6 +446,33 @@ TEST(GlueModes, StandAloneMixesAndRatio) {
   EXPECT_FLOAT_EQ(weirdRatio(1.0f, 1.0f), 0.5f);
   EXPECT_EQ(weirdRatio(0.0f, 0.0f), 1.0f);
   EXPECT_EQ(weirdRatio(-1.0f, 0.0f), 1.0f);
+}
+
+// Each channel mixes from a toward b, ((b w) + (a (S - w))) >> shift, by
+// the weight the direction names: north A's next channel (R by a_G, G by
+// a_B, B by a_R), south A's one before, east and west B's next and before.
+TEST(GlueModes, StandAloneMixesFollowTheirWeights) {
+  using Mix = void (*)(int*, int*, int*, int, int, int);
+  const struct { const char* name; Mix mix; int shift; bool fromB; int next[3]; } forms[] = {
+      {"north", GlueNorth, 8, false, {1, 2, 0}},    {"south", GlueSouth, 8, false, {2, 0, 1}},
+      {"east", GlueEast, 8, true, {1, 2, 0}},       {"west", GlueWest, 8, true, {2, 0, 1}},
+      {"xo north", xo_GlueNorth, 15, false, {1, 2, 0}}, {"xo south", xo_GlueSouth, 15, false, {2, 0, 1}},
+      {"xo east", xo_GlueEast, 15, true, {1, 2, 0}},    {"xo west", xo_GlueWest, 15, true, {2, 0, 1}}};
+  std::mt19937 random(48);
+  for (const auto& f : forms) {
+    const int full = 1 << f.shift;
+    std::uniform_int_distribution<int> channel(0, full);
+    for (int n = 0; n < 200; ++n) {
+      const int a[3] = {channel(random), channel(random), channel(random)};
+      const int b[3] = {channel(random), channel(random), channel(random)};
+      int z[3] = {a[0], a[1], a[2]};
+      f.mix(&z[0], &z[1], &z[2], b[0], b[1], b[2]);
+      for (int k = 0; k < 3; ++k) {
+        const int w = f.fromB ? b[f.next[k]] : a[f.next[k]];
+        ASSERT_EQ(z[k], (b[k] * w + a[k] * (full - w)) >> f.shift) << f.name << " channel " << k;
+      }
+    }
+  }
 }
 
 TEST(GlueModes, Captions) {

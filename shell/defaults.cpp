@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/strings.h"
+#include "platform/appkit/math_happy.h"
 #include "platform/host/result_codes.h"
 #include "records/data.h"
 #include "records/output_modes.h"
@@ -199,7 +200,7 @@ void RandomizeSettingsConstrained(Parameters* p) {
     SetOrientation(p, latitude, longitude, spin);
 }
 
-double getRandom1() { return double(arc4random() % 1000) * 0.001; }
+double getRandom1() { return MathHappy::getRandom1(); }
 
 float jigglehue(float h, float amount) {
     h += Jiggle(amount) - 1.0f;

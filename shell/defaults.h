@@ -40,7 +40,7 @@ void GetRandomName(Parameters* params);
 // ---- randomisers (the system's random(), seeded once per invocation) ----
 void RandomizeSettings(Parameters* params);
 void RandomizeSettingsConstrained(Parameters* params);
-// 0 to 0.999 in steps of 0.001, from the system's strong random numbers.
+// 0 to 0.999 in steps of 0.001: the draw of MathHappy::getRandom1.
 double getRandom1();
 // hsl: hue, saturation, lightness, each 0..1. The hue moves by up to amount
 // either way and wraps into 0..1; saturation and lightness are scaled by

@@ -9,7 +9,6 @@
 #include "pyramid/mipmap.h"
 #include "pyramid/pixels.h"
 #include "host_access/FilterBigDocument.h"
-#include "pyramid/cg_pyramid.h"
 
 namespace {
 
@@ -210,11 +209,11 @@ void CopyInRectPartToLevel0(PyramidDescriptor* pyr, VPoint origin, VRect part) {
     }
 }
 
-int64_t StretchCGImageRefIntoPyr(const PyrImageRGBA8* image, PyramidDescriptor* target, VRect targetRect) {
-    if (!target || !PyrImageIsDrawable(image)) return 0;
+int64_t StretchCGImageRefIntoPyr(const PyrPicture* image, PyramidDescriptor* target, VRect targetRect) {
+    if (!target || !image || !image->image || !image->drawIntoLevel || image->width < 1 || image->height < 1) return 0;
     PyramidDescriptor* temp = AllocateDynamicPyramid(image->width, image->height, kPyrColour8, 0, 0, target->bufferProcs);
     if (!temp) return 0;
-    const int64_t drawn = CopyCGImageRefIntoPyrLevel(image, temp, 0, 0);
+    const int64_t drawn = image->drawIntoLevel(image->image, temp, 0, 0);
     if (drawn) {
         if (temp->edgeMode != -1) paint_mipmap_of_pyramid(temp);
         ScalePyrNicely_TargetAlways4(temp, target, GetBoundingVRectOfPyrLevel(temp, 0), targetRect, kStretchBias);

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "pyramid/cg_pyramid.h"
 #include "pyramid/pyramid.h"
 
 // A block of host pixels as the host delivers it: rows rowBytes apart, each
@@ -47,11 +46,21 @@ void CopyInRectToTile(PyramidDescriptor* pyr, int64_t tileIndex);
 // that do not overlap may run on several threads at once.
 void CopyInRectPartToLevel0(PyramidDescriptor* pyr, VPoint origin, VRect part);
 
-// The image into targetRect of the target's level 0 through a temporary
-// pyramid of the image's size; the result of drawing the image (0 when it
-// could not be drawn or the temporary could not be had: the target is then
+// A window-system picture as this layer sees it: its size and the function
+// of the layer that knows it which draws it into a level of a pyramid
+// (CopyCGImageRefIntoPyrLevel: 1 when drawn, 0 when not).
+struct PyrPicture {
+    const void* image;
+    int64_t width;
+    int64_t height;
+    int64_t (*drawIntoLevel)(const void* image, PyramidDescriptor* pyr, int64_t level, int64_t flip);
+};
+
+// The picture into targetRect of the target's level 0 through a temporary
+// pyramid of the picture's size; the result of drawing the picture (0 when
+// there is none, or the temporary could not be had: the target is then
 // unchanged).
-int64_t StretchCGImageRefIntoPyr(const PyrImageRGBA8* image, PyramidDescriptor* target, VRect targetRect);
+int64_t StretchCGImageRefIntoPyr(const PyrPicture* image, PyramidDescriptor* target, VRect targetRect);
 // sourceRect of the source scaled into targetRect of the target.
 void StretchPyrToPyr(const PyramidDescriptor* source, VRect sourceRect, PyramidDescriptor* target, VRect targetRect);
 

@@ -207,7 +207,6 @@ int64_t CopyCGImageRefIntoPyrLevel(const QImage& image, PyramidDescriptor* pyr, 
         painter.drawImage(QRect(0, 0, int(w), int(h)), image);
     }
     if (!colour) context = context.convertToFormat(QImage::Format_Grayscale8);
-    const float full = full_scale_from_kind(pyr->kind);
     for (int64_t y = 0; y < h; ++y) {
         const int64_t ty = flip ? h - 1 - y : y;
         const uchar* line = context.constScanLine(int(y));
@@ -220,16 +219,9 @@ int64_t CopyCGImageRefIntoPyrLevel(const QImage& image, PyramidDescriptor* pyr, 
                 continue;
             }
             const QRgb p = reinterpret_cast<const QRgb*>(line)[x];
-            const float a = float(qAlpha(p)) / 255.0f;
-            float c[3] = {float(qRed(p)) / 255.0f, float(qGreen(p)) / 255.0f, float(qBlue(p)) / 255.0f};
-            if (a > 0.0f && a < 1.0f)
-                for (float& v : c) v = std::min(v / a, 1.0f);
-            if (pyr->kind == kPyrColourFloat) {
-                set_pyramid_sample_point128bit_floats(x, ty, pyr, level, c[0], c[1], c[2], a);
-            } else {
-                set_pyramid_sample_pointColor(x, ty, pyr, level, int64_t(c[0] * full), int64_t(c[1] * full),
-                                              int64_t(c[2] * full), int64_t(a * full));
-            }
+            float c[4] = {float(qRed(p)) / 255.0f, float(qGreen(p)) / 255.0f, float(qBlue(p)) / 255.0f,
+                          float(qAlpha(p)) / 255.0f};
+            SetUnpremultipliedUnitColour(x, ty, pyr, level, c);
         }
     }
     return 1;
@@ -237,4 +229,16 @@ int64_t CopyCGImageRefIntoPyrLevel(const QImage& image, PyramidDescriptor* pyr, 
 
 int64_t CopyCGImageRefIntoPyr(const QImage& image, PyramidDescriptor* pyr, int64_t flip) {
     return CopyCGImageRefIntoPyrLevel(image, pyr, 0, flip);
+}
+
+void SetUnpremultipliedUnitColour(int64_t x, int64_t y, PyramidDescriptor* pyr, int64_t level, float c[4]) {
+    if (c[3] > 0.0f && c[3] < 1.0f)
+        for (int i = 0; i < 3; ++i) c[i] = std::min(c[i] / c[3], 1.0f);
+    set_intcoord_unitary_color(x, y, pyr, level, c);
+}
+
+PyrPicture PyrPictureOf(const QImage& image) {
+    return {&image, image.width(), image.height(), [](const void* picture, PyramidDescriptor* pyr, int64_t level, int64_t flip) {
+                return CopyCGImageRefIntoPyrLevel(*static_cast<const QImage*>(picture), pyr, level, flip);
+            }};
 }

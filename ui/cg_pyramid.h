@@ -10,6 +10,8 @@
 #include <QImage>
 #include <cstdint>
 
+#include "pyramid/image_fill.h"
+
 struct PyramidDescriptor;
 
 // Each writes width x height pixels of the level into out, and nothing for
@@ -65,3 +67,11 @@ QImage CGImageCreateFromPyr_and_allocate_memory_iphone(const PyramidDescriptor* 
 // 1 when drawn; 0 for a null picture, pyramid, tiles or level, writing nothing.
 int64_t CopyCGImageRefIntoPyrLevel(const QImage& image, PyramidDescriptor* pyr, int64_t level, int64_t flip);
 int64_t CopyCGImageRefIntoPyr(const QImage& image, PyramidDescriptor* pyr, int64_t flip);
+// The picture as the pyramid layer takes it (StretchCGImageRefIntoPyr),
+// drawn by CopyCGImageRefIntoPyrLevel; it refers to image, which must outlive it.
+PyrPicture PyrPictureOf(const QImage& image);
+// A premultiplied unit colour (red, green, blue, alpha) at (x, y) of the
+// level with straight alpha: the colour divided by an alpha strictly between
+// 0 and 1 (held to 1), then stored by the pyramid's kind as
+// set_intcoord_unitary_color does (integer kinds truncated).
+void SetUnpremultipliedUnitColour(int64_t x, int64_t y, PyramidDescriptor* pyr, int64_t level, float c[4]);

@@ -10,6 +10,7 @@
 #include "pyramid/mipmap.h"
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
+#include "ui/cg_pyramid.h"
 #include "records/data.h"
 #include "records/plugin_globals.h"
 
@@ -18,10 +19,6 @@ namespace {
 bool Allocated(const PyramidDescriptor* pyr) { return pyr && pyr->tiles && pyr->topLevel >= 0; }
 
 bool ColourKind(int64_t kind) { return kind == kPyrColour8 || kind == kPyrColour16 || kind == kPyrColourFloat; }
-
-// Nearest step of an integer kind, so that a byte or a 16-bit sample comes
-// back as itself.
-int64_t Scaled(float v, float full) { return int64_t(std::lround(std::clamp(v, 0.0f, 1.0f) * full)); }
 
 }  // namespace
 
@@ -52,19 +49,11 @@ void Copy_NSBitmapImageRep_to_pyr(const QImage& rep, PyramidDescriptor* pyr) {
     if (!Allocated(pyr) || rep.isNull()) return;
     const int w = std::min<int>(int(pyr->width[0]), rep.width());
     const int h = std::min<int>(int(pyr->height[0]), rep.height());
-    const float full = full_scale_from_kind(pyr->kind);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             float c[4];
             NSBitmapImageRep_getStored(rep, x, y, c);
-            if (c[3] > 0.0f && c[3] < 1.0f)
-                for (int i = 0; i < 3; ++i) c[i] = std::min(c[i] / c[3], 1.0f);
-            if (pyr->kind == kPyrColourFloat) set_intcoord_unitary_color(x, y, pyr, 0, c);
-            else if (ColourKind(pyr->kind))
-                set_pyramid_sample_pointColor(x, y, pyr, 0, Scaled(c[0], full), Scaled(c[1], full), Scaled(c[2], full),
-                                              Scaled(c[3], full));
-            else if (pyr->kind == kPyrGrey8) set_pyramid_sample_point1(x, y, pyr, 0, Scaled(c[0], 255.0f));
-            else set_intcoord_unitary_grey(x, y, pyr, 0, c[0]);
+            SetUnpremultipliedUnitColour(x, y, pyr, 0, c);
         }
     pyr->mipmapState = kMipmapLevel0;
 }

@@ -10,7 +10,7 @@
 #include "pyramid/image_fill.h"
 #include "pyramid/level_paint.h"
 #include "pyramid_fixture.h"
-#include "pyramid/cg_pyramid.h"
+#include "pyramid/pixels.h"
 
 namespace {
 
@@ -135,18 +135,32 @@ TEST(HostChunk, MaskBytesEnterAGreyTile) {
     EXPECT_EQ(get_pyramid_sample_point1(512 + 3, 2, p.get(), 0), mask[96 * 2 + 3]);
 }
 
-TEST(CoreGraphicsImage, StretchedIntoARectangleOfTheTarget) {
-    std::vector<uint8_t> rgba(16 * 8 * 4);
-    for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 200, rgba[i + 1] = 100, rgba[i + 2] = 50, rgba[i + 3] = 255;
-    const PyrImageRGBA8 picture{16, 8, 16 * 4, rgba.data()};
-    const PyrImageRGBA8* image = &picture;
-    const PyrImageRGBA8 shortRows{16, 8, 10, rgba.data()};
-    EXPECT_FALSE(PyrImageIsDrawable(&shortRows));
+// A picture of one colour, drawn into a level by the function it carries;
+// the calls are counted.
+struct SolidPicture {
+    uint8_t rgba[4];
+    int64_t drawResult;
+    int calls = 0;
+};
+int64_t DrawSolid(const void* image, PyramidDescriptor* pyr, int64_t level, int64_t) {
+    auto* picture = static_cast<SolidPicture*>(const_cast<void*>(image));
+    ++picture->calls;
+    if (picture->drawResult)
+        for (int64_t y = 0; y < pyr->height[level]; ++y)
+            for (int64_t x = 0; x < pyr->width[level]; ++x)
+                set_pyramid_sample_point4(x, y, pyr, level, picture->rgba[0], picture->rgba[1], picture->rgba[2],
+                                          picture->rgba[3]);
+    return picture->drawResult;
+}
 
+TEST(CoreGraphicsImage, StretchedIntoARectangleOfTheTarget) {
+    SolidPicture solid{{200, 100, 50, 255}, 1};
+    const PyrPicture picture{&solid, 16, 8, DrawSolid};
     TestPyramid target(40, 30, kPyrColour8, 0);
     ASSERT_TRUE(target.ok);
     PaintLevelWords(target.get(), 0x000000FFu);
-    EXPECT_EQ(StretchCGImageRefIntoPyr(image, target.get(), VRect{5, 10, 25, 30}), 1);
+    EXPECT_EQ(StretchCGImageRefIntoPyr(&picture, target.get(), VRect{5, 10, 25, 30}), 1);
+    EXPECT_EQ(solid.calls, 1);
     int64_t c[4];
     get_pyramid_sample_point4(20, 15, target.get(), 0, &c[0], &c[1], &c[2], &c[3]);
     EXPECT_NEAR(c[0], 200, 1);
@@ -154,18 +168,19 @@ TEST(CoreGraphicsImage, StretchedIntoARectangleOfTheTarget) {
     EXPECT_NEAR(c[2], 50, 1);
     EXPECT_EQ(get_pyramid_sample_point4_raw(9, 15, target.get(), 0), 0x000000FFu);
     EXPECT_EQ(get_pyramid_sample_point4_raw(20, 25, target.get(), 0), 0x000000FFu);
-    EXPECT_EQ(StretchCGImageRefIntoPyr(nullptr, target.get(), VRect{0, 0, 30, 40}), 0);
 
-    // Drawn straight into a level, upright or flipped.
-    TestPyramid small(16, 8, kPyrColour8, 0);
-    rgba[0] = 7;
-    const PyrImageRGBA8 markedPicture{16, 8, 16 * 4, rgba.data()};
-    const PyrImageRGBA8* marked = &markedPicture;
-    EXPECT_EQ(CopyCGImageRefIntoPyr(marked, small.get(), 0), 1);
-    EXPECT_EQ(get_pyramid_sample_point4_raw(0, 0, small.get(), 0) >> 24, 7u);
-    EXPECT_EQ(CopyCGImageRefIntoPyr(marked, small.get(), 1), 1);
-    EXPECT_EQ(get_pyramid_sample_point4_raw(0, 7, small.get(), 0) >> 24, 7u);
-    EXPECT_EQ(StretchCGImageRefIntoPyr(&shortRows, target.get(), VRect{0, 0, 30, 40}), 0);
+    // The drawing's result is the stretch's; nothing to draw, nothing drawn.
+    SolidPicture refused{{1, 2, 3, 4}, 0};
+    const PyrPicture failing{&refused, 16, 8, DrawSolid};
+    EXPECT_EQ(StretchCGImageRefIntoPyr(&failing, target.get(), VRect{0, 0, 30, 40}), 0);
+    EXPECT_EQ(refused.calls, 1);
+    const PyrPicture empty{&refused, 0, 8, DrawSolid}, noDrawer{&refused, 16, 8, nullptr};
+    EXPECT_EQ(StretchCGImageRefIntoPyr(nullptr, target.get(), VRect{0, 0, 30, 40}), 0);
+    EXPECT_EQ(StretchCGImageRefIntoPyr(&empty, target.get(), VRect{0, 0, 30, 40}), 0);
+    EXPECT_EQ(StretchCGImageRefIntoPyr(&noDrawer, target.get(), VRect{0, 0, 30, 40}), 0);
+    EXPECT_EQ(StretchCGImageRefIntoPyr(&picture, nullptr, VRect{0, 0, 30, 40}), 0);
+    EXPECT_EQ(refused.calls, 1);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(20, 15, target.get(), 0) >> 24, uint32_t(c[0]));
 }
 
 TEST(GreyIntoAlpha, EqualSizesByTileOtherwiseOverTheCommonRectangle) {

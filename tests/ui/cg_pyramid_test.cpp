@@ -153,6 +153,28 @@ TEST(CGPyramid, ImagesIntoPyramidsOfEveryKind) {
     EXPECT_FLOAT_EQ(get_pyramid_sample_point_float(0, 0, gf.get(), 0), over * 0.0039215684f);
 }
 
+// The pyramid layer's stretch draws the picture through the function the
+// picture carries: a picture red on the left and blue on the right keeps
+// its halves across the target rectangle, upright.
+TEST(CGPyramid, PicturesStretchIntoATargetRectangle) {
+    QImage image(16, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) image.setPixel(x, y, x < 8 ? qRgba(200, 0, 0, 255) : qRgba(0, 0, 200, 255));
+    TestPyramid target(40, 30, kPyrColour8, 0);
+    ASSERT_TRUE(target.ok);
+    const PyrPicture picture = PyrPictureOf(image);
+    EXPECT_EQ((std::vector<int64_t>{picture.width, picture.height}), (std::vector<int64_t>{16, 8}));
+    ASSERT_EQ(StretchCGImageRefIntoPyr(&picture, target.get(), VRect{0, 0, 30, 40}), 1);
+    for (const int64_t y : {2, 15, 27}) {
+        EXPECT_EQ(get_pyramid_sample_point4_raw(4, y, target.get(), 0), 0xC80000FFu) << y;
+        EXPECT_EQ(get_pyramid_sample_point4_raw(35, y, target.get(), 0), 0x0000C8FFu) << y;
+    }
+    const QImage none;
+    const PyrPicture empty = PyrPictureOf(none);
+    EXPECT_EQ(StretchCGImageRefIntoPyr(&empty, target.get(), VRect{0, 0, 30, 40}), 0);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(4, 2, target.get(), 0), 0xC80000FFu);
+}
+
 TEST(CGPyramid, PyrMinMax) {
     TestPyramid f(4, 2, kPyrGreyFloat, 0);
     ASSERT_TRUE(f.ok);

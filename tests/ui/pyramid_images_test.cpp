@@ -17,6 +17,7 @@
 #include "tests/pyramid/pyramid_fixture.h"
 #include "tests/platform/appkit/offscreen_app.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/cg_pyramid.h"
 #include "ui/dialog.h"
 #include "ui/proxy_view.h"
 #include "ui/pyramid_images.h"
@@ -85,6 +86,35 @@ TEST(PyramidImages, PremultipliedHalfAlphaExample) {
     Copy_NSBitmapImageRep_to_pyr(rep, p.get());
     get_intcoord_unitary_color(0, 0, p.get(), 0, c);
     EXPECT_NEAR(c[0], 0.2f, 1e-4);
+}
+
+// Straight components are truncated on the pyramid's scale, after the
+// premultiplied alpha is divided out: a premultiplied 8-bit red of 60 at
+// alpha 128 is 60 x 255 / 128 = 119.53, stored as 119; a 16-bit red of
+// 19661 / 65535 on the 16-bit kind's 32768 is 9830.6, stored as 9830. The
+// picture drawn into a level stores the same.
+TEST(PyramidImages, StraightComponentsAreTruncated) {
+    ASSERT_TRUE(OffscreenApplication());
+    QImage rep(1, 1, QImage::Format_ARGB32_Premultiplied);
+    reinterpret_cast<QRgb*>(rep.scanLine(0))[0] = qRgba(60, 0, 0, 128);
+    TestPyramid p(1, 1, kPyrColour8, 0), q(1, 1, kPyrColour8, 0);
+    ASSERT_TRUE(p.ok && q.ok);
+    Copy_NSBitmapImageRep_to_pyr(rep, p.get());
+    EXPECT_EQ(get_pyramid_sample_point4_raw(0, 0, p.get(), 0), (uint32_t(60 * 255 / 128) << 24) | 128u);
+    ASSERT_EQ(CopyCGImageRefIntoPyr(rep, q.get(), 0), 1);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(0, 0, q.get(), 0), (uint32_t(60 * 255 / 128) << 24) | 128u);
+
+    QImage deep = NSBitmapImageRep_makeRGBA(1, 1, 16);
+    ASSERT_EQ(deep.format(), QImage::Format_RGBA64_Premultiplied);
+    reinterpret_cast<QRgba64*>(deep.scanLine(0))[0] = QRgba64::fromRgba64(19661, 0, 65535, 65535);
+    TestPyramid w(1, 1, kPyrColour16, 0);
+    ASSERT_TRUE(w.ok);
+    Copy_NSBitmapImageRep_to_pyr(deep, w.get());
+    int64_t c[4];
+    get_pyramid_sample_point64bit(0, 0, w.get(), 0, &c[0], &c[1], &c[2], &c[3]);
+    EXPECT_EQ(c[0], int64_t(19661.0 / 65535.0 * 32768.0));
+    EXPECT_EQ(c[2], 32768);
+    EXPECT_EQ(c[3], 32768);
 }
 
 TEST(PyramidImages, CommonRectangleAndGrey) {

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "ui/dialog.h"
 #include "ui/preview_manager.h"
 #include "ui/proxy_view.h"
+#include "tests/platform/appkit/offscreen_app.h"
 
 namespace {
 
@@ -118,14 +118,7 @@ TEST_F(DialogHostTest, PreviewShowsTheEarthThenOkRendersTheChosenMode) {
         if (stage == 1) {
             window->grab().save(QString::fromStdString(shots + "zoomed.png"));
             for (const char* dot : {"memdot5", "memdot9", "memdot14"}) window->findChild<HoverButton*>(dot)->click();
-            HoverButton* dot = window->findChild<HoverButton*>("memdot20");
-            const QPointF at(dot->width() / 2.0, dot->height() / 2.0);
-            QMouseEvent press(QEvent::MouseButtonPress, at, dot->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                              Qt::ControlModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, dot->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                                Qt::ControlModifier);
-            QCoreApplication::sendEvent(dot, &press);
-            QCoreApplication::sendEvent(dot, &release);
+            SendClick(window->findChild<HoverButton*>("memdot20"), Qt::ControlModifier);
             window->grab().save(QString::fromStdString(shots + "dots.png"));
             stage = 2;
         }

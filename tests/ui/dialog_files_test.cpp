@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <sys/stat.h>
@@ -520,15 +519,6 @@ TEST_F(FilesTest, WhileWorkRunsOnlyEscapeTheBarsCancelAndTheCloseBoxStopIt) {
         QCoreApplication::sendEvent(to, &press);
         QCoreApplication::sendEvent(to, &release);
     };
-    const auto click = [](QWidget* on) {
-        const QPointF at(on->width() / 2.0, on->height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, on->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, on->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QCoreApplication::sendEvent(on, &press);
-        QCoreApplication::sendEvent(on, &release);
-    };
     struct Case {
         const char* name;
         std::function<void()> user;
@@ -539,10 +529,10 @@ TEST_F(FilesTest, WhileWorkRunsOnlyEscapeTheBarsCancelAndTheCloseBoxStopIt) {
         {"Enter at OK", [&] { key(c->ok, Qt::Key_Enter); }, false},
         {"Space at PSD…", [&] { key(c->dissolveWindow->findChild<QPushButton*>("psdexport"), Qt::Key_Space); }, false},
         {"Return at the window", [&] { key(c->dissolveWindow, Qt::Key_Return); }, false},
-        {"a click on flip", [&] { click(c->flip); }, false},
-        {"a click on the dialog's Cancel", [&] { click(c->cancel); }, false},
+        {"a click on flip", [&] { SendClick(c->flip); }, false},
+        {"a click on the dialog's Cancel", [&] { SendClick(c->cancel); }, false},
         {"Escape", [&] { key(c->dissolveWindow, Qt::Key_Escape); }, true},
-        {"the bar's Cancel", [&] { click(c->mondoCancel); }, true},
+        {"the bar's Cancel", [&] { SendClick(c->mondoCancel); }, true},
         {"the close box", [&] { c->dissolveWindow->close(); }, true},
     };
     for (const Case& k : cases) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QSpinBox>
 
 #include "platform/appkit/controls.h"
@@ -80,13 +79,7 @@ TEST_F(ControlsTest, OptionIsAltAndControlIsCtrl) {
     uint32_t seen = 0;
     button.action = [&seen, &button](QWidget*) { seen = button.clickModifiers(); };
     button.resize(40, 20);
-    const QPointF at(20, 10);
-    QMouseEvent press(QEvent::MouseButtonPress, at, button.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::AltModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, button.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::AltModifier);
-    QCoreApplication::sendEvent(&button, &press);
-    QCoreApplication::sendEvent(&button, &release);
+    SendClick(&button, Qt::AltModifier);
     EXPECT_EQ(seen, NSEventModifierFlagOption);
 }
 

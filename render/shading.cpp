@@ -7,6 +7,7 @@
 #include "records/TransformationReply.h"
 #include "records/output_modes.h"
 #include "records/vort.h"
+#include "render/globes/brick_march.h"
 #include "render/marble_ramps.h"
 #include "render/overlays.h"
 #include "render/reply_grid.h"
@@ -37,11 +38,6 @@ constexpr float kBlobLight2[3] = {-0.48f, -0.66f, -0.5779273f};
 constexpr float kGlassIndex = 1.58f;
 constexpr float kInverseIndexSquared = 0.40057683f;
 constexpr float kFresnelFromBehind = 0.3364f;
-
-constexpr uint8_t kBrickColours[13][3] = {{255, 255, 255}, {50, 50, 50},    {0, 0, 255},     {0, 150, 80},
-                                          {255, 0, 0},     {250, 250, 250}, {255, 223, 0},   {210, 210, 210},
-                                          {128, 128, 128}, {102, 51, 0},    {203, 149, 137}, {204, 170, 102},
-                                          {139, 172, 150}};
 
 float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -364,9 +360,7 @@ void GetArtificialRegionColors(const TransformationReply* reply, const vort* c, 
         return clear();
     }
     if (m == kModeBrickPreview && region >= 0) {
-        const uint8_t* b = kBrickColours[std::min(region % 16, 12)];
-        for (int i = 0; i < 3; ++i) colour[i] = float(b[i]) / 255.0f;
-        colour[3] = 1.0f;
+        LegoRegionCodeToNONShadedColor(region, colour);
         return;
     }
     if (region >= 0 && kRegionColourSwitches[2] && reply->regionKind != 3)

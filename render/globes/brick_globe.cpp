@@ -45,11 +45,11 @@ const LegoCell kOutsideCell{};
 
 const LegoCell* CellAt(const LegoStructure* b, int64_t x, int64_t y, int64_t z) {
     if (!b->cells || !InsideLego(b, x, y, z)) return &kOutsideCell;
-    return &b->cells[x + (y + z * b->ny) * b->nx];
+    return &b->cells[OffsetIntoLego(b, x, y, z)];
 }
 LegoCell* WritableCellAt(LegoStructure* b, int64_t x, int64_t y, int64_t z) {
     if (!b->cells || !InsideLego(b, x, y, z)) return nullptr;
-    return &b->cells[x + (y + z * b->ny) * b->nx];
+    return &b->cells[OffsetIntoLego(b, x, y, z)];
 }
 bool Filled(const LegoStructure* b, int64_t x, int64_t y, int64_t z) {
     return (CellAt(b, x, y, z)->code & kLegoColourMask) != 0;
@@ -63,23 +63,6 @@ void ForEach26(F f) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
                 if (dx || dy || dz) f(dx, dy, dz);
-}
-
-// The nearest allowed life colour by squared distance (compared as a float,
-// the lowest code wins a tie); light grey when no colour is allowed.
-int NearestAllowed(int64_t r, int64_t g, int64_t b, int64_t colourSet) {
-    float best = 2e9f;
-    int code = kLegoDefaultColour;
-    for (int k = 1; k < kLegoColourCodes; ++k) {
-        if (!((colourSet >> (k - 1)) & 1)) continue;
-        const int64_t dr = r - kLifeColours[k][0], dg = g - kLifeColours[k][1], db = b - kLifeColours[k][2];
-        const float d = float(dr * dr + dg * dg + db * db);
-        if (d < best) {
-            best = d;
-            code = k;
-        }
-    }
-    return code;
 }
 
 // The most frequent code of a tally, the lowest among equals; `none` when
@@ -251,10 +234,10 @@ void SetLegoError(LegoStructure* b, int64_t x, int64_t y, int64_t z, const int64
         for (int i = 0; i < 3; ++i) c->error[i] = Saturate16(error[i]);
 }
 
-int GetLegoExposure(const LegoStructure* b, int64_t x, int64_t y, int64_t z) { return CellAt(b, x, y, z)->exposure; }
 int GetRealLegoExposure(const LegoStructure* b, int64_t x, int64_t y, int64_t z) {
     return CellAt(b, x, y, z)->exposure;
 }
+int GetLegoExposure(const LegoStructure* b, int64_t x, int64_t y, int64_t z) { return GetRealLegoExposure(b, x, y, z); }
 
 bool Six_Surrounded(const LegoStructure* b, int64_t x, int64_t y, int64_t z) {
     for (const auto& s : kFaceSteps)
@@ -284,8 +267,7 @@ void Calc_exposure(LegoStructure* b, int64_t x, int64_t y, int64_t z) {
 int64_t GetReceptiveExposureAround(const LegoStructure* b, int64_t x, int64_t y, int64_t z) {
     int64_t total = 0;
     ForEach26([&](int dx, int dy, int dz) {
-        const LegoCell* c = CellAt(b, x + dx, y + dy, z + dz);
-        if (!(c->code & kLegoDiffused)) total += c->exposure;
+        if (!(CellAt(b, x + dx, y + dy, z + dz)->code & kLegoDiffused)) total += GetRealLegoExposure(b, x + dx, y + dy, z + dz);
     });
     return total;
 }
@@ -305,12 +287,25 @@ int GetLegoEdgeColor(bool filled) { return filled ? 0 : 244; }
 
 int MyLegoColorToLDRAWColor(int code) { return kLDRAWColours[ClampCode(code)]; }
 
+// The nearest allowed life colour by squared distance (compared as a float,
+// the lowest code wins a tie); light grey when no colour is allowed.
 int ChooseBestLegoColorMatch(int64_t r, int64_t g, int64_t b, int64_t colourSet) {
-    return NearestAllowed(r, g, b, colourSet);
+    float best = 2e9f;
+    int code = kLegoDefaultColour;
+    for (int k = 1; k < kLegoColourCodes; ++k) {
+        if (!((colourSet >> (k - 1)) & 1)) continue;
+        const int64_t dr = r - kLifeColours[k][0], dg = g - kLifeColours[k][1], db = b - kLifeColours[k][2];
+        const float d = float(dr * dr + dg * dg + db * db);
+        if (d < best) {
+            best = d;
+            code = k;
+        }
+    }
+    return code;
 }
 
 int ChooseBestLegoColorFromColorsetword(int64_t colourSet, int64_t r, int64_t g, int64_t b) {
-    return NearestAllowed(r, g, b, colourSet);
+    return ChooseBestLegoColorMatch(r, g, b, colourSet);
 }
 
 int LegoFloatXYZtoSomeKindOfColor(LegoStructure* ball, const BrickPicture* pic, float x, float y, float z,
@@ -366,7 +361,7 @@ int LegoFloatXYZtoSomeKindOfColor(LegoStructure* ball, const BrickPicture* pic, 
     }
     for (int i = 0; i < 4; ++i) ball->sampleColour[i] = rgba[i];
     if (rgba[3] == 0) return kLegoDefaultColour;
-    return NearestAllowed(rgba[0], rgba[1], rgba[2], ball->colourSet);
+    return ChooseBestLegoColorMatch(rgba[0], rgba[1], rgba[2], ball->colourSet);
 }
 
 int ChooseLegoColor(LegoStructure* ball, const BrickPicture* pic, int64_t x, int64_t y, int64_t z,
@@ -407,18 +402,20 @@ void SpreadErrorAround(LegoStructure* ball, int64_t x, int64_t y, int64_t z, int
 }
 
 void Bonk(LegoStructure* ball, const BrickPicture* pic, int64_t x, int64_t y, int64_t z, const tumbletype* tumble) {
-    if (!Filled(ball, x, y, z) || Six_Surrounded(ball, x, y, z)) return;
+    if (!OccupiedSurfaceCell(ball, x, y, z)) return;
     ChooseLegoColor(ball, pic, x, y, z, tumble);
     int64_t err[3];
     GetLegoError(ball, x, y, z, err);
     int64_t colour[3];
     for (int i = 0; i < 3; ++i) colour[i] = std::clamp<int64_t>(ball->sampleColour[i] + err[i], 0, 255);
-    const int code = NearestAllowed(colour[0], colour[1], colour[2], ball->colourSet);
+    const int code = ChooseBestLegoColorMatch(colour[0], colour[1], colour[2], ball->colourSet);
     SetLegoColor(ball, x, y, z, code);
     SetLegoMark(ball, x, y, z, kLegoDiffused, true);
     const int64_t exposure = GetLegoExposure(ball, x, y, z);
+    int64_t life[3];
+    GetLegoLifeColor(code, life);
     int64_t out[3];
-    for (int i = 0; i < 3; ++i) out[i] = (colour[i] - kLifeColours[code][i]) * exposure;
+    for (int i = 0; i < 3; ++i) out[i] = (colour[i] - life[i]) * exposure;
     SpreadErrorAround(ball, x, y, z, out[0], out[1], out[2], GetReceptiveExposureAround(ball, x, y, z));
 }
 
@@ -480,7 +477,7 @@ void BuildLegoball(LegoStructure* ball, const BrickPicture* pic, const tumbletyp
         if (Filled(ball, x, y, z) && CompletelySurrounded(ball, x, y, z)) SetLegoColor(ball, x, y, z, kLegoDeepInside);
     });
     each([&](int64_t x, int64_t y, int64_t z) {
-        SetLegoMark(ball, x, y, z, kLegoSurface, Filled(ball, x, y, z) && !Six_Surrounded(ball, x, y, z));
+        SetLegoMark(ball, x, y, z, kLegoSurface, OccupiedSurfaceCell(ball, x, y, z));
     });
     each([&](int64_t x, int64_t y, int64_t z) {
         if (GetLegoColor(ball, x, y, z) == kLegoDeepInside) SetLegoColor(ball, x, y, z, 0);

@@ -86,7 +86,8 @@ int castRay(const LegoStructure* b, const double origin[3], const double directi
     const double dl = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     double p[3];
     for (int i = 0; i < 3; ++i) p[i] = entry[i] - 0.01 * d[i] / dl;
-    int64_t cell[3] = {int64_t(std::floor(p[0])), int64_t(std::floor(p[1])), int64_t(std::floor(p[2]))};
+    int64_t cell[3];
+    VoxelSampleInVoxelCoords(b, p, &cell[0], &cell[1], &cell[2]);
     // Digital differential analyser, in units of the ray parameter from p.
     int step[3];
     double next[3], delta[3];

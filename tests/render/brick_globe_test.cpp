@@ -343,6 +343,122 @@ TEST(BrickGlobe, CellAccessOutsideTheGridAndSaturation) {
     EXPECT_EQ(GetLegoMark(&none, 0, 0, 0), kLegoNoCellsMark);
 }
 
+// The cell store by hand on a 6 x 6 x 5 grid (a brick ball of 5 layers):
+// the index x + (y + z * ny) * nx, 0 for every cell outside; the exposure of
+// three cells in a row and what the six- and 26-neighbour tests say of them.
+TEST(BrickGlobe, CellIndexExposureAndSurfaceByHand) {
+    Ball ball;
+    CreateLegoBall(&ball.b, 5, false, false, 63);  // cleared
+    ASSERT_TRUE(ball.b.cells);
+    ASSERT_EQ(ball.b.nx, 6);
+    ASSERT_EQ(ball.b.ny, 6);
+    ASSERT_EQ(ball.b.nz, 5);
+    struct Index {
+        int64_t x, y, z, offset;
+    } indices[] = {{0, 0, 0, 0},   {1, 0, 0, 1},   {0, 1, 0, 6},  {0, 0, 1, 36}, {1, 2, 3, 121}, {5, 5, 4, 179},
+                   {-1, 0, 0, 0},  {6, 0, 0, 0},   {0, 6, 0, 0},  {0, 0, 5, 0},  {2, -1, 2, 0},  {2, 2, -1, 0}};
+    for (const Index& c : indices)
+        EXPECT_EQ(OffsetIntoLego(&ball.b, c.x, c.y, c.z), c.offset) << c.x << "," << c.y << "," << c.z;
+    // A colour written at (1, 2, 3) lies in cell 121.
+    SetLegoColor(&ball.b, 1, 2, 3, 9);
+    EXPECT_EQ(ball.b.cells[121].code & kLegoColourMask, 9);
+    SetLegoColor(&ball.b, 1, 2, 3, 0);
+
+    // Three cells in a row along x: the middle one has four open faces, the
+    // ends five; an empty cell none.
+    for (int64_t x = 1; x <= 3; ++x) SetLegoColor(&ball.b, x, 2, 2, 4);
+    for (int64_t x = 0; x <= 4; ++x) Calc_exposure(&ball.b, x, 2, 2);
+    const int exposure[5] = {0, 5, 4, 5, 0};
+    for (int64_t x = 0; x <= 4; ++x) {
+        EXPECT_EQ(GetRealLegoExposure(&ball.b, x, 2, 2), exposure[x]) << x;
+        EXPECT_EQ(GetLegoExposure(&ball.b, x, 2, 2), exposure[x]) << x;
+        EXPECT_EQ(OccupiedSurfaceCell(&ball.b, x, 2, 2), exposure[x] > 0) << x;
+    }
+    EXPECT_EQ(GetRealLegoExposure(&ball.b, -3, 2, 2), 0);
+    // Around the middle cell: the two ends' 5 + 5, one end once it has
+    // taken its error (bit 5).
+    EXPECT_EQ(GetReceptiveExposureAround(&ball.b, 2, 2, 2), 10);
+    SetLegoMark(&ball.b, 1, 2, 2, kLegoDiffused, true);
+    EXPECT_EQ(GetReceptiveExposureAround(&ball.b, 2, 2, 2), 5);
+    // Walled in on all six faces the middle cell is no surface cell; one
+    // face open again and it is.
+    const int64_t faces[4][3] = {{2, 1, 2}, {2, 3, 2}, {2, 2, 1}, {2, 2, 3}};
+    for (const auto& f : faces) SetLegoColor(&ball.b, f[0], f[1], f[2], 4);
+    EXPECT_TRUE(Six_Surrounded(&ball.b, 2, 2, 2));
+    EXPECT_FALSE(OccupiedSurfaceCell(&ball.b, 2, 2, 2));
+    SetLegoColor(&ball.b, 2, 2, 3, 0);
+    EXPECT_TRUE(OccupiedSurfaceCell(&ball.b, 2, 2, 2));
+    EXPECT_FALSE(OccupiedSurfaceCell(&ball.b, 0, 0, 0));
+}
+
+// The nearest-colour search in both argument orders against the search by
+// hand: picture colours, sets with the nearest colour left out, a tie
+// (224 grey lies 31 from white and from light grey in every channel: the
+// lower code, white, wins) and the empty set (light grey, 7).
+TEST(BrickGlobe, BestColourMatchByHand) {
+    struct Case {
+        int r, g, b;
+        int64_t set;
+        int want;
+    } cases[] = {
+        {250, 10, 30, 0xFFF, 4},           {250, 10, 30, 0xFFF & ~int64_t(8), -1}, {20, 30, 90, 0xFFF, -1},
+        {90, 60, 40, 0xFFF, 9},            {140, 170, 150, 0xFFF, 12},              {224, 224, 224, 0x50, 5},
+        {0, 0, 0, 0xFFF, 1},               {255, 255, 255, 0x2, 2},                 {10, 200, 30, 0, 7},
+    };
+    for (const Case& c : cases) {
+        const int want = c.want >= 0 ? c.want : NearestByHand(c.r, c.g, c.b, c.set);
+        EXPECT_EQ(want, NearestByHand(c.r, c.g, c.b, c.set)) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(ChooseBestLegoColorMatch(c.r, c.g, c.b, c.set), want) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(ChooseBestLegoColorFromColorsetword(c.set, c.r, c.g, c.b), want) << c.r << "," << c.g << "," << c.b;
+    }
+}
+
+// The unshaded colour of a region: the core colour of its low four bits
+// (13 to 15 read as 12) over 255, opaque; a miss leaves the colour alone.
+TEST(BrickGlobe, UnshadedRegionColourIsTheCoreColour) {
+    struct Case {
+        int32_t region;
+        int rgb[3];
+    } cases[] = {
+        {96 * 3 + 16 * 2 + 4, {255, 0, 0}},  {0, {255, 255, 255}},  {16 * 5 + 9, {102, 51, 0}},
+        {96 * 7 + 1, {50, 50, 50}},          {15, {139, 172, 150}}, {96 + 13, {139, 172, 150}},
+    };
+    for (const Case& c : cases) {
+        float colour[4] = {-1, -1, -1, -1};
+        EXPECT_EQ(LegoRegionCodeToNONShadedColor(c.region, colour), c.region);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(colour[i], float(c.rgb[i] / 255.0)) << c.region << " " << i;
+        EXPECT_EQ(colour[3], 1.0f);
+    }
+    float untouched[4] = {0.25f, 0.5f, 0.75f, 0.125f};
+    EXPECT_EQ(LegoRegionCodeToNONShadedColor(-5, untouched), -5);
+    EXPECT_EQ(untouched[0], 0.25f);
+    EXPECT_EQ(untouched[3], 0.125f);
+}
+
+// Cell indices of a point in cell space: truncation towards minus infinity,
+// inside only within the 6 x 6 x 5 grid.
+TEST(BrickGlobe, VoxelOfAPointInCellSpace) {
+    Ball ball;
+    CreateLegoBall(&ball.b, 5, false, false, 63);
+    struct Case {
+        double p[3];
+        int64_t cell[3];
+        bool inside;
+    } cases[] = {
+        {{0.0, 0.0, 0.0}, {0, 0, 0}, true},        {{2.7, 3.2, 4.999}, {2, 3, 4}, true},
+        {{5.99, 5.0, 4.2}, {5, 5, 4}, true},       {{-0.5, 2.7, 1.0}, {-1, 2, 1}, false},
+        {{6.0, 1.0, 1.0}, {6, 1, 1}, false},       {{1.0, 1.0, 5.0}, {1, 1, 5}, false},
+        {{-1e-9, -2.5, 0.5}, {-1, -3, 0}, false},
+    };
+    for (const Case& c : cases) {
+        int64_t x = 99, y = 99, z = 99;
+        EXPECT_EQ(VoxelSampleInVoxelCoords(&ball.b, c.p, &x, &y, &z), c.inside) << c.p[0] << "," << c.p[1] << "," << c.p[2];
+        EXPECT_EQ(x, c.cell[0]);
+        EXPECT_EQ(y, c.cell[1]);
+        EXPECT_EQ(z, c.cell[2]);
+    }
+}
+
 // A view straight down z still has a right and an up.
 TEST(BrickGlobe, AViewAlongZHasAFrame) {
     for (float z : {1.0f, -1.0f}) {

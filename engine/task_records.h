@@ -192,8 +192,12 @@ bool partitionIsSerial(int64_t kind);
 void initTaskGuidance(TaskGuidance* guidance);
 void GetDefaultGuidance(TaskGuidance* guidance, proxyBufferRecord* proxy);
 
+// Fills in a task made for a tile of a job of `purpose`, then, unless it is
+// a standard task, lets `preroll` (the renderer's, handed down by whoever
+// started the job; may be null) ready it on this thread.
 void SetUpATileKindOfTask(PerTaskStuffType* task, int64_t purpose, int64_t ignored,
-                          int32_t contextCount, const TaskGuidance* guidance);
+                          int32_t contextCount, const TaskGuidance* guidance,
+                          void (*preroll)(PerTaskStuffType* task) = nullptr);
 // The task's render contexts, each with a reply grid of cells of cellBytes
 // (none when cellBytes is 0), and a render tile's colours.
 bool AllocateTileBuffers(PerTaskStuffType* task, size_t cellBytes, int32_t count);

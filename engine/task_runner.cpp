@@ -257,7 +257,8 @@ std::shared_ptr<WhirlyCompletion_Tarnwhistle_pano> WhirlyCompletion_Tarnwhistle_
 
 // Steps common to both runners: counters, the job's tracker and the counts.
 void WhirlyCompletion_Tarnwhistle_pano::StartJob(int64_t purpose, const TaskGuidance& guidance,
-                                                 int64_t partitioning, const TileWork& work) {
+                                                 int64_t partitioning, const TileWork& work, bool blocky) {
+    blocky_ = blocky;
     work_ = work;
     progress_meter_last_updated = NSDate_now() - kProgressInterval;
     tasks_enqueued_so_far = 0;
@@ -278,7 +279,7 @@ void WhirlyCompletion_Tarnwhistle_pano::StartJob(int64_t purpose, const TaskGuid
 
 void WhirlyCompletion_Tarnwhistle_pano::RunTilesWithPurpose(
     int64_t purpose, TaskGuidance guidance, int64_t partitioning, const TileWork& work) {
-    StartJob(purpose, guidance, partitioning, work);
+    StartJob(purpose, guidance, partitioning, work, false);
     NUMTasks = std::min(NUMTasks, NUMTiles);
 
     // Nothing to run: no run loop to turn.
@@ -692,10 +693,10 @@ bool WhirlyCompletion_Tarnwhistle_pano::CreateAndLaunchTaskForTile(
         failJob(kResultOutOfMemory, kDiagnosticTaskNotMade);
         return false;
     }
-    SetUpATileKindOfTask(task, purpose, 0, 1, &guidance);
+    // The preroll reads the job's records.
     task->job = work_.job;
     task->stopAsked = &stopAsked_;
-    if (work_.preroll) work_.preroll(task);
+    SetUpATileKindOfTask(task, purpose, 0, 1, &guidance, work_.preroll);
     launchTask(task);
     return true;
 }
@@ -835,10 +836,9 @@ void WhirlyCompletion_Tarnwhistle_pano::RunTilesBlockilyWithPurpose(int64_t purp
         return;
     }
     if (waitMode != kWaitMode_AsyncWhileMainThreadWaits && waitMode != kWaitMode_SyncOnCallingThread) return;
-    blocky_ = true;
     // Each task is freed at its completion, wherever that runs: no spare records.
     std::vector<PerTaskStuffType*>().swap(spare_);
-    StartJob(purpose, guidance, partitioning, work);
+    StartJob(purpose, guidance, partitioning, work, true);
     shouldKeepRunningTheLoop = NUMTiles > 0;
     if (NUMTiles < 1) return;
 
@@ -915,10 +915,9 @@ bool WhirlyCompletion_Tarnwhistle_pano::CreateAndLaunchBlockyTaskForTile(int64_t
         }
         ++tasks_enqueued_so_far;
         TaskGuidance copy = guidance;
-        SetUpATileKindOfTask(task, purpose, 0, 1, &copy);
         task->job = work_.job;
         task->stopAsked = &stopAsked_;
-        if (work_.preroll) work_.preroll(task);
+        SetUpATileKindOfTask(task, purpose, 0, 1, &copy, work_.preroll);
     }
     RunTaskWork(task);
     DoCompletionOfTask_Blocky(task);

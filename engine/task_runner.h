@@ -216,7 +216,9 @@ private:
     void prewind(PerTaskStuffType* task);
     void windup(int64_t purpose);
     void failJob(OSErr result, int32_t diagnostic);
-    void StartJob(int64_t purpose, const TaskGuidance& guidance, int64_t partitioning, const TileWork& work);
+    // Steps common to both runners; blocky for the block variant's jobs.
+    void StartJob(int64_t purpose, const TaskGuidance& guidance, int64_t partitioning, const TileWork& work,
+                  bool blocky);
     // The work of one task, on its worker thread.
     void RunTaskWork(PerTaskStuffType* task) const;
     size_t CellBytes() const { return work_.replyCellSize ? work_.replyCellSize() : 0; }
@@ -247,7 +249,8 @@ private:
     // Raised with HastyExitRequested once the job stops early, for the tiles
     // running then to end part-way (PerTaskStuffType::stopAsked).
     std::atomic<bool> stopAsked_{false};
-    // The block variant runs: completions are made off the main thread too.
+    // The job under way is the block variant's: completions are made off the
+    // main thread too. Each job sets it as it starts.
     bool blocky_ = false;
 
     std::atomic<ProgressivePreviewManager*> ppm_{nullptr};

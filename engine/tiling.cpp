@@ -242,7 +242,8 @@ bool IsStandardTaskPurpose(int64_t purpose) {
 }
 
 void SetUpATileKindOfTask(PerTaskStuffType* task, int64_t purpose, int64_t,
-                          int32_t contextCount, const TaskGuidance* guidance) {
+                          int32_t contextCount, const TaskGuidance* guidance,
+                          void (*preroll)(PerTaskStuffType* task)) {
     task->purpose = purpose;
     task->data = gTaskEngine.data;
     task->marker = -1;
@@ -250,6 +251,7 @@ void SetUpATileKindOfTask(PerTaskStuffType* task, int64_t purpose, int64_t,
         gTaskEngine.renderDestination == 2 ? gTaskEngine.offscreenPyramid : gTaskEngine.mainPyramid;
     task->contextCount = contextCount;
     task->guidance = *guidance;
+    if (preroll && !PrerollOneTileTask_forStandardTask(task)) preroll(task);
 }
 
 namespace {

@@ -261,7 +261,7 @@ void DoStart() {
         if (HostWantsResultOfItsOwn(*gParams))
             RenderResultAtHostSize(gData);
         else
-            PFFOWFR_by_anything(nullptr, kRenderToHost, nullptr, nullptr);
+            PerformFinalFiltrationOnWholeFilterrect(nullptr);
         if (ResultIsOK()) {
             Settings2Cache(kCachedSettingsName);
             return;

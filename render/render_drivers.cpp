@@ -235,7 +235,7 @@ bool PrepareRender(Data* data, RenderJob* job) {
 // after them.
 void Render(Data* data, RenderJob* job, ProgressivePreviewManager* ppm, proxyBufferRecord* proxy) {
     if (PrepareRender(data, job)) {
-        RunRenderTiles(job, ppm, proxy);
+        DoSubstantialImageProcessingSteps(job, ppm, proxy);
         FinishRenderContext(job);
     }
     job->settings.progressPhase = -1;

@@ -677,5 +677,5 @@ const TileWork& RenderTileWork() {
 }
 
 void DoMyTask(PerTaskStuffType* task, int64_t purpose) {
-    if (task && purpose == kRenderToOffscreen) build_samples_and_pixels_for_tile(task);
+    if (task && purpose == kPurposeRender) build_samples_and_pixels_for_tile(task);
 }

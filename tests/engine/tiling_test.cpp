@@ -8,6 +8,7 @@
 #include "common/memory.h"
 #include "engine/task_engine_globals.h"
 #include "engine/task_records.h"
+#include "records/pyramid_descriptor.h"
 #include "records/vort.h"
 #include "tests/platform/scoped_environment.h"
 
@@ -172,6 +173,56 @@ TEST(Tiling, HelpersAndFlags) {
     }
     EXPECT_EQ(GetRectangleForThisThreadableJob(-1000, nullptr).top, 1);
     gTaskEngine.totalRect = saved;
+}
+
+// A task is filled in for its job: purpose, the engine's Data, the marker
+// -1, the output pyramid of the render's destination, its context count and
+// a copy of the guidance; the renderer's preroll readies it, once, unless it
+// is a level reduction (-1000, -1001), and no preroll is no step.
+namespace prerolled {
+int count = 0;
+const PerTaskStuffType* seen = nullptr;
+void Count(PerTaskStuffType* task) {
+    ++count;
+    seen = task;
+}
+}  // namespace prerolled
+
+TEST(Tiling, TaskSetUpFillsTheRecordAndPrerollsRenderTasks) {
+    const TaskEngineGlobals saved = gTaskEngine;
+    PyramidDescriptor main{}, offscreen{};
+    gTaskEngine.mainPyramid = &main;
+    gTaskEngine.offscreenPyramid = &offscreen;
+    TaskGuidance guidance;
+    initTaskGuidance(&guidance);
+    guidance.level = 3;
+    guidance.count = 17;
+    struct Case {
+        int64_t purpose;
+        int32_t destination;
+        bool prerolled;
+        PyramidDescriptor* output;
+    } cases[] = {{2, 0, true, &main},        {2, 2, true, &offscreen},      {7, 1, true, &main},
+                 {-1000, 2, false, &offscreen}, {-1001, 0, false, &main}};
+    for (const Case& c : cases) {
+        gTaskEngine.renderDestination = c.destination;
+        PerTaskStuffType task{};
+        prerolled::count = 0;
+        prerolled::seen = nullptr;
+        SetUpATileKindOfTask(&task, c.purpose, 0, 1, &guidance, prerolled::Count);
+        EXPECT_EQ(task.purpose, c.purpose);
+        EXPECT_EQ(task.data, gTaskEngine.data);
+        EXPECT_EQ(task.marker, -1);
+        EXPECT_EQ(task.outputPyramid, c.output) << c.purpose;
+        EXPECT_EQ(task.contextCount, 1);
+        EXPECT_EQ(task.guidance.level, 3);
+        EXPECT_EQ(task.guidance.count, 17);
+        EXPECT_EQ(prerolled::count, c.prerolled ? 1 : 0) << c.purpose;
+        EXPECT_EQ(prerolled::seen, c.prerolled ? &task : nullptr) << c.purpose;
+        SetUpATileKindOfTask(&task, c.purpose, 0, 1, &guidance);
+        EXPECT_EQ(prerolled::count, c.prerolled ? 1 : 0) << c.purpose;
+    }
+    gTaskEngine = saved;
 }
 
 // Nullifying reply grids forgets them without freeing; disposing frees and

@@ -617,6 +617,24 @@ TEST(EngineRenderSettings, TwoRendersKeepTheirOwnContexts) {
     FinishRenderContext(&second);
 }
 
+// A render task for the one 16 x 8 tile of `job`, made and readied as the
+// engine makes one: its tile, its grid and colours, then its record filled
+// in and prerolled. False when its buffers cannot be had.
+bool ReadyWholeTileTask(PerTaskStuffType* task, vort* context, RenderJob* job, const std::atomic<bool>* stop) {
+    task->context = context;
+    InitTILETRACKER_core(&task->tracker, VRect{0, 0, 8, 16}, kPartitionSquares);
+    task->tracker.t = 0;
+    CalculateRectOfThisTile(&task->tracker);
+    task->purpose = kPurposeRender;  // a render task has its colours
+    if (!AllocateTileBuffers(task, ReplyCellSize(), 1)) return false;
+    task->job = job;
+    task->stopAsked = stop;
+    TaskGuidance guidance;
+    initTaskGuidance(&guidance);
+    SetUpATileKindOfTask(task, kPurposeRender, 0, 1, &guidance, PrerollOneTileTask);
+    return true;
+}
+
 // The passes of a render tile look at the job's stop: a tile of a stopped
 // job writes no reply and no colour and is not marked gathered, in the row
 // walk (mode 1) and the Hilbert walk (397) alike; left alone, the same tile
@@ -632,18 +650,8 @@ TEST(TilePasses, ATileOfAStoppedJobWritesNothing) {
         for (const bool stop : {true, false}) {
             auto context = std::make_unique<vort>();
             PerTaskStuffType task{};
-            task.context = context.get();
-            InitTILETRACKER_core(&task.tracker, VRect{0, 0, 8, 16}, kPartitionSquares);
-            task.tracker.t = 0;
-            CalculateRectOfThisTile(&task.tracker);
-            TaskGuidance guidance;
-            initTaskGuidance(&guidance);
-            SetUpATileKindOfTask(&task, kPurposeRender, 0, 1, &guidance);
-            ASSERT_TRUE(AllocateTileBuffers(&task, ReplyCellSize(), 1));
-            task.job = &job;
             const std::atomic<bool> stopped{stop};
-            task.stopAsked = &stopped;
-            PrerollOneTileTask(&task);
+            ASSERT_TRUE(ReadyWholeTileTask(&task, context.get(), &job, &stopped));
             const size_t gridBytes =
                 size_t(task.tracker.buffer_x_elements * task.tracker.buffer_y_elements) * ReplyCellSize();
             const size_t colourBytes = 16 * 8 * 4 * sizeof(float);
@@ -669,6 +677,61 @@ TEST(TilePasses, ATileOfAStoppedJobWritesNothing) {
         }
         FinishRenderContext(&job);
     }
+}
+
+
+// A task's whole render, both passes, through DoMyTask: only for a render's
+// purpose (2); for any other it leaves the grid and the colours as they
+// were. A flat picture's identity render (equirectangular in and out) gives
+// the picture's colour in every pixel, the colours that the two passes run
+// one after the other give.
+TEST(TilePasses, DoMyTaskRunsBothPassesOfARenderTask) {
+    RenderRig rig;
+    const float flat[4] = {0.2f, 0.6f, 0.4f, 1.0f};
+    ASSERT_TRUE(rig.SetInput(16, 8, kPyrColour8, [&](int64_t, int64_t, float* c) { std::memcpy(c, flat, sizeof flat); }));
+    rig.params->inputMode = 1;
+    rig.params->outputMode = 1;
+    RenderJob job(*rig.params);
+    ASSERT_TRUE(PrepareRenderContext(&job, rig.data.get()));
+    constexpr size_t kPixels = 16 * 8;
+    const std::atomic<bool> running{false};
+    std::vector<float> byPasses;
+    for (const int how : {0, 1, 2}) {  // the passes by hand, DoMyTask, DoMyTask of another purpose
+        auto context = std::make_unique<vort>();
+        PerTaskStuffType task{};
+        ASSERT_TRUE(ReadyWholeTileTask(&task, context.get(), &job, &running));
+        auto* colours = reinterpret_cast<uint8_t*>(task.tileColours);
+        ASSERT_TRUE(colours);
+        std::memset(colours, 0xAB, kPixels * 4 * sizeof(float));
+        if (how == 0) {
+            task.context->pass = 0;
+            FillTileWithSamples(task.data, task.context, &task);
+            task.context->pass = 1;
+            FillTileWithColors(&task);
+            byPasses.assign(task.tileColours, task.tileColours + kPixels * 4);
+        } else {
+            DoMyTask(&task, how == 1 ? kPurposeRender : kPurposeReduceLevel);
+        }
+        if (how == 2) {
+            EXPECT_EQ(size_t(std::count(colours, colours + kPixels * 4 * sizeof(float), 0xAB)), kPixels * 4 * sizeof(float));
+            EXPECT_FALSE(task.coloursGathered);
+        } else {
+            EXPECT_TRUE(task.coloursGathered) << how;
+            for (size_t i = 0; i < kPixels; ++i) {
+                for (int k = 0; k < 4; ++k) {
+                    ASSERT_NEAR(task.tileColours[4 * i + k], flat[k], 1.0 / 255) << how << " pixel " << i << " channel " << k;
+                }
+            }
+            if (how == 1) {
+                EXPECT_EQ(std::memcmp(task.tileColours, byPasses.data(), kPixels * 4 * sizeof(float)), 0);
+            }
+        }
+        PostrollOneTileTask(&task);
+        DisposeTileBuffers(task.context, 1);
+        RobustDisposePtr(&task.tileColours);
+    }
+    DoMyTask(nullptr, kPurposeRender);  // no task: nothing to do
+    FinishRenderContext(&job);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/geometry.h"
 #include "polyhedra/polyhedron.h"
 #include "records/TransformationReply.h"
 #include "records/output_modes.h"
@@ -14,20 +15,8 @@
 namespace {
 
 constexpr double kFarAway = 1e8;
-constexpr double kFootAtStart = 1e-8, kFootAtEnd = 0.99999999;
 constexpr double kHalfTurn = 3.141592653;
 constexpr uint32_t kConcaveEdge = 3;
-
-// Distance from p to the segment a-b; the distance to a when it has no length.
-double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
-    const double ex = bx - ax, ey = by - ay, l2 = ex * ex + ey * ey;
-    if (l2 == 0.0) return std::hypot(px - ax, py - ay);
-    const double t = ((px - ax) * ex + (py - ay) * ey) / l2;
-    double fx = ax + t * ex, fy = ay + t * ey;
-    if (t < kFootAtStart) fx = ax, fy = ay;
-    else if (t > kFootAtEnd) fx = bx, fy = by;
-    return std::hypot(px - fx, py - fy);
-}
 
 bool Same(const int32_t a[3], const int32_t b[3]) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
@@ -52,7 +41,7 @@ void notice_concave_edges_new(const TransformationReply* reply, const vort* c, i
     const int64_t f = reply->faceTag;
     if (f < 0 || f >= p->netFaceCount || f >= kMaxNetFaces) return;
     const PolyNetFace& nf = p->netFace[f];
-    const double px = reply->netPosition[0], py = reply->netPosition[1];
+    const CGPoint P{reply->netPosition[0], reply->netPosition[1]};
     double best = kFarAway;
     const PolyNetVertex *bestA = nullptr, *bestB = nullptr;
     int64_t edge = -1;
@@ -64,7 +53,7 @@ void notice_concave_edges_new(const TransformationReply* reply, const vort* c, i
             const int64_t va = tri.vertex[e], vb = tri.vertex[(e + 1) % 3];
             if (va < 0 || vb < 0 || va >= kMax2DVertices || vb >= kMax2DVertices) continue;
             const PolyNetVertex &A = p->netVertex[va], &B = p->netVertex[vb];
-            const double d = SegmentDistance(px, py, A.x, A.y, B.x, B.y);
+            const double d = DistanceFromPointToLineSegmentCGPoint(nullptr, 1, CGPoint{A.x, A.y}, CGPoint{B.x, B.y}, P);
             if (d < best) best = d, bestA = &A, bestB = &B, edge = tri.solidCorner[e];
         }
     }

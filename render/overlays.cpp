@@ -8,6 +8,7 @@
 #include "records/vort.h"
 #include "pyramid/wu_pixel.h"
 #include "render/reply_grid.h"
+#include "render/shading.h"
 #include "render/supersampler.h"
 
 namespace {
@@ -148,7 +149,7 @@ float derivative_grid_hybrid(const TransformationReply* sample, int64_t x, int64
         if (!(rate > 0.0f)) return 0.0f;
         const float t = f * float(count) + 0.5f;
         const float k = std::fabs((t - std::trunc(t)) - 0.5f) / (float(count) * rate);
-        return 1.0f - std::clamp(k, 0.0f, 1.0f);
+        return lineshape(0.0f, 1.0f, k);
     };
     float strength = tent(u, m, du);
     if (v >= kParallelLow && v <= kParallelHigh) strength = std::max(strength, tent(v, n, dv));

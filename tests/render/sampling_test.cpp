@@ -53,6 +53,24 @@ struct StripedRig {
     }
 };
 
+// Where segment AB crosses the line CD, as a parameter along AB, worked by
+// hand: the middle of a cross, a diagonal met three eighths along, a line
+// beyond B, one behind A, and lines parallel or nearly so (0.5).
+TEST(AnisotropicSampler, SegmentsIntersectionParameterAlongAB) {
+    struct Case {
+        float a[2], b[2], c[2], d[2];
+        float t;
+    } cases[] = {
+        {{0, 0}, {2, 0}, {1, -1}, {1, 1}, 0.5f},          {{0, 0}, {4, 4}, {0, 3}, {3, 0}, 0.375f},
+        {{0, 0}, {1, 0}, {3, -1}, {3, 1}, 3.0f},          {{1, 1}, {1, 3}, {5, 0}, {-5, 0}, -0.5f},
+        {{0, 0}, {1, 0}, {0, 1}, {1, 1}, 0.5f},           {{0, 0}, {1, 0}, {0, 1}, {1, 1.000005f}, 0.5f},
+        {{-2, 1}, {2, 1}, {0.5f, 0}, {0.5f, 7}, 0.625f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(SegmentsIntersectionABparameter(c.a, c.b, c.c, c.d), c.t)
+            << c.a[0] << "," << c.a[1] << " " << c.b[0] << "," << c.b[1];
+}
+
 TEST(AnisotropicSampler, SampleCountsFollowTheEllipse) {
     StripedRig s;
     float c[4];

@@ -72,6 +72,25 @@ TEST(Shading, SkyEnds) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(rgb[i], 0.5 * (sky8bit[9][i] + sky8bit[10][i]) / 255.0, 1e-5);
 }
 
+// The smooth step from a to b, its ends held outside 0..1: at a quarter
+// 5/32 of the way (1/16 x 5/2), at three quarters 27/32; and the line
+// profile, one less the clamped distance, whatever its first two arguments.
+TEST(Shading, SmoothStepAndLineShape) {
+    struct Case {
+        float a, b, t;
+        double smooth, line;
+    } cases[] = {
+        {0, 1, 0, 0, 1},          {0, 1, 1, 1, 0},           {0, 1, 0.5f, 0.5, 0.5},
+        {0, 1, 0.25f, 5.0 / 32, 0.75}, {0, 1, 0.75f, 27.0 / 32, 0.25}, {2, 6, 0.25f, 2 + 4 * 5.0 / 32, 0.75},
+        {2, 6, -3, 2, 1},         {2, 6, 7, 6, 0},           {5, 1, 0.5f, 3, 0.5},
+        {-1, 1, 0.1f, -1 + 2 * 0.028, 0.9},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(smoothstepclamped(c.a, c.b, c.t), c.smooth, 1e-6) << c.a << " " << c.b << " " << c.t;
+        EXPECT_NEAR(lineshape(c.a, c.b, c.t), c.line, 1e-6) << c.a << " " << c.b << " " << c.t;
+    }
+}
+
 TEST(Shading, DashProfile) {
     // One pixel up, four on, one down, six off, every twelve pixels.
     const float at[][2] = {{0, 0},   {0.5f, 0.5f}, {1, 1}, {3, 1},  {5, 1},  {5.5f, 0.5f},

@@ -444,15 +444,7 @@ inline void WriteNovelPixel(const NovelOutput& o, int64_t x, int64_t y, const fl
     if (!px.Is32_destination__) LimitBrightness(c);
     if (px.IsGreyscale__) c[0] = c[1] = c[2] = std::fma(0.59f, c[1], std::fma(0.3f, c[0], 0.11f * c[2]));
 
-    float m = 1.0f;
-    if (o.masked) {
-        m = 0.0f;
-        if (InsideTile(x, y, tile)) {
-            const uint8_t* p = static_cast<const uint8_t*>(px.GetMaskData) + (x - tile.left);
-            if (rowMode == 1) p += (y - tile.top) * int64_t(px.GetMaskRowBytes);
-            m = float(*p) * (1.0f / 255.0f);
-        }
-    }
+    const float m = o.masked ? GrabMaskValueUnitary(x, y, rowMode, tracker) : 1.0f;
 
     const int32_t blend = o.blend;
     float U[4] = {0.0f, 0.0f, 0.0f, 1.0f};

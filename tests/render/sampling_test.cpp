@@ -683,6 +683,101 @@ TEST(HostPixels, BrightnessSpillsIntoTheOtherChannels) {
     EXPECT_FLOAT_EQ(c[1], 0.5f);
 }
 
+// The other conversions between pixels and unit coordinates, worked by
+// hand on an 8 x 4 picture and on pyramids 200 x 100 and 100 x 200.
+TEST(HostPixels, ScanUnitaryAndCentredConversions) {
+    float u, v, x, y;
+    IntegerScanToUnitary2(3, 1, &u, &v, 8.0f, 4.0f);
+    EXPECT_FLOAT_EQ(u, 7.0f / 16.0f);
+    EXPECT_FLOAT_EQ(v, 3.0f / 8.0f);
+    IntegerScanToUnitary2(0, 3, &u, &v, 8.0f, 4.0f);
+    EXPECT_FLOAT_EQ(u, 1.0f / 16.0f);
+    EXPECT_FLOAT_EQ(v, 7.0f / 8.0f);
+    struct Back {
+        float u, v, x, y;
+    } backs[] = {{7.0f / 16, 3.0f / 8, 3, 1}, {0, 0, -0.5f, -0.5f}, {1, 1, 7.5f, 3.5f}, {0.5f, 0.25f, 3.5f, 0.5f}};
+    for (const Back& b : backs) {
+        Unitary2ToFloatScan(&x, &y, b.u, b.v, 8.0f, 4.0f);
+        EXPECT_FLOAT_EQ(x, b.x) << b.u;
+        EXPECT_FLOAT_EQ(y, b.y) << b.v;
+    }
+
+    RenderRig wide, tall;
+    ASSERT_TRUE(wide.SetInput(200, 100, kPyrColour8, BusyPixel));
+    ASSERT_TRUE(tall.SetInput(100, 200, kPyrColour8, BusyPixel));
+    float cx, cy;
+    // The centre of pixel (9, 4): half a pixel beyond its far corner.
+    PixelsToCenters(wide.input(), &u, &v, &cx, &cy, 9.0f, 4.0f, 1, 0, 0);
+    EXPECT_FLOAT_EQ(u, 10.5f / 200.0f);
+    EXPECT_FLOAT_EQ(v, 5.5f / 100.0f);
+    EXPECT_FLOAT_EQ(cx, (10.5f / 200.0f - 0.5f) * 2.0f);
+    EXPECT_FLOAT_EQ(cy, 5.5f / 100.0f - 0.5f);
+    // At scale 2 with offsets (3, 1): 9.5 x 2 + 3 = 22, 4.5 x 2 + 1 = 10.
+    PixelsToCenters(wide.input(), &u, &v, &cx, &cy, 9.0f, 4.0f, 2, 3, 1);
+    EXPECT_FLOAT_EQ(u, 23.0f / 200.0f);
+    EXPECT_FLOAT_EQ(v, 11.0f / 100.0f);
+    x = 0.75f, y = 0.2f;
+    SquareizeCoordinates(&x, &y, wide.input());
+    EXPECT_FLOAT_EQ(x, 0.5f);
+    EXPECT_FLOAT_EQ(y, -0.3f);
+    x = 0.75f, y = 0.2f;
+    SquareizeCoordinates(&x, &y, tall.input());
+    EXPECT_FLOAT_EQ(x, 0.25f);
+    EXPECT_FLOAT_EQ(y, -0.6f);
+}
+
+// A unit point spun about the picture's centre: a quarter turn takes the
+// right edge's middle to the bottom edge's middle; other angles against the
+// rotation written out.
+TEST(HostPixels, SpunUnitaryCoordinatesTurnAboutTheCentre) {
+    double u, v;
+    GetSpunUnitaryCoordinates(1.0, 0.5, 0.0, 1.0, &u, &v);
+    EXPECT_NEAR(u, 0.5, 1e-15);
+    EXPECT_NEAR(v, 1.0, 1e-15);
+    for (const double degrees : {0.0, 30.0, -75.0, 180.0, 241.0})
+        for (const double p : {0.0, 0.3, 0.9}) {
+            const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+            const double x = p - 0.5, y = 0.8 - p - 0.5;
+            GetSpunUnitaryCoordinates(p, 0.8 - p, c, s, &u, &v);
+            EXPECT_NEAR(u, 0.5 + x * c - y * s, 1e-12) << degrees << " " << p;
+            EXPECT_NEAR(v, 0.5 + x * s + y * c, 1e-12) << degrees << " " << p;
+            EXPECT_NEAR(std::hypot(u - 0.5, v - 0.5), std::hypot(x, y), 1e-12);
+        }
+}
+
+// The selection mask as 0..1: the byte over 255 inside the tile (rows at
+// the mask's row bytes in row mode 1 only), 0 outside it, 1 without a mask,
+// without its data or in Affinity Photo.
+TEST(HostPixels, MaskValueOfTheTile) {
+    uint8_t mask[3 * 16] = {};
+    mask[2] = 51;            // (12, 20): column 2 of row 0
+    mask[2 * 16 + 5] = 255;  // (15, 22)
+    mask[16 + 0] = 128;      // (10, 21)
+    TileTracker t{};
+    t.current_tile_rect = VRect{20, 10, 23, 16};
+    t.pxl.GetHaveMask = 1;
+    t.pxl.GetMaskData = mask;
+    t.pxl.GetMaskRowBytes = 16;
+    t.pxl.GetHostSig = 0x3842494D;  // '8BIM'
+    struct Case {
+        int64_t x, y, rowMode;
+        float m;
+    } cases[] = {{12, 20, 1, 51.0f / 255}, {15, 22, 1, 1.0f}, {10, 21, 1, 128.0f / 255}, {11, 21, 1, 0.0f},
+                 {10, 21, 0, 0.0f},        {12, 22, 0, 51.0f / 255}, {9, 21, 1, 0.0f}, {16, 21, 1, 0.0f},
+                 {12, 19, 1, 0.0f},        {12, 23, 1, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(GrabMaskValueUnitary(c.x, c.y, c.rowMode, &t), c.m) << c.x << "," << c.y << " " << c.rowMode;
+    TileTracker affinity = t, unmasked = t, nodata = t;
+    affinity.pxl.GetHostSig = 0x41666650;  // 'AffP'
+    unmasked.pxl.GetHaveMask = 0;
+    nodata.pxl.GetMaskData = nullptr;
+    for (const TileTracker* k : {&affinity, &unmasked, &nodata}) {
+        EXPECT_EQ(GrabMaskValueUnitary(11, 21, 1, k), 1.0f);
+        EXPECT_EQ(GrabMaskValueUnitary(0, 0, 1, k), 1.0f);
+    }
+    EXPECT_EQ(GrabMaskValueUnitary_for_Affinity(11, 21, 1, &t), 1.0f);
+}
+
 TEST(HostPixels, PixelsToCornersIsTheFarCorner) {
     RenderRig rig;
     ASSERT_TRUE(rig.SetInput(200, 100, kPyrColour8, BusyPixel));

@@ -79,7 +79,20 @@ TEST(PyramidStore, TileLayoutOfLargeLevels) {
 
 TEST(PyramidStore, RecordFieldsAfterAllocation) {
     Pyr p;
+    p->userWord = 77, p->spareFlag = 5;
     ASSERT_EQ(TryToAllocatePyramid_new(p.get(), 1000, 600, kPyrColour16, 1), 1);
+    EXPECT_EQ(p->userWord, 0);
+    EXPECT_EQ(p->spareFlag, 0);
+    EXPECT_EQ(p->hostBuffer, nullptr);
+    EXPECT_FLOAT_EQ(p->heightOverWidth, 0.6f);
+    EXPECT_FLOAT_EQ(p->widthOverHeight, 1000.0f / 600.0f);
+    // Without a border the interior is the whole level: 1000 x 600, 500 x 300, ...
+    EXPECT_EQ(p->interiorWidthFloat[0], 1000.0f);
+    EXPECT_EQ(p->interiorHeightFloat[1], 300.0f);
+    for (int64_t L = 0; L <= p->topLevel; ++L) {
+        EXPECT_EQ(p->interiorWidthFloat[L], float(p->width[L])) << L;
+        EXPECT_EQ(p->interiorHeightFloat[L], float(p->height[L])) << L;
+    }
     EXPECT_EQ(p->topLevel, 10);
     EXPECT_EQ(p->cheapTopLevel, 7);
     EXPECT_EQ(p->bytesPerPixel, 8);

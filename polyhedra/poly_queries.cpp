@@ -199,9 +199,11 @@ int64_t NewCountFacegroupsInPoly(const polyhedron* poly) {
 bool ShouldSuppressTriangle(const polyhedron* poly, int64_t triangle, int64_t value, int64_t rule) {
     if (!poly || triangle < 0 || triangle >= poly->netTriangleCount) return false;
     if (rule == 2 || value < 0) return false;
+    // Rule 1 keeps the pieces of fragment value + 1 (fragments count from
+    // 1), rule 0 those of net face value.
     const PolyNetTriangle& t = poly->netTriangle[triangle];
-    if (rule == 1) return value + 1 != t.faceCorner[0];
-    if (rule == 0) return value != t.faceCorner[1];
+    if (rule == 1) return value + 1 != t.fragment;
+    if (rule == 0) return value != t.netFace;
     return false;
 }
 

@@ -39,6 +39,10 @@ triplex grab_as_transformed(int64_t index, const polyhedron* poly);
 int64_t FacegroupOf3DFace_weirdo(int64_t face, const polyhedron* poly);
 int64_t FacegroupOf2DFace(int64_t netFace, const polyhedron* poly);
 int64_t NewCountFacegroupsInPoly(const polyhedron* poly);
+// Whether a triangle lies outside one piece of the net: rule 2 (the whole
+// net) or a negative value keeps every triangle; rule 1 keeps fragment
+// value + 1, rule 0 net face value. The renderer's piece filter and the
+// exports' piece test ask this.
 bool ShouldSuppressTriangle(const polyhedron* poly, int64_t triangle, int64_t value, int64_t rule);
 // Whether the 2D point lies strictly inside the counter-clockwise triangle
 // abc, tested in single precision.

@@ -9,6 +9,7 @@
 #include "common/memory.h"
 #include "common/vectors.h"
 #include "polyhedra/barycentrics.h"
+#include "polyhedra/poly_queries.h"
 #include "projections/caches.h"
 #include "projections/face_maps.h"
 #include "projections/secondary_warp.h"
@@ -276,10 +277,7 @@ bool PrepareShortTriList(const polyhedron* poly, int64_t piece, renderhinttype* 
         if (h->spanListClipped && (t.maxY + margin <= top || t.minY - margin >= bottom ||
                                    t.maxX + margin <= left || t.minX - margin >= right))
             continue;
-        if (piece >= 0 && unit != 2) {
-            if (unit == 1 && piece + 1 != t.fragment) continue;
-            if (unit == 0 && piece != t.netFace) continue;
-        }
+        if (ShouldSuppressTriangle(poly, i, piece, unit)) continue;
         h->netXRange[0] = std::min(h->netXRange[0], t.minX);
         h->netXRange[1] = std::max(h->netXRange[1], t.maxX);
         AddSpan(h, t.minX, t.maxX, int32_t(i), kSpanStart);

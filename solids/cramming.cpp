@@ -6,6 +6,7 @@
 
 #include "common/halfspace.h"
 #include "nets/net_layout.h"
+#include "polyhedra/poly_queries.h"
 #include "polyhedra/poly_storage.h"
 #include "polyhedra/polyhedron_params.h"
 #include "records/output_modes.h"
@@ -109,12 +110,9 @@ void Find2DBoundingBox(const polyhedron* poly, double* minX, double* maxX, doubl
 
 int canUseTriangleForExportingFeatureWithSelector(const polyhedron* poly, int64_t triangle, int64_t feature,
                                                   int64_t selector) {
-    if (!poly || triangle < 0 || triangle >= kMaxNetTriangles) return 0;
-    if (selector == 2 || feature < 0) return 1;
-    const PolyNetTriangle& t = poly->netTriangle[triangle];
-    if (selector == 1) return t.fragment == feature + 1 ? 1 : 0;
-    if (selector == 0) return t.netFace == feature ? 1 : 0;
-    return 0;
+    if (!poly || triangle < 0 || triangle >= poly->netTriangleCount || triangle >= kMaxNetTriangles) return 0;
+    if (feature >= 0 && selector != 0 && selector != 1 && selector != 2) return 0;
+    return ShouldSuppressTriangle(poly, triangle, feature, selector) ? 0 : 1;
 }
 
 void Find2DBoundingBoxSpecial(const polyhedron* poly, double* minX, double* maxX, double* minY, double* maxY,

@@ -115,16 +115,38 @@ TEST(PolyQueries, CubeCornersFacesAndBadIndices) {
     EXPECT_FLOAT_EQ(scale * reciprocal, 1);
     EXPECT_EQ(ox, p->net.box[0] - 0.5f);
     EXPECT_EQ(oy, p->net.box[2] - 0.5f);
-    // A triangle is kept only for the value its reference names, rule by rule.
+    // One piece of the net: each of the cube's six square faces keeps its
+    // own two triangles (rule 0); each fragment its four (rule 1, fragments
+    // counted from 1); the whole net (rule 2) and a negative value keep
+    // everything.
+    PolyPtr grown = MakePoly();
+    ASSERT_TRUE(grown);
+    SetUpReallyGeneralPolyhedron(grown.get(), 18, 1, 0, 0, nullptr, 1, 0.0f);
+    ASSERT_EQ(grown->netTriangleCount, 12);
+    // Three fragments of four triangles each (the grown cube is one piece).
+    for (int64_t t = 0; t < 12; ++t) grown->netTriangle[t].fragment = int16_t(1 + t / 4);
+    for (int64_t piece = -1; piece < 6; ++piece) {
+        int64_t kept[3] = {0, 0, 0};
+        for (int64_t t = 0; t < 12; ++t)
+            for (int64_t rule = 0; rule < 3; ++rule)
+                kept[rule] += !ShouldSuppressTriangle(grown.get(), t, piece, rule);
+        EXPECT_EQ(kept[0], piece < 0 ? 12 : 2) << piece;
+        EXPECT_EQ(kept[1], piece < 0 ? 12 : piece < 3 ? 4 : 0) << piece;
+        EXPECT_EQ(kept[2], 12) << piece;
+    }
+    // The fragment and the net face decide, not the corner numbers.
     p->netTriangleCount = 1;
-    p->netTriangle[0].faceCorner[0] = 3;
-    p->netTriangle[0].faceCorner[1] = 5;
+    p->netTriangle[0].fragment = 3;
+    p->netTriangle[0].netFace = 5;
+    p->netTriangle[0].faceCorner[0] = 4;
+    p->netTriangle[0].faceCorner[1] = 6;
     EXPECT_FALSE(ShouldSuppressTriangle(p.get(), 0, 2, 1));
     EXPECT_TRUE(ShouldSuppressTriangle(p.get(), 0, 3, 1));
     EXPECT_FALSE(ShouldSuppressTriangle(p.get(), 0, 5, 0));
-    EXPECT_TRUE(ShouldSuppressTriangle(p.get(), 0, 4, 0));
+    EXPECT_TRUE(ShouldSuppressTriangle(p.get(), 0, 6, 0));
     EXPECT_FALSE(ShouldSuppressTriangle(p.get(), 0, 4, 2));
     EXPECT_FALSE(ShouldSuppressTriangle(p.get(), 0, -1, 0));
+    EXPECT_FALSE(ShouldSuppressTriangle(p.get(), 1, 0, 0));  // past the triangle count
     // Marking n net vertices used: exactly the first n, no solid links.
     Mark_N_5D_Points_as_used(3, p.get());
     EXPECT_EQ(p->netVertexCount, 3);

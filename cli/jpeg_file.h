@@ -64,6 +64,3 @@ JpegRowsPtr OpenJpegRows(FILE* f, const PictureReadLimits& limits, HostDocument*
 // Decodes rows onward into doc's samples until rows 0..bottom-1 are there:
 // the rows decoded so far, or -1 with `message`.
 int32_t DecodeJpegRows(JpegRows* rows, HostDocument* doc, int32_t bottom, char (&message)[256]);
-// The picture's width and height from its frame header (the first SOF
-// segment), leaving the file at its start; false when none is found.
-bool JpegPictureSize(FILE* f, uint32_t* width, uint32_t* height);

@@ -62,6 +62,3 @@ TiffRowsPtr OpenTiffRows(int fd, const PictureReadLimits& limits, HostDocument* 
 // Decodes rows onward into doc's samples until rows 0..bottom-1 are there:
 // the rows decoded so far, or -1 with *error as ReadTiffFile words it.
 int32_t DecodeTiffRows(TiffRows* rows, HostDocument* doc, int32_t bottom, std::string* error);
-// The picture's width and height from its first directory; false when the
-// file does not say.
-bool TiffPictureSize(int fd, uint32_t* width, uint32_t* height);

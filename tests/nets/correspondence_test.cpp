@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net_solids.h"
@@ -173,6 +174,72 @@ TEST(Correspondence, FacesOfOtherAnglesNeverAnchorAndRelaxedModeWantsUnequalUses
     for (int64_t v = 0; v < kMax2DVertices; ++v) q->netVertexUses[v] = 2;
     EXPECT_GE(FindSimilarAmong3DNeighbors(0, n, k, g, m, &j, q.get(), 0), 0);
     EXPECT_EQ(CountNeighborsOf2DFace(q.get(), n) >= 1, true);
+}
+
+// Net neighbours counted against the net's own geometry: an edge of a net
+// face has a neighbour exactly when another net face of the net has the
+// same two corners (positions compared, in either order). Then a hand-made
+// face with neighbours on two of its four edges.
+TEST(Correspondence, NeighbourCountsFollowTheNetsSharedEdges) {
+    for (const int64_t code : {18, 9, 16}) {
+        PolyPtr p = BuildNet(code);
+        ASSERT_TRUE(p);
+        const auto at = [&](int64_t v) { return std::make_pair(p->coords2D[v][0], p->coords2D[v][1]); };
+        const auto close = [](std::pair<double, double> a, std::pair<double, double> b) {
+            return std::fabs(a.first - b.first) < 1e-9 && std::fabs(a.second - b.second) < 1e-9;
+        };
+        int64_t total = 0;
+        for (int64_t n = 0; n < p->netFaceCount; ++n) {
+            const PolyNetFace& N = p->netFace[n];
+            int64_t shared = 0;
+            for (int64_t k = 0; k < N.count; ++k) {
+                const auto a = at(N.vertex[k]), b = at(N.vertex[(k + 1) % N.count]);
+                bool found = false;
+                for (int64_t o = 0; o < p->netFaceCount && !found; ++o) {
+                    if (o == n) continue;
+                    const PolyNetFace& O = p->netFace[o];
+                    for (int64_t j = 0; j < O.count && !found; ++j) {
+                        const auto c = at(O.vertex[j]), d = at(O.vertex[(j + 1) % O.count]);
+                        found = (close(a, c) && close(b, d)) || (close(a, d) && close(b, c));
+                    }
+                }
+                shared += found;
+            }
+            EXPECT_EQ(CountNeighborsOf2DFace(p.get(), n), shared) << code << " face " << n;
+            total += shared;
+        }
+        // A net of F faces in one piece is a tree: F - 1 joins, each seen
+        // from both sides.
+        EXPECT_EQ(total, 2 * (p->netFaceCount - 1)) << code;
+        PolyNetFace& N = p->netFace[0];
+        const PolyNetFace saved = N;
+        N.count = 4;
+        const int64_t neighbours[4] = {-1, 3, -1, 1};
+        for (int64_t k = 0; k < 4; ++k) N.neighbour[k] = neighbours[k];
+        EXPECT_EQ(CountNeighborsOf2DFace(p.get(), 0), 2);
+        N = saved;
+        EXPECT_EQ(CountNeighborsOf2DFace(p.get(), -1), 0);
+        EXPECT_EQ(CountNeighborsOf2DFace(p.get(), p->netFaceCount), 0);
+    }
+}
+
+// The first 3D face with the net face's corner count: on a cube whose face
+// 3 is made a pentagon, a pentagonal net face finds face 3, a square one
+// face 0 (face 3 no more), a triangular one none.
+TEST(Correspondence, FirstSolidFaceOfTheSameCornerCount) {
+    PolyPtr p = BuildNet(18);
+    ASSERT_TRUE(p);
+    p->face3D[3].count = 5;
+    p->face3D[0].count = 6;
+    p->netFace[1].count = 5;
+    EXPECT_EQ(Find3DSimilarTof2DFace(1, p.get()), 3);
+    EXPECT_EQ(Find3DSimilarTof2DFace(2, p.get()), 1);
+    p->netFace[1].count = 6;
+    EXPECT_EQ(Find3DSimilarTof2DFace(1, p.get()), 0);
+    p->netFace[1].count = 3;
+    EXPECT_EQ(Find3DSimilarTof2DFace(1, p.get()), -1);
+    EXPECT_EQ(Find3DSimilarTof2DFace(-1, p.get()), -1);
+    EXPECT_EQ(Find3DSimilarTof2DFace(p->netFaceCount, p.get()), -1);
 }
 
 // The sawtooth scheme on a dodecahedron: six pentagonal net faces of tooth

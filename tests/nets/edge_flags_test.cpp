@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "nets/edge_flags.h"
 #include "tests/polyhedra/poly_fixture.h"
@@ -44,6 +45,34 @@ TEST(EdgeFlags, SettersWriteBothSidesAndPredicatesAgreeFromEither) {
                 EXPECT_EQ(Edge3DIsArcmid(p.get(), a, k), Edge3DIsArcmid(p.get(), m.face, m.edge));
             }
     }
+}
+
+// The one-sided setter ORs its bits into the named face's word alone: the
+// other bits stay, the neighbour's word across the edge and every other
+// word are untouched; a bad face or edge writes nothing.
+TEST(EdgeFlags, OneSidedSetterOrsIntoItsOwnWordOnly) {
+    PolyPtr p = BuildSolid(18);
+    ASSERT_TRUE(p);
+    const Mirror m = MirrorOf(p.get(), 2, 1);
+    p->face3D[2].edgeFlags[1] = kEdgeDisdain;
+    p->face3D[m.face].edgeFlags[m.edge] = 0;
+    std::vector<uint32_t> before;
+    for (int64_t f = 0; f < p->faceCount3D; ++f)
+        for (int64_t e = 0; e < kMaxFaceVertices; ++e) before.push_back(p->face3D[f].edgeFlags[e]);
+    SetSlicingFlag_core(p.get(), 2, 1, kEdgeCut);
+    SetSlicingFlag_core(p.get(), -1, 0, kEdgeCut);
+    SetSlicingFlag_core(p.get(), kMax3DFaces, 0, kEdgeCut);
+    SetSlicingFlag_core(p.get(), 3, kMaxFaceVertices, kEdgeCut);
+    size_t i = 0;
+    for (int64_t f = 0; f < p->faceCount3D; ++f)
+        for (int64_t e = 0; e < kMaxFaceVertices; ++e, ++i) {
+            const uint32_t expected = f == 2 && e == 1 ? uint32_t(kEdgeDisdain | kEdgeCut) : before[i];
+            EXPECT_EQ(p->face3D[f].edgeFlags[e], expected) << f << " " << e;
+        }
+    EXPECT_EQ(p->face3D[m.face].edgeFlags[m.edge], 0u);
+    // Read from either side, the cut holds all the same.
+    EXPECT_EQ(Edge3DIsJoinable(p.get(), m.face, m.edge), 0);
+    EXPECT_EQ(Edge3DIsDisdained(p.get(), m.face, m.edge), 1);
 }
 
 TEST(EdgeFlags, MasksAndEdgeCases) {

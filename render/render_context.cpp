@@ -453,12 +453,6 @@ polyhedron** OutputPolyhedronSlot(Data* data) {
 
 }  // namespace
 
-int64_t TabsPastNetLimit(const Data* data) {
-    if (!data) return 0;
-    const polyhedron* poly = data->storage ? data->storage->polyStore : data->renderPolyhedron;
-    return poly ? poly->tabsPastLimit : 0;
-}
-
 std::string NetTabWarning(const vort* context, int64_t mode) {
     const polyhedron* poly = context ? context->outputPolyhedron : nullptr;
     if (!poly) return std::string();
@@ -475,6 +469,17 @@ std::string NetTabWarning(const vort* context, int64_t mode) {
                       (long long)poly->unfittedTabs, one ? "seam" : "seams", (long long)mode, one ? "has" : "have",
                       one ? "it" : "them");
         warning = text;
+    }
+    if (poly->tabsPastLimit > 0) {
+        // The net is whole: only tabs past the end of its vertex table are
+        // left out.
+        const bool one = poly->tabsPastLimit == 1;
+        std::snprintf(text, sizeof text,
+                      "%s%lld %s of output mode %lld %s no glue tab: the net's table of %lld vertices holds no "
+                      "more tabs.",
+                      warning.empty() ? "" : " ", (long long)poly->tabsPastLimit, one ? "seam" : "seams",
+                      (long long)mode, one ? "has" : "have", (long long)kMax2DVertices);
+        warning += text;
     }
     return warning;
 }
@@ -533,12 +538,6 @@ bool SetUpOutputPolyhedron(Data* data, const Parameters* p, vort* c, int16_t* di
     }
     poly = *slot;
     if (NetIsBroken(poly)) return fail();
-    // Seams the full vertex table left without a tab would print a net that
-    // cannot be glued: refused, with how many (TabsPastNetLimit).
-    if (poly->tabsPastLimit > 0) {
-        if (diagnostic) *diagnostic = kDiagNetTabs;
-        return false;
-    }
     if (shape.shapeCode != -1 && poly->netTriangleCount <= 0) return fail();
     // A floret whose basis is a solid reaches the net through its lobes.
     WarpyBasis basis{};

@@ -32,14 +32,12 @@ void init_hyperbolic_modes(vort* context);
 // of a polyhedral output mode (and the solid of the multiviews 75..79) in
 // the work area, on the launching thread, and points the context at it.
 // False, with *diagnostic kDiagPolyhedron, when the record cannot be had or
-// the build stopped at a limit (a partial net is never drawn).
-// Seams of the last output net left without a glue tab because its vertex
-// table was full (the set-up then fails with kDiagNetTabs).
-int64_t TabsPastNetLimit(const Data* data);
+// the build stopped at a limit (a partial net is never drawn); glue tabs
+// past the end of the net's tables are left out of a net drawn whole.
 // The warning a render of output mode `mode` gives when its net, set up for
 // `context`, leaves glue tabs out: seams where no tab fits beside the net,
-// and the corner tabs of a curved-origami sheet that its tables cannot hold.
-// Empty when every tab is drawn.
+// and seams whose tabs the net's vertex table could not hold, each count
+// with its reason, in one line. Empty when every tab is drawn.
 std::string NetTabWarning(const vort* context, int64_t mode);
 bool SetUpOutputPolyhedron(Data* data, const Parameters* params, vort* context, int16_t* diagnostic);
 // The framing of a polyhedral output: the box the set-up fitted the net into,

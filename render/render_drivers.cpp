@@ -208,16 +208,6 @@ bool PrepareRender(Data* data, RenderJob* job) {
             FailRender(message, diagnostic);
             return false;
         }
-        if (diagnostic == kDiagNetTabs) {
-            char message[300];
-            std::snprintf(message, sizeof message,
-                          "The glue tabs of output mode %lld do not fit in its net's table of %lld vertices: %lld "
-                          "seams would have no tab. Set the tab size to 0 to draw the net without tabs.",
-                          (long long)settings.outputMode, (long long)kMax2DVertices,
-                          (long long)TabsPastNetLimit(data));
-            FailRender(message, diagnostic);
-            return false;
-        }
         // A render stopped while its solid was still being built is cancelled.
         SetHostResult(diagnostic == kDiagHandleMissing      ? filterBadParameters
                       : diagnostic == kDiagAbortDuringRender ? OSErr(userCanceledErr)
@@ -225,8 +215,10 @@ bool PrepareRender(Data* data, RenderJob* job) {
                       diagnostic);
         return false;
     }
-    // A net drawn with glue tabs left out is still drawn, and the user told.
-    const std::string warning = NetTabWarning(RenderContextTemplate(job), settings.outputMode);
+    // A net drawn with glue tabs left out is still drawn, and the user told:
+    // for an export of its pieces a page each, once, at the first page.
+    const int64_t page = data->storage ? data->storage->exportedPage : -1;
+    const std::string warning = page < 1 ? NetTabWarning(RenderContextTemplate(job), settings.outputMode) : "";
     if (!warning.empty()) ReportWarning(warning.c_str());
     return true;
 }

@@ -11,6 +11,7 @@
 #include "engine/task_records.h"
 #include "polyhedra/polyhedron.h"
 #include "records/plugin_globals.h"
+#include "records/work_area.h"
 #include "records/vort.h"
 #include "render/render_context.h"
 #include "render/tile_passes.h"
@@ -83,9 +84,9 @@ TEST(NetRenders, TheLargestNetTakesPointedTabsToHoldThemAll) {
     int16_t diagnostic = 0;
     RenderJob job(*rig.params);
     ASSERT_TRUE(PrepareRenderContext(&job, rig.data.get(), &diagnostic));
-    EXPECT_EQ(TabsPastNetLimit(rig.data.get()), 0);
     const polyhedron* p = RenderContextTemplate(&job)->outputPolyhedron;
     ASSERT_TRUE(p);
+    EXPECT_EQ(p->tabsPastLimit, 0);
     EXPECT_EQ(p->status, kPolyStatusGood);
     EXPECT_LT(p->netVertexCount, kMax2DVertices);
     // One triangle a tab, and nearly every seam has one.
@@ -94,6 +95,47 @@ TEST(NetRenders, TheLargestNetTakesPointedTabsToHoldThemAll) {
     EXPECT_GT(tabs + p->unfittedTabs, 3800);
     EXPECT_LT(p->unfittedTabs, tabs / 10);
     FinishRenderContext(&job);
+}
+
+// With the nets gallery's settings (an export page a face) even pointed
+// tabs overflow the largest net's vertex table: the net is set up whole
+// with the tabs that fit, and its render says how many seams have none and
+// why. Every edge of the Goldberg solid GP(8,8) is a seam when each face is
+// a page of its own: 30 T edges, T = 8^2 + 8 * 8 + 8^2 = 192, and each has
+// its tab (one triangle when pointed) or is counted among those without.
+TEST(NetRenders, TabsPastTheTableAreLeftOutOfAWholeNetAndSaid) {
+    RenderRig rig;
+    ASSERT_TRUE(ReadBusyPictureInto(rig, 467));
+    auto storage = std::make_unique<TStorage1>();
+    rig.data->storage = storage.get();
+    // The export's pages come after its plan, which built the solid whole.
+    storage->exportedPage = -1;
+    RenderJob plan(*rig.params);
+    ASSERT_TRUE(PrepareRenderContext(&plan, rig.data.get()));
+    FinishRenderContext(&plan);
+    storage->exportedPage = 0;
+    int16_t diagnostic = 0;
+    RenderJob job(*rig.params);
+    const bool prepared = PrepareRenderContext(&job, rig.data.get(), &diagnostic);
+    const polyhedron* p = storage->polyStore;
+    EXPECT_TRUE(prepared) << diagnostic;
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->unbuilt);
+    EXPECT_LE(p->netVertexCount, kMax2DVertices);
+    int64_t tabs = 0;
+    for (int64_t t = 0; t < p->netTriangleCount; ++t) tabs += p->netTriangle[t].isTab;
+    const int64_t goldbergT = 8 * 8 + 8 * 8 + 8 * 8;
+    EXPECT_EQ(tabs + p->unfittedTabs + p->tabsPastLimit, 30 * goldbergT);
+    ASSERT_GT(p->tabsPastLimit, 0);
+    const std::string pastLimit = std::to_string(p->tabsPastLimit) +
+                                  " seams of output mode 467 have no glue tab: the net's table of 12845 vertices "
+                                  "holds no more tabs.";
+    const std::string said = prepared ? NetTabWarning(RenderContextTemplate(&job), 467) : "";
+    if (p->unfittedTabs == 0) EXPECT_EQ(said, pastLimit);
+    else EXPECT_EQ(said.substr(said.size() - pastLimit.size() - 1), " " + pastLimit) << said;
+    FinishRenderContext(&job);
+    FreePolyhedron(&storage->polyStore);
+    rig.data->storage = nullptr;
 }
 
 // Each task takes its span storage for the whole net when it is prepared;

@@ -52,6 +52,7 @@ enum ExitStatus {
     kExitUnreadableInput = 3,
     kExitUnwritableOutput = 4,
     kExitNoPlugin = 5,
+    kExitItemsLeftOut = 6,  // a gallery written without the items it could not draw
     kExitCancelled = 130,
 };
 
@@ -876,5 +877,8 @@ int main(int argc, char** argv) {
     NotePhaseEnd("encode");
     if (options.printDescriptor)
         for (const DescriptorItem& item : report.descriptor) std::printf("%s\n", FormatDescriptorItem(item).c_str());
+    // A gallery that left items out has said each in a line.
+    for (const DescriptorItem& item : report.descriptor)
+        if (item.key == kExportLeftOutKey && item.type == typeInteger && item.integer > 0) return kExitItemsLeftOut;
     return kExitDone;
 }

@@ -97,7 +97,9 @@ constexpr char kUsageFormat[] =
            "would need more memory than the run may take, or a result too large for its\n"
            "file), 3 unreadable input (or a picture too large for that memory), 4 an output\n"
            "file that could not be written (the file named, with the system's reason; what\n"
-           "it replaced is left as it was), 5 the plug-in could not be loaded, 130 cancelled\n"
+           "it replaced is left as it was), 5 the plug-in could not be loaded, 6 a gallery\n"
+           "written without the items it could not draw (each named with the reason in a\n"
+           "line on the standard error and in its place on the page), 130 cancelled\n"
            "(Ctrl-C or Cancel in the dialog), 143 stopped by SIGTERM (what the run would\n"
            "have replaced is left as it was).\n";
 

@@ -476,7 +476,7 @@ void StartFileSet(FileSet* set, const std::string& name, const std::function<boo
 
 int WriteFileSetMember(FileSet* set, const std::string& target, const char* what,
                        const std::function<int(int fd)>& writer, const std::function<std::string()>& whyWriterFailed,
-                       bool optional) {
+                       bool optional, std::string* leftOutWhy) {
     // A caught signal took the temporaries: the rest would be written in vain.
     if (set->result == 0 && SignalGateClosed()) set->cancelled = true;
     if (set->cancelled) return kFileSetCancelled;
@@ -579,9 +579,13 @@ int WriteFileSetMember(FileSet* set, const std::string& target, const char* what
         }
     }
     const int result = writerResult != 0 ? writerResult : kFileFailed;
-    // A member left out is said here, as nothing else tells of it; the
+    // A member left out is said here unless its caller says it; the
     // failure of a set is its caller's to report, once.
     if (optional && !fileSystem) {
+        if (leftOutWhy) {
+            *leftOutWhy = why;
+            return result;
+        }
         std::fprintf(stderr, "Vornesk 2: could not write %s to %s: %s\n", what ? what : "the file", target.c_str(),
                      why.c_str());
         return result;

@@ -102,10 +102,12 @@ void StartFileSet(FileSet* set, const std::string& name, const std::function<boo
 // member is optional: then only that member is left out (the answer says
 // so) and the set goes on. A failed write (one that WriteBytes or the writer
 // noted with NoteWriteFailure, or a writer answering writErr) always fails
-// the set.
+// the set. With leftOutWhy, why an optional member was left out goes there
+// instead of to the standard error, for the caller to say.
 int WriteFileSetMember(FileSet* set, const std::string& target, const char* what,
                        const std::function<int(int fd)>& writer,
-                       const std::function<std::string()>& whyWriterFailed = nullptr, bool optional = false);
+                       const std::function<std::string()>& whyWriterFailed = nullptr, bool optional = false,
+                       std::string* leftOutWhy = nullptr);
 
 // Fails the set at once, before anything is rendered or written, when one
 // of the targets its members will have cannot be replaced (a folder or a

@@ -245,6 +245,24 @@ int OpenAndStartWebPageCore(HTMLStatus* page, int64_t kind, int64_t columns) {
     return 0;
 }
 
+namespace {
+
+// A cell's caption, with a note under it when there is one, and the cell's end.
+void CellCaption(HTMLStatus* page, const char* caption, const char* note) {
+    Put(page, std::string("<div align=\"center\">") + CR + "<br><font size=\"");
+    ExcreteInteger(page->captionFontSize, page);
+    Put(page, "\" color=\"#000000\" face=\"Gill Sans,Verdana,Helvetica,Arial\">");
+    ExcreteStringAsHTML(CutAtLastDot(caption ? caption : ""), page);
+    if (note) {
+        Put(page, "<br><i>");
+        ExcreteStringAsHTML(note, page);
+        Put(page, "</i>");
+    }
+    Put(page, std::string("</font></div></td>") + CR + CR);
+}
+
+}  // namespace
+
 void StartCell(const char* imageName, const char* caption, HTMLStatus* page, int64_t width, int64_t height,
                const char* suffix, const char* link) {
     OpenRowIfFirst(page);
@@ -257,11 +275,14 @@ void StartCell(const char* imageName, const char* caption, HTMLStatus* page, int
         if (link) Put(page, "</a> </div>");
         ExcreteShadowTableEnd(page);
     }
-    Put(page, std::string("<div align=\"center\">") + CR + "<br><font size=\"");
-    ExcreteInteger(page->captionFontSize, page);
-    Put(page, "\" color=\"#000000\" face=\"Gill Sans,Verdana,Helvetica,Arial\">");
-    ExcreteStringAsHTML(CutAtLastDot(caption ? caption : ""), page);
-    Put(page, std::string("</font></div></td>") + CR + CR);
+    CellCaption(page, caption, nullptr);
+}
+
+void StartLeftOutCell(const char* caption, const std::string& reason, HTMLStatus* page) {
+    OpenRowIfFirst(page);
+    ++page->cells;
+    Put(page, std::string(kCellStart) + CR);
+    CellCaption(page, caption, ("left out: " + reason).c_str());
 }
 
 void ConcludeCell(HTMLStatus* page) {

@@ -53,6 +53,9 @@ int OpenAndStartWebPageCore(HTMLStatus* page, int64_t kind, int64_t columns);
 // null image name gives the caption alone.
 void StartCell(const char* imageName, const char* caption, HTMLStatus* page, int64_t width, int64_t height,
                const char* suffix, const char* link);
+// The cell of an item a gallery left out: its caption (UTF-8) and under it,
+// in its place, "left out: " and the reason (UTF-8).
+void StartLeftOutCell(const char* caption, const std::string& reason, HTMLStatus* page);
 // Advances the column; after the last column of a row ends the row.
 void ConcludeCell(HTMLStatus* page);
 void emit_empty_web_page_item(HTMLStatus* page);

@@ -48,6 +48,7 @@ struct Cell {
     std::string caption;
     int64_t index = 0;  // the mode or the dot
     std::string file;   // the stem of its files, unique on the page
+    std::string words;  // the item as a left-out line names it
 };
 
 // Gives every cell the stem of its files: its caption cleaned, and for a
@@ -71,61 +72,121 @@ Parameters ModeCellSettings(const Parameters& settings, int64_t mode) {
     return cell;
 }
 
+}  // namespace
+
+struct GalleryRun {
+    Data* data = nullptr;
+    // The page, its pictures and its solids' files are one set: they stand
+    // together or, at the first write the system refuses, none does, and
+    // the picture folder goes again when the gallery made it.
+    FileSet set;
+    Parameters settings{};        // as they were: each cell works on its own copy
+    std::set<std::string> taken;  // the preset thumbnails' names given so far
+    GalleryLeftOut leftOut;       // the items that could not be drawn
+};
+
+namespace {
+
+// A thumbnail of a cell: written (its size in rect, 0, 0, height, width),
+// left out (why it could not be made) or not tried.
+struct Thumbnail {
+    bool written = false;
+    int16_t rect[4] = {0, 0, 0, 0};
+    std::string leftOut;
+};
+
 // Writes the thumbnail of `settings` (null: they could not be had, for the
-// reason `unread`) into the page's image folder and its cell; a thumbnail
-// that cannot be made keeps its caption without a picture.
-void ThumbnailCell(FileSet* set, HTMLStatus* page, const Cell& cell, const Parameters* settings, const char* unread,
-                   bool renderable, int side = kThumbnailSide) {
-    const std::string& image = cell.file;
-    int16_t rect[4] = {0, 0, 0, int16_t(side)};
-    int result = -1;
-    if (renderable) {
-        // A thumbnail whose render fails (a net whose glue tabs do not fit)
-        // fails its own cell: the run's result stays as it was, so the other
-        // cells still render and the gallery ends as a success.
-        const int16_t runResult = HostResult(), runDiagnostic = diagnosticResult;
-        int painted = 0;
-        const auto paint = [&](int fd) {
-            if (!settings) {
-                close(fd);
-                return painted = kPSDExportNoData;
-            }
-            return painted = paint_one_output_or_memdot_gallery_image_Thingie(*settings, gData, fd, rect,
-                                                                                kThumbnailQuality);
-        };
-        // A thumbnail that could not be made says why, as its render said.
-        const auto why = [&]() -> std::string {
-            if (!settings) return unread;
-            const std::string said = HostResult() != runResult ? ReportedErrorText() : std::string();
-            if (!said.empty()) return said;
-            return painted != kPSDExportWriteFailed ? PSDExportMessage(painted) : "";
-        };
-        // One of the gallery's set: a thumbnail that cannot be made is left
-        // out, a failed write fails the gallery.
-        result = WriteFileSetMember(set, page->imageFolder + "/" + image + ".jpg", "the thumbnail", paint, why, true);
-        if (HostResult() != runResult) SetHostResult(runResult, runDiagnostic);
+// reason `unread`) into the page's image folder; one that cannot be made is
+// left out, and a failed write fails the gallery's set.
+Thumbnail WriteThumbnail(FileSet* set, const HTMLStatus& page, const Cell& cell, const Parameters* settings,
+                         const char* unread, int side = kThumbnailSide) {
+    Thumbnail thumbnail;
+    thumbnail.rect[3] = int16_t(side);
+    // A thumbnail whose render fails fails its own cell: the run's result
+    // stays as it was, so the other cells still render.
+    const int16_t runResult = HostResult(), runDiagnostic = diagnosticResult;
+    int painted = 0;
+    const auto paint = [&](int fd) {
+        if (!settings) {
+            close(fd);
+            return painted = kPSDExportNoData;
+        }
+        return painted = paint_one_output_or_memdot_gallery_image_Thingie(*settings, gData, fd, thumbnail.rect,
+                                                                            kThumbnailQuality);
+    };
+    // A thumbnail that could not be made says why, as its render said.
+    const auto why = [&]() -> std::string {
+        if (!settings) return unread;
+        const std::string said = HostResult() != runResult ? ReportedErrorText() : std::string();
+        if (!said.empty()) return said;
+        return painted != kPSDExportWriteFailed ? PSDExportMessage(painted) : "";
+    };
+    const int result = WriteFileSetMember(set, page.imageFolder + "/" + cell.file + ".jpg", "the thumbnail", paint,
+                                          why, true, &thumbnail.leftOut);
+    if (HostResult() != runResult) SetHostResult(runResult, runDiagnostic);
+    thumbnail.written = result == 0;
+    return thumbnail;
+}
+
+// Keeps an item the gallery could not draw, with why.
+void LeaveOut(GalleryRun* run, const std::string& item, const std::string& reason) {
+    if (run) run->leftOut.push_back({item, reason});
+}
+
+// The cell of an item: its thumbnail; the caption alone for an item not
+// drawn (a mode this build does not render); the caption and the reason in
+// the picture's place for one left out, which the run keeps.
+void EmitCell(GalleryRun* run, HTMLStatus* page, const std::string& caption, const std::string& item,
+              const Thumbnail& thumbnail, const char* suffix = ".jpg", const std::string& image = std::string()) {
+    if (!thumbnail.leftOut.empty()) {
+        StartLeftOutCell(caption.c_str(), thumbnail.leftOut, page);
+        LeaveOut(run, item, thumbnail.leftOut);
+    } else if (thumbnail.written) {
+        StartCell((image + suffix).c_str(), caption.c_str(), page, thumbnail.rect[3], thumbnail.rect[2], suffix,
+                  nullptr);
+    } else {
+        StartCell(nullptr, caption.c_str(), page, 0, 0, nullptr, nullptr);
     }
-    if (result == 0) StartCell((image + ".jpg").c_str(), cell.caption.c_str(), page, rect[3], rect[2], ".jpg", nullptr);
-    else StartCell(nullptr, cell.caption.c_str(), page, 0, 0, nullptr, nullptr);
+}
+
+// A cell of the output-mode or memory-dot page.
+void ThumbnailCell(GalleryRun* run, HTMLStatus* page, const Cell& cell, const Parameters* settings,
+                   const char* unread, bool renderable) {
+    const Thumbnail thumbnail =
+        renderable ? WriteThumbnail(&run->set, *page, cell, settings, unread) : Thumbnail{};
+    EmitCell(run, page, cell.caption, cell.words, thumbnail, ".jpg", cell.file);
     ConcludeCell(page);
 }
 
 // A cell of the polyhedra page: the solid's net on the picture as its
 // thumbnail, and the solid's OBJ with its companions in the subfolder
 // "solids" of the image folder (their texture would otherwise take the
-// thumbnail's name).
-void SolidCell(FileSet* set, HTMLStatus* page, const Cell& cell, const Parameters& settings) {
+// thumbnail's name). A solid whose thumbnail or files cannot be made is
+// left out, with the reasons of both.
+void SolidCell(GalleryRun* run, HTMLStatus* page, const Cell& cell) {
+    FileSet* set = &run->set;
     const bool renderable = OutputModeIsRenderable(cell.index);
-    const Parameters solid = ModeCellSettings(settings, cell.index);
-    ThumbnailCell(set, page, cell, &solid, nullptr, renderable, kSolidSide);
-    if (!renderable || set->result != 0) return;
-    Parameters exported = settings;
-    exported.outputMode = int32_t(cell.index);
-    const std::string solids = page->imageFolder + "/" + kSolidsFolderName;
-    if (!FileZerp_pathisDirectory(solids) && !MakeFileSetFolder(set, solids)) return;
-    // The solid's six files join the gallery's set when all are written.
-    FileZerp_WriteOBJFileAndItsHandmaidensAtPath(exported, solids + "/" + cell.file + ".obj", CatalogueExportHooks(),
-                                                 nullptr, set);
+    const Parameters solid = ModeCellSettings(run->settings, cell.index);
+    Thumbnail thumbnail = renderable ? WriteThumbnail(set, *page, cell, &solid, nullptr, kSolidSide) : Thumbnail{};
+    if (renderable && set->result == 0 && !set->cancelled) {
+        Parameters exported = run->settings;
+        exported.outputMode = int32_t(cell.index);
+        const std::string solids = page->imageFolder + "/" + kSolidsFolderName;
+        if (FileZerp_pathisDirectory(solids) || MakeFileSetFolder(set, solids)) {
+            // The solid's six files join the gallery's set when all are written.
+            ExportFailure failed;
+            const int r = FileZerp_WriteOBJFileAndItsHandmaidensAtPath(exported, solids + "/" + cell.file + ".obj",
+                                                                       CatalogueExportHooks(), &failed, set);
+            // One the system refused, or a stop, ends the gallery instead.
+            if (r != 0 && r != kExportNoSolid && set->result == 0 && !set->cancelled) {
+                const std::string why = "its OBJ files could not be made: " +
+                                        (failed.reason.empty() ? ExportFailureReason(r) : failed.reason);
+                thumbnail.leftOut = thumbnail.leftOut.empty() ? why : thumbnail.leftOut + "; " + why;
+            }
+        }
+    }
+    EmitCell(run, page, cell.caption, cell.words, thumbnail, ".jpg", cell.file);
+    ConcludeCell(page);
 }
 
 // The fill of a preset's thumbnail when its file holds no preview: grey
@@ -193,30 +254,25 @@ const char* GalleryPageName(GalleryKind kind) {
     }
 }
 
-struct GalleryRun {
-    Data* data = nullptr;
-    // The page, its pictures and its solids' files are one set: they stand
-    // together or, at the first write the system refuses, none does, and
-    // the picture folder goes again when the gallery made it.
-    FileSet set;
-    Parameters settings{};        // as they were: each cell works on its own copy
-    std::set<std::string> taken;  // the preset thumbnails' names given so far
-};
-
 namespace {
 
 bool Going(const GalleryRun& run) { return run.set.result == 0 && !run.set.cancelled && !WorkStopAsked(); }
 
 // Writes the page as the last member of the gallery's set and places the
-// set: 0, or the failure, said in *failure.
-int FinishGallery(GalleryRun* run, HTMLStatus* page, const std::string& pagePath, ExportFailure* failure) {
+// set: 0, with the items left out in *leftOut, or the failure, said in
+// *failure (nothing of the gallery stands then).
+int FinishGallery(GalleryRun* run, HTMLStatus* page, const std::string& pagePath, ExportFailure* failure,
+                  GalleryLeftOut* leftOut) {
     FileSet& set = run->set;
     WriteFileSetMember(&set, pagePath, "the gallery", [&](int fd) {
         page->fd = fd;
         return FinishAndCloseWebPage(page);
     });
     FinishFileSet(&set);
-    if (set.result == 0 && !set.cancelled) return 0;
+    if (set.result == 0 && !set.cancelled) {
+        if (leftOut) *leftOut = run->leftOut;
+        return 0;
+    }
     if (failure) {
         failure->file = set.failedFile;
         failure->reason = set.cancelled ? "the gallery was cancelled" : set.reason;
@@ -236,25 +292,27 @@ std::string PresetImageStem(const std::string& name, std::set<std::string>* take
     return image;
 }
 
-// A preset's cell, its thumbnail the preview image when `thumbnail`.
-void EmitPresetCell(const std::string& file, HTMLStatus* page, GalleryRun* run, bool thumbnail) {
+// A preset's cell, its thumbnail the preview image; a settings file that
+// could not be read (unread: why) is left out.
+void EmitPresetCell(const std::string& file, HTMLStatus* page, GalleryRun* run, const char* unread = nullptr) {
     Data* data = run ? run->data : gData;
     const std::string name = file.substr(file.rfind('/') + 1);
     const std::string image = PresetImageStem(name, run ? &run->taken : nullptr);
     page->cellFlag = 0;
     PyramidDescriptor* preview = data ? &data->previewPyramid : nullptr;
-    int result = -1;
-    if (thumbnail && preview && preview->tiles) {
+    Thumbnail thumbnail;
+    if (unread) thumbnail.leftOut = unread;
+    if (!unread && preview && preview->tiles) {
         const std::string target = page->imageFolder + "/" + image + ".jpg";
         const auto write = [&](int out) {
             return TagAndWritePyr(preview, out, kExportGalleryImage, true, kThumbnailQuality);
         };
-        result = run ? WriteFileSetMember(&run->set, target, "the thumbnail", write, nullptr, true)
-                     : FileZerp_WriteFileAtPath(target, "the thumbnail", write);
+        thumbnail.written = (run ? WriteFileSetMember(&run->set, target, "the thumbnail", write, nullptr, true,
+                                                      &thumbnail.leftOut)
+                                 : FileZerp_WriteFileAtPath(target, "the thumbnail", write)) == 0;
+        thumbnail.rect[2] = thumbnail.rect[3] = kPresetSide;
     }
-    if (result == 0)
-        StartCell((image + ".jpg").c_str(), name.c_str(), page, kPresetSide, kPresetSide, ".jpg", nullptr);
-    else StartCell(nullptr, name.c_str(), page, 0, 0, nullptr, nullptr);
+    EmitCell(run, page, name, "the settings file " + name, thumbnail, ".jpg", image);
     // The row of names under the pictures stays out of a presets page.
     StashName(" ", page);
     StashName(" ", page);
@@ -268,7 +326,8 @@ int HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_opt
                                                                                    int64_t mode, int64_t,
                                                                                    int64_t firstMode,
                                                                                    int64_t lastMode,
-                                                                                   ExportFailure* failure) {
+                                                                                   ExportFailure* failure,
+                                                                                   GalleryLeftOut* leftOut) {
     if (!gParams || !gData) return kFileFailed;
     if (mode != kGalleryOutputModes && mode != kGalleryMemoryDots && mode != kGalleryPolyhedra) return kFileFailed;
     GalleryRun run;
@@ -291,11 +350,11 @@ int HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_opt
     if (error == 0 && (mode == kGalleryOutputModes || mode == kGalleryPolyhedra)) {
         for (int64_t m : ChoosableOutputModes())
             if (m >= firstMode && m <= lastMode && (mode == kGalleryOutputModes || IsExportablePolyhedron(m)))
-                cells.push_back({OutputModeCaption(m), m, {}});
+                cells.push_back({OutputModeCaption(m), m, {}, OutputModeInWords(m)});
     } else if (error == 0) {
         for (int64_t dot = 0; dot < 25; ++dot)
             if (FileZerp_fileExistsAtPath(FileZerp_Get2019MemoryDotsFilePathForIndex(dot)))
-                cells.push_back({"dot " + std::to_string(dot + 1), dot, {}});
+                cells.push_back({"dot " + std::to_string(dot + 1), dot, {}, "memory dot " + std::to_string(dot + 1)});
     }
     NameCellFiles(&cells);
     const int64_t total = int64_t(cells.size());
@@ -305,19 +364,20 @@ int HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_opt
         const ProgressStep outer = EnterProgressStep(gData, done, total);
         UpdateProgress_qev(0, int32_t(done++), int32_t(total));
         if (mode == kGalleryPolyhedra) {
-            SolidCell(&run.set, &page, cell, settings);
+            SolidCell(&run, &page, cell);
         } else if (mode == kGalleryMemoryDots) {
             Parameters dot = settings;
-            const bool read = FileZerp_readMemoryDotInto(cell.index, &dot) == 0;
-            ThumbnailCell(&run.set, &page, cell, read ? &dot : nullptr,
-                          "the memory dot's settings could not be read", true);
+            std::string why;
+            const bool read = FileZerp_readMemoryDotInto(cell.index, &dot, &why) == 0;
+            if (why.empty()) why = "the memory dot's settings could not be read";
+            ThumbnailCell(&run, &page, cell, read ? &dot : nullptr, why.c_str(), true);
         } else {
             const Parameters one = ModeCellSettings(settings, cell.index);
-            ThumbnailCell(&run.set, &page, cell, &one, nullptr, OutputModeRendersWith(settings, cell.index));
+            ThumbnailCell(&run, &page, cell, &one, nullptr, OutputModeRendersWith(settings, cell.index));
         }
         LeaveProgressStep(gData, outer);
     }
-    const int result = FinishGallery(&run, &page, pagePath, failure);
+    const int result = FinishGallery(&run, &page, pagePath, failure, leftOut);
     GiveBackPreview(&kept);
     return result;
 }
@@ -326,7 +386,8 @@ int HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mod
                                                                                   const std::string& pagePath,
                                                                                   const std::string& folder,
                                                                                   int64_t kind,
-                                                                                  ExportFailure* failure) {
+                                                                                  ExportFailure* failure,
+                                                                                  GalleryLeftOut* leftOut) {
     if (!gParams || !data) return kFileFailed;
     if (folder.empty()) return 0;
     GalleryRun run;
@@ -349,7 +410,7 @@ int HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mod
         if (FileZerp_file_hasExtension(entries[i], "q2q")) UpdateProgress_qev(0, int32_t(done++), int32_t(total));
         HTMLCocoa_iterationHeartWithPresetFile_andPage(folder + "/" + entries[i], &page, &run);
     }
-    const int result = FinishGallery(&run, &page, pagePath, failure);
+    const int result = FinishGallery(&run, &page, pagePath, failure, leftOut);
     GiveBackPreview(&kept);
     return result;
 }
@@ -365,26 +426,29 @@ bool HTMLCocoa_iterationHeartWithPresetFile_andPage(const std::string& file, HTM
     if (preview->tiles) PaintGreyRamp(preview);
     Parameters settings = run ? run->settings : *gParams;
     const bool read = fd >= 0 && ReadSettingsFileInto(data, fd, &settings, 1, &found) == 0;
-    // A preset that cannot be read keeps its caption, and the user is told why.
-    if (!read)
-        std::fprintf(stderr, "Vornesk 2: %s: %s\n", file.c_str(),
-                     fd < 0 ? "the settings file could not be opened" : LastSettingsFileError());
-    EmitPresetCell(file, page, run, read);
+    // A preset that cannot be read is left out, with why; on its own the
+    // user is told here.
+    const std::string unread =
+        read ? std::string() : fd < 0 ? "the settings file could not be opened" : LastSettingsFileError();
+    if (!read && !run) std::fprintf(stderr, "Vornesk 2: %s: %s\n", file.c_str(), unread.c_str());
+    EmitPresetCell(file, page, run, read ? nullptr : unread.c_str());
     return true;
 }
 
 void HTMLCocoa_emit_Generic_web_page_itemWithPresetFile_andPage(const std::string& file, HTMLStatus* page,
                                                                 GalleryRun* run) {
-    if (page) EmitPresetCell(file, page, run, true);
+    if (page) EmitPresetCell(file, page, run);
 }
 
+std::string GalleryLeftOutLine(const GalleryItemLeftOut& left) { return "left out " + left.item + ": " + left.reason; }
+
 int WriteGallery(GalleryKind kind, const std::string& pagePath, const std::string& folder, int64_t firstMode,
-                 int64_t lastMode, ExportFailure* failure) {
+                 int64_t lastMode, ExportFailure* failure, GalleryLeftOut* leftOut) {
     if (kind == kGalleryPresets)
-        return HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mode(gData, pagePath, folder,
-                                                                                             kPagePresets, failure);
-    return HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_option(pagePath, kind, 0,
-                                                                                          firstMode, lastMode, failure);
+        return HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mode(
+            gData, pagePath, folder, kPagePresets, failure, leftOut);
+    return HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_option(
+        pagePath, kind, 0, firstMode, lastMode, failure, leftOut);
 }
 
 int HTMLCocoa_write_polyhedron_psd_image_folder_path(int64_t mode, const std::string& folder,
@@ -398,7 +462,12 @@ int HTMLCocoa_write_polyhedron_psd_image_folder_path(int64_t mode, const std::st
     // The pieces are counted first, for the file's name.
     PSDdoc doc;
     GrabPSDMetrics(gData, net, &doc);
-    if (doc.layerCount <= 0) return kExportNoSolid;
+    // An exportable solid whose net cannot be built and laid out on its
+    // pages (the memory for it refused) is a net that cannot be drawn.
+    if (doc.layerCount <= 0) {
+        if (failure) *failure = ExportFailure{folder, "its net could not be built and laid out on pages", false};
+        return kPSDExportEmpty;
+    }
     const std::string name = CleanedImageName(OutputModeCaption(mode).substr(0, 255) + ".x") + ", " +
                              std::to_string(doc.layerCount) + ".psd";
     FileSet set;
@@ -429,7 +498,7 @@ int HTMLCocoa_write_polyhedron_psd_image_folder_path(int64_t mode, const std::st
 }
 
 int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, int64_t lastMode,
-                                ExportFailure* failure) {
+                                ExportFailure* failure, GalleryLeftOut* leftOut) {
     if (!gParams || !gData || !gData->storage) return kFileFailed;
     if (!FileZerp_createDirectoryAtPath(folder)) return kFileFailed;
     firstMode = std::max<int64_t>(firstMode, 1);
@@ -450,8 +519,9 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
         if (m == kModeGeodesicFirst + 16 || m == kModeGeodesicFirst + 17 || !IsExportablePolyhedron(m) ||
             !OutputModeIsRenderable(m))
             continue;
-        // A solid whose net fails to render is left out, which the answer
-        // reports; the next solids are still written.
+        // A solid whose net fails to render is left out, with why; a net
+        // the system refused to write is the answer; the next solids are
+        // still written.
         const ProgressStep outer = EnterProgressStep(gData, m - firstMode, lastMode - firstMode + 1);
         ExportFailure failed;
         const int r = HTMLCocoa_write_polyhedron_psd_image_folder_path(m, folder, &failed);
@@ -461,6 +531,11 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
             result = r;
             if (failure) *failure = failed;
             break;
+        }
+        if (!failed.writeFailed) {
+            if (leftOut) leftOut->push_back({OutputModeInWords(m), failed.reason.empty() ? ExportFailureReason(r)
+                                                                                        : failed.reason});
+            continue;
         }
         if (result == 0) {
             result = r;
@@ -476,8 +551,9 @@ int WriteAllExportablePolyhedra(const std::string& folder, int64_t firstMode, in
 
 int HTMLCocoa_IterateAndWrite_all_exportable_polyhedra_at_folder_path_option(const std::string& folder, int64_t,
                                                                             int64_t firstMode, int64_t lastMode,
-                                                                            ExportFailure* failure) {
-    return WriteAllExportablePolyhedra(folder + "/exportable polyhedra", firstMode, lastMode, failure);
+                                                                            ExportFailure* failure,
+                                                                            GalleryLeftOut* leftOut) {
+    return WriteAllExportablePolyhedra(folder + "/exportable polyhedra", firstMode, lastMode, failure, leftOut);
 }
 
 bool HTMLCocoa_IterateAndWrite_giant_gallery_at_folder_path_usingTemplate_option(const std::string& folder,

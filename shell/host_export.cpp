@@ -1,6 +1,7 @@
 #include "shell/host_export.h"
 
 #include <string>
+#include <utility>
 
 #include "files/brick_files.h"
 #include "files/export_entry.h"
@@ -8,6 +9,7 @@
 #include "files/psd_export.h"
 #include "host_access/host_result.h"
 #include "host_access/host_utilities.h"
+#include "host_access/reporter.h"
 #include "platform/host/filter_record.h"
 #include "polyhedra/polyhedron_params.h"
 #include "platform/host/result_codes.h"
@@ -22,6 +24,15 @@
 #include "shell/result_at_size.h"
 
 namespace {
+
+// The items the last export left out.
+int32_t gItemsLeftOut = 0;
+
+// Says each item a gallery left out, a line each, and keeps their count.
+void SayLeftOut(const GalleryLeftOut& leftOut) {
+    for (const GalleryItemLeftOut& left : leftOut) ReportWarning(GalleryLeftOutLine(left).c_str());
+    gItemsLeftOut = int32_t(leftOut.size());
+}
 
 struct KindCode {
     ExportOrderKind kind;
@@ -178,10 +189,12 @@ bool RunGalleryExport(GalleryKind kind, const std::string& folder) {
     if (HostResult() != noErr || !PrerollManipulation(gData, *gParams)) return false;
     const std::string page = folder + "/" + GalleryPageName(kind);
     ExportFailure failure;
-    if (const int result = WriteGallery(kind, page, folder, 1, kGalleryLastMode, &failure); result != 0) {
+    GalleryLeftOut leftOut;
+    if (const int result = WriteGallery(kind, page, folder, 1, kGalleryLastMode, &failure, &leftOut); result != 0) {
         RefuseExport(page, result, failure);
         return false;
     }
+    SayLeftOut(leftOut);
     return true;
 }
 
@@ -191,7 +204,11 @@ bool RunNetsExport(const std::string& folder) {
     MaybeAllocatePyramids(gData);
     if (HostResult() != noErr || !PrerollManipulation(gData, *gParams)) return false;
     ExportFailure failure;
-    if (const int result = WriteAllExportablePolyhedra(folder, 1, kGalleryLastMode, &failure); result != 0) {
+    GalleryLeftOut leftOut;
+    const int result = WriteAllExportablePolyhedra(folder, 1, kGalleryLastMode, &failure, &leftOut);
+    // The nets in place stay, those left out said before a failed write.
+    if (result != kPSDExportCancelled) SayLeftOut(leftOut);
+    if (result != 0) {
         RefuseExport(folder, result, failure);
         return false;
     }
@@ -223,7 +240,10 @@ bool ExportOrderKindOfGalleryWord(const std::string& word, ExportOrderKind* kind
     return false;
 }
 
+int32_t TakeItemsLeftOutByHostExport() { return std::exchange(gItemsLeftOut, 0); }
+
 bool RunHostExport(const ExportOrder& order) {
+    gItemsLeftOut = 0;
     if (!gParams || !gData || order.path.empty()) return false;
     switch (order.kind) {
         case kExportOrderPSD: return RunPSDExport(order.path, false);

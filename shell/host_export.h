@@ -36,6 +36,11 @@ struct ExportOrder {
 constexpr DescriptorKeyID kExportKindKey = MakeFourCC("Exky");
 constexpr DescriptorEnumTypeID kExportKindType = MakeFourCC("Exty");
 constexpr DescriptorKeyID kExportFileKey = MakeFourCC("Exfl");
+// What the plug-in answers under "Exlo" (an integer) in the descriptor it
+// writes at the end of an export that left items out (a gallery's items it
+// could not draw, each said in a line): how many. A host reading the
+// descriptor back as settings passes it by.
+constexpr DescriptorKeyID kExportLeftOutKey = MakeFourCC("Exlo");
 
 // The code of a kind ("ExPS", "ExCb", "ExOb", "ExLd", "ExGm", "ExGd", "ExGp",
 // "ExGy", "ExGn", "ExFc", "ExEq", "ExBp"); "<NO>" for none. And back: false for a code that names no export.
@@ -46,5 +51,10 @@ bool ExportOrderKindOfCode(DescriptorEnumID code, ExportOrderKind* kind);
 bool ExportOrderKindOfGalleryWord(const std::string& word, ExportOrderKind* kind);
 
 // Writes the order with the current settings; on failure the host result
-// carries the reason in one line. True when everything was written.
+// carries the reason in one line. True when the export was written: a
+// gallery's items that could not be drawn are left out, each said in one
+// line (ReportWarning), and counted for TakeItemsLeftOutByHostExport.
 bool RunHostExport(const ExportOrder& order);
+// The items the last RunHostExport left out (0 for none), once: the count
+// is 0 afterwards, for the runs that follow.
+int32_t TakeItemsLeftOutByHostExport();

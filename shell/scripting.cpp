@@ -356,6 +356,8 @@ int32_t WriteScriptParams_qev(Data* data) {
     PIWriteDescriptor writer = HostOpenWriter();
     if (!writer) return 0;
     ParametersOut(data, -1, 0, writer, 0);
+    // An export that left items out tells the host how many.
+    if (const int32_t leftOut = TakeItemsLeftOutByHostExport(); leftOut > 0) ZPIPutInt(writer, kExportLeftOutKey, leftOut);
     HostCloseWriter(&writer);
     return 0;
 }

@@ -29,7 +29,7 @@ int16_t FileZerp_ReadSettingsFile_path(const std::string& path) {
 
 int16_t FileZerp_ReadSettingsFileQuietly(const std::string& path) { return FileZerp_ReadSettingsFileInto(path, gParams); }
 
-int16_t FileZerp_ReadSettingsFileInto(const std::string& path, Parameters* into) {
+int16_t FileZerp_ReadSettingsFileInto(const std::string& path, Parameters* into, std::string* why) {
     if (!into) return kFileFailed;
     int16_t error = 0;
     const int fd = FileZerp_OpenAFilePath(path, 0, 0, &error);
@@ -39,7 +39,8 @@ int16_t FileZerp_ReadSettingsFileInto(const std::string& path, Parameters* into)
     GrabDefaultSettings(&read);
     uint8_t hasPreview = 0;
     if (ReadSettingsFileInto(gData, fd, &read, 0, &hasPreview) != kSettingsFileOK) {
-        std::fprintf(stderr, "Vornesk 2: %s: %s\n", path.c_str(), LastSettingsFileError());
+        if (why) *why = LastSettingsFileError();
+        else std::fprintf(stderr, "Vornesk 2: %s: %s\n", path.c_str(), LastSettingsFileError());
         return kFileFailed;
     }
     *into = read;
@@ -52,8 +53,8 @@ int16_t FileZerp_saveToMemoryDot(int64_t n, Data*) {
 
 int16_t FileZerp_loadFromMemoryDot(int64_t n, Data*) { return FileZerp_readMemoryDotInto(n, gParams); }
 
-int16_t FileZerp_readMemoryDotInto(int64_t n, Parameters* into) {
+int16_t FileZerp_readMemoryDotInto(int64_t n, Parameters* into, std::string* why) {
     const std::string newPath = FileZerp_Get2019MemoryDotsFilePathForIndex(n);
     FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(newPath, FileZerp_GetLegacyMemoryDotsFilePathForIndex(n));
-    return FileZerp_ReadSettingsFileInto(newPath, into);
+    return FileZerp_ReadSettingsFileInto(newPath, into, why);
 }

@@ -84,6 +84,23 @@ QString GalleryFailure(int result, const ExportFailure& failure, const std::stri
                                      .arg(QString::fromStdString(FileZerp_getParentPathOf(page)));
 }
 
+// What a gallery left out, said at its end in one message: the title
+// counts them ("2 items were left out of output modes.html"), the text has
+// a line for each with its reason.
+QStringList LeftOutLines(const GalleryLeftOut& leftOut) {
+    QStringList lines;
+    for (const GalleryItemLeftOut& left : leftOut) lines << QString::fromStdString(GalleryLeftOutLine(left));
+    return lines;
+}
+
+void WarnLeftOut(const GalleryLeftOut& leftOut, const QString& what) {
+    if (leftOut.empty()) return;
+    const QStringList lines = LeftOutLines(leftOut);
+    const qsizetype n = qsizetype(leftOut.size());
+    Warn(QString(n == 1 ? "%1 item was left out of %2" : "%1 items were left out of %2").arg(n).arg(what),
+         lines.join("\n"));
+}
+
 // The files a save of purpose writes at path (an export of several files
 // names them all: a cube map's six faces, an OBJ's companions).
 std::vector<std::string> FilesOfTheSave(int32_t purpose, const QString& path) {
@@ -288,11 +305,12 @@ bool Controller_Tarnwhistle_pano::WriteGalleryPage(GalleryKind kind, const std::
     // A folder made for the gallery goes again with a gallery that was not written.
     const bool folderWasThere = FileZerp_pathisDirectory(folder);
     QString why;
+    GalleryLeftOut leftOut;
     const bool made = FileZerp_createDirectoryAtPath(folder);
     const bool ran = made && WriteFromThePicture(Writing(page), [&] {
         ExportFailure failure;
         const int r = HTMLCocoa_IterateAndWrite_output_or_memdot_gallery_web_page_at_path_mode_option(
-            page, kind, option, galleryModes.first, galleryModes.second, &failure);
+            page, kind, option, galleryModes.first, galleryModes.second, &failure, &leftOut);
         return r != 0 ? GalleryFailure(r, failure, page) : QString();
     }, &why);
     if (!made) why = QString("The folder %1 cannot be made.").arg(QString::fromStdString(folder));
@@ -306,6 +324,7 @@ bool Controller_Tarnwhistle_pano::WriteGalleryPage(GalleryKind kind, const std::
         Warn(QString("%1 was not written").arg(QFileInfo(QString::fromStdString(page)).fileName()), why);
         return false;
     }
+    WarnLeftOut(leftOut, QFileInfo(QString::fromStdString(page)).fileName());
     FileZerp_launchFileInBrowser_path(page);
     return true;
 }
@@ -313,14 +332,16 @@ bool Controller_Tarnwhistle_pano::WriteGalleryPage(GalleryKind kind, const std::
 bool Controller_Tarnwhistle_pano::WritePresetsGallery(const std::string& page, const std::string& folder) {
     int result = 0;
     ExportFailure failure;
+    GalleryLeftOut leftOut;
     if (!RunUnderProgress(Writing(page), [&](bool*) {
-            result = HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mode(gData, page, folder,
-                                                                                                   kPagePresets, &failure);
+            result = HTMLCocoa_iterateAndWriteAny_presets_web_pageWithGlobals_path_extra_path_mode(
+                gData, page, folder, kPagePresets, &failure, &leftOut);
         }))
         return false;
     if (result != 0)
         Warn(QString("%1 was not written").arg(QFileInfo(QString::fromStdString(page)).fileName()),
              GalleryFailure(result, failure, page));
+    else WarnLeftOut(leftOut, QFileInfo(QString::fromStdString(page)).fileName());
     return result == 0;
 }
 
@@ -333,18 +354,25 @@ void Controller_Tarnwhistle_pano::all_exportable_polyhedra_pressed() {
     Log("Pressed polyhedron nets button");
     const std::string folder = DesktopFolder() + "/exportable polyhedra";
     QString why;
+    GalleryLeftOut leftOut;
     WriteFromThePicture("Writing the polyhedron nets\u2026", [&] {
         const int r = HTMLCocoa_IterateAndWrite_all_exportable_polyhedra_at_folder_path_option(
-            DesktopFolder(), 0, galleryModes.first, galleryModes.second);
+            DesktopFolder(), 0, galleryModes.first, galleryModes.second, nullptr, &leftOut);
         // Each net is placed once it is whole: those placed before a cancel stay.
         if (r == kPSDExportCancelled) {
+            leftOut.clear();
             ExportReason(r);
             return QString("The export was cancelled; the nets written before it are in %1.")
                 .arg(QString::fromStdString(folder));
         }
         return r == 0 ? QString() : ExportReason(r);
     }, &why);
-    if (!why.isEmpty()) Warn("The polyhedron nets were not all written", why);
+    // One message at the end: the failure with the nets left out, or those alone.
+    if (!why.isEmpty()) {
+        Warn("The polyhedron nets were not all written", (QStringList{why} + LeftOutLines(leftOut)).join("\n"));
+    } else {
+        WarnLeftOut(leftOut, "the polyhedron nets");
+    }
 }
 
 void Controller_Tarnwhistle_pano::output_gallery_pressed() {

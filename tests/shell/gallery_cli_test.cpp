@@ -88,10 +88,22 @@ TEST(GalleryCommandLine, OutputModesPageNamesTheThumbnailsItWrote) {
     EXPECT_EQ(r.err.find("write failed"), std::string::npos) << r.err;
 }
 
-// The memory dots and presets that give no thumbnail say why: a damaged dot
-// or preset with the reason it cannot be read (a render's own reason is
-// said as on the output modes page); the page is written all the same.
-TEST(GalleryCommandLine, CellsWithoutThumbnailSayWhy) {
+// The reason after "Vornesk 2: left out ITEM: " in the lines said, one
+// such line each: "" when none names the item.
+std::string LeftOutReason(const std::string& err, const std::string& item) {
+    const std::string head = "Vornesk 2: left out " + item + ": ";
+    const size_t at = err.find(head);
+    if (at == std::string::npos) return "";
+    const size_t from = at + head.size();
+    return err.substr(from, err.find('\n', from) - from);
+}
+
+// A memory dot or preset that cannot be read is left out and the others
+// are written: a line on the standard error names it with the reason, its
+// cell shows the caption and the reason in the picture's place, and the
+// run ends with exit status 6 (items left out). Without one left out the
+// gallery ends with 0.
+TEST(GalleryCommandLine, ItemsThatCannotBeDrawnAreLeftOutAndNamed) {
     const TempFolder folder;
     const std::string support = folder / "support";
     fs::create_directories(support);
@@ -108,24 +120,42 @@ TEST(GalleryCommandLine, CellsWithoutThumbnailSayWhy) {
     writeSettings(support + "/Vornesk 2 A memory dot 2.q2q", 94);
     const std::string dots = folder / "dots";
     const HostResult r = Gallery(folder.path, "dots", dots);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("could not write the thumbnail to " + dots +
-                         "/web_images/dot 2.jpg: the memory dot's settings could not be read"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(r.err.find("write failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 6) << r.err;
+    // One line, with the reason the settings file gives.
+    const std::string dotReason = LeftOutReason(r.err, "memory dot 2");
+    EXPECT_EQ(r.err, "Vornesk 2: left out memory dot 2: " + dotReason + "\n");
+    EXPECT_NE(dotReason.find("not Vornesk 2 settings"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_regular_file(dots + "/web_images/dot 3.jpg"));
     EXPECT_FALSE(fs::exists(dots + "/web_images/dot 2.jpg"));
+    const std::string dotsPage = ReadAll(dots + "/memory dots.html");
+    EXPECT_EQ(Count(dotsPage, ">dot 2<br><i>left out: " + dotReason + "</i>"), 1) << dotsPage;
+    EXPECT_EQ(htmltest::ImageSources(dotsPage), std::vector<std::string>{"web_images/dot 3.jpg"});
 
+    // A folder of three presets, the middle one damaged.
     const std::string presets = folder / "presets";
     fs::create_directories(presets);
-    writeSettings(presets + "/good.q2q", 94);
-    std::ofstream(presets + "/broken.q2q") << "not settings";
+    writeSettings(presets + "/a good.q2q", 94);
+    std::ofstream(presets + "/b broken.q2q") << "not settings";
+    writeSettings(presets + "/c good.q2q", 30);
     const HostResult listed = Gallery(folder.path, "presets", presets);
-    ASSERT_EQ(listed.status, 0) << listed.err;
-    EXPECT_NE(listed.err.find("Vornesk 2: " + presets + "/broken.q2q: "), std::string::npos) << listed.err;
-    EXPECT_EQ(listed.err.find("good.q2q"), std::string::npos) << listed.err;
-    EXPECT_TRUE(fs::is_regular_file(presets + "/web_images/good.jpg"));
+    EXPECT_EQ(listed.status, 6) << listed.err;
+    const std::string reason = LeftOutReason(listed.err, "the settings file b broken.q2q");
+    EXPECT_FALSE(reason.empty()) << listed.err;
+    EXPECT_EQ(Count(listed.err, "\n"), 1) << listed.err;
+    EXPECT_TRUE(fs::is_regular_file(presets + "/web_images/a good.jpg"));
+    EXPECT_TRUE(fs::is_regular_file(presets + "/web_images/c good.jpg"));
+    EXPECT_FALSE(fs::exists(presets + "/web_images/b broken.jpg"));
+    const std::string page = ReadAll(presets + "/presets.html");
+    EXPECT_NE(page.find(">b broken<br><i>left out: "), std::string::npos) << page;
+    EXPECT_EQ(Count(page, "<i>left out: "), 1) << page;
+    EXPECT_EQ(Shell("tidy -q -e '" + presets + "/presets.html' 2>&1 | grep -v summary"), "");
+
+    // The damaged file gone, nothing is left out.
+    fs::remove(presets + "/b broken.q2q");
+    const HostResult whole = Gallery(folder.path, "presets", presets);
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
+    EXPECT_EQ(Count(ReadAll(presets + "/presets.html"), "left out"), 0);
 }
 
 TEST(GalleryCommandLine, PresetsPageAndBadWords) {

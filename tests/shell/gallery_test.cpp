@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/memory.h"
 #include "files/export_entry.h"
 #include "files/file_layer.h"
 #include "files/file_set.h"
@@ -309,22 +310,27 @@ TEST(Gallery, PolyhedraPageAndNets) {
     EXPECT_EQ(rig.params->export_pixels, 300);
     EXPECT_EQ(rig.params->outputMode, 16);
 
-    // A solid whose net cannot be drawn (467's tabs overflow its net's
-    // table) is left out with its own reason, which the net after it does
-    // not wipe; the solid after it is still written.
+    // A solid whose net cannot be drawn (the memory for its build refused
+    // once) is left out with its reason; the solid after it is still
+    // written, and the answer is a success with the one left out named.
     const std::string some = out + "/some nets";
     fs::create_directories(some);
     Str255 hostText{};  // where a host keeps the plug-in's words
     rig.record->errorString = &hostText;
     ExportFailure failed;
-    EXPECT_NE(WriteAllExportablePolyhedra(some, 467, 468, &failed), 0);
+    GalleryLeftOut leftOut;
+    SetRobustNewPtrFailures(1);
+    EXPECT_EQ(WriteAllExportablePolyhedra(some, 6, 7, &failed, &leftOut), 0);
+    SetRobustNewPtrFailures(0);
     rig.record->errorString = nullptr;
-    EXPECT_NE(failed.reason.find("do not fit in its net's table"), std::string::npos) << failed.reason;
-    EXPECT_FALSE(failed.writeFailed);
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut[0].item, OutputModeInWords(6));
+    EXPECT_EQ(leftOut[0].reason, "its net could not be built and laid out on pages");
+    EXPECT_EQ(GalleryLeftOutLine(leftOut[0]), "left out " + OutputModeInWords(6) + ": " + leftOut[0].reason);
     std::set<std::string> written;
     for (const auto& e : fs::directory_iterator(some)) written.insert(e.path().filename().string());
-    EXPECT_EQ(written.size(), 1u);
-    for (const std::string& name : written) EXPECT_EQ(name.find("(8,8)"), std::string::npos) << name;
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written.begin()->rfind(cube + ", ", 0), 0u) << *written.begin();
 }
 
 }  // namespace
@@ -461,7 +467,8 @@ TEST(GalleryOperations, PresetEntries) {
     const std::string text = Slurp(path);
     EXPECT_EQ(Count(text, "<img "), 2);
     EXPECT_NE(text.find(">Plain</font>"), std::string::npos);
-    EXPECT_NE(text.find(">broken</font>"), std::string::npos);
+    // The file that cannot be read: its reason in the picture's place.
+    EXPECT_NE(text.find(">broken<br><i>left out: settings version "), std::string::npos) << text;
     EXPECT_NE(text.find(">Again</font>"), std::string::npos);
     EXPECT_EQ(Count(text, "<p><font face="), 2);  // padded to a row of 5
     EXPECT_FALSE(fs::exists(folder + "/web_images/broken.jpg"));

@@ -785,6 +785,19 @@ TEST_F(FilesTest, AnExportOfARefusedModeIsRefusedInOneAlertBeforeRendering) {
 
 namespace {
 
+// A stand-in xdg-open in bin, a shell script of `body`, first on PATH while
+// it lives: what a command opens goes to it instead of a browser.
+struct StandInOpener {
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    StandInOpener(const fs::path& bin, const std::string& body) {
+        fs::create_directories(bin);
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << body;
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    }
+    ~StandInOpener() { setenv("PATH", oldPath.c_str(), 1); }
+};
+
 // "more…" asks for a folder of settings files, then where the page goes,
 // writes the presets page (tidy-clean, one cell a settings file, each
 // picture in web_images) and opens it in the default application: a
@@ -804,12 +817,7 @@ TEST_F(FilesTest, TheMoreButtonWritesThePresetsPageAndOpensIt) {
     p->latitude = 21.0f;
     const Parameters before = *p;
 
-    const fs::path bin = dir / "bin";
-    fs::create_directories(bin);
-    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << (dir / "opened").string() << "'\n";
-    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    const StandInOpener opener(dir / "bin", "printf '%s|%s\\n' \"$#\" \"$1\" > '" + (dir / "opened").string() + "'\n");
 
     // A host's buffer procedures, which the thumbnails' JPEG writer asks for.
     BufferProcs hostBuffers{};
@@ -819,7 +827,6 @@ TEST_F(FilesTest, TheMoreButtonWritesThePresetsPageAndOpensIt) {
     answers.push_back({NSModalResponseOK, QString::fromStdString(page.string())});
     c->action_pressed();
     Settle();
-    setenv("PATH", oldPath.c_str(), 1);
     ASSERT_EQ(panels.size(), 2u);
     EXPECT_TRUE(panels[0].canChooseDirectories);
     EXPECT_TRUE(panels[1].save);
@@ -1304,6 +1311,40 @@ TEST_F(FilesTest, TheGiantGalleryMakesItsFoldersOnTheDesktop) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].messageText, "The giant gallery was not made");
     EXPECT_TRUE(fs::is_regular_file(desk / "Vornesk giant gallery"));
+}
+
+// A presets folder with a damaged settings file: the page is written with
+// the other presets, and the dialog says what it left out in one message at
+// the end, a line for the file with its reason, before the page opens.
+TEST_F(FilesTest, APresetsPageSaysWhatItLeftOutInOneMessage) {
+    const fs::path presets = dir / "damaged presets";
+    fs::create_directories(presets);
+    ASSERT_EQ(FileZerp_WriteSettingsFile_path((presets / "alpha.q2q").string(), 0), 0);
+    std::ofstream(presets / "broken.q2q") << "not settings";
+    ASSERT_EQ(FileZerp_WriteSettingsFile_path((presets / "gamma.q2q").string(), 0), 0);
+    const StandInOpener opener(dir / "bin", "true\n");
+    BufferProcs hostBuffers{};
+    records->record->bufferProcs = &hostBuffers;
+    const fs::path page = dir / "left out.html";
+    answers.push_back({NSModalResponseOK, QString::fromStdString(presets.string())});
+    answers.push_back({NSModalResponseOK, QString::fromStdString(page.string())});
+    c->action_pressed();
+    Settle();
+    records->record->bufferProcs = nullptr;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].messageText, "1 item was left out of left out.html");
+    const std::string said = alerts[0].informativeText.toStdString();
+    EXPECT_EQ(said.rfind("left out the settings file broken.q2q: ", 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), std::string::npos) << said;
+    EXPECT_TRUE(c->gSaveSucceeded);
+    EXPECT_TRUE(fs::exists(dir / "web_images" / "alpha.jpg"));
+    EXPECT_TRUE(fs::exists(dir / "web_images" / "gamma.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "web_images" / "broken.jpg"));
+    std::ifstream in(page, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The reason in the file's place on the page, as the message gives it.
+    const std::string reason = said.substr(std::string("left out the settings file broken.q2q: ").size());
+    EXPECT_NE(text.find(">broken<br><i>left out: " + reason + "</i>"), std::string::npos) << text;
 }
 
 // The result handed to the photo editor: a PSD of the picture's size under

@@ -324,38 +324,61 @@ void BuildYangStuff(const triplex* frame, triplex* tip, const spintype* spin, Ya
         poly->status = kPolyStatusUnbuilt;
         return;
     }
-    const triplex turn = frame[5];
-    // The prototype's first half runs from A towards the corner, its mirror
-    // image from B: the direction from A to B is the turned -x.
-    const bool swapped = Tdot_product(frame[3], triplex{-turn.x, -turn.y, 0}) < 0;
-    const double radius = WidthOfLensAt(ctx->style, 0.5 + YangSecondValue(kind)) / 2;
+    // The prototype's piece runs from its side middle a_0 to the mirror
+    // image of a_0 across the hat mirror (x = 0): its frame is carried onto
+    // the given one, scaled by the ratio of the two corners' distances.
+    const triplex a0 = hp.a[0], mirrored0{-a0.x, a0.y, a0.z};
+    const triplex M0 = Tscale(Tadd(a0, mirrored0), 0.5);
+    triplex u0, v0;
+    BuildFrame(a0, mirrored0, {0, 0, a0.z}, &u0, &v0);
+    const triplex w0 = Tcross_product(u0, v0);
+    const triplex M = Tscale(Tadd(frame[0], frame[1]), 0.5);
+    const double scale = Tdistance(frame[0], frame[1]) / Tdistance(a0, mirrored0);
+    auto P0 = [&](triplex p, bool mirrored) {
+        if (mirrored) p.x = -p.x;
+        const triplex q = Tsub(p, M0);
+        return Tadd(M, Tscale(Taddthree(Tscale(frame[3], Tdot_product(q, u0)), Tscale(frame[4], Tdot_product(q, v0)),
+                                        Tscale(frame[5], Tdot_product(q, w0))),
+                              scale));
+    };
+    const double radius = scale * WidthOfLensAt(ctx->style, 0.5 + YangSecondValue(kind)) / 2;
     const int64_t g = group;
     for (int half = 0; half < 2; ++half) {
-        const bool m = (half == 1) != swapped;
-        auto P = [&](triplex p) { return Turned(p, turn, m); };
+        const bool m = half == 1;
+        auto P = [&](triplex p) { return P0(p, m); };
         for (int k = 1; k <= kYangSteps; ++k) {
             // The mirrored half's faces turn the other way round.
             auto emit = [&](triplex* pts, int count, int64_t faceGroup) {
                 if (m) std::reverse(pts, pts + count);
-                if (count == 4) DumpYangTetQuad(pts, ctx, spin, faceGroup);
+                if (count == 5) DumpYangPolygon(pts, 5, ctx, faceGroup, spin);
+                else if (count == 4) DumpYangTetQuad(pts, ctx, spin, faceGroup);
                 else DumpYangTri(pts, ctx, spin, faceGroup);
             };
-            if (k < kYangSteps) {
+            triplex lens[4] = {P(hp.l[k - 1]), P(hp.l[k]), P(hp.a[k]), P(hp.a[k - 1])};
+            if (k == 1) {
+                // Both halves' first hat bands, one plane across the hat
+                // mirror, are one face whose edge a_0 a_0' is the central
+                // polygon's side.
+                if (!m) {
+                    triplex hat[5] = {P(hp.a[0]), P(hp.a[1]), P(hp.h[1]), P0(hp.a[1], true), P0(hp.a[0], true)};
+                    emit(hat, 5, g);
+                }
+                emit(lens, 4, g + 1);
+            } else if (k < kYangSteps) {
                 triplex hat[4] = {P(hp.a[k - 1]), P(hp.a[k]), P(hp.h[k]), P(hp.h[k - 1])};
-                triplex lens[4] = {P(hp.l[k - 1]), P(hp.l[k]), P(hp.a[k]), P(hp.a[k - 1])};
                 emit(hat, 4, g);
                 emit(lens, 4, g + 1);
             } else {
                 triplex hat[3] = {P(hp.a[k - 1]), P(hp.a[k]), P(hp.h[k - 1])};
-                triplex lens[3] = {P(hp.l[k - 1]), P(hp.a[k]), P(hp.a[k - 1])};
+                triplex lensEnd[3] = {P(hp.l[k - 1]), P(hp.a[k]), P(hp.a[k - 1])};
                 emit(hat, 3, g);
-                emit(lens, 3, g + 1);
+                emit(lensEnd, 3, g + 1);
             }
         }
-        const int64_t a0 = DumpYangPoint(ctx, frame[half], spin);
-        AddSignalOnce(poly, g, a0);
-        AddSignalOnce(poly, g, DumpYangPoint(ctx, P(hp.h[0]), spin));
-        AddSignalOnce(poly, g + 1, a0);
+        const int64_t corner = DumpYangPoint(ctx, frame[half], spin);
+        AddSignalOnce(poly, g, corner);
+        AddSignalOnce(poly, g, DumpYangPoint(ctx, P(hp.h[1]), spin));
+        AddSignalOnce(poly, g + 1, corner);
         AddSignalOnce(poly, g + 1, DumpYangPoint(ctx, P(hp.l[0]), spin));
         const triplex a1 = P(hp.a[1]), a0p = P(hp.a[0]), a2 = P(hp.a[2]), l1 = P(hp.l[1]);
         const triplex crease = Tnormalize(Tsub(a2, a0p));
@@ -363,7 +386,7 @@ void BuildYangStuff(const triplex* frame, triplex* tip, const spintype* spin, Ya
             AddScissorMark(poly, a1, radius, g, spin, fragment, a0p, a2, SpinPointAroundAxis(a1, crease, markTurn, l1));
     }
     if (tip) {
-        const triplex t = Turned(hp.a[kYangSteps], turn, false);
+        const triplex t = P0(hp.a[kYangSteps], false);
         *tip = ApplySpintypeToPoint(spin, t.x, t.y, t.z);
     }
 }
@@ -372,22 +395,11 @@ void BuildOneAnyElement(const triplex* corners, int64_t n, YangContext* ctx, con
                         int64_t e, int64_t kind) {
     if (!ctx || !ctx->poly || !corners || n < 3 || n > 5 || n != SidesOfKind(kind)) return;
     polyhedron* poly = ctx->poly;
-    YangHalfPiece hp;
-    if (!BuildYangHalfPiece(ctx, kind, int(n), &hp)) {
-        poly->status = kPolyStatusUnbuilt;
-        return;
-    }
     const triplex centroid = CentroidOfTriplexList(corners, n);
     const int64_t s = (2 * n + 1) * e;
     const int64_t facesBefore = poly->faceCount3D;
-    // The flat central polygon: the side middles with, between each two, the
-    // foot of the corner's axis (so no edge of a corner piece splits it).
-    triplex centre[2 * 5];
-    for (int j = 0; j < n; ++j) {
-        centre[2 * j] = corners[j];
-        centre[2 * j + 1] = Turned(hp.h[0], CornerTurn(j, int(n)), false);
-    }
-    DumpYangPolygon(centre, 2 * n, ctx, s, spin);
+    // The flat central polygon over the side middles.
+    DumpYangPolygon(corners, n, ctx, s, spin);
     for (int j = 0; j < n; ++j) AddSignalOnce(poly, s, DumpYangPoint(ctx, corners[j], spin));
     for (int j = 0; j < n; ++j) {
         triplex frame[6];
@@ -395,7 +407,7 @@ void BuildOneAnyElement(const triplex* corners, int64_t n, YangContext* ctx, con
         frame[1] = corners[(j + 1) % n];
         frame[2] = centroid;
         BuildFrame(frame[0], frame[1], centroid, &frame[3], &frame[4]);
-        frame[5] = CornerTurn(j, int(n));
+        frame[5] = Tcross_product(frame[3], frame[4]);
         triplex tip;
         BuildYangStuff(frame, &tip, spin, ctx, s + 1 + 2 * j, e + 1, kind);
         if (tips) tips[j] = tip;

@@ -119,34 +119,50 @@ TEST(Origami, TheHingeMemoIsFilledOnceAndReadByEveryElement) {
     EXPECT_GT(Len(Tsub(plain.a[3], bent.a[3])), 1e-4);
 }
 
+// One face of the flat paper, and whether the builder lists its corners the
+// other way round (the mirrored halves).
+struct FlatFace {
+    std::vector<triplex> corners;
+    bool reversed;
+};
+
+// The faces of one element.
+inline constexpr int64_t kFacesPerPiece = 4 * kYangSteps - 1;
+int64_t FacesPerElement(int n) { return 1 + kFacesPerPiece * n; }
+
 // The flat paper of one element, face by face in the order the builder
-// emits them: the central polygon, then per corner and half the hat and lens
-// strips from the middle to the tip.
-std::vector<std::vector<triplex>> FlatFaces(int style, int n) {
+// emits them: the central polygon over the side middles, then per corner and
+// half the hat and lens strips from the middle to the tip; the two halves'
+// first hat bands are one face across the corner's axis, whose side from
+// a(0) to its mirror image c(0) is the central polygon's.
+std::vector<FlatFace> FlatFaces(int style, int n) {
     MakeYang2DPoints();
     auto a = [&](int k) { return T(ACurve(style, 0.5 + k / 30.0)); };
-    auto h = [&](int k) { return k == kYangSteps ? a(k) : Mid(a(k), T(CCurve(style, 0.5 + k / 30.0))); };
+    auto c = [&](int k) { return T(CCurve(style, 0.5 + k / 30.0)); };
+    auto h = [&](int k) { return k == kYangSteps ? a(k) : Mid(a(k), c(k)); };
     auto l = [&](int k) { return k == kYangSteps ? a(k) : Mid(a(k), T(BCurve(style, 0.5 + k / 30.0))); };
-    std::vector<std::vector<triplex>> out;
+    std::vector<FlatFace> out;
     std::vector<triplex> centre;
     for (int j = 0; j < n; ++j) {
-        const double c = std::cos(2 * M_PI * j / n), s = std::sin(2 * M_PI * j / n);
-        for (triplex q : {a(0), h(0)}) centre.push_back({c * q.x - s * q.y, s * q.x + c * q.y, 0});
+        const double cs = std::cos(2 * M_PI * j / n), sn = std::sin(2 * M_PI * j / n);
+        const triplex q = a(0);
+        centre.push_back({cs * q.x - sn * q.y, sn * q.x + cs * q.y, 0});
     }
-    out.push_back(centre);
+    out.push_back({centre, false});
     for (int j = 0; j < n; ++j)
         for (int half = 0; half < 2; ++half)
             for (int k = 1; k <= kYangSteps; ++k) {
-                std::vector<triplex> hat, lens;
-                if (k < kYangSteps) {
-                    hat = {a(k - 1), a(k), h(k), h(k - 1)};
-                    lens = {l(k - 1), l(k), a(k), a(k - 1)};
+                const bool reversed = half == 1;
+                if (k == 1) {
+                    if (half == 0) out.push_back({{a(0), a(1), h(1), c(1), c(0)}, false});
+                    out.push_back({{l(0), l(1), a(1), a(0)}, reversed});
+                } else if (k < kYangSteps) {
+                    out.push_back({{a(k - 1), a(k), h(k), h(k - 1)}, reversed});
+                    out.push_back({{l(k - 1), l(k), a(k), a(k - 1)}, reversed});
                 } else {
-                    hat = {a(k - 1), a(k), h(k - 1)};
-                    lens = {l(k - 1), a(k), a(k - 1)};
+                    out.push_back({{a(k - 1), a(k), h(k - 1)}, reversed});
+                    out.push_back({{l(k - 1), a(k), a(k - 1)}, reversed});
                 }
-                out.push_back(hat);
-                out.push_back(lens);
             }
     return out;
 }
@@ -163,7 +179,7 @@ TEST(Origami, EveryCodeBuildsAClosedSolidOfCongruentPaper) {
         PolyPtr p = BuildCode(r.code);
         ASSERT_TRUE(p);
         const int n = int(r.sides);
-        const int64_t perElement = 1 + 60 * n;
+        const int64_t perElement = FacesPerElement(n);
         ASSERT_EQ(p->faceCount3D, r.faces * perElement);
         EXPECT_NE(p->status, kPolyStatusScissorTableFull);
         EXPECT_EQ(p->status, kPolyStatusGood);
@@ -190,14 +206,13 @@ TEST(Origami, EveryCodeBuildsAClosedSolidOfCongruentPaper) {
         // Congruence: sides and a diagonal of every face against the flat
         // paper at the solid's one scale; every face planar.
         const auto flat = FlatFaces(r.style, n);
-        const double scale = Len(Tsub(V(p.get(), 0, 1), V(p.get(), 0, 0))) / Len(Tsub(flat[0][1], flat[0][0]));
+        const double scale = Len(Tsub(V(p.get(), 0, 1), V(p.get(), 0, 0))) / Len(Tsub(flat[0].corners[1], flat[0].corners[0]));
         double worst = 0, worstPlanar = 0, paper = 0;
         for (int64_t f = 0; f < p->faceCount3D; ++f) {
-            const auto& q = flat[f % perElement];
+            const auto& q = flat[size_t(f % perElement)].corners;
             const int64_t c = p->face3D[f].count;
             ASSERT_EQ(c, int64_t(q.size()));
-            // The mirrored halves list their corners the other way round.
-            const bool reversed = f % perElement != 0 && ((f % perElement - 1) / (2 * kYangSteps)) % 2 == 1;
+            const bool reversed = flat[size_t(f % perElement)].reversed;
             auto corner = [&](int64_t k) { return q[reversed ? c - 1 - k : k]; };
             for (int64_t k = 0; k < c; ++k) {
                 const double d3 = Len(Tsub(V(p.get(), f, (k + 1) % c), V(p.get(), f, k)));
@@ -353,7 +368,7 @@ TEST(Origami, OneElementEmitsOntoItsFace) {
         PolyPtr built = BuildCode(r.code);
         ASSERT_TRUE(built);
         const int n = int(r.sides);
-        const int64_t perElement = 1 + 60 * n;
+        const int64_t perElement = FacesPerElement(n);
         // Across each edge of the base solid the two elements' lenses meet
         // at the seam's middle: one vertex, a signal of both elements.
         int64_t shared = 0;
@@ -392,7 +407,7 @@ TEST(Origami, OneElementEmitsOntoItsFace) {
         triplex tips[5];
         BuildOneAnyElement(middles, n, &ctx, &identity, tips, 0, r.kind);
         EXPECT_EQ(p->faceCount3D, perElement);
-        EXPECT_EQ(p->face3D[0].count, 2 * n);
+        EXPECT_EQ(p->face3D[0].count, n);
         // The tips lie on the line from the base solid's centre through the
         // canonical corners, at the corners' own turns.
         const triplex O{0, 0, -hp.centreDepth};
@@ -412,6 +427,29 @@ TEST(Origami, OneElementEmitsOntoItsFace) {
         const int64_t count = p->vertexCount3D;
         EXPECT_EQ(DumpYangPoint(&ctx, Tadd(middles[0], {1e-5, 0, 0}), &identity), DumpYangPoint(&ctx, middles[0], &identity));
         EXPECT_EQ(p->vertexCount3D, count);
+
+        // The element is built on the corners it is given: on side middles
+        // half as far again from their centre, every point of it (tips,
+        // vertices, scissor-mark centres) is half as far again from there.
+        PolyPtr big = MakePoly();
+        ASSERT_TRUE(big && getPolyStorageEtc(big.get()));
+        YangContext bigCtx{};
+        bigCtx.poly = big.get();
+        bigCtx.style = r.style;
+        const triplex centre{0, 0, hp.a[0].z};
+        auto grown = [&](triplex q) { return Tadd(centre, Tscale(Tsub(q, centre), 1.5)); };
+        triplex bigMiddles[5], bigTips[5];
+        for (int j = 0; j < n; ++j) bigMiddles[j] = grown(middles[j]);
+        BuildOneAnyElement(bigMiddles, n, &bigCtx, &identity, bigTips, 0, r.kind);
+        ASSERT_EQ(big->faceCount3D, perElement);
+        for (int j = 0; j < n; ++j) EXPECT_LT(Len(Tsub(bigTips[j], grown(tips[j]))), 1e-12) << j;
+        ASSERT_EQ(big->vertexCount3D, count);
+        for (int64_t v = 0; v < count; ++v) EXPECT_LT(Len(Tsub(big->coords3D[v], grown(p->coords3D[v]))), 1e-12) << v;
+        for (int64_t f = 0; f < perElement; ++f)
+            for (int64_t k = 0; k < p->face3D[f].count; ++k) ASSERT_EQ(big->face3D[f].vertex[k], p->face3D[f].vertex[k]);
+        ASSERT_EQ(big->scissorMarkCount, p->scissorMarkCount);
+        for (int64_t m = 0; m < p->scissorMarkCount; ++m)
+            EXPECT_NEAR(big->scissorMark[m].radius, 1.5 * p->scissorMark[m].radius, 1e-12) << m;
     }
     PolyPtr q = MakePoly();
     ASSERT_TRUE(q && getPolyStorageEtc(q.get()));
@@ -465,7 +503,7 @@ TEST(Origami, NetsLieFlatWithoutOverlapAndEachSheetUnfoldsToItsPaper) {
         SetUpReallyGeneralPolyhedron(p.get(), r.code, 1, 0, 0, nullptr, 1, 0.0f);
         ASSERT_EQ(p->netFaceCount, p->faceCount3D);
         const int n = int(r.sides);
-        const int64_t perElement = 1 + 60 * n;
+        const int64_t perElement = FacesPerElement(n);
         std::vector<NetPiece> pieces;
         std::vector<double> sheet3D(size_t(r.faces), 0), sheetNet(size_t(r.faces), 0);
         for (int64_t f = 0; f < p->netFaceCount; ++f) {
@@ -536,13 +574,13 @@ double LensHalfWidth(int sides, double t) {
     const triplex u = Tnormalize(Tsub(s.to, s.from)), d = Tsub(s.b, s.from);
     return Len(Tsub(d, Tscale(u, Tdot_product(d, u))));
 }
-// The central polygon's first edge, from a0 = A(1/2) to the axis foot
-// h0 = (A + C)/2 = (0, A.y): |A(1/2).x|.
+// The central polygon's first edge, from a0 = A(1/2) to its mirror image
+// across the corner's axis x = 0: 2|A(1/2).x|.
 double CentralEdge(int sides) {
     const Side s = SideAt(sides, 0.5);
     const triplex u = Tnormalize(Tsub(s.to, s.from)), d = Tsub(s.b, s.from);
     const triplex foot = Tadd(s.from, Tscale(u, Tdot_product(d, u)));
-    return std::fabs(2 * foot.x - s.b.x);
+    return 2 * std::fabs(2 * foot.x - s.b.x);
 }
 
 // Every code of the family builds with all its marks (three per half-piece)

@@ -33,6 +33,7 @@
 #include "shell/mode_catalogue.h"
 #include "shell/settings_files.h"
 #include "tests/files/export_rig.h"
+#include "tests/files/html_readers.h"
 #include "tests/files/psd_test_support.h"
 #include "tests/shell/plugin_fixture.h"
 
@@ -284,6 +285,29 @@ TEST(Gallery, PolyhedraPageAndNets) {
     EXPECT_EQ(std::memcmp(&before, rig.params.get(), sizeof before), 0);
     if (system("tidy -v >/dev/null 2>&1") == 0) {
         EXPECT_NE(system(("tidy -q -e '" + out + "/polyhedra.html' 2>&1 | grep -v summary | grep -q .").c_str()), 0);
+    }
+
+    // A solid whose picture cannot be drawn (the memory for its render
+    // refused once) is left out: its cell gives the reason in the
+    // picture's place, and the next solid is drawn.
+    {
+        const std::string some = out + "/some solids";
+        fs::create_directories(some);
+        GalleryLeftOut leftOut;
+        SetRobustNewPtrFailures(1);
+        EXPECT_EQ(WriteGallery(kGalleryPolyhedra, some + "/polyhedra.html", "", 6, 7, nullptr, &leftOut), 0);
+        SetRobustNewPtrFailures(0);
+        ASSERT_EQ(leftOut.size(), 1u);
+        EXPECT_EQ(leftOut[0].item, OutputModeInWords(6));
+        EXPECT_EQ(leftOut[0].reason, "There is not enough memory for the export.");
+        const std::string page = Slurp(some + "/polyhedra.html");
+        EXPECT_NE(page.find(">" + std::string(VorneskOutputModeName(6)) +
+                            "<br><i>left out: There is not enough memory for the export.</i>"),
+                  std::string::npos)
+            << page;
+        const std::string cubeImage = CleanedImageName(std::string(VorneskOutputModeName(7)) + ".x") + ".jpg";
+        EXPECT_EQ(htmltest::ImageSources(page), std::vector<std::string>{"web_images/" + cubeImage});
+        EXPECT_TRUE(fs::is_regular_file(some + "/web_images/" + cubeImage));
     }
 
     // Nets: a stale file of the final name is replaced.

@@ -28,8 +28,14 @@
 // The halves of a piece meet on the hat mirror, neighbours' lenses on the
 // seam mirror. At k = 15 both widths are 0: two triangles, and the tip on the
 // line O P_0. a_0 obeys the same offsets and lies on the mirror through O and
-// the side's middle; the central polygon lists each h_0 between its a_0
-// corners (2n corners), so no edge is split.
+// the side's middle; the central polygon has the a_0 for corners, and h_0 is
+// the middle of its side a_0 a_0': the two halves' first hat bands, one
+// plane, are one face (a_0, a_1, h_1, a_1', a_0'), so no edge is split.
+//
+// An element is built on the side middles it is given: each corner piece is
+// carried from the prototype's frame (a_0, a_0', the polygon's centre) onto
+// the frame of its two given middles and their centroid, scaled by the ratio
+// of the two middles' distances.
 //
 // The prototype is scaled about O until its tip lands on P_0; each face of
 // the base solid then takes it by the similarity that carries P_i onto the

@@ -96,8 +96,9 @@ bool IsYangShapecode(int64_t code);
 bool BuildYangShapecode(polyhedron* poly, int64_t code, int64_t parameter);
 
 // Elements. Corners are the element's side middles (the central polygon's
-// corners) in the prototype's own frame, corner j the middle of the side
-// that ends at its corner j; the spintype carries the element onto the
+// corners) counter-clockwise in the element's own plane, corner j the middle
+// of the side that ends at its corner j; the pieces follow them (grown
+// middles grow the element). The spintype carries the element onto the
 // solid. Element e takes groups (2n + 1)e (its central polygon) and the two
 // after it for each corner piece, and fragment e + 1. Each corner piece
 // reports where its tip lands (through the spintype): on the base solid's
@@ -117,8 +118,7 @@ void BuildOneYangTetElement(triplex c0, triplex c1, triplex c2, YangContext* ctx
 // One corner piece, both halves, in groups `group` (the hat side) and
 // group + 1 (the lens side). The frame: the side middles A and B it joins
 // (its first half runs from A), the element's centre, BuildFrame's u and v
-// of those three, and the turn (cos, sin, 0) that carries the prototype's
-// corner 0 onto this corner.
+// of those three, and u × v.
 void BuildYangStuff(const triplex* frame, triplex* tip, const spintype* spin, YangContext* ctx, int64_t group,
                     int64_t fragment, int64_t kind);
 

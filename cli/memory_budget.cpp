@@ -167,16 +167,19 @@ RunEstimate EstimateRun(const RunShape& s) {
         e.picture = std::min(band, e.pyramid);
         e.pyramid = 0;
         if (!s.resultByRows) e.output = resultPixels * perPixel;
+    } else if (s.exportKind != RunExport::None) {
+        // An export is written in place of the result, which is left
+        // untaken at any size.
     } else if (!ownSize) {
         // At the picture's size the result starts as a copy of it, which
         // deeper samples reach through request buffers as large again as a
         // component.
         e.output = resultPixels * (s.bytesPerSample > 1 ? std::max(s.planes, 4) : s.planes) * bytes;
-    } else if (s.exportKind == RunExport::None) {
+    } else {
         // At a size of its own the result is the host's, written only by a
-        // render (an export leaves it untaken), through the plug-in's layer
-        // unless its rows go straight to the host (8 bits, three planes or
-        // more). A host that writes its file by rows holds none of it whole.
+        // render, through the plug-in's layer unless its rows go straight to
+        // the host (8 bits, three planes or more). A host that writes its
+        // file by rows holds none of it whole.
         const bool straight = s.bytesPerSample == 1 && s.planes >= 3;
         e.output = (s.resultByRows ? 0 : resultPixels * perPixel) +
                    (straight ? 0 : PyramidBytes(rw, rh, kPyramidComponents * bytes, false));

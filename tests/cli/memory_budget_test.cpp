@@ -91,10 +91,10 @@ TEST(MemoryBudget, EstimatesNearWhatARunTakes) {
     EXPECT_LE(available, totalKilobytes * 1024);
 }
 
-// Runs of the kinds whose peak the estimate once fell below, as the host
-// shapes them, each beside its peak resident memory as /usr/bin/time -v
-// measured it on eight workers: the estimate is never below the peak, and
-// at most half as much again and 32 MB.
+// Runs of the kinds whose peak the estimate once fell below or went too far
+// above, as the host shapes them, each beside its peak resident memory as
+// /usr/bin/time -v measured it (on eight workers unless said): the estimate
+// is never below the peak, and at most half as much again and 32 MB.
 TEST(MemoryBudget, EstimatesCoverThePeaksOfEachKind) {
     struct Measured {
         const char* run;
@@ -133,7 +133,21 @@ TEST(MemoryBudget, EstimatesCoverThePeaksOfEachKind) {
     deepLarger.resultWidth = 20000;
     deepLarger.resultHeight = 10000;
     deepLarger.resultByRows = true;
+    // A PSD of the result at the picture's own size (OUTPUT ending in .psd),
+    // measured on two workers: the plug-in writes it in place of the result.
+    auto psd = [&](int planes, int bytes) {
+        RunShape s = shape(8192, 4096, planes, bytes);
+        s.exportKind = RunExport::PSD;
+        s.workers = 2;
+        return s;
+    };
     const Measured runs[] = {
+        {"an RGB TIFF of 8192 x 4096 to a Mollweide PSD", psd(3, 1), 470},
+        {"an RGBA PNG of 8192 x 4096 to a Mollweide PSD", psd(4, 1), 504},
+        {"a 16-bit TIFF of 8192 x 4096 to a Mollweide PSD", psd(3, 2), 906},
+        {"a 16-bit RGBA TIFF of 8192 x 4096 to a Mollweide PSD", psd(4, 2), 970},
+        {"a float TIFF of 8192 x 4096 to a Mollweide PSD", psd(3, 4), 1782},
+        {"a float RGBA TIFF of 8192 x 4096 to a Mollweide PSD", psd(4, 4), 1910},
         {"a 16-bit PNG of 8192 x 4096 to a Mollweide map, PNG", map(8192, 4096, 3, 2, ResultFile::PNG, false), 925},
         {"a float PFM of 4096 x 2048 to a Robinson map", map(4096, 2048, 3, 4, ResultFile::Plain, false), 489},
         {"a 16000 x 8000 JPEG to a Mollweide map of its size, JPEG", banded, 221},

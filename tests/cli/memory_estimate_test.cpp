@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -42,8 +44,8 @@ std::string PngChunk(const char* type, const std::string& data) {
 
 // A PNG of the given colour type (0 grey, 2 RGB, 4 grey and alpha, 6 RGB and
 // alpha) and depth, its samples a pattern with some noise so that it
-// deflates as a photograph does.
-std::string PatternPng(uint32_t width, uint32_t height, int colourType, int depth) {
+// deflates as a photograph does (at the given zlib level).
+std::string PatternPng(uint32_t width, uint32_t height, int colourType, int depth, int level = 6) {
     const size_t planes = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1, bytes = size_t(depth / 8);
     std::string raw;
     raw.reserve((1 + width * planes * bytes) * height);
@@ -61,7 +63,7 @@ std::string PatternPng(uint32_t width, uint32_t height, int colourType, int dept
     uLongf size = compressBound(uLong(raw.size()));
     std::string deflated(size, '\0');
     compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-              uLong(raw.size()), 6);
+              uLong(raw.size()), level);
     deflated.resize(size);
     const std::string header = BigEndian(width) + BigEndian(height) + std::string{char(depth), char(colourType), 0, 0, 0};
     return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", deflated) +
@@ -87,6 +89,8 @@ double EstimateInRefusal(const std::string& err) {
     return value * scale;
 }
 
+constexpr double kGigabyte = 1024 * kMegabyte;
+
 class MemoryEstimate : public ::testing::Test {
 protected:
     TempDir dir;
@@ -97,6 +101,23 @@ protected:
         for (std::string& a : args)
             all.push_back(a == "EARTH" ? earth : a.find('.') != std::string::npos && std::isalpha(static_cast<unsigned char>(a[0])) ? dir / a : a);
         return SpawnHost(dir.path, all, {"VORNESK_SUPPORT_DIR=" + dir.path});
+    }
+
+    // The estimate the command refuses the run for, in bytes (-1: none
+    // said). A figure said in gigabytes is said to a tenth: asked again under
+    // a limit that reads the same, the refusal says both to the megabyte.
+    double Estimate(const std::vector<std::string>& args, std::string* said) {
+        std::vector<std::string> refused = args;
+        refused.insert(refused.end(), {"--max-memory", "1"});
+        *said = Run(refused).err;
+        const double rough = EstimateInRefusal(*said);
+        if (rough < kGigabyte) return rough;
+        refused.back() = std::to_string(int64_t((std::round(rough / kGigabyte * 10) / 10 - 0.049) * kGigabyte));
+        const std::string again = Run(refused).err;
+        const double fine = EstimateInRefusal(again);
+        if (fine <= 0) return rough;
+        *said = again;
+        return fine;
     }
 };
 
@@ -169,13 +190,36 @@ TEST_F(MemoryEstimate, FollowsThePeakOfEachKindOfRun) {
         {{"strip.jpg", "-o", "out.jpg", "--input-mode", "33"}, "a cube strip of six cells"},
         {{"cross.jpg", "-o", "out.png", "--input-mode", "27"}, "a cube cross"},
     };
-    for (const Measured& m : runs) {
-        std::vector<std::string> refused = m.args;
-        refused.insert(refused.end(), {"--max-memory", "1"});
-        const struct HostResult estimate = Run(refused);
-        ASSERT_NE(estimate.status, 0) << m.kind;
-        const double estimated = EstimateInRefusal(estimate.err);
-        ASSERT_GT(estimated, 0) << m.kind << ": " << estimate.err;
+    std::vector<Measured> all(std::begin(runs), std::end(runs));
+    // A PSD of the result at the picture's own size, from deep and
+    // transparent pictures as large as big.tif: RGBA PNG, 16-bit TIFF with
+    // and without alpha, float TIFF, and float with alpha where ImageMagick
+    // can make one.
+    std::ofstream(dir / "rgba8k.png", std::ios::binary) << PatternPng(8192, 4096, 6, 8, 1);
+    std::ofstream(dir / "deep8k.png", std::ios::binary) << PatternPng(8192, 4096, 2, 16, 1);
+    std::ofstream(dir / "rgba16-8k.png", std::ios::binary) << PatternPng(8192, 4096, 6, 16, 1);
+    for (const std::vector<std::string>& make :
+         {std::vector<std::string>{"deep8k.png", "-o", "deep8k.tif", "--output-mode", "equirectangular"},
+          {"rgba16-8k.png", "-o", "rgba16-8k.tif", "--output-mode", "equirectangular"},
+          {"float.pfm", "-o", "float8k.tif", "--output-mode", "equirectangular", "--size", "8192x4096"}}) {
+        const struct HostResult r = Run(make);
+        ASSERT_EQ(r.status, 0) << make[2] << ": " << r.err;
+    }
+    all.push_back({{"rgba8k.png", "-o", "out.psd", "--output-mode", "mollweide"}, "RGBA PNG, a PSD at its own size"});
+    all.push_back({{"deep8k.tif", "-o", "out.psd", "--output-mode", "mollweide"}, "16-bit, a PSD at its own size"});
+    all.push_back({{"rgba16-8k.tif", "-o", "out.psd", "--output-mode", "mollweide"},
+                   "16-bit RGBA, a PSD at its own size"});
+    all.push_back({{"float8k.tif", "-o", "out.psd", "--output-mode", "mollweide"}, "float, a PSD at its own size"});
+    if (std::system(("convert '" + (dir / "float8k.tif") +
+                     "' -alpha set -define quantum:format=floating-point -depth 32 -compress zip '" +
+                     (dir / "rgbafloat8k.tif") + "' 2>/dev/null")
+                        .c_str()) == 0)
+        all.push_back({{"rgbafloat8k.tif", "-o", "out.psd", "--output-mode", "mollweide"},
+                       "float RGBA, a PSD at its own size"});
+    for (const Measured& m : all) {
+        std::string said;
+        const double estimated = Estimate(m.args, &said);
+        ASSERT_GT(estimated, 0) << m.kind << ": " << said;
         const struct HostResult r = Run(m.args);
         ASSERT_EQ(r.status, 0) << m.kind << ": " << r.err;
         ASSERT_GT(r.peakKilobytes, 0) << m.kind;

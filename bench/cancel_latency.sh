@@ -8,9 +8,14 @@
 # temporary left. The jobs: a 20000 x 10000 picture drawn as a Mollweide
 # map to PSD, PNG, JPEG and TIFF; a 16-bit TIFF resized to 20000 x 10000;
 # the cube map's faces at 8000; an OBJ set with an 8000-pixel texture; the
-# output modes gallery. Each job first runs whole, for its length and its
-# files; the stop then comes at each of the DELAYS, "end" meaning a fifth
-# of a second before the whole run's end, or, where the run ended first (its
+# output modes gallery; and an OBJ set whose folder another program holds
+# locked (flock) through the run ("locked"), which must end at a stop while
+# it waits for the lock. Each job first runs whole, for its length and its
+# files; the stop then comes at each of the DELAYS, "sync" meaning the
+# moment the run syncs a written file to the disk (a thread of it in fsync,
+# fdatasync or sync_file_range), "end" a fifth
+# of a second before the whole run's end (for "locked", a second after it,
+# while the run waits for the lock), or, where the run ended first (its
 # length varies with the machine's load), earlier: by 3 % of the whole run,
 # and at least to a little before the end of the run that ended first,
 # until the signal lands (the table gives the seconds before the whole
@@ -18,9 +23,9 @@
 # the figures depend on the machine's load. The goal is every line "ok"
 # on two processors (the default: CORES=2,3 and --threads 2).
 # Usage: bench/cancel_latency.sh [BUILD_DIR]   (default: build)
-# Environment: DELAYS (seconds or "end", default "0.05 0.3 1 5 end"),
-# SIGNALS (default "INT TERM"), JOBS (default "psd png jpeg tiff tiff16
-# cube obj gallery"), CORES (taskset's list, default "2,3"; empty for
+# Environment: DELAYS (seconds, "sync" or "end", default "0.05 0.3 1 5
+# sync end"), SIGNALS (default "INT TERM"), JOBS (default "psd png jpeg
+# tiff tiff16 cube obj gallery locked"), CORES (taskset's list, default "2,3"; empty for
 # all), THREADS (default 2), DATA (a folder for the large pictures, made
 # there once and kept; default a temporary folder).
 set -uo pipefail
@@ -43,10 +48,10 @@ if [[ ! -s "$data/earth16-8192x4096.tif" ]] && command -v convert >/dev/null; th
     convert "$data/earth-8192x4096.jpg" -depth 16 -compress zip "$data/earth16-8192x4096.tif"
 fi
 
-DELAYS=${DELAYS:-0.05 0.3 1 5 end} SIGNALS=${SIGNALS:-INT TERM} \
-JOBS=${JOBS:-psd png jpeg tiff tiff16 cube obj gallery} CORES=${CORES-2,3} THREADS=${THREADS:-2} \
+DELAYS=${DELAYS:-0.05 0.3 1 5 sync end} SIGNALS=${SIGNALS:-INT TERM} \
+JOBS=${JOBS:-psd png jpeg tiff tiff16 cube obj gallery locked} CORES=${CORES-2,3} THREADS=${THREADS:-2} \
     python3 - "$build/vornesk" "$data" "$earth" "$work" <<'PY'
-import os, shutil, signal, subprocess, sys, time
+import fcntl, os, shutil, signal, subprocess, sys, time
 
 host, data, earth, work = sys.argv[1:5]
 big = f"{data}/earth-20000x10000.jpg"
@@ -62,10 +67,20 @@ jobs = {
     "cube": [mid, "-o", "OUT/Cube.psd", "--cube-faces", "8000"],
     "obj": [mid, "-o", "OUT/x.obj", "--output-mode", "26", "--export-pixels", "8000"],
     "gallery": [earth, "--gallery", "modes", "OUT/gallery"],
+    "locked": [mid, "-o", "OUT/x.obj", "--output-mode", "26", "--export-pixels", "2000"],
 }
+# Jobs whose folder another program holds locked while they are stopped.
+locked_jobs = {"locked"}
 cores = os.environ["CORES"]
 threads = os.environ["THREADS"]
 wanted = {"INT": (130, "vornesk: cancelled\n"), "TERM": (143, "vornesk: stopped by SIGTERM\n")}
+
+
+def default_signals():
+    # Started as from a terminal: a background job of a script has SIGINT
+    # ignored, which the host keeps.
+    for s in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(s, signal.SIG_DFL)
 
 
 def command(args, folder):
@@ -80,6 +95,21 @@ def files(folder):
             path = os.path.join(root, n)
             found[os.path.relpath(path, folder)] = open(path, "rb").read()
     return found
+
+
+# The system calls that sync a file (x86-64 numbers): fsync, fdatasync, sync_file_range.
+SYNC_CALLS = {"74", "75", "277"}
+
+
+def syncing(pid):
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/syscall") as f:
+                if f.read().split(" ", 1)[0] in SYNC_CALLS:
+                    return True
+    except OSError:
+        pass
+    return False
 
 
 def fresh(folder, old):
@@ -113,16 +143,23 @@ for job in os.environ["JOBS"].split():
         continue
     print(f"{job:8} whole run {length:.2f} s, {len(made)} file(s)")
     old = {name: f"old {name}\n".encode() for name in made}
+    locked = job in locked_jobs
     for sig in os.environ["SIGNALS"].split():
         for at in os.environ["DELAYS"].split():
-            delay = max(0.0, length - 0.2) if at == "end" else float(at)
+            sync = at == "sync"
+            delay = (length + 1.0 if locked else max(0.0, length - 0.2)) if at == "end" else 0.0 if sync else float(at)
             for attempt in range(6):
                 fresh(folder, old)
-                p = subprocess.Popen(command(args, folder), env=env, stderr=subprocess.PIPE)
+                holder = None
+                if locked:
+                    holder = os.open(folder, os.O_RDONLY)
+                    fcntl.flock(holder, fcntl.LOCK_EX)
+                p = subprocess.Popen(command(args, folder), env=env, stderr=subprocess.PIPE, preexec_fn=default_signals)
                 started = time.monotonic()
-                # Waits out the delay, noting when the run ended if it ended first.
-                while time.monotonic() - started < delay and p.poll() is None:
-                    time.sleep(0.01)
+                # Waits out the delay (or for the sync), noting when the run
+                # ended if it ended first.
+                while p.poll() is None and (not syncing(p.pid) if sync else time.monotonic() - started < delay):
+                    time.sleep(0.002 if sync else 0.01)
                 sent = time.monotonic()
                 ended_first = p.poll() is not None
                 ran = sent - started
@@ -131,13 +168,17 @@ for job in os.environ["JOBS"].split():
                 said = p.stderr.read().decode()
                 status = p.wait()
                 seconds = time.monotonic() - sent
-                if not (ended_first and at == "end"):
+                if holder is not None:
+                    os.close(holder)
+                if not (ended_first and at == "end") or locked:
                     break
                 # This run was quicker than the whole one (the machine's load
                 # varies): the next signal comes a little before this run's end.
                 delay = max(0.0, min(delay - max(0.2, 0.03 * length), ran - 0.3 - 0.2 * attempt))
             if at == "end":
-                at = f"-{length - delay:.1f}"
+                at = f"+{delay - length:.1f}" if locked else f"-{length - delay:.1f}"
+            elif sync:
+                at = f"s{ran:.1f}"
             now = files(folder)
             left = [n for n in now if os.path.basename(n).startswith(".vornesk-")]
             code, line = wanted[sig]

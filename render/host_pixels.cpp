@@ -784,4 +784,6 @@ void UpdateProxyBuffer_with_quick_trivia(proxyBufferRecord* record) {
     ResetProxyBuffer(record);
 }
 
-void UpdateProxyBuffer(proxyBufferRecord* record) { PFFOWFR_by_anything(nullptr, kRenderToPreview, nullptr, record); }
+void UpdateProxyBuffer(proxyBufferRecord* record, ProgressivePreviewManager* ppm) {
+    PFFOWFR_by_anything(nullptr, kRenderToPreview, ppm, record);
+}

@@ -10,6 +10,8 @@
 #include "engine/task_records.h"
 #include "platform/host/host_types.h"
 
+struct ProgressivePreviewManager;
+
 struct PyramidDescriptor;
 struct TileTracker;
 struct proxyBufferRecord;
@@ -95,4 +97,5 @@ void SetNovelOutputPixel(int64_t x, int64_t y, float* colour, int64_t rowMode, T
 void SetNovelOutputTile(TileTracker* tracker, proxyBufferRecord* proxy, const float* colours, int32_t blend);
 // The proxy buffer from the host's input at the proxy scale.
 void UpdateProxyBuffer_with_quick_trivia(proxyBufferRecord* record);
-void UpdateProxyBuffer(proxyBufferRecord* record);
+// The preview rendered into the record, reporting to `ppm` when given.
+void UpdateProxyBuffer(proxyBufferRecord* record, ProgressivePreviewManager* ppm = nullptr);

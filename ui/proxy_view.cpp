@@ -128,7 +128,7 @@ bool TilesAreDueOnScreen(double lastShown, double now) {
 
 std::function<void(proxyBufferRecord*)>& ProxyView_Tarnwhistle_pano::renderForPreview() {
     static std::function<void(proxyBufferRecord*)> render = [](proxyBufferRecord* pbr) {
-        PFFOWFR_by_anything(nullptr, kRenderToPreview, Controller_Tarnwhistle_pano::sharedInstance()->ppm.get(), pbr);
+        UpdateProxyBuffer(pbr, Controller_Tarnwhistle_pano::sharedInstance()->ppm.get());
     };
     return render;
 }

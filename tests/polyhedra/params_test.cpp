@@ -275,4 +275,16 @@ TEST(PolyhedronParams, ShapePredicatesAgreeWithTheBuilders) {
     EXPECT_TRUE(ShapecodeIsABendy(51) && ShapecodeIsABendy(304) && !ShapecodeIsABendy(25));
 }
 
+// The listed predicates hold for exactly the codes their lists name, over
+// every code there is and a margin either side.
+TEST(PolyhedronParams, ListedShapePredicatesHoldForExactlyTheirCodes) {
+    const std::set<int64_t> bendy = {32, 51, 52, 53, 54, 64, 65, 67, 68, 69, 70, 71, 72, 73, 75, 159, 166, 270, 304};
+    const std::set<int64_t> legacy = {25, 27, 51, 53, 78, 79, 159, 161, 179, 180, 181, 182,
+                                      183, 184, 190, 192, 193, 194, 195, 196};
+    for (int64_t c = -5; c <= 460; ++c) {
+        EXPECT_EQ(ShapecodeIsABendy(c), bendy.count(c) == 1) << c;
+        EXPECT_EQ(ShapecodeNeedsLegacyPointCollider(c), legacy.count(c) == 1) << c;
+    }
+}
+
 }  // namespace

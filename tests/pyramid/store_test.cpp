@@ -382,6 +382,42 @@ TEST(Kernels, PhasesSumExactlyAndMatchKnownShapes) {
     EXPECT_EQ(k->weights[200], before);
 }
 
+// Weights worked out apart from the product (Python, each step rounded to
+// single precision as the kernels' recipes state): the Lanczos-2 window
+// averaged over 20 sub-positions stepping down by 1/21, and the Gaussian
+// exp2(-4c^2) less its value at distance 2; taps 0..3 of the fixed-point
+// table are the weights times 2048, truncated.
+TEST(Kernels, WeightsMatchTheRecipesWorkedApart) {
+    auto k = std::make_unique<sincType>();
+    struct Row { int mode, phase; float w[5]; int64_t w2048[4]; };
+    const Row rows[] = {
+        {0, 0, {0.0f, -0.04649444f, 0.5943856f, 0.4972743f, -0.04516554f}, {0, -95, 1217, 1018}},
+        {0, 37, {-0.002998584f, 0.003169158f, 0.8140163f, 0.2085613f, -0.02274823f}, {-6, 6, 1667, 427}},
+        {0, 64, {-0.01351126f, 0.1164348f, 0.8484973f, 0.05623234f, -0.007653236f}, {-27, 238, 1737, 115}},
+        {0, 100, {-0.03728032f, 0.3682356f, 0.7068103f, -0.03747135f, -0.0002942085f}, {-76, 754, 1447, -76}},
+        {0, 127, {-0.04660856f, 0.5866592f, 0.5054182f, -0.0454689f, 1.192093e-07f}, {-95, 1201, 1035, -93}},
+        {1, 0, {0.0f, 0.001930443f, 0.4980696f, 0.4980696f, 0.001930475f}, {0, 3, 1020, 1020}},
+        {1, 37, {0.0f, 0.01588032f, 0.8191178f, 0.1648864f, 0.0001155138f}, {0, 32, 1677, 337}},
+        {1, 64, {0.0f, 0.05554425f, 0.8889115f, 0.05554425f, 0.0f}, {0, 113, 1820, 113}},
+        {1, 127, {0.001807591f, 0.4872788f, 0.5088531f, 0.002060574f, 0.0f}, {3, 997, 1042, 4}},
+    };
+    for (int mode : {0, 1}) {
+        initGaussianPyrTable_switchable(k.get(), mode);
+        for (const Row& r : rows) {
+            if (r.mode != mode) continue;
+            int64_t fixedSum = 0;
+            for (int t = 0; t < 5; ++t) {
+                EXPECT_NEAR(k->weights[t * 128 + r.phase], r.w[t], 2e-6f) << mode << " " << r.phase << " " << t;
+                if (t < 4) {
+                    EXPECT_EQ(k->weights2048[t * 128 + r.phase], r.w2048[t]) << mode << " " << r.phase << " " << t;
+                    fixedSum += r.w2048[t];
+                }
+            }
+            EXPECT_EQ(k->weights2048[4 * 128 + r.phase], 2048 - fixedSum) << mode << " " << r.phase;
+        }
+    }
+}
+
 TEST(Kernels, LevelChoiceFromFootprint) {
     Pyr p;
     ASSERT_EQ(TryToAllocatePyramid_new(p.get(), 1000, 600, kPyrGrey8, 0), 1);
@@ -412,6 +448,10 @@ TEST(Kernels, NumericHelpers) {
     EXPECT_NEAR(log2approximation(2.0f), 1.0f, 1e-5f);
     EXPECT_FLOAT_EQ(log2approximation(0.5f), 0.0f);
     EXPECT_NEAR(log2approximation(10.0f), std::log2(10.0f), 0.01f);
+    // 10 = 1.25 x 2^3: -0.4 (0.25 - 0.5)^2 + 0.25 + (130 - 126.9) = 3.325.
+    EXPECT_NEAR(log2approximation(10.0f), 3.325f, 2e-6f);
+    // 3 = 1.5 x 2^1: -0.4 x 0 + 0.5 + (128 - 126.9) = 1.6.
+    EXPECT_NEAR(log2approximation(3.0f), 1.6f, 2e-6f);
     EXPECT_EQ(log2_for_small_integer_inputs(1), 0.0f);
     EXPECT_EQ(log2_for_small_integer_inputs(0), 0.0f);
     EXPECT_EQ(log2_for_small_integer_inputs(-4), 0.0f);

@@ -85,6 +85,34 @@ TEST(MathHappy, RandomDrawsStayInBounds) {
     }
 }
 
+// The 64-bit draw fills both halves from two independent 32-bit draws:
+// over 4,000 draws each of the 64 bits is set about half the time (a
+// binomial count of 4,000 at p = 1/2 lies within 1,700..2,300 but with a
+// chance below 1e-20), so a body that leaves a half empty, repeats one half
+// in the other or draws only small numbers fails. The coin comes up each
+// way about half the time, by the same bound over its draws.
+TEST(MathHappy, SixtyFourBitDrawAndCoin) {
+    constexpr int kDraws = 4000;
+    int ones[64] = {};
+    int halvesEqual = 0, negative = 0, heads = 0;
+    for (int i = 0; i < kDraws; ++i) {
+        const uint64_t r = uint64_t(RandomSInt64());
+        for (int b = 0; b < 64; ++b) ones[b] += int((r >> b) & 1u);
+        halvesEqual += (r >> 32) == (r & 0xFFFFFFFFu);
+        negative += int64_t(r) < 0;
+        heads += yesno() ? 1 : 0;
+    }
+    for (int b = 0; b < 64; ++b) {
+        EXPECT_GT(ones[b], 1700) << "bit " << b;
+        EXPECT_LT(ones[b], 2300) << "bit " << b;
+    }
+    EXPECT_EQ(halvesEqual, 0);
+    EXPECT_GT(negative, 1700);
+    EXPECT_LT(negative, 2300);
+    EXPECT_GT(heads, 1700);
+    EXPECT_LT(heads, 2300);
+}
+
 // The reference: the smallest scale that covers the rectangle, found by
 // bisection, then the visible window placed by the method's anchor.
 CGRect ReferenceCrop(double iw, double ih, double W, double H, int method) {

@@ -102,19 +102,21 @@ void EarClip(int64_t face, polyhedron* poly) {
         const double sign = area >= 0 ? 1.0 : -1.0;
         // Turns smaller than this (relative to the face's size) count as straight.
         const double tolerance = 1e-12 * (scale * scale + 1e-300);
+        // The ear is chosen over the corners' labels: 3 reflex, 2 a convex
+        // corner whose ear holds no other corner (only such an ear may be
+        // cut), 1 any other corner.
+        temp2Dface temp{};
+        temp.count = n;
         while (n > 3) {
-            int labels[kMaxFaceVertices];
-            for (int i = 0; i < n; ++i) labels[i] = Label(c, n, i, sign, tolerance);
-            int ear = -1, lastEar = -1;
             for (int i = 0; i < n; ++i) {
-                if (labels[i] != 2 || !EarIsEmpty(c, n, i, sign, tolerance)) continue;
-                if (ear < 0 && (labels[(i + n - 1) % n] == 3 || labels[(i + 1) % n] == 3)) ear = i;
-                lastEar = i;
+                const int label = Label(c, n, i, sign, tolerance);
+                temp.label[i] = label == 2 && !EarIsEmpty(c, n, i, sign, tolerance) ? 1 : label;
             }
-            if (ear < 0) ear = lastEar;
+            const int64_t ear = indexOfAConvexVertIdeallyWithConcaveNeighborInTempface(&temp);
             if (ear < 0) break;
             Emit(poly, face, c[(ear + n - 1) % n].index, c[ear].index, c[(ear + 1) % n].index);
-            for (int j = ear; j + 1 < n; ++j) c[j] = c[j + 1];
+            for (int64_t j = ear; j + 1 < n; ++j) c[j] = c[j + 1];
+            DeleteVertexFromTempface(ear, &temp);
             --n;
         }
         if (n == 3) Emit(poly, face, c[0].index, c[1].index, c[2].index);

@@ -9,9 +9,12 @@
 #include "polyhedra/polyhedron.h"
 
 // Appends the triangles of net face `face`, consecutive, and records them as
-// the face's first triangle and count. Only ears holding no other corner are
-// cut, judged by the face's own orientation, so concave and clockwise faces
-// are covered exactly; a face whose corners all lie on one line gets none.
+// the face's first triangle and count. The ear is the corner that
+// indexOfAConvexVertIdeallyWithConcaveNeighborInTempface picks; only ears
+// holding no other corner count as convex, judged by the face's own
+// orientation, so concave faces (the star solids' pentagrams) and clockwise
+// faces are covered exactly; a face whose corners all lie on one line gets
+// none.
 void EarClip(int64_t face, polyhedron* poly);
 // Ear choice over a flat face's convexity labels (labelConvexPointsOfTempface:
 // 2 convex, 3 reflex): whether corner i has a reflex neighbour; the first

@@ -60,14 +60,17 @@ void Log(const char* text) { DialogTrace("%s", text); }
 }  // namespace
 
 QString NumberFormatter::stringFromNumber(float v) const {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString s = c.toString(double(v), 'f', 3);
-    if (s.contains('.')) {
-        while (s.endsWith('0')) s.chop(1);
-        if (s.endsWith('.')) s.chop(1);
+    // The user's locale (its decimal mark, its digits); the settings keep
+    // the number itself.
+    QLocale here;
+    here.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString s = here.toString(double(v), 'f', 3);
+    const QString mark = here.decimalPoint(), zero = here.zeroDigit();
+    if (s.contains(mark)) {
+        while (s.endsWith(zero)) s.chop(zero.size());
+        if (s.endsWith(mark)) s.chop(mark.size());
     }
-    if (s == "-0") s = "0";
+    if (s == here.negativeSign() + zero) s = zero;
     return s;
 }
 

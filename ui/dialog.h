@@ -38,8 +38,8 @@ bool PreviewCanRender(std::string* why);
 // variable VORNESK_TRACE is set, so that a run prints nothing but errors.
 void DialogTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The number fields' formatter: one locale (the dialog's), no grouping, at
-// most three decimals, no trailing zeros.
+// The number fields' formatter: the user's locale, no grouping, at most
+// three decimals, no trailing zeros.
 struct NumberFormatter {
     QString stringFromNumber(float value) const;
 };

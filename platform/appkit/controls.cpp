@@ -60,11 +60,16 @@ void Slider::setFloatValue(float value) {
 }
 
 void Slider::takeFloatValueFrom(const QString& text) {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    bool ok = false;
-    double v = c.toDouble(text.trimmed(), &ok);
-    if (ok) setFloatValue(float(v));
+    // The user's locale, as the fields show numbers, then the C form.
+    const QString typed = text.trimmed();
+    for (QLocale locale : {QLocale(), QLocale::c()}) {
+        locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        bool ok = false;
+        const double v = locale.toDouble(typed, &ok);
+        if (!ok) continue;
+        setFloatValue(float(v));
+        return;
+    }
 }
 
 void Slider::moved(int position) {

@@ -43,8 +43,9 @@ public:
     bool isContinuous() const { return continuous_; }
     float floatValue() const { return value_; }
     void setFloatValue(float value);
-    // takeFloatValueFrom: a number field's text (no grouping, "." decimals);
-    // unreadable text leaves the value.
+    // takeFloatValueFrom: a number field's text, no grouping, read in the
+    // user's locale or else with "." decimals; unreadable text leaves the
+    // value.
     void takeFloatValueFrom(const QString& text);
     Action action;
 

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -150,6 +151,10 @@ bool NSApplicationLoad(std::string* why) {
     static char option[] = "-platform";
     static char* argv[] = {name, option, chosen.data(), nullptr};
     new QApplication(argc, argv);   // kept until the process ends
+    // Qt takes the user's locale for the C library too; the file writers
+    // format numbers with it and must keep "." decimals (the dialog shows
+    // numbers in the user's locale through QLocale).
+    std::setlocale(LC_NUMERIC, "C");
     return true;
 }
 

@@ -1114,12 +1114,42 @@ TEST_F(DialogTest, SliderFieldsGoThroughOneFormatter) {
     NumberFormatter* f = c->fixFormatter();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(c->fixFormatter(), f);
-    const std::pair<float, const char*> cases[] = {
-        {1.5f, "1.5"}, {2.0f, "2"}, {-0.0004f, "0"}, {-12.25f, "-12.25"}, {12345.678f, "12345.678"}, {0.1239f, "0.124"}};
-    for (const auto& [value, text] : cases) EXPECT_EQ(f->stringFromNumber(value), text) << value;
-    c->latitude->setFloatValue(-33.5f);
-    c->sliderToText(c->latitude, c->latitude_text);
-    EXPECT_EQ(c->latitude_text->text(), "-33.5");
+    // The user's locale: its decimal mark, no grouping; the field typed back
+    // gives the slider the same number, and the C form is read in any locale.
+    const QLocale saved;
+    struct Case {
+        QLocale locale;
+        float value;
+        const char* text;
+        float back;  // what the field reads back as
+    };
+    const QLocale german(QLocale::German, QLocale::Germany), french(QLocale::French, QLocale::France);
+    const Case cases[] = {{QLocale::c(), 1.5f, "1.5", 1.5f},
+                          {QLocale::c(), 2.0f, "2", 2.0f},
+                          {QLocale::c(), -0.0004f, "0", 0.0f},
+                          {QLocale::c(), -12.25f, "-12.25", -12.25f},
+                          {QLocale::c(), 12345.678f, "12345.678", 12345.678f},
+                          {QLocale::c(), 0.1239f, "0.124", 0.124f},
+                          {german, 1.5f, "1,5", 1.5f},
+                          {german, -12.25f, "-12,25", -12.25f},
+                          {german, 12345.678f, "12345,678", 12345.678f},
+                          {german, 2.0f, "2", 2.0f},
+                          {german, -0.0004f, "0", 0.0f},
+                          {french, 0.1239f, "0,124", 0.124f}};
+    for (const Case& k : cases) {
+        QLocale::setDefault(k.locale);
+        EXPECT_EQ(f->stringFromNumber(k.value), k.text) << k.value;
+        c->latitude->setFloatValue(k.value);
+        c->sliderToText(c->latitude, c->latitude_text);
+        EXPECT_EQ(c->latitude_text->text(), k.text);
+        c->latitude->setFloatValue(99.0f);
+        c->copyTextToSliders();
+        EXPECT_FLOAT_EQ(c->latitude->floatValue(), k.back) << k.text;
+        c->latitude_text->setText("12.5");
+        c->copyTextToSliders();
+        EXPECT_FLOAT_EQ(c->latitude->floatValue(), 12.5f) << k.text;
+    }
+    QLocale::setDefault(saved);
 }
 
 // The memory dots' fixed numbers, by slot, the ends for slots outside.

@@ -209,6 +209,24 @@ TEST(PolyhedronParams, RangedPredicatesAgreeWithShapePredicates) {
         EXPECT_EQ(OutputModeIsAQuadClass2_or_3(m), ShapecodeIsAQuadClass2_or_3(s)) << m;
         EXPECT_EQ(OutputModeIsAQuad(m), ShapecodeIsAQuad(s)) << m;
     }
+    // The geodesic modes are their run and the Goldberg modes from 422; the
+    // rollout, Voronoi and Truchet-dual modes are those of such shapes.
+    for (int64_t m = -2; m <= kLastOutputMode + 2; ++m) {
+        const bool listed = (m >= 177 && m <= 198) || (m >= 422 && m <= 497);
+        EXPECT_EQ(OutputModeIsAGeodesic(m), listed) << m;
+        const int64_t s = Shape(m);
+        EXPECT_EQ(OutputModeIsARollout(m), s >= 111 && s <= 158) << m;
+        EXPECT_EQ(OutputModeIsAVoronoi(m), (s >= 160 && s <= 170) || (s >= 197 && s <= 216) || (s >= 237 && s <= 270))
+            << m;
+        EXPECT_EQ(OutputModeIsATruchetDual(m), (s >= 217 && s <= 236) || (s >= 271 && s <= 304)) << m;
+    }
+    // By name: a sphericon rolls out, the twistless rind is a Voronoi solid,
+    // Calliope a Truchet dual, the curved-origami cube none of them.
+    EXPECT_TRUE(OutputModeIsARollout(kModeSphericonFirst));
+    EXPECT_TRUE(OutputModeIsAVoronoi(kModeTwistlessRind));
+    EXPECT_TRUE(OutputModeIsATruchetDual(kModeCalliope));
+    EXPECT_FALSE(OutputModeIsARollout(kModeYangCube) || OutputModeIsAVoronoi(kModeYangCube) ||
+                 OutputModeIsATruchetDual(kModeYangCube) || OutputModeIsAGeodesic(kModeYangCube));
 }
 
 TEST(PolyhedronParams, EdgeCases) {

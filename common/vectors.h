@@ -14,6 +14,8 @@ struct triplex {
 };
 
 inline triplex Triplex(double x, double y, double z) { return {x, y, z}; }
+// A point of the plane z = 0.
+inline triplex Triplex(double x, double y) { return {x, y, 0.0}; }
 inline triplex Tadd(triplex A, triplex B) { return {A.x + B.x, A.y + B.y, A.z + B.z}; }
 inline triplex Tsub(triplex A, triplex B) { return {A.x - B.x, A.y - B.y, A.z - B.z}; }
 inline triplex Tscale(triplex A, double s) { return {A.x * s, A.y * s, A.z * s}; }

@@ -79,10 +79,10 @@ struct Disc {
     double x, y;
 };
 
-// (c0, c1), c1 negated when asked, turned by the spin (sine and cosine in
-// single precision).
-Disc TurnedDisc(fcomplex c, bool negate, double spin) {
-    const double c1 = negate ? -c.im : c.im;
+// (c0, c1), c1 times the tag's facing (+1 or -1), turned by the spin (sine
+// and cosine in single precision).
+Disc TurnedDisc(fcomplex c, double facing, double spin) {
+    const double c1 = c.im * facing;
     const double s = std::sin(static_cast<float>(spin)), k = std::cos(static_cast<float>(spin));
     return {c.re * k - c1 * s, c.re * s + c1 * k};
 }
@@ -138,7 +138,7 @@ void TotalFivestarToSphere(int64_t face, float out[3], const polyhedron* poly, P
     const int64_t t = TagOf(poly, face);
     double spin = Spin(fivestar_disk_spin, t);
     if (variant == 0 || variant == 1) spin += 3.4557519183;  // 198 degrees
-    const Disc w = TurnedDisc(FetchFromCache_decant(decant, b0, b2), t & 1, spin);
+    const Disc w = TurnedDisc(FetchFromCache_decant(decant, b0, b2), fivestar_facing(t), spin);
     double p[3];
     if (variant == 0) FloatStep(w, p);
     else LiftIntoLune(w, 0.5, p);
@@ -149,31 +149,31 @@ void TotalFivestarToSphere(int64_t face, float out[3], const polyhedron* poly, P
 void TotalPentaleneToSphere(int64_t face, float out[3], const polyhedron* poly, PyramidDescriptor* decant,
                             int64_t* region, double b0, double, double b2) {
     const int64_t t = TagOf(poly, face);
-    const Disc w = TurnedDisc(FetchFromCache_decant(decant, b0, b2), t & 1, Spin(pentalene_disk_spin, t));
+    const Disc w = TurnedDisc(FetchFromCache_decant(decant, b0, b2), pentalene_facing(t), Spin(pentalene_disk_spin, t));
     LiftMirroredHalves(w, t, 10, out, region);
 }
 
 void TotalAdamsdiamondsToSphere(int64_t face, float out[3], const polyhedron* poly, PyramidDescriptor* nuoctant,
                                 int64_t* region, double b0, double, double b2) {
     const int64_t t = TagOf(poly, face);
-    const Disc w = TurnedDisc(FetchFromCache_nuoctant(nuoctant, b0, b2), t & 1, Spin(adamsdiamonds_disk_spin, t));
+    const Disc w = TurnedDisc(FetchFromCache_nuoctant(nuoctant, b0, b2), adamsdiamonds_facing(t), Spin(adamsdiamonds_disk_spin, t));
     LiftMirroredHalves(w, t, 8, out, region);
 }
 
 void TotalThreestarToSphere(int64_t face, float out[3], const polyhedron* poly, PyramidDescriptor* sextant,
                             int64_t variant, int64_t* region, double b0, double, double b2) {
     const int64_t t = TagOf(poly, face);
-    fcomplex c = SextantLookup(sextant, b0, b2);
-    bool negate = false;
+    const fcomplex c = SextantLookup(sextant, b0, b2);
+    double facing = 1.0;
     double spin = 0.0;
     if (variant == 0 || variant == 1) {
-        negate = !(t & 1);
+        facing = threestar_facing(t);
         spin = Spin(threestar_disk_spin, t) + (variant == 0 ? 4.188790204 : 4.712388979794897);
     } else if (variant == 2) {
-        c.im *= bipolar_rhombus_facing(t);
+        facing = bipolar_rhombus_facing(t);
         spin = Spin(bipolar_rhombus_disk_spin, t) - 1.5707963268333334;
     }
-    const Disc w = TurnedDisc(c, negate, spin);
+    const Disc w = TurnedDisc(c, facing, spin);
     double p[3];
     if (variant == 0 || variant == 2) FloatStep(w, p);
     else LiftIntoLune(w, 0.5, p);
@@ -186,9 +186,8 @@ void TotalThreestarToSphere(int64_t face, float out[3], const polyhedron* poly, 
 void TotalRhombusToSphere(int64_t face, float out[3], const polyhedron* poly, PyramidDescriptor* sextant,
                           int64_t* region, double b0, double, double b2) {
     const int64_t t = TagOf(poly, face);
-    fcomplex c = SextantLookup(sextant, b0, b2);
-    c.im *= rhombus1_facing(t);
-    const Disc w = TurnedDisc(c, false, Spin(rhombus1_disk_spin, t) - 1.5707963268333334);
+    const fcomplex c = SextantLookup(sextant, b0, b2);
+    const Disc w = TurnedDisc(c, rhombus1_facing(t), Spin(rhombus1_disk_spin, t) - 1.5707963268333334);
     // w cubed: modulus cubed, angle tripled.
     Disc w3{0.0, 0.0};
     const double r = std::hypot(w.x, w.y);
@@ -210,7 +209,7 @@ void SixstarLift(PyramidDescriptor* dodecant, const float (&spins)[24], int64_t 
                  double b2, double p[3]) {
     double spin = Spin(spins, t);
     if (flag == 0) spin += 0.5235987755;
-    const Disc w = TurnedDisc(FetchFromCache_dodecant(dodecant, b0, b2), t & 1, spin);
+    const Disc w = TurnedDisc(FetchFromCache_dodecant(dodecant, b0, b2), sixstar_facing(t), spin);
     if (flag) LiftIntoLune(w, 0.5, p);
     else FloatStep(w, p);
 }
@@ -241,14 +240,14 @@ void TotalNEWPOINTYToSphere(int64_t face, float out[3], const polyhedron* poly, 
 void TotalNaphthaleneToSphere(int64_t face, float out[3], const polyhedron* poly, PyramidDescriptor* dodecant,
                               int64_t* region, double b0, double, double b2) {
     const int64_t t = TagOf(poly, face);
-    const Disc w = TurnedDisc(FetchFromCache_dodecant(dodecant, b0, b2), t & 1, Spin(naphthalene_disk_spin, t));
+    const Disc w = TurnedDisc(FetchFromCache_dodecant(dodecant, b0, b2), naphthalene_facing(t), Spin(naphthalene_disk_spin, t));
     LiftMirroredHalves(w, t, 12, out, region);
 }
 
 void TotalPhenaleneToSphere(int64_t face, float out[3], const polyhedron* poly, PyramidDescriptor* dodecant,
                             int64_t* region, double b0, double, double b2) {
     const int64_t t = TagOf(poly, face);
-    const Disc w = TurnedDisc(FetchFromCache_dodecant(dodecant, b0, b2), t & 1, Spin(phenalene_disk_spin, t));
+    const Disc w = TurnedDisc(FetchFromCache_dodecant(dodecant, b0, b2), phenalene_facing(t), Spin(phenalene_disk_spin, t));
     double p[3];
     LiftIntoLune(w, 1.5, p);
     const double rho = D(120.0) * static_cast<double>(t / 12);
@@ -260,7 +259,7 @@ void TotalPhenaleneToSphere(int64_t face, float out[3], const polyhedron* poly, 
 void TotalAnthraceneToSphere(int64_t face, float out[3], const polyhedron* poly, PyramidDescriptor* dodecant,
                              int64_t* region, double b0, double, double b2) {
     const int64_t t = TagOf(poly, face);
-    const Disc w = TurnedDisc(FetchFromCache_dodecant(dodecant, b0, b2), t & 1, Spin(anthracene_disk_spin, t));
+    const Disc w = TurnedDisc(FetchFromCache_dodecant(dodecant, b0, b2), fivestar_facing(t), Spin(anthracene_disk_spin, t));
     double p[3];
     LiftIntoLune(w, 1.5, p);
     const int64_t m = t / 12 + 2;
@@ -406,7 +405,7 @@ void TotalReuleaux8ToSphere(int64_t face, float out[3], const polyhedron* poly, 
     if (OutsideTheVertexCell(Dir)) return Missed(out, region, miss);
     const int64_t t = TagOf(poly, face), g = t / 6, h = g % 4;
     *region = g;
-    const Disc w = TurnedDisc(FetchFromCache_ReuleauxSextantToOctoface(toOctoface, b2, b0), !(t & 1),
+    const Disc w = TurnedDisc(FetchFromCache_ReuleauxSextantToOctoface(toOctoface, b2, b0), Reuleaux8_facing(t),
                               Spin(Reuleaux8_spin, t - 6 * g));
     const double r2 = w.x * w.x + w.y * w.y;
     const double k = std::sqrt(r2 < 1.0 ? 1.0 - r2 : 0.0);
@@ -445,7 +444,7 @@ void TotalReuleaux1Or2ToSphere(int64_t face, float out[3], const polyhedron* pol
         spin = static_cast<float>(spin + kThirdTurn);
         if (t > 5 && t < 12) spin += kThirdTurn;
     }
-    Disc w = TurnedDisc(FetchFromCache_ReuleauxSextantToCircle(toCircle, b2, b0), !(t & 1), spin);
+    Disc w = TurnedDisc(FetchFromCache_ReuleauxSextantToCircle(toCircle, b2, b0), Reuleaux8_facing(t), spin);
     // A point of the cell lies in the disc, but the interpolated table may
     // step past the rim next to the cell's arcs: held on the rim.
     const double rim = w.x * w.x + w.y * w.y;

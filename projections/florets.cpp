@@ -74,17 +74,13 @@ void PreFloret_Goggles(uint8_t* miss, double out[3], double a, double b) {
 void PreFloret_TallEllipse(uint8_t* miss, double out[3], void* store, double a, double b) {
     PyramidDescriptor* peirce = Cache(store, kCacheTagPeirce);
     if (!peirce) return;
-    const fcomplex cd = Carcsin({-2.0 * b, 2.0 * (a - 0.4343354807430048)});
-    triplex t{};
+    // The centred ellipse stood upright and moved along its long axis; a
+    // point off the ellipse leaves the direction as it was.
+    triplex t{out[0], out[1], out[2]};
     uint8_t m = 0;
-    TotalAdams(&m, &t, peirce, 3, nullptr, cd.im / kPi, -cd.re / kPi);
-    if (m) return;
-    Set(out, -t.y, t.z, -t.x);
-    YankEquatorDownForPreEllipse_NiceD(out);
-    Set(out, out[0], -out[2], out[1]);
-    uint8_t outside = 0;
-    SubstituteSphereSegment_NiceD(out, &outside, 0.5, 0.0);
-    *miss = outside;
+    TotalEllipse(&m, &t, peirce, -b, a - 0.4343354807430048);
+    FromTriplex(out, t);
+    *miss = m;
 }
 
 void PreFloret_Guyou(uint8_t* miss, double out[3], void* store, double a, double b) {

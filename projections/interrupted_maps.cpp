@@ -99,7 +99,10 @@ void Total_ocean_data(float out[3], unsigned char* outside, double x, double y) 
 }
 
 void TotalSinuMollweide(float out[3], unsigned char* outside, int flag, double x, double y) {
-    (void)flag;  // the oblique variant is never asked for
+    // A non-zero flag asks for an extra oblique turn of the result. Which
+    // turn that is was never fixed, and every caller passes 0, so the flag
+    // is taken and changes nothing: the map is always the upright one.
+    (void)flag;
     constexpr double kJoin = 0.13274317484306256;     // 40° south on the Mollweide part
     constexpr double kScale = 0.9040056492354751;     // sinusoidal width at the join
     const double yy = y + 0.01824999999999999;

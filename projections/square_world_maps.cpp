@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/matrices.h"
 #include "projections/peirce.h"
 #include "projections/caches.h"
 #include "projections/stereographic.h"
@@ -91,11 +92,9 @@ void TotalWiderect(unsigned char* miss, triplex* out, PyramidDescriptor* peirceC
     *out = {p[0], p[1], p[2]};
 }
 
-namespace {
-void PreEllipseFromAdamsPoint(unsigned char* miss, triplex* out, PyramidDescriptor* peirceCache, double ax,
-                              double ay) {
+void PreEllipse(unsigned char* miss, triplex* out, PyramidDescriptor* peirceCache, double x, double y) {
     triplex a;
-    TotalAdams(miss, &a, peirceCache, 3, nullptr, ax, ay);
+    TotalAdams(miss, &a, peirceCache, 3, nullptr, y, -x);
     if (*miss) return;
     double p[3] = {-a.y, a.z, -a.x};
     YankEquatorDownForPreEllipse_NiceD(p);
@@ -103,15 +102,11 @@ void PreEllipseFromAdamsPoint(unsigned char* miss, triplex* out, PyramidDescript
     SubstituteSphereSegment_NiceD(q, miss, 0.5, 0.0);
     *out = {q[0], q[1], q[2]};
 }
-}  // namespace
 
-void PreEllipse(unsigned char* miss, triplex* out, PyramidDescriptor* peirceCache, double x, double y) {
-    PreEllipseFromAdamsPoint(miss, out, peirceCache, y, -x);
-}
-
+// The ellipse is the pre-ellipse of the arcsine of the doubled point.
 void TotalEllipse(unsigned char* miss, triplex* out, PyramidDescriptor* peirceCache, double x, double y) {
     const fcomplex a = Carcsin({2.0 * x, 2.0 * y});
-    PreEllipseFromAdamsPoint(miss, out, peirceCache, a.im / kPi, -a.re / kPi);
+    PreEllipse(miss, out, peirceCache, a.re / kPi, a.im / kPi);
 }
 
 void TotalEqualsquarea(unsigned char* miss, float out[3], PyramidDescriptor* equalAreaCache, double x, double y) {
@@ -133,7 +128,7 @@ void TotalEqualsquarea(unsigned char* miss, float out[3], PyramidDescriptor* equ
     out[2] = static_cast<float>(c[2] / m);
 }
 
-void BuildSpilhausRotation(float R[3][3]) {
+void BuildSpilhausRotation(float R[4][4]) {
     constexpr double kLatitude = -49.56371678 * kPi / 180.0;
     constexpr double kLongitude = 66.94970198 * kPi / 180.0;
     constexpr double kTurn = 40.17823482 * kPi / 180.0;
@@ -148,6 +143,8 @@ void BuildSpilhausRotation(float R[3][3]) {
     // Rows: map x, map y (up), map z (the centre); x = y × z keeps the hand.
     const triplex x = {up.y * c.z - up.z * c.y, up.z * c.x - up.x * c.z, up.x * c.y - up.y * c.x};
     const triplex rows[3] = {x, up, c};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) R[i][j] = i == j ? 1.0f : 0.0f;
     for (int i = 0; i < 3; ++i) {
         R[i][0] = static_cast<float>(rows[i].x);
         R[i][1] = static_cast<float>(rows[i].y);
@@ -225,10 +222,9 @@ void Spilhaus(ProjectionSample& s) {
     triplex t{};
     TotalAdams(&s.miss, &t, cache, 1, nullptr, X, Y);
     if (s.miss) return;
-    // Row vector times the aspect's 3x3 rotation.
+    // Row vector times the aspect's rotation.
     const float v[3] = {static_cast<float>(t.x), static_cast<float>(t.y), static_cast<float>(t.z)};
-    const auto& R = s.context->spilhausRotation;
-    for (int j = 0; j < 3; ++j) s.point[j] = v[0] * R[0][j] + v[1] * R[1][j] + v[2] * R[2][j];
+    MultiplyRowVectorBy3x3(v, &s.context->spilhausRotation[0][0], s.point);
 }
 
 constexpr ProjectionEntry kServed[] = {

@@ -32,4 +32,4 @@ void TotalEqualsquarea(unsigned char* miss, float out[3], PyramidDescriptor* equ
 // The published aspect of the Spilhaus map: the point at 49.56371678° S,
 // 66.94970198° E goes to the map's centre, and the map turns by 40.17823482°
 // about it. R is applied to a map direction as a row vector.
-void BuildSpilhausRotation(float R[3][3]);
+void BuildSpilhausRotation(float R[4][4]);

@@ -167,7 +167,7 @@ struct vort {
     PyramidDescriptor* tilingPyramidB;
     uint64_t lastFloretHint;
     WarpyBasis floretBasis;  // the output mode's floret basis (kind 0 for no floret)
-    float spilhausRotation[3][3];
+    float spilhausRotation[4][4];  // the aspect's turn, in the upper-left 3x3 block
     coherentSearchCache strebeRecord;  // the task's last Strebe 1995 solution
     float equiRotation[3][3];  // rows R0, R1, R2 of the equirectangular ray
     const MirrorTable* mirrorTable;  // the kaleidoscope's mirrors (mode 899), drawn before the tiles

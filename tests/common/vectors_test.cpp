@@ -64,6 +64,8 @@ TEST(Vectors, ComponentwiseHelpers) {
     ExpectNear(Tpow_component({2, 3, 4}, {1, 2, 0.5}), {2, 9, 2}, 1e-15);
     ExpectNear(TFromScalar(2), {2, 2, 2}, 0);
     ExpectNear(TFromC({1, 2}), {1, 2, 0}, 0);
+    ExpectNear(Triplex(2.5, -3), {2.5, -3, 0}, 0);
+    ExpectNear(Triplex(2.5, -3, 7), {2.5, -3, 7}, 0);
     EXPECT_EQ(CFromT({1, 2, 3}), (fcomplex{1, 2}));
     EXPECT_DOUBLE_EQ(GLSLSmoothstep(0, 1, 0.5), 0.5);
     EXPECT_EQ(GLSLSmoothstep(0, 1, -3), 0.0);

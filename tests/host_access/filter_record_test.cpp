@@ -147,6 +147,27 @@ TEST_F(FilterRecordAccess, ProgressPhases) {
     EXPECT_EQ(ShowVersionAlert(), 0);
 }
 
+// The about box is the dialog's: the host-side entry shows nothing and
+// touches neither the host's record, the result nor the plug-in's records.
+TEST_F(FilterRecordAccess, ShowAboutLeavesEverythingAsItWas) {
+    result = 17;
+    params->outputMode = 94;
+    data->showDialog = 1;
+    const auto bytes = [](const void* p, size_t n) {
+        return std::vector<unsigned char>(static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+    };
+    const auto recordBefore = bytes(&record, sizeof record);
+    const auto paramsBefore = bytes(params.get(), sizeof(Parameters));
+    const auto dataBefore = bytes(data.get(), sizeof(Data));
+    ShowAbout();
+    EXPECT_EQ(result, 17);
+    EXPECT_EQ(bytes(&record, sizeof record), recordBefore);
+    EXPECT_EQ(bytes(params.get(), sizeof(Parameters)), paramsBefore);
+    EXPECT_EQ(bytes(data.get(), sizeof(Data)), dataBefore);
+    EXPECT_EQ(gFilterRecord, &record);
+    EXPECT_EQ(gResult, &result);
+}
+
 std::vector<int32_t> gReported;
 void RecordProgress(int32_t done, int32_t) { gReported.push_back(done); }
 

@@ -11,6 +11,7 @@
 #include "projections/caches.h"
 #include "projections/freezedried.h"
 #include "pyramid/pixels.h"
+#include "pyramid/pyramid.h"
 
 namespace {
 
@@ -329,6 +330,33 @@ TEST(SphereCubeCache, FoldsSignsAndOrderIntoTheOctant) {
         const fcomplex e = FetchFromCache_spherecube(o, &f.pyr, 1.0, w);
         EXPECT_NEAR(e.re, 1.0, 1e-4) << w;
     }
+}
+
+// Filling a grid that is already there: the octant's pairs row by row, each
+// below the diagonal and its mirror (pair exchanged) above it, the mirror
+// written last on the diagonal; the tag is left as it was. Without a grid, or
+// with a grid of another size, nothing is filled.
+TEST(SphereCubeCache, FillingWritesTheOctantAndItsMirrorAndKeepsTheTag) {
+    FreshPyramid f;
+    EXPECT_FALSE(FillSphereCube(&f.pyr));
+    ASSERT_TRUE(TryToAllocatePyramid_2006(&f.pyr, 50, 50, kPyrColourFloat, 0, 0));
+    f.pyr.contentTag = kCacheTagNone;
+    ASSERT_TRUE(FillSphereCube(&f.pyr));
+    EXPECT_EQ(f.pyr.contentTag, kCacheTagNone);
+    const float* pairs = spherecube_octant_freezedried;
+    for (int64_t r = 0; r < 50; ++r)
+        for (int64_t c = 0; c <= r; ++c) {
+            const float a = pairs[r * (r + 1) + 2 * c], b = pairs[r * (r + 1) + 2 * c + 1];
+            const Cell below = Read(&f.pyr, c, r), above = Read(&f.pyr, r, c);
+            EXPECT_EQ(above.c[0], b) << r << " " << c;
+            EXPECT_EQ(above.c[1], a) << r << " " << c;
+            if (c == r) continue;
+            EXPECT_EQ(below.c[0], a) << r << " " << c;
+            EXPECT_EQ(below.c[1], b) << r << " " << c;
+        }
+    FreshPyramid other;
+    ASSERT_TRUE(TryToAllocatePyramid_2006(&other.pyr, 40, 40, kPyrColourFloat, 0, 0));
+    EXPECT_FALSE(FillSphereCube(&other.pyr));
 }
 
 TEST(SphereCubeCache, BarycentricWarpKeepsTheFaceTriangle) {

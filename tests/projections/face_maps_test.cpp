@@ -749,3 +749,19 @@ TEST(FaceMapTumbles, AreRotations) {
     EXPECT_NEAR(p[1], -y1, 1e-6);
     EXPECT_NEAR(p[2], std::cos(b) * z1, 1e-6);
 }
+
+// Which tags mirror their cell's table: each facing table by hand, tags 0 to 7.
+TEST(FaceMapFacings, SignsByTag) {
+    const double fivestar[8] = {1, -1, 1, -1, 1, -1, 1, -1};
+    const double oddUp[8] = {-1, 1, -1, 1, -1, 1, -1, 1};
+    const double rhombus[4] = {-1, 1, 1, -1};
+    for (int64_t t = 0; t < 8; ++t) {
+        EXPECT_EQ(bipolar_rhombus_facing(t), oddUp[t]) << t;
+        EXPECT_EQ(Reuleaux8_facing(t), oddUp[t]) << t;
+        EXPECT_EQ(threestar_facing(t), oddUp[t]) << t;
+        for (auto facing : {fivestar_facing, pentalene_facing, adamsdiamonds_facing, sixstar_facing, pointy_facing,
+                            naphthalene_facing, phenalene_facing})
+            EXPECT_EQ(facing(t), fivestar[t]) << t;
+        if (t < 4) EXPECT_EQ(rhombus1_facing(t), rhombus[t]) << t;
+    }
+}

@@ -183,6 +183,23 @@ TEST(RaySearch, RecentTrianglesMoveToTheFrontWithoutRepeats) {
     EXPECT_EQ(r.missed, 0);
 }
 
+// The triple product a . (b x c), as float: the determinant of the rows a, b,
+// c, worked by hand for each case.
+TEST(RaySearch, VolumeIsTheTripleProduct) {
+    const struct {
+        triplex a, b, c;
+        float volume;
+    } cases[] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 1.0f},
+        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, -1.0f},       // two rows exchanged
+        {{1, 2, 3}, {4, 5, 6}, {7, 8, 10}, -3.0f},      // 1*2 - 2*(-2) + 3*(-3)
+        {{2, 0, 0}, {1, 3, 0}, {5, 7, 0.5}, 3.0f},      // triangular: 2 * 3 * 0.5
+        {{1, 2, 3}, {2, 4, 6}, {3, -7, 2}, 0.0f},       // a and b parallel
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1.0 / 3}, float(1.0 / 3)},  // rounded to float
+    };
+    for (const auto& k : cases) EXPECT_EQ(VolumeF(k.a, k.b, k.c), k.volume) << k.a.x << " " << k.b.x;
+}
+
 }  // namespace
 
 namespace {

@@ -40,7 +40,7 @@ struct RoadRig {
     RoadTaskState task() { return RoadTaskState{&hints, &inputHints, &lastTissotSpot}; }
     TransformationReply at(float u, float v) {
         TransformationReply r = context->replyTemplate;
-        CrazyDoSolarRect(u, v, context.get(), &r, task());
+        UfxUfyToReply(u, v, context.get(), &r, task());
         return r;
     }
 };

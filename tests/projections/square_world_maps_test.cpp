@@ -187,7 +187,7 @@ TEST_F(SquareWorldMaps, EqualAreaSquareBoundsAndSigns) {
 // proper (no mirror), and the map's up is turned from north by the published
 // angle.
 TEST(Spilhaus, RotationIsThePublishedAspect) {
-    float R[3][3];
+    float R[4][4];
     BuildSpilhausRotation(R);
     float want[3];
     DirectionOfLonLat(66.94970198 * M_PI / 180, -49.56371678 * M_PI / 180, want);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -122,6 +123,47 @@ TEST(Twirl, DegreeEntrySwapsTheFirstTwoAngles) {
     InitTwirlTranformationForVornesk_WEIRD(&w, 0, 10, 20, 30);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_EQ(w.combined[i][j], t.combined[i][j]);
+}
+
+// The two plain entries against the turn built independently: Rodrigues'
+// matrices for a1 about x, a2 about y and a3 about e_z carried by those two
+// (row form), multiplied in double. The integer argument changes nothing.
+TEST(Twirl, PlainEntriesBuildTheThreeTurns) {
+    using M = std::array<std::array<double, 3>, 3>;
+    const auto rodrigues = [](double a, const double u[3]) {
+        const double c = std::cos(a), s = std::sin(a);
+        const double k[3][3] = {{0, -u[2], u[1]}, {u[2], 0, -u[0]}, {-u[1], u[0], 0}};
+        M r{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) r[i][j] = (i == j ? c : 0.0) + s * k[i][j] + (1 - c) * u[i] * u[j];
+        return r;
+    };
+    const auto times = [](const M& a, const M& b) {
+        M r{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int n = 0; n < 3; ++n) r[i][j] += a[i][n] * b[n][j];
+        return r;
+    };
+    const float angles[][3] = {{0.3f, -1.2f, 2.0f}, {-2.5f, 0.7f, -0.4f}, {1.5707964f, 0.0f, 0.9f}};
+    for (const auto& a : angles) {
+        const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0};
+        const double axis[3] = {-std::cos(double(a[0])) * std::sin(double(a[1])), std::sin(double(a[0])),
+                                std::cos(double(a[0])) * std::cos(double(a[1]))};
+        const M want = times(times(rodrigues(a[0], ex), rodrigues(a[1], ey)), rodrigues(a[2], axis));
+        for (int entry = 0; entry < 2; ++entry) {
+            for (int unused : {0, 7}) {
+                tumbletype t;
+                if (entry == 0) InitTwirlTranformation(&t, unused, a[0], a[1], a[2]);
+                else InitTwirlTranformation_WEIRD(&t, unused, a[0], a[1], a[2]);
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_EQ(t.angles[i], a[i]);
+                    EXPECT_NEAR(t.axis[i], axis[i], 1e-6) << entry;
+                    for (int j = 0; j < 3; ++j) EXPECT_NEAR(t.combined[i][j], want[i][j], 2e-6) << entry << i << j;
+                }
+            }
+        }
+    }
 }
 
 TEST(Twirl, ModePreWarps) {

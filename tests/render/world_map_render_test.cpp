@@ -214,7 +214,7 @@ TEST(WorldMapRenderSetUp, ContextCarriesTheTablesOfItsMode) {
     rig.params->outputMode = 410;
     RenderJob job(*rig.params);
     ASSERT_TRUE(PrepareRenderContext(&job, rig.data.get()));
-    float R[3][3];
+    float R[4][4];
     BuildSpilhausRotation(R);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) EXPECT_EQ(RenderContextTemplate(&job)->spilhausRotation[i][j], R[i][j]);

@@ -577,6 +577,27 @@ TEST_F(Persistence, Undo) {
     EXPECT_EQ(params->cubemap_pixels, 999);
 }
 
+// The plain entry hands its flag on: with 1 the slot is also written as its
+// undo file, with 0 only the snapshot fields are kept.
+TEST_F(Persistence, PlainUndoSnapshotWritesTheFileOnlyWhenAsked) {
+    struct stat st;
+    params->outputMode = 30;
+    UndoSnapshot(0);
+    const int32_t first = data->undoSlot;
+    EXPECT_EQ(storage->undoFilled[first], 1);
+    EXPECT_EQ(storage->undoOnFile[first], 0);
+    EXPECT_NE(stat(Path(kUndoFileNames[first]).c_str(), &st), 0);
+    params->outputMode = 31;
+    UndoSnapshot(1);
+    const int32_t second = data->undoSlot;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(storage->undoOnFile[second], 1);
+    EXPECT_EQ(stat(Path(kUndoFileNames[second]).c_str(), &st), 0);
+    params->outputMode = 32;
+    UndoRead();
+    EXPECT_EQ(params->outputMode, 30);
+}
+
 TEST_F(Persistence, RenderSnapshot) {
     auto copy = Factory();
     params->outputMode = 62;

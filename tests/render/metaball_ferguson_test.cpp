@@ -29,6 +29,18 @@ tumbletype Twirl(float a1, float a2, float a3) {
 
 double Len(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
 
+// The two distance combinations: intersection the larger distance,
+// subtraction the larger of the first and the second turned inside out.
+TEST(Ferguson, IntersectionAndSubtractionOfDistances) {
+    struct Case {
+        double a, b, intersection, subtraction;
+    } cases[] = {{1, 2, 2, 1}, {2, 1, 2, 2}, {-3, -1, -1, 1}, {-3, 1, 1, -1}, {0.5, -0.25, 0.5, 0.5}, {-2, 3, 3, -2}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(opI(c.a, c.b), c.intersection) << c.a << " " << c.b;
+        EXPECT_EQ(opS(c.a, c.b), c.subtraction) << c.a << " " << c.b;
+    }
+}
+
 TEST(Ferguson, DistancesWorkedOutByHand) {
     struct Case {
         double p[3];

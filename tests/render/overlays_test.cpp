@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +27,56 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// The reply grid's field accessors: each reads its own field of the cell
+// at (x, y) (0 off the grid) and each setter writes only its field of that
+// cell (nothing off the grid).
+TEST(ReplyGrid, FieldAccessorsReadAndWriteTheirCell) {
+    GridRig rig;
+    vort* c = rig.c();
+    MirelYummy* cell = GetYummyReplyPointer(12, 23, c);
+    ASSERT_TRUE(cell);
+    cell->reply.inputU = 0.25f;
+    cell->reply.inputV = 0.75f;
+    cell->reply.graticuleX = 0.125f;
+    cell->reply.graticuleY = 0.625f;
+    cell->reply.scissorHeight = -3.5f;
+    cell->reply.tissotHeight = 0.0125f;
+    cell->reply.okToDrawScissor = 1;
+    EXPECT_EQ(GetReplyX(12, 23, c), 0.25f);
+    EXPECT_EQ(GetReplyY(12, 23, c), 0.75f);
+    EXPECT_EQ(GetReplyGratX(12, 23, c), 0.125f);
+    EXPECT_EQ(GetReplyGratY(12, 23, c), 0.625f);
+    EXPECT_EQ(GetReplyScissorHeight(12, 23, c), -3.5f);
+    EXPECT_EQ(GetReplyTissotHeight(12, 23, c), 0.0125f);
+    EXPECT_EQ(GetReply_ok_to_draw_scissor(12, 23, c), 1);
+    // A neighbour holds the template's values, not this cell's.
+    EXPECT_NE(GetReplyX(13, 23, c), 0.25f);
+    EXPECT_EQ(GetReply_ok_to_draw_scissor(12, 24, c), 0);
+    SetReplyEdges(12, 23, c, 0.5f);
+    SetReplyTissot(12, 23, c, 0.25f);
+    SetReply_edgemask(12, 23, c, 0.375f);
+    SetReply_ok_to_draw_scissor(12, 23, c, 0);
+    EXPECT_EQ(cell->reply.edges, 0.5f);
+    EXPECT_EQ(cell->reply.tissotValue, 0.25f);
+    EXPECT_EQ(cell->reply.edgeMask, 0.375f);
+    EXPECT_EQ(cell->reply.okToDrawScissor, 0);
+    EXPECT_EQ(cell->reply.inputU, 0.25f);
+    // Off the grid: zeros read, nothing written anywhere.
+    const std::vector<MirelYummy> before = rig.grid;
+    const int64_t off[][2] = {{5, 23}, {12, 40}, {19, 20}, {8, 20}};
+    for (const auto& o : off) {
+        EXPECT_EQ(GetReplyX(o[0], o[1], c), 0.0f);
+        EXPECT_EQ(GetReplyGratY(o[0], o[1], c), 0.0f);
+        EXPECT_EQ(GetReplyTissotHeight(o[0], o[1], c), 0.0f);
+        EXPECT_EQ(GetReply_ok_to_draw_scissor(o[0], o[1], c), 0);
+        SetReplyEdges(o[0], o[1], c, 9.0f);
+        SetReplyTissot(o[0], o[1], c, 9.0f);
+        SetReply_edgemask(o[0], o[1], c, 9.0f);
+        SetReply_ok_to_draw_scissor(o[0], o[1], c, 7);
+    }
+    EXPECT_EQ(std::memcmp(before.data(), rig.grid.data(), before.size() * sizeof(MirelYummy)), 0);
+}
 
 TEST(Dots, SharesSumToTheWeightAndAnIntegerPositionFillsOnePixel) {
     for (const auto& p : {std::pair{0.0f, 0.0f}, {0.25f, 0.75f}, {0.5f, 0.5f}, {0.999f, 0.1f}}) {

@@ -620,7 +620,8 @@ TEST(EngineRenderSettings, TwoRendersKeepTheirOwnContexts) {
 // A render task for the one 16 x 8 tile of `job`, made and readied as the
 // engine makes one: its tile, its grid and colours, then its record filled
 // in and prerolled. False when its buffers cannot be had.
-bool ReadyWholeTileTask(PerTaskStuffType* task, vort* context, RenderJob* job, const std::atomic<bool>* stop) {
+bool ReadyWholeTileTask(PerTaskStuffType* task, vort* context, RenderJob* job, const std::atomic<bool>* stop,
+                        void (*preroll)(PerTaskStuffType*) = PrerollOneTileTask) {
     task->context = context;
     InitTILETRACKER_core(&task->tracker, VRect{0, 0, 8, 16}, kPartitionSquares);
     task->tracker.t = 0;
@@ -631,7 +632,7 @@ bool ReadyWholeTileTask(PerTaskStuffType* task, vort* context, RenderJob* job, c
     task->stopAsked = stop;
     TaskGuidance guidance;
     initTaskGuidance(&guidance);
-    SetUpATileKindOfTask(task, kPurposeRender, 0, 1, &guidance, PrerollOneTileTask);
+    SetUpATileKindOfTask(task, kPurposeRender, 0, 1, &guidance, preroll);
     return true;
 }
 
@@ -699,7 +700,8 @@ TEST(TilePasses, DoMyTaskRunsBothPassesOfARenderTask) {
     for (const int how : {0, 1, 2}) {  // the passes by hand, DoMyTask, DoMyTask of another purpose
         auto context = std::make_unique<vort>();
         PerTaskStuffType task{};
-        ASSERT_TRUE(ReadyWholeTileTask(&task, context.get(), &job, &running));
+        // The preroll's second name readies the task DoMyTask renders.
+        ASSERT_TRUE(ReadyWholeTileTask(&task, context.get(), &job, &running, how == 1 ? PrerollOneTask : PrerollOneTileTask));
         auto* colours = reinterpret_cast<uint8_t*>(task.tileColours);
         ASSERT_TRUE(colours);
         std::memset(colours, 0xAB, kPixels * 4 * sizeof(float));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -380,20 +381,28 @@ bool SetStopped(const FileSet& set) { return SignalGateClosed() || (set.stop && 
 
 // Syncs the written file to the disk a stretch at a time, each stretch's
 // writing started while the one before is waited for, and asks for the stop
-// between them: a stopped set's temporaries are removed, and need no sync,
-// however large and slow the disk. 0, ECANCELED once stopped, or the
-// system's error. Where the system cannot sync a part of a file the whole
-// is synced at once.
+// between them: a stopped set's temporaries are removed, and need no sync.
+// Each stretch is sized from how fast the disk took the one before, to take
+// about a twentieth of a second however slow or busy the disk. 0, ECANCELED
+// once stopped, or the system's error. Where the system cannot sync a part
+// of a file the whole is synced at once.
 int SyncUnlessStopped(int fd, const FileSet& set) {
-    constexpr off_t kStretch = off_t(16) << 20;
+    constexpr off_t kLeast = off_t(256) << 10, kMost = off_t(64) << 20;
+    constexpr double kSecondsAStretch = 0.05;
     struct stat st {};
     if (fstat(fd, &st) != 0) return errno;
-    bool inParts = sync_file_range(fd, 0, kStretch, SYNC_FILE_RANGE_WRITE) == 0;
-    for (off_t at = 0; inParts && at < st.st_size; at += kStretch) {
+    off_t size = off_t(1) << 20;
+    bool inParts = sync_file_range(fd, 0, size, SYNC_FILE_RANGE_WRITE) == 0;
+    for (off_t at = 0; inParts && at < st.st_size;) {
         if (SetStopped(set)) return ECANCELED;
-        if (at + kStretch < st.st_size) sync_file_range(fd, at + kStretch, kStretch, SYNC_FILE_RANGE_WRITE);
-        inParts = sync_file_range(fd, at, kStretch,
+        const auto start = std::chrono::steady_clock::now();
+        if (at + size < st.st_size) sync_file_range(fd, at + size, size, SYNC_FILE_RANGE_WRITE);
+        inParts = sync_file_range(fd, at, size,
                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        at += size;
+        const double fit = seconds > 0 ? double(size) * kSecondsAStretch / seconds : double(kMost);
+        size = std::clamp(off_t(std::min(fit, 2.0 * double(size))), kLeast, kMost);
     }
     if (SetStopped(set)) return ECANCELED;
     // The file's size and blocks, and whatever the stretches left.

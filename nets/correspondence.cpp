@@ -202,6 +202,13 @@ int64_t DetermineCorrespondenceForGID(polyhedron* poly) {
 // spreading meets a mismatch or shows a 3D face twice is undone
 // and the search goes on; only when no anchor spreads cleanly is the first
 // one kept, with the failed flag.
+// The given flag is read first, for every shape: a net that knows its faces
+// (every grown net, every table net) keeps them. The fixed schemes of the
+// star solids (shapes 21, 20 and 13) and the fixed anchor of shape 12 name
+// net faces by their place in another face order than the one these nets
+// are grown in: run on them they tie wrong faces (123, 39 and 89 mismatched
+// neighbours on the grown nets of shapes 21, 20 and 13), so they are not
+// dispatched here.
 int64_t DetermineCorrespondence(polyhedron* poly) {
     if (!poly) return 0;
     if (poly->correspondenceGiven) return 1;

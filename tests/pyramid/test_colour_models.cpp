@@ -403,34 +403,27 @@ TEST(ColourLab, TetrahedralLookupAtTheCorners) {
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[1], 16444);
   EXPECT_EQ(out[2], 16444);
-  // Between grid points, worked by hand. 8-bit (61, 89, 160) lies at grid
-  // (3, 5, 9) with fractions (10, 4, 7): red the largest, then blue, then
-  // green, so the corners are (3,5,9), (4,5,9), (4,5,10), (4,6,10) with
-  // weights 17 - 10, 10 - 7, 7 - 4 and 4.
-  {
-    const int in8[3] = {61, 89, 160};
-    tetrahedral_lookup(in8, out, RGB_to_Lab_table, kLabStep8);
-    const unsigned char* k0 = GridEntry(RGB_to_Lab_table, 3, 5, 9);
-    const unsigned char* k1 = GridEntry(RGB_to_Lab_table, 4, 5, 9);
-    const unsigned char* k2 = GridEntry(RGB_to_Lab_table, 4, 5, 10);
-    const unsigned char* k3 = GridEntry(RGB_to_Lab_table, 4, 6, 10);
-    for (int c = 0; c < 3; ++c)
-      EXPECT_EQ(out[c], (7 * k0[c] + 3 * k1[c] + 3 * k2[c] + 4 * k3[c]) / 17) << c;
-  }
+  // Between grid points, worked by hand.
+  // 8-bit (61, 89, 160) lies at grid (3, 5, 9) with fractions (10, 4, 7): red
+  // the largest, then blue, then green, so the corners are (3,5,9), (4,5,9),
+  // (4,5,10), (4,6,10) with weights 17 - 10, 10 - 7, 7 - 4 and 4.
   // 15-bit (5000, 12000, 1000): 5000 / 2184.5334 is grid 2 with fraction
   // trunc(5000 - 4369.07) = 630; 12000 is grid 5, fraction
   // trunc(12000 - 10922.67) = 1077; 1000 is grid 0, fraction 1000. Order:
   // green, blue, red; weights trunc(2184.53 - 1077) = 1107, 1077 - 1000 = 77,
   // 1000 - 630 = 370 and 630, on (2,5,0), (2,6,0), (2,6,1), (3,6,1).
-  {
-    const int in15[3] = {5000, 12000, 1000};
-    tetrahedral_lookup(in15, out, Lab_to_RGB_table, kLabStep15);
-    const unsigned char* k0 = GridEntry(Lab_to_RGB_table, 2, 5, 0);
-    const unsigned char* k1 = GridEntry(Lab_to_RGB_table, 2, 6, 0);
-    const unsigned char* k2 = GridEntry(Lab_to_RGB_table, 2, 6, 1);
-    const unsigned char* k3 = GridEntry(Lab_to_RGB_table, 3, 6, 1);
-    for (int c = 0; c < 3; ++c)
-      EXPECT_EQ(out[c], (1107 * k0[c] + 77 * k1[c] + 370 * k2[c] + 630 * k3[c]) / 17) << c;
+  struct Between { const unsigned char* grid; float step; int in[3]; int corner[4][3]; int weight[4]; };
+  const Between between[] = {
+      {RGB_to_Lab_table, kLabStep8, {61, 89, 160}, {{3, 5, 9}, {4, 5, 9}, {4, 5, 10}, {4, 6, 10}}, {7, 3, 3, 4}},
+      {Lab_to_RGB_table, kLabStep15, {5000, 12000, 1000}, {{2, 5, 0}, {2, 6, 0}, {2, 6, 1}, {3, 6, 1}}, {1107, 77, 370, 630}},
+  };
+  for (const Between& t : between) {
+    tetrahedral_lookup(t.in, out, t.grid, t.step);
+    for (int c = 0; c < 3; ++c) {
+      int sum = 0;
+      for (int k = 0; k < 4; ++k) sum += t.weight[k] * GridEntry(t.grid, t.corner[k][0], t.corner[k][1], t.corner[k][2])[c];
+      EXPECT_EQ(out[c], sum / 17) << t.in[0] << " " << c;
+    }
   }
   // Inputs outside the grid are held at its edges.
   const int over[3] = {99999, -5, 40000};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -131,6 +132,36 @@ TEST(Ferguson, SphereTracingFindsEveryHitADenseMarchFinds) {
         EXPECT_LT(Len(hit.point[0] - p[0], hit.point[1] - p[1], hit.point[2] - p[2]), 0.002) << i;
     }
     EXPECT_GT(hits, 60);
+}
+
+// Where a ray along +z from the origin leaves a sphere: through the middle
+// of one at z = 5 of radius 2 at 7; one unit off the axis at 5 + sqrt(3)
+// (sqrt(25 - (26 - 4))); behind the origin at -3; a sphere the line misses
+// keeps the t it was given.
+TEST(Metaball, RayLeavesASphereAtItsFarSide) {
+    const marchray ray{{0, 0, 0}, {0, 0, 1}, 0, 0};
+    struct Case {
+        double centre[3], radius, t, want;
+    } cases[] = {{{0, 0, 5}, 2, 0, 7},  {{1, 0, 5}, 2, 0, 5 + std::sqrt(3.0)}, {{0, 0, -5}, 2, 0, -3},
+                 {{3, 0, 5}, 2, 1.25, 1.25}, {{0, 2, 5}, 2, 0.5, 5}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(t_possibly_advanced_by_sphere(ray, c.centre, c.radius, c.t), c.want, 1e-12)
+            << c.centre[0] << "," << c.centre[1] << "," << c.centre[2];
+}
+
+// The cache's valid balls are counted among its entries only.
+TEST(Metaball, ValidBallsAreCountedAmongTheEntries) {
+    auto cache = std::make_unique<metaballCache>();
+    std::memset(static_cast<void*>(cache.get()), 0, sizeof(metaballCache));
+    EXPECT_EQ(validBallsInCache(cache.get()), 0);
+    const uint8_t valid[7] = {1, 0, 1, 1, 0, 1, 1};
+    for (int i = 0; i < 7; ++i) cache->entries[i].valid = valid[i];
+    cache->count = 5;
+    EXPECT_EQ(validBallsInCache(cache.get()), 3);
+    cache->count = 7;
+    EXPECT_EQ(validBallsInCache(cache.get()), 5);
+    cache->count = 0;
+    EXPECT_EQ(validBallsInCache(cache.get()), 0);
 }
 
 TEST(Metaball, ModelFollowsTheDensity) {

@@ -141,15 +141,22 @@ TEST(Planes, Projections) {
 }
 
 TEST(Lines, SidesAndCircles) {
-    EXPECT_LT(linePointPosition2D({0, -1}, {0, 0}, {1, 0}), 0);  // (P − B) × (A − B) = −1
-    EXPECT_GT(linePointPosition2D({0, 1}, {0, 0}, {1, 0}), 0);
+    EXPECT_DOUBLE_EQ(linePointPosition2D({0, -1}, {0, 0}, {1, 0}), -1);  // (P − B) × (A − B) = (−1, −1) × (−1, 0)
+    EXPECT_DOUBLE_EQ(linePointPosition2D({0, 1}, {0, 0}, {1, 0}), 1);
+    EXPECT_DOUBLE_EQ(linePointPosition2D({3, 2}, {1, 1}, {4, -1}), 7);   // (−1, 3) × (−3, 2) = −2 + 9
     EXPECT_TRUE(onOpppositeSidesOfLine({0, 0}, {1, 0}, {0, 1}, {3, -2}));
     EXPECT_FALSE(onOpppositeSidesOfLine({0, 0}, {1, 0}, {0, 1}, {3, 0}));
     double e1, e2, e3;
     classifyPointOnSideOfLine(&e1, &e2, &e3, {0.2, 0.2}, {0, 0}, {1, 0}, {0, 1});
-    EXPECT_GT(e1, 0);
-    EXPECT_GT(e2, 0);
-    EXPECT_GT(e3, 0);
+    // Twice the areas of the triangles P makes with each side: PBC 0.3, PCA
+    // and PAB 0.1, adding up to twice ABC's.
+    EXPECT_NEAR(e1, 0.6, 1e-15);   // (0.8, −0.2) × (−0.2, 0.8)
+    EXPECT_NEAR(e2, 0.2, 1e-15);   // (−0.2, 0.8) × (−0.2, −0.2)
+    EXPECT_NEAR(e3, 0.2, 1e-15);   // (−0.2, −0.2) × (0.8, −0.2)
+    classifyPointOnSideOfLine(&e1, &e2, &e3, {2, 0}, {0, 0}, {1, 0}, {0, 1});
+    EXPECT_DOUBLE_EQ(e1, -1);      // outside BC: (−1, 0) × (−2, 1)
+    EXPECT_DOUBLE_EQ(e2, 2);       // (−2, 1) × (−2, 0)
+    EXPECT_DOUBLE_EQ(e3, 0);       // on the line AB
     for (int n = 0; n < 20; n++) {
         const fcomplex c0 {Uniform(-2, 2), Uniform(-2, 2)};
         const double r0 = Uniform(0.5, 3);

@@ -65,6 +65,20 @@ void DoLambertAzimuthal(unsigned char* outside, float point[3], TransformationRe
     for (int i = 0; i < 3; ++i) reply->surfaceNormal[i] = point[i];
 }
 
+void DoOrthosphere(unsigned char* outside, float point[3], TransformationReply* reply, double X, double Y) {
+    const float x = static_cast<float>(-2.0 * X), y = static_cast<float>(-2.0 * Y);
+    point[0] = x;
+    point[1] = y;
+    const float w = 1.0f - x * x - y * y;
+    if (!(w >= 0.0f)) {
+        *outside = 1;
+        return;
+    }
+    point[2] = std::sqrt(w);
+    *outside = 0;
+    for (int k = 0; k < 3; ++k) reply->surfaceNormal[k] = point[k];
+}
+
 void DoZenithNadir(unsigned char* outside, float point[3], long* panel, TransformationReply* reply, double x,
                    double y) {
     *outside = 1;

@@ -78,6 +78,12 @@ void Do_Panini(unsigned char* outside, float point[3], double x, double y, float
 // the box position (X, Y); the direction is also the reply's normal.
 void DoLambertAzimuthal(unsigned char* outside, float point[3], TransformationReply* reply, double X, double Y);
 
+// The orthographic hemisphere: the front half of the sphere in the disc of
+// radius 0.5 of the box position (X, Y). The position (-2X, -2Y) is stored
+// first; outside beyond the rim (the third component then unwritten), else
+// the direction is also the reply's normal.
+void DoOrthosphere(unsigned char* outside, float point[3], TransformationReply* reply, double X, double Y);
+
 // Two square 90° rectilinear panels side by side in the band |y| <= 0.25:
 // the zenith (panel and region 1) left, the nadir (2) right. panel receives
 // the panel slot; the reply's place is -5 outside.

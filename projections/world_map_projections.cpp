@@ -10,6 +10,7 @@
 #include "common/angles.h"
 #include "projections/forward_maps.h"
 #include "projections/gores.h"
+#include "projections/lens_views.h"
 #include "projections/projection_families.h"
 #include "records/output_modes.h"
 
@@ -529,17 +530,7 @@ void Equirectangular(ProjectionSample& s) {
 // shaded globes over them.
 void OrthographicDisc(ProjectionSample& s) {
     s.planePoint = fcomplex{s.plane.Xb, s.plane.Yb};
-    const float x = static_cast<float>(-2.0 * s.plane.Xb), y = static_cast<float>(-2.0 * s.plane.Yb);
-    s.point[0] = x;
-    s.point[1] = y;
-    const float w = 1.0f - x * x - y * y;
-    if (!(w >= 0.0f)) {
-        s.miss = 1;
-        return;
-    }
-    s.point[2] = std::sqrt(w);
-    s.miss = 0;
-    for (int k = 0; k < 3; ++k) s.reply->surfaceNormal[k] = s.point[k];
+    DoOrthosphere(&s.miss, s.point, s.reply, s.plane.Xb, s.plane.Yb);
 }
 
 // Mercator: the frame is always 360 degrees wide.

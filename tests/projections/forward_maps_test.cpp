@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include "tests/projections/proj_check.h"
 
 namespace {
 
@@ -93,6 +97,50 @@ TEST(ForwardMaps, StrebeIsSmoothAndOdd) {
             EXPECT_NEAR(x1, -x0, 1e-4);
             EXPECT_NEAR(y1, -y0, 1e-4);
         }
+}
+
+// Strebe 1995 built independently: PROJ's Eckert IV (solved exactly where
+// ours reads a fitted polynomial), stretched by 1.35 across and squashed by
+// it down, read back through the textbook inverse of Mollweide, then the
+// textbook Hammer of that longitude and latitude, squashed by 1.35 across
+// and stretched by it down. The frame's half-width and half-height are the
+// map's widest and tallest.
+TEST(ForwardMaps, StrebeIsEckertThroughMollweideToHammer) {
+    ProjForward eckert("+proj=eck4 +R=1 +over");
+    ASSERT_TRUE(eckert.ok());
+    auto strebe = [&](double lam, double phi, double* x, double* y) {
+        double ex, ey;
+        ASSERT_TRUE(eckert(lam, phi, &ex, &ey));
+        const double mx = 1.35 * ex, my = ey / 1.35;
+        const double th = std::asin(my / std::sqrt(2.0));
+        const double lm = M_PI * mx / (2 * std::sqrt(2.0) * std::cos(th));
+        const double pm = std::asin((2 * th + std::sin(2 * th)) / M_PI);
+        const double d = std::sqrt(1 + std::cos(pm) * std::cos(lm / 2));
+        *x = 2 * std::sqrt(2.0) * std::cos(pm) * std::sin(lm / 2) / d / 1.35;
+        *y = std::sqrt(2.0) * std::sin(pm) / d * 1.35;
+    };
+    double worst = 0;
+    for (double lonD = -180; lonD <= 180; lonD += 15)
+        for (double latD = -90; latD <= 90; latD += 7.5) {
+            const double lam = lonD * M_PI / 180, phi = latD * M_PI / 180;
+            double x, y, wx, wy;
+            strebe1995forward(lam, phi, &x, &y);
+            strebe(lam, phi, &wx, &wy);
+            EXPECT_NEAR(x, wx, 5e-5) << lonD << " " << latD;
+            EXPECT_NEAR(y, wy, 5e-5) << lonD << " " << latD;
+            worst = std::max({worst, std::fabs(x - wx), std::fabs(y - wy)});
+        }
+    std::printf("Strebe 1995: at most %.2g from the chain through PROJ's Eckert IV\n", worst);
+    // The map is widest on the equator and tallest on its outer meridian,
+    // a little short of the poles.
+    double x, y, tallest = 0;
+    strebe(M_PI, 0, &x, &y);
+    EXPECT_NEAR(x, 2.484446397593003, 5e-5);
+    for (double latD = 60; latD <= 90; latD += 0.01) {
+        strebe(M_PI, latD * M_PI / 180, &x, &y);
+        tallest = std::max(tallest, y);
+    }
+    EXPECT_NEAR(tallest, 1.564091933, 5e-5);
 }
 
 }  // namespace

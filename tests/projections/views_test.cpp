@@ -274,6 +274,53 @@ TEST(Views, PaniniFollowsTheTextbookFormula) {
         }
 }
 
+// The orthographic hemisphere against PROJ's orthographic map of the unit
+// sphere: the box position is half the map's, its y downwards. Beyond the
+// rim of radius 0.5 nothing, the third component left as it was.
+TEST(Views, OrthosphereIsPROJsOrthographic) {
+    ProjForward ortho("+proj=ortho +R=1 +lat_0=0 +lon_0=0");
+    ASSERT_TRUE(ortho.ok());
+    int checked = 0;
+    for (double latD = -85; latD <= 85; latD += 10)
+        for (double lonD = -85; lonD <= 85; lonD += 10) {
+            const double lon = lonD * M_PI / 180, lat = latD * M_PI / 180;
+            double x, y;
+            ASSERT_TRUE(ortho(lon, lat, &x, &y));
+            float d[3] = {7, 7, 7};
+            unsigned char outside = 1;
+            TransformationReply reply{};
+            DoOrthosphere(&outside, d, &reply, x / 2, -y / 2);
+            ASSERT_EQ(outside, 0) << lonD << " " << latD;
+            double want[3];
+            DirectionOfLonLatD(lon, lat, want);
+            // The depth is the square root of a single-precision difference:
+            // its square is as good as the other two, itself not near the rim.
+            EXPECT_NEAR(d[0], want[0], 2e-7) << lonD << " " << latD;
+            EXPECT_NEAR(d[1], want[1], 2e-7) << lonD << " " << latD;
+            EXPECT_NEAR(double(d[2]) * d[2], want[2] * want[2], 4e-7) << lonD << " " << latD;
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(reply.surfaceNormal[k], d[k]);
+            ++checked;
+        }
+    EXPECT_EQ(checked, 18 * 18);
+    struct Rim {
+        double X, Y;
+        unsigned char outside;
+    } rims[] = {{0.5, 0.0, 0}, {0.0, -0.5, 0}, {0.3, -0.3, 0}, {0.5001, 0.0, 1}, {0.36, 0.36, 1}};
+    for (const Rim& r : rims) {
+        float d[3] = {7, 7, 7};
+        unsigned char outside = 2;
+        TransformationReply reply{};
+        DoOrthosphere(&outside, d, &reply, r.X, r.Y);
+        EXPECT_EQ(outside, r.outside) << r.X << " " << r.Y;
+        EXPECT_FLOAT_EQ(d[0], float(-2 * r.X));
+        EXPECT_FLOAT_EQ(d[1], float(-2 * r.Y));
+        if (r.outside)
+            EXPECT_EQ(d[2], 7.0f);
+        else
+            EXPECT_NEAR(d[2], std::sqrt(std::fmax(1 - 4 * r.X * r.X - 4 * r.Y * r.Y, 0.0)), 1e-6);
+    }
+}
+
 TEST(Views, GoreEdgeCases) {
     // Between two gores nothing; gores count from 1; "gores 6 of 12" keeps
     // gores 3 to 8 and "gores 3 of 12" gores 5 to 7, half a gore shifted.

@@ -2,12 +2,17 @@
 
 #include <cstring>
 
+#include "polyhedra/shape_codes.h"
+
 bool ShapeIsCurvedOrigamiMonofrag(int64_t c) {
-    return (c >= 172 && c <= 188 && c % 2 == 0) || c == 191 || c == 192 || c == 195 || c == 196;
+    return (c >= kShapeOrigamiTetrahedron + 1 && c <= kShapeOrigamiIcosahedronTwin && c % 2 == 0) ||
+           c == kShapeOrigamiSquareTwin || c == kShapeOrigamiSquare2Twin || c == kShapeOrigamiSquircleTwin ||
+           c == kShapeOrigamiSquircle2Twin;
 }
 
 bool ShapeIsCurvedOrigamiPaired(int64_t c) {
-    return (c >= 171 && c <= 189 && c % 2 == 1) || c == 190 || c == 193 || c == 194;
+    return (c >= kShapeOrigamiTetrahedron && c <= kShapeOrigamiSquare && c % 2 == 1) || c == kShapeOrigamiSquare2 ||
+           c == kShapeOrigamiSquircle || c == kShapeOrigamiSquircle2;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "nets/net_packing.h"
 #include "nets/net_queries.h"
 #include "polyhedra/poly_store.h"
+#include "polyhedra/shape_codes.h"
 #include "records/output_modes.h"
 
 namespace {
@@ -86,8 +87,10 @@ double Bearing(double x, double y) {
 }
 
 bool ShapeSpins(int64_t c) {
-    return c == 82 || c == 83 || (c >= 111 && c <= 158) || c == 162 || c == 163 || (c >= 217 && c <= 236) ||
-           (c >= 271 && c <= 311) || ShapeIsCurvedOrigamiPaired(c);
+    return c == kShapeRhombicHexecontahedron || c == kShapeRhombicHexecontahedron2 ||
+           (c >= kShapeSphericonFirst && c <= kShapeSphericonLast) || c == kShapeCurvyCube || c == kShapeBaseball ||
+           (c >= kShapeTruchet2First && c <= kShapeTruchet2Last) || (c >= kShapeTruchet3First && c <= kShapeWaterman) ||
+           ShapeIsCurvedOrigamiPaired(c);
 }
 
 }  // namespace
@@ -237,8 +240,8 @@ void SpinFragmentsFelicitously(polyhedron* poly, int64_t first, int64_t last) {
         }
         poly->spinAngle[f] = spin;
     }
-    if (poly->shapeCode == 162) poly->spinAngle[6] = -kPi / 2;
-    if (poly->shapeCode == 305)
+    if (poly->shapeCode == kShapeCurvyCube) poly->spinAngle[6] = -kPi / 2;
+    if (poly->shapeCode == kShapeCubeFourCompound)
         for (int f : {1, 5, 6}) poly->spinAngle[f] += kPi;
     SpinAllFragments(poly);
 }
@@ -359,11 +362,11 @@ std::pair<int64_t, int64_t> NetEdgeShowing(const polyhedron* poly, int64_t a, in
 void AlignWedges(polyhedron* poly) {
     const int64_t code = poly->shapeCode;
     if (poly->wedgeVertex[0] < 0) return;
-    if (code == 78 || code == 79 || code == 159) {
+    if (code == kShapeTattooBall3 || code == kShapeTattooBall5 || code == kShapeTattooBall5Twin) {
         // The turns in order: the north pole and the first turn, then each
         // wedge's ends (two turns apart), then the last turn and the south pole.
         std::map<int64_t, int64_t> turns;  // order along the meridian -> solid vertex
-        const int64_t halfTurns = code == 78 ? 3 : 5;
+        const int64_t halfTurns = code == kShapeTattooBall3 ? 3 : 5;
         turns[0] = poly->wedgeVertex[0];
         turns[1] = poly->wedgeVertex[1];
         turns[halfTurns - 1] = poly->wedgeVertex[2 * halfTurns];
@@ -398,7 +401,8 @@ void AlignWedges(polyhedron* poly) {
             placed.insert(next);
         }
     }
-    if (code == 190 || code == 192 || code == 194 || code == 196)
+    if (code == kShapeOrigamiSquare2 || code == kShapeOrigamiSquare2Twin || code == kShapeOrigamiSquircle2 ||
+        code == kShapeOrigamiSquircle2Twin)
         for (int64_t k = 0; k < kWedgeNetVertexSlots; ++k) poly->wedgeNetVertex[k] = SheetVertex(poly, k, k < 3 ? 1 : 2);
 }
 
@@ -462,26 +466,26 @@ void LayOutFragments(polyhedron* poly, PackingMemo* memo) {
         Offset(poly, 0, double(float((H - h) / 2)), [f](int64_t g) { return g == f; });
     }
     switch (poly->shapeCode) {
-        case 185: Layout_PutBUnderA(1, 7, poly); break;
-        case 308:
-        case 309:
+        case kShapeOrigamiDodecahedron: Layout_PutBUnderA(1, 7, poly); break;
+        case kShapeStellation3:
+        case kShapeStellation4:
             Layout_PutBUnderA(5, 9, poly);
             Layout_PutBUnderA(1, 5, poly);
             break;
-        case 310:
+        case kShapeStellation5:
             Layout_PutBUnderA(11, 16, poly);
             Layout_PutBUnderA(6, 11, poly);
             Layout_PutBUnderA(1, 6, poly);
             break;
-        case 82: Layout_PutBUnderAlphaThroughA(1, 5, 6, poly); break;
-        case 83: Layout_PutBUnderAlphaThroughA(1, 6, 7, poly); break;
-        case 187:
+        case kShapeRhombicHexecontahedron: Layout_PutBUnderAlphaThroughA(1, 5, 6, poly); break;
+        case kShapeRhombicHexecontahedron2: Layout_PutBUnderAlphaThroughA(1, 6, 7, poly); break;
+        case kShapeOrigamiIcosahedron:
             Layout_PutBUnderA(8, 15, poly);
             Layout_PutBUnderA(1, 8, poly);
             break;
-        case 179: Layout_PutBUnderA(1, 5, poly); break;
-        case 181:
-        case 183: Layout_PutBUnderA(1, 4, poly); break;
+        case kShapeOrigamiOctahedron: Layout_PutBUnderA(1, 5, poly); break;
+        case kShapeOrigamiCube:
+        case kShapeOrigamiSquircleCube: Layout_PutBUnderA(1, 4, poly); break;
         default: break;
     }
     AlignWedges(poly);

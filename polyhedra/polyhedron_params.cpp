@@ -261,8 +261,8 @@ bool IsExportablePolyhedron(int64_t m) {
 
 bool obey_flopping_for_shapecode(int64_t c) { return c > 402; }
 
-bool ShapecodeIsARind(int64_t c) { return In(c, 25, 27); }
-bool ShapecodeIsAGeodesic(int64_t c) { return In(c, 89, 110); }
+bool ShapecodeIsARind(int64_t c) { return In(c, kShapeRindFirst, kShapeRindLast); }
+bool ShapecodeIsAGeodesic(int64_t c) { return In(c, kShapeGeodesicFirst, kShapeGeodesicLast); }
 bool ShapecodeIsARollout(int64_t c) { return In(c, kShapeSphericonFirst, kShapeSphericonLast); }
 bool ShapecodeIsATruchetNonDual(int64_t c) {
     return In(c, kShapeVoronoi2First, kShapeVoronoi2Last) || In(c, kShapeVoronoi3First, kShapeVoronoi3Last);
@@ -274,15 +274,15 @@ bool ShapecodeIsATruchetDual(int64_t c) {
     return In(c, kShapeTruchet2First, kShapeTruchet2Last) || In(c, kShapeTruchet3First, kShapeTruchet3Last);
 }
 bool ShapecodeIsADual(int64_t c) { return ShapecodeIsATruchetDual(c); }
-bool ShapecodeIsAGoldbergClass1(int64_t c) { return In(c, kShapeGoldbergFirst, 336); }
-bool ShapecodeIsAGoldbergClass2(int64_t c) { return In(c, 337, 360); }
-bool ShapecodeIsAGoldbergClass3(int64_t c) { return In(c, 361, 390); }
-bool ShapecodeIsAGoldberg(int64_t c) { return In(c, kShapeGoldbergFirst, 390); }
-bool ShapecodeIsAQuadClass1(int64_t c) { return In(c, 391, 405); }
-bool ShapecodeIsAQuadClass2(int64_t c) { return In(c, 406, 420); }
-bool ShapecodeIsAQuadClass3(int64_t c) { return In(c, 421, kShapeGoldbergLast); }
-bool ShapecodeIsAQuadClass2_or_3(int64_t c) { return In(c, 406, kShapeGoldbergLast); }
-bool ShapecodeIsAQuad(int64_t c) { return In(c, 391, kShapeGoldbergLast); }
+bool ShapecodeIsAGoldbergClass1(int64_t c) { return In(c, kShapeGoldberg1First, kShapeGoldberg1Last); }
+bool ShapecodeIsAGoldbergClass2(int64_t c) { return In(c, kShapeGoldberg2First, kShapeGoldberg2Last); }
+bool ShapecodeIsAGoldbergClass3(int64_t c) { return In(c, kShapeGoldberg3First, kShapeGoldberg3Last); }
+bool ShapecodeIsAGoldberg(int64_t c) { return In(c, kShapeGoldberg1First, kShapeGoldberg3Last); }
+bool ShapecodeIsAQuadClass1(int64_t c) { return In(c, kShapeQuad1First, kShapeQuad1Last); }
+bool ShapecodeIsAQuadClass2(int64_t c) { return In(c, kShapeQuad2First, kShapeQuad2Last); }
+bool ShapecodeIsAQuadClass3(int64_t c) { return In(c, kShapeQuad3First, kShapeQuad3Last); }
+bool ShapecodeIsAQuadClass2_or_3(int64_t c) { return In(c, kShapeQuad2First, kShapeQuad3Last); }
+bool ShapecodeIsAQuad(int64_t c) { return In(c, kShapeQuad1First, kShapeQuad3Last); }
 
 bool ShapecodeIsABendy(int64_t c) {
     return c == 32 || In(c, 51, 54) || c == 64 || c == 65 || In(c, 67, 73) || c == 75 || c == 159 || c == 166 ||
@@ -290,23 +290,29 @@ bool ShapecodeIsABendy(int64_t c) {
 }
 
 bool ShapecodeNeedsLegacyPointCollider(int64_t c) {
-    return c == 25 || c == 27 || c == 51 || c == 53 || c == 78 || c == 79 || c == 159 || c == 161 ||
-           In(c, 179, 184) || c == 190 || In(c, 192, 196);
+    return c == kShapeRindFirst || c == kShapeRindLast || c == kShapeRindBasisFirst || c == kShapeRindBasisLast ||
+           c == kShapeTattooBall3 || c == kShapeTattooBall5 || c == kShapeTattooBall5Twin ||
+           c == kShapeSpiral3 || In(c, kShapeOrigamiOctahedron, kShapeOrigamiSquircleCube + 1) ||
+           c == kShapeOrigamiSquare2 || In(c, kShapeOrigamiSquare2Twin, kShapeOrigamiSquircle2Twin);
 }
 
 bool ShapecodeNeedsLegacy2DCollider(int64_t) { return false; }
 
 bool ShapecodeIsACurvedOrigamiStandard(int64_t c) {
-    return (In(c, 171, 187) && c % 2 == 1) || c == 189 || c == 190 || c == 193 || c == 194;
+    return (In(c, kShapeOrigamiTetrahedron, kShapeOrigamiIcosahedron) && c % 2 == 1) || c == kShapeOrigamiSquare ||
+           c == kShapeOrigamiSquare2 || c == kShapeOrigamiSquircle || c == kShapeOrigamiSquircle2;
 }
 
 bool ShapecodeIsACurvedOrigamiMonofrag(int64_t c) {
-    return (In(c, 172, 188) && c % 2 == 0) || c == 191 || c == 192 || c == 195 || c == 196;
+    return (In(c, kShapeOrigamiTetrahedron + 1, kShapeOrigamiIcosahedronTwin) && c % 2 == 0) ||
+           c == kShapeOrigamiSquareTwin || c == kShapeOrigamiSquare2Twin || c == kShapeOrigamiSquircleTwin ||
+           c == kShapeOrigamiSquircle2Twin;
 }
 
 bool PolyhedronIsBuiltOnTheFly(int64_t c) {
-    return In(c, 25, 27) || In(c, 51, 53) || c == 78 || c == 79 || In(c, 81, 87) || In(c, 89, 311) ||
-           In(c, 313, 440);
+    return In(c, kShapeRindFirst, kShapeRindLast) || In(c, kShapeRindBasisFirst, kShapeRindBasisLast) ||
+           c == kShapeTattooBall3 || c == kShapeTattooBall5 || In(c, kShapeThirtysphere, kShapeBuiltTetLast) ||
+           In(c, kShapeGeodesicFirst, kShapeWaterman) || In(c, kShapeGoldbergFirst, kShapeQuadsOnIcosahedron);
 }
 
 int64_t Companion_of_Truchet_dual(int64_t c) {
@@ -324,12 +330,12 @@ int64_t TruchetCodeFromShapecode(int64_t c) {
 }
 
 int64_t MonofragVersion_of_shapecode(int64_t c) {
-    if (In(c, 171, 187) && c % 2 == 1) return c + 1;
+    if (In(c, kShapeOrigamiTetrahedron, kShapeOrigamiIcosahedron) && c % 2 == 1) return c + 1;
     switch (c) {
-        case 189: return 191;
-        case 190: return 192;
-        case 193: return 195;
-        case 194: return 196;
+        case kShapeOrigamiSquare: return kShapeOrigamiSquareTwin;
+        case kShapeOrigamiSquare2: return kShapeOrigamiSquare2Twin;
+        case kShapeOrigamiSquircle: return kShapeOrigamiSquircleTwin;
+        case kShapeOrigamiSquircle2: return kShapeOrigamiSquircle2Twin;
         default: return c;
     }
 }

@@ -26,8 +26,8 @@ namespace {
 
 // Turns of the rind balls 25-27 and the floret bases 51-53 on them.
 int64_t RindTurnsOfShapecode(int64_t code) {
-    if (code >= 25 && code <= 27) return code - 23;
-    if (code >= 51 && code <= 53) return code - 49;
+    if (code >= kShapeRindFirst && code <= kShapeRindLast) return code - kShapeRindFirst + 2;
+    if (code >= kShapeRindBasisFirst && code <= kShapeRindBasisLast) return code - kShapeRindBasisFirst + 2;
     return 0;
 }
 
@@ -164,10 +164,12 @@ bool ShapecodeCanBeBuilt(int64_t code) {
     int64_t base, frequency;
     RolloutForm rollout;
     return FindBuiltInShape(code) != nullptr || GeodesicOfShapecode(code, &base, &frequency) ||
-           RolloutOfShapecode(code, &rollout) || RindTurnsOfShapecode(code) || code == 78 || code == 79 ||
-           code == 159 || code == 81 || code == 84 || code == 85 || code == 86 || code == 439 ||
-           code == 440 || code == 82 || code == 83 || (code >= 305 && code <= 307) ||
-           (code >= 309 && code <= 311) || ShapecodeIsVoronoi(code) || ShapecodeIsATruchetDual(code) ||
+           RolloutOfShapecode(code, &rollout) || RindTurnsOfShapecode(code) || code == kShapeTattooBall3 ||
+           code == kShapeTattooBall5 || code == kShapeTattooBall5Twin || code == kShapeThirtysphere ||
+           code == kShapeOddBall || code == kShapeDevTet || code == kShapeConeTet || code == kShapeQuadsOnTetrahedron ||
+           code == kShapeQuadsOnIcosahedron || code == kShapeRhombicHexecontahedron ||
+           code == kShapeRhombicHexecontahedron2 || (code >= kShapeCubeFourCompound && code <= kShapeStellation2) ||
+           (code >= kShapeStellation4 && code <= kShapeWaterman) || ShapecodeIsVoronoi(code) || ShapecodeIsATruchetDual(code) ||
            GoldbergCodeIsBuilt(code) || (IsYangShapecode(code) && OrigamiHingeSearch());
 }
 
@@ -194,31 +196,31 @@ void ReadFaceInfo(polyhedron* poly, int64_t code, int64_t parameter, void*, uint
         BuildGeodesicClass1(poly, flag, frequency, base);
     } else if (const int64_t turns = RindTurnsOfShapecode(code)) {
         BuildRindBall3D(poly, 0, turns, flag);
-    } else if (code == 78 || code == 79 || code == 159) {
-        BuildTattooBall3D(poly, 0, code == 78 ? 3 : 5);
-    } else if (code == 81) {
+    } else if (code == kShapeTattooBall3 || code == kShapeTattooBall5 || code == kShapeTattooBall5Twin) {
+        BuildTattooBall3D(poly, 0, code == kShapeTattooBall3 ? 3 : 5);
+    } else if (code == kShapeThirtysphere) {
         BuildThirtysphere(poly);
-    } else if (code == 84) {
+    } else if (code == kShapeOddBall) {
         BuildOddBall3D(poly);
-    } else if (code == 85) {
+    } else if (code == kShapeDevTet) {
         BuildDevTet(poly, parameter);
-    } else if (code == 86) {
+    } else if (code == kShapeConeTet) {
         BuildConeTet(poly, parameter);
-    } else if (code == 439 || code == 440) {
-        BuildQuadsOnFacesOfShape(poly, code == 439 ? 16 : 17);
-    } else if (code == 82 || code == 83) {
-        BuildRhombicHexecontahedron(poly, code - 82, 0);
-    } else if (code == 305) {
+    } else if (code == kShapeQuadsOnTetrahedron || code == kShapeQuadsOnIcosahedron) {
+        BuildQuadsOnFacesOfShape(poly, code == kShapeQuadsOnTetrahedron ? kShapeTetrahedron : kShapeIcosahedron);
+    } else if (code == kShapeRhombicHexecontahedron || code == kShapeRhombicHexecontahedron2) {
+        BuildRhombicHexecontahedron(poly, code - kShapeRhombicHexecontahedron, 0);
+    } else if (code == kShapeCubeFourCompound) {
         Build_Cube_4_compound(poly);
-    } else if (code == 306) {
+    } else if (code == kShapeStellation1) {
         Build_stellation_1(poly);
-    } else if (code == 307) {
+    } else if (code == kShapeStellation2) {
         Build_stellation_2(poly);
-    } else if (code == 309) {
+    } else if (code == kShapeStellation4) {
         Build_stellation_4(poly);
-    } else if (code == 310) {
+    } else if (code == kShapeStellation5) {
         Build_stellation_5(poly);
-    } else if (code == 311) {
+    } else if (code == kShapeWaterman) {
         Build_waterman(poly);
     } else if (ShapecodeIsVoronoi(code)) {
         build_voronoi_shape(poly, parameter, code);

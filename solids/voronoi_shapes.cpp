@@ -100,8 +100,8 @@ void ArcsOnBase(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t steps, int6
     if (!scratch) return;
     PatternFaceList turned;
     if (ReadsTheFacesTurned(code))
-        turned = TableFacesOn(scratch, base, base == 16 ? kTetrahedronFacesTurned : kCubeFacesTurned,
-                              base == 16 ? 4 : 6);
+        turned = TableFacesOn(scratch, base, base == kShapeTetrahedron ? kTetrahedronFacesTurned : kCubeFacesTurned,
+                              base == kShapeTetrahedron ? 4 : 6);
     const PatternFaceList* faces = turned.empty() ? nullptr : &turned;
     if (donut)
         Build_voronoi_sites_truchet_donut_on_cube(sites, o, steps, scratch, faces);
@@ -132,41 +132,41 @@ void build_voronoi_pointset(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t
     auto gores = [&](const Gores& g) {
         crap_Build_voronoi_sites_globegores(sites, o, g.rows, g.columns, g.skipped, g.twist, g.warp, g.spacing);
     };
-    if (code == 160) {
+    if (code == kShapeSpiral2) {
         rind(2.0, 0.5, 1);
-    } else if (code == 161) {
+    } else if (code == kShapeSpiral3) {
         o->squash = 1.0;
         o->mergeDistance = 0.0002;
         rind(3.0, 0.4, 1);
         warp(-0.7);
-    } else if (code == 162) {
+    } else if (code == kShapeCurvyCube) {
         o->mergeDistance = 0.0002;
         o->planeTolerance = 1e-5;
         Build_voronoi_sites_curvycube(sites, o);
-    } else if (code == 163) {
+    } else if (code == kShapeBaseball) {
         Build_voronoi_sites_baseball(sites, o);
-    } else if (code == 164) {
+    } else if (code == kShapeSpiral1_4) {
         rind(1.4, 0.5, 0);
-    } else if (code == 165 || code == 166) {
+    } else if (code == kShapeGores1 || code == kShapeGores2) {
         o->mergeDistance = 0.001;
         gores({130, 3, 5, -2.0, -0.95, 0.18});
-    } else if (code == 167) {
+    } else if (code == kShapeGores3) {
         o->mergeDistance = 0.001;
         gores({80, 3, 0, -0.2, 0.0, 0.5});
-    } else if (code == 168) {
+    } else if (code == kShapeGores4) {
         o->mergeDistance = 0.001;
         gores({90, 3, 0, -2.0, -0.8, 0.3});
-    } else if (code == 169) {
+    } else if (code == kShapeGores5) {
         o->mergeDistance = 0.002;
         o->planeTolerance = 0.0001;
         gores({80, 3, 0, -0.5, 0.0, 0.5});
-    } else if (code == 170) {
+    } else if (code == kShapeGores6) {
         gores({80, 3, 0, -0.0, 0.0, 0.5});
-    } else if (code >= 197 && code <= 216) {
+    } else if (code >= kShapeTruchetCubeFirst && code <= kShapeTruchetCubeLast) {
         TruchetOptions(o);
-        o->patternCode = kTruchetCubePatterns[code - 197];
+        o->patternCode = kTruchetCubePatterns[code - kShapeTruchetCubeFirst];
         int64_t steps = 32;
-        if (code == 216) {
+        if (code == kShapeTruchetCubeLast) {
             o->patternCode = 63;
             o->mergeDistance = 0.0002;
             steps = 15;
@@ -180,13 +180,13 @@ void build_voronoi_pointset(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t
         } else if (code == 206) {
             MoveSites(sites, arcs, [](triplex p) { return TwistedVpoint(p, 2.5132741228718345); });
             warp(0.35);
-        } else if (code == 216) {
+        } else if (code == kShapeTruchetCubeLast) {
             tumble();
         } else {
             warp(-0.25);
             MoveSites(sites, arcs, [](triplex p) { return ParabolizedVpoint(p, 1.0, 0.0); });
         }
-    } else if (code >= 237 && code <= 256) {
+    } else if (code >= kShapeTruchetArcsFirst && code <= kShapeTruchetArcsLast) {
         TruchetOptions(o);
         int64_t steps = 32;
         for (const ArcsOnSolid& a : kArcsOnSolid)
@@ -201,11 +201,11 @@ void build_voronoi_pointset(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t
         }
         ArcsOnBase(sites, o, steps, o->baseShapecode, target, false, code);
         warp(0.3);
-    } else if (code >= 257 && code <= 270) {
+    } else if (code >= kShapeTruchetDonutFirst && code <= kShapeTruchetDonutLast) {
         TruchetOptions(o);
         o->baseShapecode = -1;
-        o->patternCode = kDonutSeeds[code - 257];
-        ArcsOnBase(sites, o, 32, 18, target, true, code);
+        o->patternCode = kDonutSeeds[code - kShapeTruchetDonutFirst];
+        ArcsOnBase(sites, o, 32, kShapeCube, target, true, code);
         warp(0.3);
     }
     // The warps may bring two sites together: they would share one cell.
@@ -271,7 +271,7 @@ int64_t build_voronoi_shape(polyhedron* poly, int64_t, int64_t code) {
         DisposeSlicingArcList(&arcs);
         return 0;
     }
-    if (code == 162 || code == 238 || code == 253)
+    if (code == kShapeCurvyCube || code == 238 || code == 253)
         make_poly_from_voronoi_sites_via_CSG(poly, 0, &o, &sites);
     else
         make_poly_from_voronoi_sites(poly, 0, &o, &sites, nullptr);
@@ -282,7 +282,7 @@ int64_t build_voronoi_shape(polyhedron* poly, int64_t, int64_t code) {
         return 0;
     }
     CopyCertainVoronoiPrefsIntoPoly(&o, poly);
-    if (code >= 237 && code <= 304) poly->truchetMark = 9999;
+    if (code >= kShapeVoronoi3First && code <= kShapeTruchet3Last) poly->truchetMark = 9999;
     Calc3DAngles(poly);
     const int64_t linked = LinkSolidAndApplyCuttingRule(poly);
     ApplySlicingList(&arcs, poly);

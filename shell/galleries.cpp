@@ -137,12 +137,12 @@ void LeaveOut(GalleryRun* run, const std::string& item, const std::string& reaso
 // drawn (a mode this build does not render); the caption and the reason in
 // the picture's place for one left out, which the run keeps.
 void EmitCell(GalleryRun* run, HTMLStatus* page, const std::string& caption, const std::string& item,
-              const Thumbnail& thumbnail, const char* suffix = ".jpg", const std::string& image = std::string()) {
+              const Thumbnail& thumbnail, const std::string& image) {
     if (!thumbnail.leftOut.empty()) {
         StartLeftOutCell(caption.c_str(), thumbnail.leftOut, page);
         LeaveOut(run, item, thumbnail.leftOut);
     } else if (thumbnail.written) {
-        StartCell((image + suffix).c_str(), caption.c_str(), page, thumbnail.rect[3], thumbnail.rect[2], suffix,
+        StartCell((image + ".jpg").c_str(), caption.c_str(), page, thumbnail.rect[3], thumbnail.rect[2], ".jpg",
                   nullptr);
     } else {
         StartCell(nullptr, caption.c_str(), page, 0, 0, nullptr, nullptr);
@@ -154,7 +154,7 @@ void ThumbnailCell(GalleryRun* run, HTMLStatus* page, const Cell& cell, const Pa
                    const char* unread, bool renderable) {
     const Thumbnail thumbnail =
         renderable ? WriteThumbnail(&run->set, *page, cell, settings, unread) : Thumbnail{};
-    EmitCell(run, page, cell.caption, cell.words, thumbnail, ".jpg", cell.file);
+    EmitCell(run, page, cell.caption, cell.words, thumbnail, cell.file);
     ConcludeCell(page);
 }
 
@@ -185,7 +185,7 @@ void SolidCell(GalleryRun* run, HTMLStatus* page, const Cell& cell) {
             }
         }
     }
-    EmitCell(run, page, cell.caption, cell.words, thumbnail, ".jpg", cell.file);
+    EmitCell(run, page, cell.caption, cell.words, thumbnail, cell.file);
     ConcludeCell(page);
 }
 
@@ -312,7 +312,7 @@ void EmitPresetCell(const std::string& file, HTMLStatus* page, GalleryRun* run, 
                                  : FileZerp_WriteFileAtPath(target, "the thumbnail", write)) == 0;
         thumbnail.rect[2] = thumbnail.rect[3] = kPresetSide;
     }
-    EmitCell(run, page, name, "the settings file " + name, thumbnail, ".jpg", image);
+    EmitCell(run, page, name, "the settings file " + name, thumbnail, image);
     // The row of names under the pictures stays out of a presets page.
     StashName(" ", page);
     StashName(" ", page);

@@ -29,9 +29,25 @@ TEST(Gores, GoreCoreCentreAndRegions) {
     gorecore(0.0f, 0.0f, 12.0f, 3.0f, p, &outside, &r, 1.0f, 0);
     EXPECT_NEAR(p[1], 1.0f, 1e-6);
     // Mode 0: past the right edge is the neighbour's mirrored flap.
-    gorecore(0.2f, 0.5f, 12.0f, 3.0f, p, &outside, &r, 1.0f, 0);
-    EXPECT_EQ(r.place, kRegionGoreFlap);
-    EXPECT_GT(r.netPosition[0], 0.0);
+    // The point (-gx, gy) is turned back a gore and mirrored across the
+    // line at 90° - 180°/n: its distance from the origin stays, over the
+    // scale; it shows the gore before, its first coordinate the folded one.
+    for (float gx : {0.1f, 0.2f, 0.3f}) {
+        const float gy = 0.5f, scale = 2.0f;
+        gorecore(gx, gy, 12.0f, 3.0f, p, &outside, &r, scale, 0);
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(r.place, kRegionGoreFlap);
+        EXPECT_NEAR(r.netPosition[0], std::hypot(gx, gy) / scale, 1e-6) << gx;
+        const double a = -2 * M_PI / 12, m = M_PI / 2 - M_PI / 12;
+        const double px = -gx * std::cos(a) - gy * std::sin(a), py = -gx * std::sin(a) + gy * std::cos(a);
+        // Reflection across the line at angle m: the component along it stays,
+        // the one across it turns.
+        const double ux = std::cos(m), uy = std::sin(m), along = px * ux + py * uy;
+        const double fx = 2 * along * ux - px;
+        const double n = std::hypot(fx, 1.0), X = fx / n, Z = -1.0 / n, t = 2 * a;  // on the equator, gore 2
+        const double want[3] = {-(X * std::cos(t) + Z * std::sin(t)), 0.0, Z * std::cos(t) - X * std::sin(t)};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], want[i], 2e-6) << gx << " " << i;
+    }
     // Mode 1: the gaps beside gore 0 of 12 are gaps 11 and 0.
     gorecore(-0.2f, 0.5f, 12.0f, 0.0f, p, &outside, &r, 1.0f, 1);
     EXPECT_EQ(r.place, kRegionGoreGapBase - 11);
@@ -168,10 +184,37 @@ TEST(Gores, SmallWarps) {
     EXPECT_EQ(outside, 0);
     EXPECT_FLOAT_EQ(y, std::sin(0.6f) / 3);
     EXPECT_EQ(x, 0.0f);
-    float p[3] = {1, 0, 0};
-    AnamorphicIntersect(p);
-    EXPECT_NEAR(p[0], std::sqrt(0.5), 1e-6);
-    EXPECT_NEAR(p[2], std::sqrt(0.5), 1e-6);
+    // Away from the axis both factors are atan(c a) / (c a), 2.1 down and
+    // 1.55 across, on sin(3b) / 3 and a / 2.
+    struct Fish {
+        float a, b;
+    } fishes[] = {{0.3f, 0.2f}, {-0.7f, -0.4f}, {1.5f, 0.5f}, {0.05f, -0.52f}};
+    for (const Fish& f : fishes) {
+        outside = 0;
+        DoUnFishWarp(&x, &y, &outside, f.a, f.b);
+        EXPECT_EQ(outside, 0);
+        EXPECT_NEAR(y, std::sin(3.0 * f.b) / 3 * std::atan(2.1 * f.a) / (2.1 * f.a), 1e-6) << f.a << " " << f.b;
+        EXPECT_NEAR(x, f.a / 2.0 * std::atan(1.55 * f.a) / (1.55 * f.a), 1e-6) << f.a << " " << f.b;
+    }
+    DoUnFishWarp(&x, &y, &outside, 0.3f, -float(M_PI / 6) * 1.0001f);
+    EXPECT_EQ(outside, 1);
+    EXPECT_EQ(y, -1.0f);
+    // The point halfway to the far side of the sphere's centre: (x, y, z)/2
+    // + (0, 0, 1/2), made unit; the antipode of +z gives +z.
+    struct Squeeze {
+        float in[3];
+        double out[3];
+    } squeezes[] = {{{1, 0, 0}, {std::sqrt(0.5), 0, std::sqrt(0.5)}},
+                    {{0, 1, 0}, {0, std::sqrt(0.5), std::sqrt(0.5)}},
+                    {{0, 0, -1}, {0, 0, 1}},
+                    {{0, 0, 1}, {0, 0, 1}},
+                    {{0.6f, -0.48f, 0.64f}, {0.3 / std::sqrt(0.09 + 0.0576 + 0.6724), -0.24 / std::sqrt(0.09 + 0.0576 + 0.6724),
+                                             0.82 / std::sqrt(0.09 + 0.0576 + 0.6724)}}};
+    for (const Squeeze& q : squeezes) {
+        float p[3] = {q.in[0], q.in[1], q.in[2]};
+        AnamorphicIntersect(p);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], q.out[i], 1e-6) << q.in[0] << " " << q.in[1] << " " << q.in[2];
+    }
     float q[3], e[3];
     transform_2D_equi_to_sphere(q, &outside, 0.2f, -0.1f);
     EXPECT_EQ(outside, 0);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "polyhedra/shape_codes.h"
+
 namespace {
 
 bool NetFaceOk(const polyhedron* poly, int64_t n) { return n >= 0 && n < poly->netFaceCount && n < kMaxNetFaces; }
@@ -245,8 +247,8 @@ int64_t DetermineCorrespondence(polyhedron* poly) {
                 const int64_t g = N.neighbour[k], m = N.neighbourEdge[k];
                 int64_t s = Find3DSimilarTof2DFace(n, poly);
                 if (s < 0) continue;
-                if (poly->shapeCode == 72 && Face3DOk(poly, 1)) s = 1;
-                if (poly->shapeCode == 23 && Face3DOk(poly, 5)) s = 5;
+                if (poly->shapeCode == kShapeSunburst && Face3DOk(poly, 1)) s = 1;
+                if (poly->shapeCode == kShapeOldIco && Face3DOk(poly, 5)) s = 5;
                 int64_t j = -1;
                 const int64_t t = FindSimilarAmong3DNeighbors(s, n, k, g, m, &j, poly, strict);
                 if (t < 0) continue;

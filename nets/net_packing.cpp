@@ -15,6 +15,7 @@
 
 #include "platform/foundation_threads.h"
 #include "platform/worker_pool.h"
+#include "polyhedra/shape_codes.h"
 
 namespace {
 
@@ -606,7 +607,7 @@ void ForgetKeptPackings() {
 
 int64_t PackingSearches() { return gSearches.load(); }
 
-bool ShapePacksItsFragments(int64_t shapeCode) { return shapeCode == 20 || shapeCode == 21; }
+bool ShapePacksItsFragments(int64_t shapeCode) { return shapeCode == kShapeDodo || shapeCode == kShapeGid; }
 
 double NetFill(const polyhedron* poly, double tabSize) {
     if (!poly || !poly->coords2D) return 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/matrices.h"
+#include "polyhedra/shape_codes.h"
 
 void labelConvexPointsOfTempface(temp2Dface* t) {
     const int64_t m = t->count;
@@ -74,7 +75,7 @@ void Make2DVersionOf3DFace(polyhedron* poly, int64_t F, temp2Dface* t, int64_t f
         t->vertex[k] = TempVertex{p.x, -p.y, face.vertex[k], fragment, -1, k, 0};
     }
     labelConvexPointsOfTempface(t);
-    if (poly->shapeCode >= 403) {
+    if (poly->shapeCode >= kShapeFloppedFirst) {
         const int64_t r = face.referenceVertex;
         for (int64_t k = 0; k < face.count; ++k)
             if (face.vertex[k] == r && t->label[k] == 3) {

@@ -124,10 +124,10 @@ int64_t FinishFromStore(polyhedron* target, BabyCSG** csg, const GoldbergForm& f
 // The base of a quad solid: shapes 439 and 440 are quadrilaterals laid on
 // the tetrahedron's and the icosahedron's faces.
 polyhedron* NewQuadBase(polyhedron* target, int64_t base) {
-    if (base == 18) return NewBaseSolidFor(target, 18);
+    if (base == kShapeCube) return NewBaseSolidFor(target, kShapeCube);
     polyhedron* scratch = NewScratchSolidFor(target);
     if (!scratch) return nullptr;
-    BuildQuadsOnFacesOfShape(scratch, base == 439 ? 16 : 17);
+    BuildQuadsOnFacesOfShape(scratch, base == kShapeQuadsOnTetrahedron ? kShapeTetrahedron : kShapeIcosahedron);
     if (scratch->status != kPolyStatusGood || scratch->faceCount3D == 0) {
         FailBuild(target, scratch->status != kPolyStatusGood ? scratch->status : kPolyStatusOutOfMemory);
         FreeScratchSolid(&scratch);
@@ -140,15 +140,15 @@ polyhedron* NewQuadBase(polyhedron* target, int64_t base) {
 void getOrderAndShape(int64_t code, int64_t first, int32_t* order, int32_t* shape, int64_t perBase) {
     const int64_t g = (code - first) / perBase, r = (code - first) - g * perBase;
     *order = int32_t(r < 0 ? 1 : r + 1);
-    *shape = g == 0 ? 16 : g == 1 ? 19 : 17;
+    *shape = g == 0 ? kShapeTetrahedron : g == 1 ? kShapeOctahedron : kShapeIcosahedron;
 }
 
 void getOrderAndAndSymmetryBaseShapeForQuads(int64_t code, int64_t first, int32_t* order, int32_t* baseShape,
                                              int32_t* symmetryShape, int64_t perBase) {
     const int64_t g = (code - first) / perBase, r = (code - first) - g * perBase;
     *order = int32_t(r < 0 ? 1 : r + 1);
-    *baseShape = g == 0 ? 439 : g == 1 ? 18 : 440;
-    *symmetryShape = g == 0 ? 16 : g == 1 ? 18 : 17;
+    *baseShape = g == 0 ? kShapeQuadsOnTetrahedron : g == 1 ? kShapeCube : kShapeQuadsOnIcosahedron;
+    *symmetryShape = g == 0 ? kShapeTetrahedron : g == 1 ? kShapeCube : kShapeIcosahedron;
 }
 
 void get_Goldberg3_mn_from_order(int32_t order, int32_t* m, int32_t* n) {
@@ -265,7 +265,7 @@ int64_t BuildGoldbergClass2(polyhedron* target, int64_t parameter) {
     if (!FreshTarget(target)) return Finish(target);
     polyhedron* scratch = NewScratchSolidFor(target);
     if (!scratch) return Finish(target);
-    if (form.base == 16 && form.order == 1) {
+    if (form.base == kShapeTetrahedron && form.order == 1) {
         // The truncated tetrahedron: the dual of the tented tetrahedron.
         BuildTentedTet(scratch);
         DualThenFinish(target, scratch, form, o);

@@ -259,7 +259,7 @@ bool IsExportablePolyhedron(int64_t m) {
     return IsPolyhedron(m);
 }
 
-bool obey_flopping_for_shapecode(int64_t c) { return c > 402; }
+bool obey_flopping_for_shapecode(int64_t c) { return c >= kShapeFloppedFirst; }
 
 bool ShapecodeIsARind(int64_t c) { return In(c, kShapeRindFirst, kShapeRindLast); }
 bool ShapecodeIsAGeodesic(int64_t c) { return In(c, kShapeGeodesicFirst, kShapeGeodesicLast); }

@@ -17,6 +17,13 @@ inline constexpr int64_t kShapeIcosahedron = 17;
 inline constexpr int64_t kShapeCube = 18;
 inline constexpr int64_t kShapeOctahedron = 19;
 
+// Table solids the net code treats apart: two whose fragments are packed,
+// two whose correspondence starts from a fixed face.
+inline constexpr int64_t kShapeDodo = 20;
+inline constexpr int64_t kShapeGid = 21;
+inline constexpr int64_t kShapeOldIco = 23;
+inline constexpr int64_t kShapeSunburst = 72;
+
 // Rind balls of 2, 3 and 4 turns, and the same three again as floret bases.
 inline constexpr int64_t kShapeRindFirst = 25;
 inline constexpr int64_t kShapeRindLast = 27;
@@ -132,6 +139,8 @@ inline constexpr int64_t kShapeQuad2First = 406;
 inline constexpr int64_t kShapeQuad2Last = 420;
 inline constexpr int64_t kShapeQuad3First = 421;
 inline constexpr int64_t kShapeQuad3Last = 438;
+// From here on the quad solids' flat faces keep their reference corner.
+inline constexpr int64_t kShapeFloppedFirst = 403;
 static_assert(kShapeGoldberg1First == kShapeGoldbergFirst && kShapeGoldberg1Last + 1 == kShapeGoldberg2First &&
               kShapeGoldberg2Last + 1 == kShapeGoldberg3First && kShapeGoldberg3Last + 1 == kShapeQuad1First &&
               kShapeQuad1Last + 1 == kShapeQuad2First && kShapeQuad2Last + 1 == kShapeQuad3First &&

@@ -1,6 +1,7 @@
 #include "projections/secondary_warp.h"
 
 #include "polyhedra/polyhedron.h"
+#include "polyhedra/shape_codes.h"
 #include "projections/peirce.h"
 #include "records/renderhinttype.h"
 
@@ -19,7 +20,8 @@ int FaceTagOfTriangle(const polyhedron* poly, int64_t t) {
 }  // namespace
 
 bool ShapecodeTakesSecondaryWarp(int64_t shapeCode) {
-    return shapeCode == 190 || shapeCode == 192 || shapeCode == 194 || shapeCode == 196;
+    return shapeCode == kShapeOrigamiSquare2 || shapeCode == kShapeOrigamiSquare2Twin ||
+           shapeCode == kShapeOrigamiSquircle2 || shapeCode == kShapeOrigamiSquircle2Twin;
 }
 
 void TurnBoxToTheSphereOfItsSheets(double p[3]) {

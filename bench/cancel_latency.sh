@@ -158,7 +158,10 @@ for job in os.environ["JOBS"].split():
                 started = time.monotonic()
                 # Waits out the delay (or for the sync), noting when the run
                 # ended if it ended first.
-                while p.poll() is None and (not syncing(p.pid) if sync else time.monotonic() - started < delay):
+                # A sync not seen within the whole run's length and a second
+                # (a small file's is soon over) leaves the stop to then.
+                waited = lambda: time.monotonic() - started
+                while p.poll() is None and (not syncing(p.pid) and waited() < length + 1.0 if sync else waited() < delay):
                     time.sleep(0.002 if sync else 0.01)
                 sent = time.monotonic()
                 ended_first = p.poll() is not None

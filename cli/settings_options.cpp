@@ -20,6 +20,7 @@
 #include "shell/defaults.h"
 #include "shell/scripting.h"
 #include "shell/scripting_codes.h"
+#include "shell/scripting_keys.h"
 #include "shell/settings_file.h"
 #include "shell/settings_ranges.h"
 
@@ -72,12 +73,12 @@ struct Named {
 std::vector<Named> Catalogue(ModeKind kind) {
     std::vector<Named> all;
     if (kind == ModeKind::Input) {
-        for (int32_t m = 1; m <= kInputModeCount; ++m) all.push_back({m, VorneskInputModeName(m)});
+        for (int32_t m = kInputEquirectangular; m <= kInputModeCount; ++m) all.push_back({m, VorneskInputModeName(m)});
     } else if (kind == ModeKind::Output) {
         for (const OutputModeRow& row : OutputModeRows())
             if (row.name[0]) all.push_back({row.code, row.name});
     } else {
-        for (int32_t m = 1; m <= kGlueModeCount; ++m) all.push_back({m, GlueCaption(m)});
+        for (int32_t m = kGlueNormal; m <= kGlueModeCount; ++m) all.push_back({m, GlueCaption(m)});
     }
     return all;
 }
@@ -107,37 +108,37 @@ enum class Value { Real, Integer, Switch, Colour };
 struct SettingRow {
     NamedSetting named;
     Value value;
-    const char* key;   // the first key; colours take three in a row
+    DescriptorKeyID key;   // the first key; colours take three in a row
 };
 
 const SettingRow kRows[] = {
-    {{"latitude", "first twirl angle, degrees"}, Value::Real, "0034"},
-    {{"longitude", "second twirl angle, degrees"}, Value::Real, "0035"},
-    {{"spin", "third twirl angle, degrees"}, Value::Real, "0036"},
-    {{"fov", "field of view of view-like output modes, degrees"}, Value::Real, "0037"},
-    {{"tabs", "tab size"}, Value::Real, "0038"},
-    {{"sharpen", "sharpening"}, Value::Real, "0039"},
-    {{"graticule", "graticule 1..7: none, 5, 6, 10, 15, 30 or 45 degrees"}, Value::Integer, "Fgky"},
-    {{"flip", "flip the result"}, Value::Switch, "0011"},
-    {{"faces", "show the faces of a polyhedron"}, Value::Switch, "0017"},
-    {{"transparent-gaps", "gaps between net pieces transparent"}, Value::Switch, "0028"},
-    {{"edges", "draw edges"}, Value::Switch, "0029"},
-    {{"anamorph", "anamorphic output"}, Value::Switch, "0030"},
-    {{"dehalo", "de-halo"}, Value::Switch, "0031"},
-    {{"indicatrix", "draw Tissot indicatrices"}, Value::Switch, "0033"},
-    {{"hqpr", "the hqpr switch"}, Value::Integer, "hqpr"},
-    {{"cubemap-pixels", "face size of cube-map exports, 2..30000"}, Value::Integer, "0021"},
-    {{"export-pixels", "size of face exports and of an OBJ's texture, 2..30000"}, Value::Integer, "0026"},
-    {{"brick-layers", "layers of the brick globe, 3..150"}, Value::Integer, "0018"},
+    {{"latitude", "first twirl angle, degrees"}, Value::Real, kKeyLatitude},
+    {{"longitude", "second twirl angle, degrees"}, Value::Real, kKeyLongitude},
+    {{"spin", "third twirl angle, degrees"}, Value::Real, kKeySpin},
+    {{"fov", "field of view of view-like output modes, degrees"}, Value::Real, kKeyFOV},
+    {{"tabs", "tab size"}, Value::Real, kKeyTabs},
+    {{"sharpen", "sharpening"}, Value::Real, kKeySharpen},
+    {{"graticule", "graticule 1..7: none, 5, 6, 10, 15, 30 or 45 degrees"}, Value::Integer, kKeyGrid},
+    {{"flip", "flip the result"}, Value::Switch, kKeyFlip},
+    {{"faces", "show the faces of a polyhedron"}, Value::Switch, kKeyFaces},
+    {{"transparent-gaps", "gaps between net pieces transparent"}, Value::Switch, kKeyTransparentGaps},
+    {{"edges", "draw edges"}, Value::Switch, kKeyEdges},
+    {{"anamorph", "anamorphic output"}, Value::Switch, kKeyAnamorph},
+    {{"dehalo", "de-halo"}, Value::Switch, kKeyDehalo},
+    {{"indicatrix", "draw Tissot indicatrices"}, Value::Switch, kKeyIndicatrix},
+    {{"hqpr", "the hqpr switch"}, Value::Integer, kKeyHqpr},
+    {{"cubemap-pixels", "face size of cube-map exports, 2..30000"}, Value::Integer, kKeyCubemapPixels},
+    {{"export-pixels", "size of face exports and of an OBJ's texture, 2..30000"}, Value::Integer, kKeyExportPixels},
+    {{"brick-layers", "layers of the brick globe, 3..150"}, Value::Integer, kKeyLegoLayers},
     {{"brick-colors", "brick colours allowed, a mask of 12 bits from bit 0: black,\n"
                       "                        blue, green, red, white, yellow, light grey, dark grey,\n"
                       "                        brown, sand red, tan, green-gray"},
-     Value::Integer, "0024"},
-    {{"brick-plates", "plates instead of bricks"}, Value::Switch, "0025"},
-    {{"brick-diffuse-colors", "bricks in diffuse colours"}, Value::Switch, "0023"},
-    {{"tab-color", "R,G,B (0..65535 each) or #rrggbb"}, Value::Colour, "0001"},
-    {{"background-color", "R,G,B or #rrggbb"}, Value::Colour, "0004"},
-    {{"line-color", "R,G,B or #rrggbb"}, Value::Colour, "0040"},
+     Value::Integer, kKeyLegoBrickMask},
+    {{"brick-plates", "plates instead of bricks"}, Value::Switch, kKeyLegoPlates},
+    {{"brick-diffuse-colors", "bricks in diffuse colours"}, Value::Switch, kKeyLegoDiffuseColors},
+    {{"tab-color", "R,G,B (0..65535 each) or #rrggbb"}, Value::Colour, kKeyTabColorRed},
+    {{"background-color", "R,G,B or #rrggbb"}, Value::Colour, kKeyBackgroundColorRed},
+    {{"line-color", "R,G,B or #rrggbb"}, Value::Colour, kKeyLineColorRed},
 };
 
 const SettingRow* Row(const std::string& name) {
@@ -146,14 +147,11 @@ const SettingRow* Row(const std::string& name) {
     return nullptr;
 }
 
-DescriptorKeyID KeyPlus(const char* key, int n) {
-    OSType k = 0;
-    TextToFourCC(key, &k);
-    return k + OSType(n);   // "0001" + 2 is "0003"
-}
+// The n-th key of a colour's three: "0001" + 2 is "0003".
+DescriptorKeyID KeyPlus(DescriptorKeyID key, int n) { return key + OSType(n); }
 
 // "#rrggbb" or "R,G,B", each component in the colour's range.
-bool ParseColour(const std::string& text, const char* firstKey, uint16_t rgb[3]) {
+bool ParseColour(const std::string& text, DescriptorKeyID firstKey, uint16_t rgb[3]) {
     if (text.size() == 7 && text[0] == '#') {
         for (int i = 0; i < 3; ++i) {
             unsigned v = 0;
@@ -242,30 +240,30 @@ bool ModeFromText(ModeKind kind, const std::string& text, int32_t* mode, std::st
 bool ModeToItem(ModeKind kind, const std::string& text, DescriptorItem* item, std::string* error) {
     int32_t mode = 0;
     if (!ModeFromText(kind, text, &mode, error)) return false;
-    const char* type = kind == ModeKind::Input ? "Fity" : kind == ModeKind::Output ? "Foty" : "GLty";
+    const DescriptorEnumTypeID type = kind == ModeKind::Input ? kInputType : kind == ModeKind::Output ? kOutputType : kGlueType;
     DescriptorEnumID code = kNoScriptingCode;
-    qev_ValueToEnum(mode, MakeFourCC(*reinterpret_cast<const char(*)[5]>(type)), &code);
-    item->key = KeyPlus(kind == ModeKind::Input ? "Fiky" : kind == ModeKind::Output ? "Foky" : "GLUE", 0);
+    qev_ValueToEnum(mode, type, &code);
+    item->key = kind == ModeKind::Input ? kKeyInputMode : kind == ModeKind::Output ? kKeyOutputMode : kKeyGlueMode;
     item->type = typeEnumerated;
-    TextToFourCC(type, &item->enumType);
+    item->enumType = type;
     item->enumValue = code;
     return true;
 }
 
 namespace {
 
-int32_t ModeOfItems(const std::vector<DescriptorItem>& items, const char* key, int32_t mode) {
+int32_t ModeOfItems(const std::vector<DescriptorItem>& items, DescriptorKeyID key, int32_t mode) {
     for (const DescriptorItem& item : items)
-        if (item.key == KeyPlus(key, 0) && item.type == typeEnumerated)
+        if (item.key == key && item.type == typeEnumerated)
             qev_EnumToValue(item.enumType, item.enumValue, &mode);
     return mode;
 }
 
 }  // namespace
 
-int32_t InputModeOfItems(const std::vector<DescriptorItem>& items) { return ModeOfItems(items, "Fiky", 1); }
+int32_t InputModeOfItems(const std::vector<DescriptorItem>& items) { return ModeOfItems(items, kKeyInputMode, kInputEquirectangular); }
 
-int32_t OutputModeOfItems(const std::vector<DescriptorItem>& items) { return ModeOfItems(items, "Foky", 0); }
+int32_t OutputModeOfItems(const std::vector<DescriptorItem>& items) { return ModeOfItems(items, kKeyOutputMode, 0); }
 
 const std::vector<NamedSetting>& NamedSettings() {
     static const std::vector<NamedSetting> all = [] {
@@ -288,7 +286,7 @@ bool NamedSettingToItems(const std::string& name, const std::string& value, std:
     }
     const std::string option = "--" + name;
     DescriptorItem item;
-    item.key = KeyPlus(row->key, 0);
+    item.key = row->key;
     switch (row->value) {
         case Value::Real: {
             const SettingRange* range = SettingRangeOfKey(item.key);
@@ -306,9 +304,9 @@ bool NamedSettingToItems(const std::string& name, const std::string& value, std:
                 return false;
             }
             item.type = typeInteger;
-            if (item.key == MakeFourCC("Fgky")) {
+            if (item.key == kKeyGrid) {
                 item.type = typeEnumerated;
-                item.enumType = MakeFourCC("Fgty");
+                item.enumType = kGridType;
                 qev_ValueToEnum(item.integer, item.enumType, &item.enumValue);
             }
             break;

@@ -167,12 +167,12 @@ void initPixelInfo(pixel_info* info, const FilterRecord* record, int32_t renderD
     info->GetOutRowBytes = record->outRowBytes;
     info->IsGreyscale__ = record->planes < 3;
     info->IsRGB__ = record->planes >= 3;
-    info->IsGrey__ = mode == 1 || mode == 10 || mode == 17;
-    info->IsRGBColor__ = mode == 3 || mode == 11 || mode == 16;
-    info->Is8_call = (mode == 1 || mode == 3) && depth <= 8;
+    info->IsGrey__ = mode == imageModeGreyscale || mode == imageModeGrey16 || mode == imageModeGrey32;
+    info->IsRGBColor__ = mode == imageModeRGB || mode == imageModeRGB48 || mode == imageModeRGB96;
+    info->Is8_call = (mode == imageModeGreyscale || mode == imageModeRGB) && depth <= 8;
     info->GetHaveMask = record->haveMask;
-    info->Is16_call = (mode == 10 || mode == 11) && depth == 16;
-    info->Is32_call = mode == 16 || mode == 17 || depth == 32;
+    info->Is16_call = (mode == imageModeGrey16 || mode == imageModeRGB48) && depth == 16;
+    info->Is32_call = mode == imageModeRGB96 || mode == imageModeGrey32 || depth == 32;
     switch (renderDestination) {
         case 2: info->Is32_destination__ = offscreenPixelKind == 5 || offscreenPixelKind == 9; break;
         case 1: info->Is32_destination__ = 0; break;

@@ -6,7 +6,7 @@
 #include "common/filenames.h"
 #include "files/psd_doc.h"
 #include "files/resource_block.h"
-#include "pyramid/glue_names.h"
+#include "records/glue_modes.h"
 
 const char kVorneskMakerAddress[] = "https://www.tarnwhistle.com";
 
@@ -154,7 +154,7 @@ void AddSettingsSpecificKeywords(TIPTCThing* block, int64_t exportKind, const Mo
         AddIPTCKeyword(block, "graticule");
     }
     if (anamorph) AddIPTCKeyword(block, "anamorphic");
-    if (glueMode != 1) AddIPTCKeyword(block, GlueCaption(int(glueMode)));
+    if (glueMode != kGlueNormal) AddIPTCKeyword(block, GlueCaption(int(glueMode)));
 }
 
 int64_t append_byte_to_IPTC_resource(TIPTCThing* block, uint8_t value, bool measure) {

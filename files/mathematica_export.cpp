@@ -12,7 +12,6 @@ namespace {
 
 // Output modes whose Mathematica points are written where they stand: the
 // Goldberg solids from the tetrahedron of order 3 on, and the quad solids.
-constexpr int64_t kRawPointModesFirst = kModeGoldbergFirst + 2;
 constexpr int64_t kRawPointModesLast = kModeQuadLast;
 
 }  // namespace
@@ -28,7 +27,7 @@ int WriteMathematicaTextFile_polyhedron_Thingie(int fd, int64_t mode, const char
 
     triplex centre{0, 0, 0};
     double scale = 1.0;
-    if (mode < kRawPointModesFirst || mode > kRawPointModesLast) get_3D_center_and_scale(p, &centre, &scale);
+    if (mode < kModeGoldbergCountedFirst || mode > kRawPointModesLast) get_3D_center_and_scale(p, &centre, &scale);
     auto point = [&s](const triplex& w) { s.Format("{%.10f,%.10f,%.10f}", F32(w.x), F32(w.y), F32(w.z)); };
     auto list = [&s](const char* name, int64_t count, const auto& item) {
         s.Format("%s = {", name);

@@ -29,6 +29,7 @@
 #include "pyramid/push_pull.h"
 #include "pyramid/pyramid.h"
 #include "records/data.h"
+#include "records/glue_modes.h"
 #include "records/output_modes.h"
 #include "records/parameters.h"
 #include "host_access/host_result.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr int32_t kNormalGlue = 1;
 constexpr double kDegreesPerRadian = 57.2957795129;
 constexpr int64_t kPushPullPasses = 2;
 
@@ -522,7 +522,7 @@ int GenerateOneLayerOfBasicResult(Data* data, const Parameters& settings, Pyrami
 int GenerateOneLayerOfExportFaces(Data* data, const Parameters& settings, PyramidDescriptor* pyr, int64_t layer) {
     if (!pyr || !data) return kPSDExportNoData;
     Parameters page = settings;
-    page.glueMode = kNormalGlue;
+    page.glueMode = kGlueNormal;
     data->storage->exportedPage = layer - 1;
     const int result = RenderLayer(data, pyr, page);
     data->storage->exportedPage = -1;
@@ -533,7 +533,7 @@ int GenerateOneLayerOfEquiPolyMap(Data* data, const Parameters& settings, Pyrami
     if (!pyr || !data) return kPSDExportNoData;
     data->storage->exportedPage = -1;
     Parameters map = settings;
-    map.glueMode = kNormalGlue;
+    map.glueMode = kGlueNormal;
     map.savedOutputMode = settings.outputMode;
     map.basePolyhedralMode = settings.outputMode;
     map.outputMode = kModeEquiPolyMap;
@@ -546,7 +546,7 @@ int GenerateOneLayerOfCube(Data* data, const Parameters& settings, PyramidDescri
     if (!pyr || !data) return kPSDExportNoData;
     const int64_t f = face < 1 ? 1 : face > 6 ? 6 : face;
     Parameters view = settings;
-    view.glueMode = kNormalGlue;
+    view.glueMode = kGlueNormal;
     view.outputMode = kModeRectilinear;
     view.latitude = kCubeFaceAngles[f - 1][0];
     view.longitude = kCubeFaceAngles[f - 1][1];

@@ -180,9 +180,9 @@ void PSDPutTag(PSDSink* sink, const char tag[4]) { PSDPutBytes(sink, tag, 4); }
 // ---- colour mode of the host ----
 
 int64_t BytesPerComponentForMode(int64_t imageMode, int64_t depth) {
-    if ((imageMode == 1 || imageMode == 3) && depth < 9) return 1;
-    if (imageMode == 16 || imageMode == 17) return 4;
-    if (imageMode == 10 || imageMode == 11) return depth == 16 ? 2 : depth == 32 ? 4 : 1;
+    if ((imageMode == imageModeGreyscale || imageMode == imageModeRGB) && depth < 9) return 1;
+    if (imageMode == imageModeRGB96 || imageMode == imageModeGrey32) return 4;
+    if (imageMode == imageModeGrey16 || imageMode == imageModeRGB48) return depth == 16 ? 2 : depth == 32 ? 4 : 1;
     return depth == 32 ? 4 : 1;
 }
 

@@ -10,6 +10,7 @@
 #include "polyhedra/face_links.h"
 #include "polyhedra/poly_queries.h"
 #include "polyhedra/poly_storage.h"
+#include "polyhedra/slicing_modes.h"
 
 namespace {
 
@@ -627,21 +628,21 @@ void slice_sharpest_folds(polyhedron* poly) {
 int64_t MaybeAddSlicing(polyhedron* poly) {
     if (!poly) return 0;
     switch (poly->slicingMode) {
-        case 1: slice_by_site_labels(poly, 1); break;
-        case 2: slice_far_sites(poly); break;
-        case 3: slice_shortest_edges(poly, false); break;
-        case 4: slice_shortest_edges(poly, true); break;
-        case 5: slice_sharpest_folds(poly); break;
-        case 7: slice_by_site_labels(poly, 3); break;
-        case 8: AddSlicingToRhombicHexecontahedron(poly); break;
-        case 9: AddSlicingToRhombicHexecontahedron_2(poly); break;
-        case 10: AddSlicingTo_cube_4_compound(poly); break;
-        case 11: AddSlicingTo_stellation_1(poly); break;
-        case 12: AddSlicingTo_stellation_2(poly); break;
-        case 13: AddSlicingTo_stellation_3(poly); break;
-        case 14: AddSlicingTo_stellation_4(poly); break;
-        case 15: AddSlicingTo_stellation_5(poly); break;
-        case 16: AddSlicingTo_waterman(poly); break;
+        case kSliceBySiteLabels: slice_by_site_labels(poly, 1); break;
+        case kSliceFarSites: slice_far_sites(poly); break;
+        case kSliceShortestEdges: slice_shortest_edges(poly, false); break;
+        case kSliceShortestEdgesElongated: slice_shortest_edges(poly, true); break;
+        case kSliceSharpestFolds: slice_sharpest_folds(poly); break;
+        case kSliceBySiteLabels3: slice_by_site_labels(poly, 3); break;
+        case kSliceRhombicHexecontahedron: AddSlicingToRhombicHexecontahedron(poly); break;
+        case kSliceRhombicHexecontahedron2: AddSlicingToRhombicHexecontahedron_2(poly); break;
+        case kSliceCube4Compound: AddSlicingTo_cube_4_compound(poly); break;
+        case kSliceStellation1: AddSlicingTo_stellation_1(poly); break;
+        case kSliceStellation2: AddSlicingTo_stellation_2(poly); break;
+        case kSliceStellation3: AddSlicingTo_stellation_3(poly); break;
+        case kSliceStellation4: AddSlicingTo_stellation_4(poly); break;
+        case kSliceStellation5: AddSlicingTo_stellation_5(poly); break;
+        case kSliceWaterman: AddSlicingTo_waterman(poly); break;
         default: break;
     }
     return 0;

@@ -367,14 +367,9 @@ int64_t ShapeOf(int64_t mode) {
 }
 }  // namespace
 
-// The Goldberg modes counted as such begin with the third of their run; the
-// quad modes of class I are the first fifteen of theirs.
-constexpr int64_t kGoldbergCountedFirst = kModeGoldbergFirst + 2;
-constexpr int64_t kQuadClass1Last = kModeQuadFirst + 14;
-
-bool OutputModeIsAGoldberg(int64_t m) { return In(m, kGoldbergCountedFirst, kModeGoldbergLast); }
-bool OutputModeIsAQuadClass1(int64_t m) { return In(m, kModeQuadFirst, kQuadClass1Last); }
-bool OutputModeIsAQuadClass2_or_3(int64_t m) { return In(m, kQuadClass1Last + 1, kModeQuadLast); }
+bool OutputModeIsAGoldberg(int64_t m) { return In(m, kModeGoldbergCountedFirst, kModeGoldbergLast); }
+bool OutputModeIsAQuadClass1(int64_t m) { return In(m, kModeQuadFirst, kModeQuadClass1Last); }
+bool OutputModeIsAQuadClass2_or_3(int64_t m) { return In(m, kModeQuadClass1Last + 1, kModeQuadLast); }
 bool OutputModeIsAQuad(int64_t m) { return In(m, kModeQuadFirst, kModeQuadLast); }
 bool OutputModeIsAGeodesic(int64_t m) {
     return In(m, kModeGeodesicFirst, kModeGeodesicLast) || OutputModeIsAGoldberg(m);

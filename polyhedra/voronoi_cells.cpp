@@ -10,6 +10,7 @@
 #include "common/memory.h"
 #include "polyhedra/baby_csg.h"
 #include "polyhedra/poly_store.h"
+#include "polyhedra/slicing_modes.h"
 #include "polyhedra/voronoi_sites.h"
 
 // ---- slicing records ----
@@ -628,7 +629,7 @@ int64_t MergeListAIntoListB_killing_redundant_points(HALFSPACE* a, HALFSPACE* b,
 void process_one_vsite(HALFSPACE* site, int64_t order, polyhedron* poly, int64_t mergeFlag,
                        VoronoiHandlingOptions* o, HALFSPACE* sites, HALFSPACE* mergeList) {
     if (site->userLinks[0]) ++o->counters.faces_helped_by_hints;
-    if (o->siteNumbering == 2) site->id = order;
+    if (o->siteNumbering == kSliceFarSites) site->id = order;
     HALFSPACE face;
     InitEmptyList(&face);
     Build_one_vface_driver(site, sites, &face, o);

@@ -7,6 +7,7 @@
 #include "common/geometry.h"
 #include "common/halfspace.h"
 #include "polyhedra/face_geometry.h"
+#include "polyhedra/slicing_modes.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ triplex UnitOrUp(triplex p) {
 
 void Build_voronoi_sites_rind(HALFSPACE* sites, VoronoiHandlingOptions* o, double t, double s) {
     o->secondFlag = 1;
-    o->siteNumbering = 1;
+    o->siteNumbering = kSliceBySiteLabels;
     const double count = 70.0 * t;
     if (count <= 0.0) return;
     const float e = float(-std::log(s) * 1.442695);
@@ -73,7 +74,7 @@ void Build_voronoi_sites_rind(HALFSPACE* sites, VoronoiHandlingOptions* o, doubl
 
 void Build_voronoi_sites_baseball(HALFSPACE* sites, VoronoiHandlingOptions* o) {
     o->shave = 1;
-    o->siteNumbering = 1;
+    o->siteNumbering = kSliceBySiteLabels;
     for (int i = 0; i < 40; ++i) {
         const double u = double(i) / 39.0 * 0.75;
         const double y = std::sin((u - 0.5) * -kPi), r = std::sqrt(std::max(0.0, 1.0 - y * y));
@@ -88,7 +89,7 @@ void Build_voronoi_sites_baseball(HALFSPACE* sites, VoronoiHandlingOptions* o) {
 void crap_Build_voronoi_sites_globegores(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t R, int64_t C,
                                          int64_t K, double w, double m, double s) {
     o->shave = 1;
-    o->siteNumbering = 1;
+    o->siteNumbering = kSliceBySiteLabels;
     AddSite(sites, o, triplex{0.0, 1.0, -0.0}, kSiteMustJoin);
     if (R < 3 || C < 1) return;
     const float e = float(-std::log(s) * 1.442695);
@@ -110,7 +111,7 @@ void crap_Build_voronoi_sites_globegores(HALFSPACE* sites, VoronoiHandlingOption
 }
 
 void Build_voronoi_sites_curvycube(HALFSPACE* sites, VoronoiHandlingOptions* o) {
-    o->siteNumbering = 1;
+    o->siteNumbering = kSliceBySiteLabels;
     static const triplex kCentre[6] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}, {0, -1, 0}};
     static const triplex kMid[6] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
     for (int i = 0; i < 20; ++i) {

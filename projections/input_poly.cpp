@@ -9,6 +9,7 @@
 #include "polyhedra/polyhedron_params.h"
 #include "projections/poly_ray_search.h"
 #include "records/data.h"
+#include "records/input_modes.h"
 #include "records/output_modes.h"
 #include "records/renderhinttype.h"
 #include "solids/poly_setup.h"
@@ -21,8 +22,8 @@ constexpr int64_t kInputSetupMode = 6;
 }  // namespace
 
 int64_t OutputModeOfInputPoly(int64_t inputMode) {
-    if (inputMode == 39) return kModeIcomap;
-    if (inputMode == 29) return kModeSoccerBall;
+    if (inputMode == kInputIcomap) return kModeIcomap;
+    if (inputMode == kInputSoccer) return kModeSoccerBall;
     return -1;
 }
 

@@ -17,6 +17,7 @@
 #include "projections/stereographic.h"
 #include "records/output_modes.h"
 #include "records/renderhinttype.h"
+#include "records/warp_codes.h"
 #include "solids/cramming.h"
 
 namespace {
@@ -77,11 +78,12 @@ void Turn(double p[3], double angleX, double cosZ, double sinZ) {
     p[1] = y2;
 }
 
-// The turn the cube warps of codes 49 and 70 (35 degrees about z) and 50
-// and 54 (30 degrees) end with, after 45 degrees about x; in place.
+// The turn the cube warps of the zigzags (35 degrees about z) and the
+// monozags (30 degrees) end with, after 45 degrees about x; in place.
 void TurnOfCubeWarp(int64_t code, double p[3]) {
-    if (code == 49 || code == 70) Turn(p, kShortPi / 4.0, 0.81915206, 0.57357645);
-    if (code == 50 || code == 54) Turn(p, kShortPi / 4.0, std::cos(kShortPi / 6.0), std::sin(kShortPi / 6.0));
+    if (code == kWarpZigzag || code == kWarpTrizag) Turn(p, kShortPi / 4.0, 0.81915206, 0.57357645);
+    if (code == kWarpMonozag || code == kWarpMonozagTurned)
+        Turn(p, kShortPi / 4.0, std::cos(kShortPi / 6.0), std::sin(kShortPi / 6.0));
 }
 
 // The 3D point of the triangle at (possibly warped) weights.
@@ -109,55 +111,70 @@ void RunWarp(const polyhedron* poly, int64_t t, void* caches, double P[3], uint8
     float w0 = float(b0), w1 = float(b1), w2 = float(b2);
     const int64_t code = poly->warpCode;
     switch (code) {
-        case 43: TotalPentaleneToSphere(t, f, poly, Cache(caches, kCacheTagDecant), &h->subFace, b0, b1, b2); break;
-        case 44: TotalNaphthaleneToSphere(t, f, poly, Cache(caches, kCacheTagDodecant), &h->subFace, b0, b1, b2); break;
-        case 45:
-        case 75: TotalPhenaleneToSphere(t, f, poly, Cache(caches, kCacheTagDodecant), &h->subFace, b0, b1, b2); break;
-        case 76: TotalAnthraceneToSphere(t, f, poly, Cache(caches, kCacheTagDodecant), &h->subFace, b0, b1, b2); break;
-        case 61:
+        case kWarpPentalene:
+            TotalPentaleneToSphere(t, f, poly, Cache(caches, kCacheTagDecant), &h->subFace, b0, b1, b2);
+            break;
+        case kWarpNaphthalene:
+            TotalNaphthaleneToSphere(t, f, poly, Cache(caches, kCacheTagDodecant), &h->subFace, b0, b1, b2);
+            break;
+        case kWarpPhenalene:
+        case kWarpPhenylCross:
+            TotalPhenaleneToSphere(t, f, poly, Cache(caches, kCacheTagDodecant), &h->subFace, b0, b1, b2);
+            break;
+        case kWarpAnthracene:
+            TotalAnthraceneToSphere(t, f, poly, Cache(caches, kCacheTagDodecant), &h->subFace, b0, b1, b2);
+            break;
+        case kWarpAdamsDiamonds:
             TotalAdamsdiamondsToSphere(t, f, poly, Cache(caches, kCacheTagNuOctant), &h->subFace, b0, b1, b2);
             break;
-        case 30: case 31: case 32: case 33:
-            TotalFivestarToSphere(t, f, poly, Cache(caches, kCacheTagDecant), code != 30 ? 1 : 0, &h->subFace, b0, b1,
-                                  b2);
-            if (code == 33) {
+        case kWarpFivestar: case kWarpPentagon: case kWarpPentagons: case kWarpFivestarTiling:
+            TotalFivestarToSphere(t, f, poly, Cache(caches, kCacheTagDecant), code != kWarpFivestar ? 1 : 0,
+                                  &h->subFace, b0, b1, b2);
+            if (code == kWarpFivestarTiling) {
                 double d[3] = {f[0], f[1], f[2]};
                 automorphicDisk_prettily_on_sphere(d, -0.2);
                 Store(f, d[0], d[1], d[2]);
             }
             break;
-        case 34: case 35:
-            TotalThreestarToSphere(t, f, poly, Cache(caches, kCacheTagSextant), code != 34 ? 1 : 0, &h->subFace, b0,
-                                   b1, b2);
+        case kWarpThreestar: case kWarpTriangle:
+            TotalThreestarToSphere(t, f, poly, Cache(caches, kCacheTagSextant), code != kWarpThreestar ? 1 : 0,
+                                   &h->subFace, b0, b1, b2);
             break;
-        case 37: TotalThreestarToSphere(t, f, poly, Cache(caches, kCacheTagSextant), 2, &h->subFace, b0, b1, b2); break;
-        case 38: case 39: case 69:
-            TotalSixstarToSphere(t, f, poly, Cache(caches, kCacheTagDodecant), (code != 38 && code != 69) ? 1 : 0,
+        case kWarpBipolarRhombus:
+            TotalThreestarToSphere(t, f, poly, Cache(caches, kCacheTagSextant), 2, &h->subFace, b0, b1, b2);
+            break;
+        case kWarpSixstar: case kWarpHexagon: case kWarpAstercurve:
+            TotalSixstarToSphere(t, f, poly, Cache(caches, kCacheTagDodecant),
+                                 (code != kWarpSixstar && code != kWarpAstercurve) ? 1 : 0,
                                  &h->subFace, b0, b1, b2);
             break;
-        case 36: TotalRhombusToSphere(t, f, poly, Cache(caches, kCacheTagSextant), &h->subFace, b0, b1, b2); break;
-        case 62: TotalNEWPOINTYToSphere(t, f, poly, Cache(caches, kCacheTagDodecant), 0, &h->subFace, b0, b1, b2); break;
-        case 71: case 72:
+        case kWarpRhombus:
+            TotalRhombusToSphere(t, f, poly, Cache(caches, kCacheTagSextant), &h->subFace, b0, b1, b2);
+            break;
+        case kWarpPointy:
+            TotalNEWPOINTYToSphere(t, f, poly, Cache(caches, kCacheTagDodecant), 0, &h->subFace, b0, b1, b2);
+            break;
+        case kWarpShark: case kWarpSunburst:
             WarpBarysForConformalIcosahedron(&w0, &w1, &w2, Cache(caches, kCacheTagIcoface));
             direction = false;
             h->subFace = t;
             break;
-        case 77:
+        case kWarpConformalDodecahedron:
             WarpBarysForConformalDodecahedron(&w0, &w1, &w2, Cache(caches, kCacheTagDodecDecant));
             direction = false;
             h->subFace = t / 10;
             break;
-        case 73: case 74:
+        case kWarpShard: case kWarpConformalOctahedron:
             WarpBarysForConformalOctahedron(&w0, &w1, &w2, Cache(caches, kCacheTagOctaface));
             direction = false;
             h->subFace = t;
             break;
-        case 40: case 41: case 42: {
+        case kWarpXaraxTetrahedron: case kWarpConformalTetrahedron: case kWarpRectangularTetrahedron: {
             WarpBarysForTetrahedron(&w0, &w1, &w2, Cache(caches, kCacheTagTetfaceSextant));
             double q[3];
             FacePoint(poly, t, q, w0, w1, w2);
             double p[3] = {-q[1], -q[0], -q[2]};
-            if (code == 40) {
+            if (code == kWarpXaraxTetrahedron) {
                 const double a = p[2] * 0.94280905 + p[1] / 3.0, b = p[1] * 0.94280905 - p[2] / 3.0;
                 const double s40 = std::sin(40.0 * kShortPi / 180.0), c40 = std::cos(40.0 * kShortPi / 180.0);
                 const double px = p[0];
@@ -169,18 +186,18 @@ void RunWarp(const polyhedron* poly, int64_t t, void* caches, double P[3], uint8
             h->subFace = t;
             break;
         }
-        case 55: case 56:
+        case kWarpReuleaux1: case kWarpReuleaux2:
             TotalReuleaux1Or2ToSphere(t, f, poly, Cache(caches, kCacheTagReuleauxCircle), code - 54, &h->subFace,
                                       outside, b0, b1, b2);
             break;
-        case 59: TotalOctreleauxToSphere(t, f, poly, &h->subFace, outside, b0, b1, b2); break;
-        case 57: TotalReuleaux4ToSphere(t, f, poly, &h->subFace, outside, b0, b1, b2); break;
-        case 58:
+        case kWarpOctreleaux: TotalOctreleauxToSphere(t, f, poly, &h->subFace, outside, b0, b1, b2); break;
+        case kWarpReuleauxTetrahedron: TotalReuleaux4ToSphere(t, f, poly, &h->subFace, outside, b0, b1, b2); break;
+        case kWarpReuleaux8:
             TotalReuleaux8ToSphere(t, f, poly, Cache(caches, kCacheTagReuleauxOctoface), &h->subFace, outside, b0, b1,
                                    b2);
             break;
-        case 46: case 64: case 60: case 65:
-        case 49: case 70: case 50: case 54: {
+        case kWarpShuriken: case kWarpShuriken64: case kWarpCross: case kWarpCross65:
+        case kWarpZigzag: case kWarpTrizag: case kWarpMonozag: case kWarpMonozagTurned: {
             WarpBarysForCube(&w0, &w1, &w2, Cache(caches, kCacheTagSphereCube));
             double p[3];
             FacePoint(poly, t, p, w0, w1, w2);
@@ -189,14 +206,14 @@ void RunWarp(const polyhedron* poly, int64_t t, void* caches, double P[3], uint8
             h->subFace = t;
             break;
         }
-        case 66: case 67: {
+        case kWarpSplattest: case kWarpPentasplat: {
             double p[3];
             FacePoint(poly, t, p, b0, b1, b2);
             Store(f, p[0], p[1], p[2]);
             ConformallyWarpUnitCube(f, Cache(caches, kCacheTagSphereCube));
             break;
         }
-        case 63: case 68:
+        case kWarpWaffle: case kWarpTrident:
             TotalWaffleToSphere(t, f, poly, Cache(caches, kCacheTagSphereCube), &h->subFace, outside, b0, b1, b2, x, y);
             break;
         default:
@@ -481,8 +498,10 @@ void TurnSolidToItsPicture(const polyhedron* poly, double p[3]) {
     }
     if (poly->warpSwitch != 1) return;
     switch (poly->warpCode) {
-        case 49: case 70: case 50: case 54: TurnOfCubeWarp(poly->warpCode, p); break;
-        case 66: case 67: TurnCubeCornerToPole(p); break;
+        case kWarpZigzag: case kWarpTrizag: case kWarpMonozag: case kWarpMonozagTurned:
+            TurnOfCubeWarp(poly->warpCode, p);
+            break;
+        case kWarpSplattest: case kWarpPentasplat: TurnCubeCornerToPole(p); break;
         default: break;
     }
 }
@@ -491,17 +510,28 @@ int64_t CacheTagsOfWarp(const polyhedron* poly, int64_t tags[4]) {
     if (!poly || poly->warpSwitch != 1) return 0;
     int64_t tag = kCacheTagNone;
     switch (poly->warpCode) {
-        case 43: case 30: case 31: case 32: case 33: tag = kCacheTagDecant; break;
-        case 44: case 45: case 75: case 76: case 38: case 39: case 69: case 62: tag = kCacheTagDodecant; break;
-        case 61: tag = kCacheTagNuOctant; break;
-        case 34: case 35: case 37: case 36: tag = kCacheTagSextant; break;
-        case 71: case 72: tag = kCacheTagIcoface; break;
-        case 77: tag = kCacheTagDodecDecant; break;
-        case 73: case 74: tag = kCacheTagOctaface; break;
-        case 40: case 41: case 42: tag = kCacheTagTetfaceSextant; break;
-        case 55: case 56: tag = kCacheTagReuleauxCircle; break;
-        case 58: tag = kCacheTagReuleauxOctoface; break;
-        case 46: case 64: case 60: case 65: case 49: case 70: case 50: case 54: case 66: case 67: case 63: case 68:
+        case kWarpPentalene: case kWarpFivestar: case kWarpPentagon: case kWarpPentagons: case kWarpFivestarTiling:
+            tag = kCacheTagDecant;
+            break;
+        case kWarpNaphthalene: case kWarpPhenalene: case kWarpPhenylCross: case kWarpAnthracene: case kWarpSixstar:
+        case kWarpHexagon: case kWarpAstercurve: case kWarpPointy:
+            tag = kCacheTagDodecant;
+            break;
+        case kWarpAdamsDiamonds: tag = kCacheTagNuOctant; break;
+        case kWarpThreestar: case kWarpTriangle: case kWarpBipolarRhombus: case kWarpRhombus:
+            tag = kCacheTagSextant;
+            break;
+        case kWarpShark: case kWarpSunburst: tag = kCacheTagIcoface; break;
+        case kWarpConformalDodecahedron: tag = kCacheTagDodecDecant; break;
+        case kWarpShard: case kWarpConformalOctahedron: tag = kCacheTagOctaface; break;
+        case kWarpXaraxTetrahedron: case kWarpConformalTetrahedron: case kWarpRectangularTetrahedron:
+            tag = kCacheTagTetfaceSextant;
+            break;
+        case kWarpReuleaux1: case kWarpReuleaux2: tag = kCacheTagReuleauxCircle; break;
+        case kWarpReuleaux8: tag = kCacheTagReuleauxOctoface; break;
+        case kWarpShuriken: case kWarpShuriken64: case kWarpCross: case kWarpCross65: case kWarpZigzag:
+        case kWarpTrizag: case kWarpMonozag: case kWarpMonozagTurned: case kWarpSplattest: case kWarpPentasplat:
+        case kWarpWaffle: case kWarpTrident:
             tag = kCacheTagSphereCube;
             break;
         default: return 0;

@@ -26,6 +26,7 @@
 #include "projections/sphere_to_input.h"
 #include "projections/twirl.h"
 #include "projections/world_map_projections.h"
+#include "records/input_modes.h"
 #include "records/output_modes.h"
 #include "records/vort.h"
 #include "records/renderhinttype.h"
@@ -68,7 +69,6 @@ void FloretOnPolyhedron(float out[3], uint8_t* miss, const polyhedron* poly, voi
     DoPolyhedralTransforms(out, poly, h->caches, miss, h->hints, float(x), float(y));
 }
 
-constexpr long kInputEquirectangular = 1;
 
 // Whether the sample's direction needs no turn, overlay or input-side lookup
 // beyond the equirectangular one, so that an output mode may hand its answer

@@ -107,8 +107,8 @@ void StretchedBall(const float p[3], float c, InputAnswer& r) {
 
 // Polyconic gores of n gores about the meridians (k - o)*2pi/n.
 void Gores(int mode, float u0, float t, InputAnswer& r) {
-    const float n = mode == 25 ? 6.0f : (mode == 36 ? 8.0f : 12.0f);
-    const float o = mode == 25 ? 2.5f : (mode == 36 ? 3.5f : 5.5f);
+    const float n = mode == kInputGores6 ? 6.0f : (mode == kInputGores8 ? 8.0f : 12.0f);
+    const float o = mode == kInputGores6 ? 2.5f : (mode == kInputGores8 ? 3.5f : 5.5f);
     const float k = std::floor(n * u0);
     const float c = k - o;
     const double L = (u0 - 0.5) * 6.283185307;
@@ -128,7 +128,7 @@ void Gores(int mode, float u0, float t, InputAnswer& r) {
     }
     float x = static_cast<float>(gx), y = static_cast<float>(gy);
     bool outside = false;
-    if (mode == 19) {
+    if (mode == kInputGores12Radial) {
         if (y <= 0.5f) {
             const float q = n * x;
             const double d = 2.0 * (q - std::floor(q) - 0.5) / n;
@@ -242,7 +242,7 @@ constexpr float kSpinnerRise = 1.430781245109842f;
 constexpr float kSpinnerFullTurnAspect = 0.222563115884176f;
 
 void Spinner(int mode, const float p[3], float f, float aspect, InputAnswer& r) {
-    if (mode == 32) f = (aspect / kSpinnerFullTurnAspect) * (f - 0.5f) + 0.5f;
+    if (mode == kInputSpinnerGuessWidth) f = (aspect / kSpinnerFullTurnAspect) * (f - 0.5f) + 0.5f;
     const float x = 1.0f - f;
     float rho = std::sqrt(p[0] * p[0] + p[2] * p[2]);
     if (rho == 0.0f) rho = 1e-8f;
@@ -274,13 +274,13 @@ void EqualEarth(double L, double P, InputAnswer& r) {
 // circular fisheye of 180 degrees (8) and the fisheye filling the frame (9).
 void AxisAngleMode(long mode, const float p[3], float angleOverPi, float aspect, InputAnswer& r) {
     switch (mode) {
-        case 3: {
+        case kInputPolar: {
             const Bearing b = BearingOf(p[0], p[1]);
             r.x = 0.5f + 0.5f * b.sine * angleOverPi;
             r.y = 0.5f + 0.5f * b.cosine * angleOverPi;
             return;
         }
-        case 8: {
+        case kInputCircular180: {
             const float rho = 2.0f * angleOverPi;
             if (!(rho <= 1.0f)) {
                 r.SetOutside();
@@ -307,27 +307,27 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
     // would be most of such a lookup.
     const float zc = std::clamp(p[2], -1.0f, 1.0f);
     switch (mode) {
-        case 26:
+        case kInputZenithNadir:
             ZenithNadir(p, r);
             return;
-        case 27:
-        case 28:
-        case 33:
-        case 34:
-        case 35: {
+        case kInputHorizontalCross:
+        case kInputVerticalCross:
+        case kInputUnity6Frames:
+        case kInputFacebook3x2Cube:
+        case kInputPano2VR3x2Cube: {
             const int F = CubeLayoutPosition(mode, p, &r.x, &r.y);
             r.face = F;
             r.region = F + 1;
             return;
         }
-        case 29:
-        case 39:
+        case kInputSoccer:
+        case kInputIcomap:
             // Input on a polyhedron: TransformSphereToInput answers these.
             r.outside = 1;
             r.x = 0.0f;
             r.y = 0.0f;
             return;
-        case 2: {
+        case kInputMirrorBall: {
             const float s = 2.0f * (p[2] + 1.0f);
             float qx, qy;
             if (s > 0.0f) {
@@ -341,12 +341,12 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
             r.y = 1.0f - (0.5f + 0.5f * qy);
             return;
         }
-        case 3:
-        case 8:
-        case 9:
+        case kInputPolar:
+        case kInputCircular180:
+        case kInputFullFrame180:
             AxisAngleMode(mode, p, AxisAngleOverPi(zc), aspect, r);
             return;
-        case 4:
+        case kInputOrthographic:
             if (!(p[2] >= 0.0f && 1.0f - p[1] * p[1] >= 0.0f)) {
                 r.SetOutside();
                 return;
@@ -354,10 +354,10 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
             r.x = 1.0f - (p[0] + 1.0f) / 2.0f;
             r.y = 1.0f - (p[1] + 1.0f) / 2.0f;
             return;
-        case 6:
+        case kInputEllipsoid:
             StretchedBall(p, 1.1490611f, r);
             return;
-        case 10: {
+        case kInputOneCubeFace: {
             if (static_cast<double>(p[2]) < 0.3) {
                 r.outside = 1;
                 r.x = 0.0f;
@@ -368,14 +368,14 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
             if (!r.Place(x, 0.5f + 0.5f * (-p[1] / p[2]))) r.region = -1;
             return;
         }
-        case 11: {
+        case kInputTilingCubeFace: {
             float a, b;
             const int F = SphereToCubeFaceCoords(p, &a, &b);
             r.region = F + 1;
             r.Place(0.5f + 0.5f * a, 0.5f + 0.5f * b);
             return;
         }
-        case 15: {
+        case kInputStereographic: {
             if (!(p[2] >= 0.0f)) {
                 r.SetOutside();
                 return;
@@ -392,10 +392,10 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
             }
             return;
         }
-        case 18:
+        case kInputMylar:
             StretchedBall(p, 1.55f, r);
             return;
-        case 21: {
+        case kInputLagrange: {
             double q[3] = {p[0], p[1], p[2]};
             unsigned char ignored = 0;
             SubstituteSphereSegment_NiceD(q, &ignored, 2.0, 0.0);
@@ -419,11 +419,11 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
     const double Lw = 2.0 * M_PI * (f - 0.5);
     const double Pw = 2.0 * (M_PI / 2.0) * (t - 0.5);
     switch (mode) {
-        case 1:
+        case kInputEquirectangular:
             r.x = u0;
             r.y = t;
             break;
-        case 5: {
+        case kInputCylindrical: {
             const float y = std::tan(phi) * 0.125f / aspect + 0.5f;
             r.x = u0;
             r.RegionByHalf();
@@ -433,7 +433,7 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
                 r.y = y;
             break;
         }
-        case 7: {
+        case kInputMollweide: {
             if (!table) {  // no table to read: no position
                 r.SetOutside();
                 break;
@@ -445,39 +445,39 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
             r.RegionByHalf();
             break;
         }
-        case 12:
-        case 19:
-        case 25:
-        case 36:
+        case kInputGores12:
+        case kInputGores12Radial:
+        case kInputGores6:
+        case kInputGores8:
             Gores(static_cast<int>(mode), u0, t, r);
             break;
-        case 13: {
+        case kInputHalfEqui: {
             const float s = 2.0f * (f - 0.5f);
             r.x = 1.0f - (s + 0.5f);
             r.y = t;
             if (!InUnit(r.x)) r.SetOutside();
             break;
         }
-        case 14:
+        case kInputNicolosi:
             Nicolosi(f, phi, r);
             break;
-        case 16: {
+        case kInputQuarterEqui: {
             const float s = static_cast<float>(4.0 * ((f - 0.5) + 1.0 / 24.0));
             r.x = 1.0f - (s + 0.5f);
             r.y = t;
             if (!InUnit(r.x)) r.SetOutside();
             break;
         }
-        case 17:
+        case kInputRobinson:
             Robinson(u0, t, r);
             r.RegionByHalf();
             break;
-        case 20:
+        case kInputMercator:
             r.x = u0;
             r.y = static_cast<float>(qev_asinh(std::tan(phi)) / (2.0 * M_PI * aspect) + 0.5);
             if (!InUnit(r.y)) r.outside = 1;
             break;
-        case 22: {
+        case kInputWinkelTripel: {
             double X, Y;
             WinkelTripelForward(Lw, (t - 0.5) * M_PI, &X, &Y);
             r.x = static_cast<float>(0.5 - 0.5 * X / 2.570796326312263);
@@ -485,7 +485,7 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
             r.RegionByHalf();
             break;
         }
-        case 23: {
+        case kInputHammer: {
             const double L = 6.283185307 * (f - 0.5);
             const float P = static_cast<float>(3.141592653 * (t - 0.5));
             const double D = std::sqrt(1.0 + std::cos(P) * std::cos(L / 2.0));
@@ -502,39 +502,39 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
             r.RegionByHalf();
             break;
         }
-        case 24:
+        case kInputEqualAreaCylinder:
             r.x = u0;
             r.y = 0.5f + 0.5f * std::sin(3.141592653f * (t - 0.5f));
             break;
-        case 30:
+        case kInputOrteliusOval:
             Ortelius(f, t, r);
             break;
-        case 31:
-        case 32:
+        case kInputSpinner360:
+        case kInputSpinnerGuessWidth:
             Spinner(static_cast<int>(mode), p, f, aspect, r);
             break;
-        case 37: {
+        case kInputStrebe1995: {
             double X, Y;
             strebe1995forward(Lw, Pw, &X, &Y);
             r.x = static_cast<float>(1.0 - (0.5 + 0.5 * X / 2.484446397593003));
             r.y = static_cast<float>(0.5 + 0.5 * Y / 1.564091933);
             break;
         }
-        case 38: {
+        case kInputEckertIV: {
             const double th = rootfindForEckert(Pw);
             const double X = kEckert4X * Lw * (1.0 + std::cos(th)) / (2.0 * kEckert4Y);
             r.x = static_cast<float>(1.0 - (0.5 + 0.5 * X));
             r.y = static_cast<float>(0.5 + 0.5 * std::sin(th));
             break;
         }
-        case 40: {
+        case kInputVanDerGrintenI: {
             double X, Y;
             vandergrinten1forward(Lw, Pw, &X, &Y);
             r.x = static_cast<float>(1.0 - (0.5 + 0.5 * X / M_PI));
             r.y = static_cast<float>(0.5 + 0.5 * Y / M_PI);
             break;
         }
-        case 41:
+        case kInputEqualEarth:
             EqualEarth(Lw, Pw, r);
             break;
         default:
@@ -546,11 +546,11 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
 
 }  // namespace
 
-bool InputModeCategory(long inputMode) { return inputMode == 29 || inputMode == 39; }
+bool InputModeCategory(long inputMode) { return inputMode == kInputSoccer || inputMode == kInputIcomap; }
 
 bool FlipMirrorsTheDirection(long inputMode) {
     switch (inputMode) {
-        case 26: case 27: case 28: case 29: case 33: case 34: case 35: case 39: return true;
+        case kInputZenithNadir: case kInputHorizontalCross: case kInputVerticalCross: case kInputSoccer: case kInputUnity6Frames: case kInputFacebook3x2Cube: case kInputPano2VR3x2Cube: case kInputIcomap: return true;
         default: return false;
     }
 }
@@ -640,7 +640,7 @@ template <class D>
 
 }  // namespace
 
-bool InputTakesAxisAngle(long inputMode) { return inputMode == 3 || inputMode == 8 || inputMode == 9; }
+bool InputTakesAxisAngle(long inputMode) { return inputMode == kInputPolar || inputMode == kInputCircular180 || inputMode == kInputFullFrame180; }
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "common/angles.h"
 #include "common/float_arcs.h"
+#include "records/input_modes.h"
 
 struct polyhedron;
 struct renderhinttype;
@@ -84,19 +85,16 @@ void AxisInputAlong(long inputMode, long flip, const float* x, const float* y, c
 void EquirectAnglesAlong(const float* x, const float* y, const float* z, int64_t n, float* t, float* f,
                          int lanes = 0);
 
-// The equirectangular picture: its rows are latitudes, its columns longitudes.
-constexpr long kInputEquirectangular = 1;
-
 // The cube layouts of six faces side by side (27, 28, 33, 34, 35): the face
 // holding the direction and the unit position on it. Layout 28 turns its
 // -z face half a turn.
 inline bool IsCubeLayoutInput(long inputMode) {
-    return inputMode == 27 || inputMode == 28 || (inputMode >= 33 && inputMode <= 35);
+    return inputMode == kInputHorizontalCross || inputMode == kInputVerticalCross || (inputMode >= kInputUnity6Frames && inputMode <= kInputPano2VR3x2Cube);
 }
 inline int CubeLayoutPosition(long inputMode, const float p[3], float* x, float* y) {
     float a, b;
     const int F = SphereToCubeFaceCoords(p, &a, &b);
-    if (inputMode == 28 && F == 0) {
+    if (inputMode == kInputVerticalCross && F == 0) {
         a = -a;
         b = -b;
     }

@@ -14,6 +14,7 @@
 #include "engine/task_records.h"
 #include "engine/task_runner.h"
 #include "records/data.h"
+#include "records/input_modes.h"
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
 
@@ -205,11 +206,11 @@ const CubeLayout* CubeLayoutOfTag(int64_t tag) {
 
 int64_t CubeLayoutTagOfInputMode(int64_t inputMode) {
     switch (inputMode) {
-        case 27: return kCubeTagHorizontalCross;
-        case 28: return kCubeTagVerticalCross;
-        case 33: return kCubeTagUnity6Frames;
-        case 34: return kCubeTagFacebook3x2;
-        case 35: return kCubeTagPano2VR3x2;
+        case kInputHorizontalCross: return kCubeTagHorizontalCross;
+        case kInputVerticalCross: return kCubeTagVerticalCross;
+        case kInputUnity6Frames: return kCubeTagUnity6Frames;
+        case kInputFacebook3x2Cube: return kCubeTagFacebook3x2;
+        case kInputPano2VR3x2Cube: return kCubeTagPano2VR3x2;
         default: return 0;
     }
 }

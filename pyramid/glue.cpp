@@ -249,7 +249,7 @@ void xo_GlueWest(int* r, int* g, int* b, int bR, int bG, int bB) {
 }
 
 void GlueAOverBYieldingC(const float A[4], const float B[4], float Z[4], int mode) {
-  if (mode == 1) {
+  if (mode == kGlueNormal) {
     Z[0] = A[0];
     Z[1] = A[1];
     Z[2] = A[2];
@@ -263,28 +263,28 @@ void GlueAOverBYieldingC(const float A[4], const float B[4], float Z[4], int mod
   int z[3] = {a[0], a[1], a[2]};
 
   switch (mode) {
-    case 2:  // procedural +
+    case kGlueProceduralPlus:
       PerChannel(z, a, b, [](int a, int b) {
         const int w = (b < H) ? H - b / 2 : b >> 1;
         return ((w * b) + ((H - w) * a)) >> 14;
       });
       break;
-    case 3:  // procedural -
+    case kGlueProceduralMinus:
       PerChannel(z, a, b, [](int a, int b) { return a + ((b * a) >> 15); });
       break;
-    case 4:  // difference
-    case 14:  // exclusion
+    case kGlueDifference:
+    case kGlueExclusion:
       PerChannel(z, a, b, [](int a, int b) { return (((S - b) * a) + ((S - a) * b)) >> 15; });
       break;
-    case 5: PerChannel(z, a, b, [](int a, int b) { return Max(a, b); }); break;
-    case 6: PerChannel(z, a, b, [](int a, int b) { return Min(a, b); }); break;
-    case 7: PerChannel(z, a, b, [](int a, int b) { return a + b; }); break;
-    case 8: PerChannel(z, a, b, [](int a, int b) { return a - b; }); break;
-    case 9: PerChannel(z, a, b, [](int a, int b) { return (b * a) >> 15; }); break;
-    case 10: PerChannel(z, a, b, [](int a, int b) { return a + (((S - a) * b) >> 15); }); break;
-    case 11: PerChannel(z, a, b, [](int a, int b) { return GlueHardLight(a, b); }); break;
-    case 12: PerChannel(z, a, b, [](int a, int b) { return GlueHardLight(b, a); }); break;
-    case 13:  // superlay
+    case kGlueLighten: PerChannel(z, a, b, [](int a, int b) { return Max(a, b); }); break;
+    case kGlueDarken: PerChannel(z, a, b, [](int a, int b) { return Min(a, b); }); break;
+    case kGlueAdd: PerChannel(z, a, b, [](int a, int b) { return a + b; }); break;
+    case kGlueSubtract: PerChannel(z, a, b, [](int a, int b) { return a - b; }); break;
+    case kGlueMultiply: PerChannel(z, a, b, [](int a, int b) { return (b * a) >> 15; }); break;
+    case kGlueScreen: PerChannel(z, a, b, [](int a, int b) { return a + (((S - a) * b) >> 15); }); break;
+    case kGlueHardLight: PerChannel(z, a, b, [](int a, int b) { return GlueHardLight(a, b); }); break;
+    case kGlueOverlay: PerChannel(z, a, b, [](int a, int b) { return GlueHardLight(b, a); }); break;
+    case kGlueSuperlay:
       PerChannel(z, a, b, [](int a, int b) {
         const int m = (b * a) >> 15;
         const int u = ((S - m) * (S - m)) >> 15;
@@ -293,12 +293,12 @@ void GlueAOverBYieldingC(const float A[4], const float B[4], float Z[4], int mod
         return u <= H ? S - ((q * u) >> 14) : ((S - q) * (S - u)) >> 14;
       });
       break;
-    case 15: ColorGlueIfy(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
-    case 16: LumGlueIfy(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
-    case 17: PerChannel(z, a, b, [](int a, int b) { return b + 2 * a - S; }); break;
-    case 18: PerChannel(z, a, b, [](int a, int b) { return GluePinLight(a, b); }); break;
-    case 19: PerChannel(z, a, b, [](int a, int b) { return GluePinLight(b, a); }); break;
-    case 20:  // vivid a, computed on bytes
+    case kGlueColor: ColorGlueIfy(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
+    case kGlueLuminance: LumGlueIfy(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
+    case kGlueLinearLight: PerChannel(z, a, b, [](int a, int b) { return b + 2 * a - S; }); break;
+    case kGluePinLight: PerChannel(z, a, b, [](int a, int b) { return GluePinLight(a, b); }); break;
+    case kGlueSpinLight: PerChannel(z, a, b, [](int a, int b) { return GluePinLight(b, a); }); break;
+    case kGlueVividA:  // computed on bytes
       PerChannel(z, a, b, [](int a, int b) {
         const int a8 = Min(((a + 1) >> 7) & 511, 255), b8 = Min(((b + 1) >> 7) & 511, 255);
         int r8;
@@ -309,24 +309,24 @@ void GlueAOverBYieldingC(const float A[4], const float B[4], float Z[4], int mod
         return r8 < 255 ? ((r8 << 7) | (r8 >> 1)) : S;
       });
       break;
-    case 21: PerChannel(z, a, b, [](int a, int b) { return 2 * a - b; }); break;
-    case 22: SatGlueIfy(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
-    case 23: HueGlueIfy(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
-    case 24:  // similarity
-    case 68:  // negation
+    case kGlueVividB: PerChannel(z, a, b, [](int a, int b) { return 2 * a - b; }); break;
+    case kGlueSaturation: SatGlueIfy(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
+    case kGlueHue: HueGlueIfy(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
+    case kGlueSimilarity:
+    case kGlueNegation:
       PerChannel(z, a, b, [](int a, int b) {
         const int s = a + b;
         return s <= S ? s : 2 * S - s;
       });
       break;
-    case 25:  // cross
+    case kGlueCross:
       PerChannel(z, a, b, [](int a, int b) {
         const int d = (((a - H) * (a - H)) >> 13) - (((b - H) * (b - H)) >> 13);
         return Abs(d) > S ? 0 : S - Abs(d);
       });
       break;
-    case 26: PerChannel(z, a, b, [](int a, int b) { return Abs(a - b); }); break;
-    case 27:  // soft light; the upper half follows an 8-bit curve
+    case kGlueHardDiff: PerChannel(z, a, b, [](int a, int b) { return Abs(a - b); }); break;
+    case kGlueSoftLight:  // the upper half follows an 8-bit curve
       PerChannel(z, a, b, [](int a, int b) {
         if (a < H) return ((b * a) + ((H - a) * ((b * b) >> 15))) >> 14;
         const int t = 255 - b / 128, k = a >> 7;
@@ -334,100 +334,100 @@ void GlueAOverBYieldingC(const float A[4], const float B[4], float Z[4], int mod
         return 32640 - (x & ~127);
       });
       break;
-    case 28:  // bright
+    case kGlueBright:
       if (FixLuma(b[0], b[1], b[2]) > FixLuma(a[0], a[1], a[2])) z[0] = b[0], z[1] = b[1], z[2] = b[2];
       break;
-    case 29:  // dim
+    case kGlueDim:
       if (FixLuma(a[0], a[1], a[2]) > FixLuma(b[0], b[1], b[2])) z[0] = b[0], z[1] = b[1], z[2] = b[2];
       break;
-    case 30:  // dodge
+    case kGlueDodge:
       PerChannel(z, a, b, [](int a, int b) { return a == S ? a : (b << 15) / (S - a); });
       break;
-    case 31:  // burn
+    case kGlueBurn:
       PerChannel(z, a, b, [](int a, int b) {
         const int t = ((1 << 30) - (b << 15)) / (a + 1);
         return t > S ? 0 : (t < 0 ? S : S - t);
       });
       break;
-    case 32: PerChannel(z, a, b, [](int a, int b) { return ((a * a) + ((S - a) * b)) >> 15; }); break;
-    case 33: PerChannel(z, a, b, [](int a, int b) { return ((a - b + S) * b) >> 15; }); break;
-    case 34: PerChannel(z, a, b, [](int a, int b) { return ((b - a + S) * a) >> 15; }); break;
-    case 35: PerChannel(z, a, b, [](int a, int b) { return (((S - b) * a) + (b * b)) >> 15; }); break;
-    case 36: PerChannel(z, a, b, [](int a, int b) { return a & b; }); break;
-    case 37: PerChannel(z, a, b, [](int a, int b) { return a | b; }); break;
-    case 38: PerChannel(z, a, b, [](int a, int b) { return a ^ b; }); break;
-    case 39:  // multibright
+    case kGlueAce: PerChannel(z, a, b, [](int a, int b) { return ((a * a) + ((S - a) * b)) >> 15; }); break;
+    case kGlueKing: PerChannel(z, a, b, [](int a, int b) { return ((a - b + S) * b) >> 15; }); break;
+    case kGlueQueen: PerChannel(z, a, b, [](int a, int b) { return ((b - a + S) * a) >> 15; }); break;
+    case kGlueJack: PerChannel(z, a, b, [](int a, int b) { return (((S - b) * a) + (b * b)) >> 15; }); break;
+    case kGlueAnd: PerChannel(z, a, b, [](int a, int b) { return a & b; }); break;
+    case kGlueOr: PerChannel(z, a, b, [](int a, int b) { return a | b; }); break;
+    case kGlueXor: PerChannel(z, a, b, [](int a, int b) { return a ^ b; }); break;
+    case kGlueMultibright:
       PerChannel(z, a, b, [](int a, int b) {
         const float p = static_cast<float>(a * b) * (1.0f / 1073741824.0f);
         return static_cast<int>((2.0f - p) * kGlueOneF * p);
       });
       break;
-    case 40:  // hot
+    case kGlueHot:
       PerChannel(z, a, b, [](int a, int b) {
         return GluePinLight(GluePinLight(b, a), GluePinLight(b, S - a));
       });
       break;
-    case 41:  // cold
+    case kGlueCold:
       PerChannel(z, a, b, [](int a, int b) {
         return GluePinLight(GluePinLight(a, b), GluePinLight(a, S - b));
       });
       break;
-    case 42:  // wet
+    case kGlueWet:
       PerChannel(z, a, b, [](int a, int b) {
         return GluePinLight(GlueHardLight(b, a), S - GlueHardLight(a, S - b));
       });
       break;
-    case 43:  // dry
+    case kGlueDry:
       PerChannel(z, a, b, [](int a, int b) {
         return GluePinLight(GlueHardLight(b, S - a), S - GlueHardLight(S - a, S - b));
       });
       break;
-    case 44:  // up
+    case kGlueUp:
       PerChannel(z, a, b, [](int a, int b) { return GluePinLight(GlueHardLight(a, b), GlueHardLight(b, a)); });
       break;
-    case 45:  // down
+    case kGlueDown:
       PerChannel(z, a, b, [](int a, int b) { return GluePinLight(GlueHardLight(b, a), GlueHardLight(a, b)); });
       break;
-    case 46: GlueMaxSat(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueRecip); break;
-    case 47: GlueMinSat(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueRecip); break;
-    case 48: xo_GlueNorth(&z[0], &z[1], &z[2], b[0], b[1], b[2]); break;
-    case 49: xo_GlueSouth(&z[0], &z[1], &z[2], b[0], b[1], b[2]); break;
-    case 50: xo_GlueEast(&z[0], &z[1], &z[2], b[0], b[1], b[2]); break;
-    case 51: xo_GlueWest(&z[0], &z[1], &z[2], b[0], b[1], b[2]); break;
-    case 52: PerChannel(z, a, b, [](int a, int b) { return a + b <= S ? 0 : S; }); break;
-    case 53: GlueFrontal(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
-    case 54: GlueLabMultiply(&z[0], &z[1], &z[2], b[0], b[1], b[2], 0); break;
-    case 55: GlueLabScreen(&z[0], &z[1], &z[2], b[0], b[1], b[2], 0); break;
-    case 56: GlueLabPinLight(&z[0], &z[1], &z[2], b[0], b[1], b[2], 0); break;
-    case 57: GlueLabSpinLight(&z[0], &z[1], &z[2], b[0], b[1], b[2], 0); break;
-    case 58:  // dextrous
+    case kGlueWax: GlueMaxSat(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueRecip); break;
+    case kGlueWane: GlueMinSat(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueRecip); break;
+    case kGlueNorth: xo_GlueNorth(&z[0], &z[1], &z[2], b[0], b[1], b[2]); break;
+    case kGlueSouth: xo_GlueSouth(&z[0], &z[1], &z[2], b[0], b[1], b[2]); break;
+    case kGlueEast: xo_GlueEast(&z[0], &z[1], &z[2], b[0], b[1], b[2]); break;
+    case kGlueWest: xo_GlueWest(&z[0], &z[1], &z[2], b[0], b[1], b[2]); break;
+    case kGlueHardMix: PerChannel(z, a, b, [](int a, int b) { return a + b <= S ? 0 : S; }); break;
+    case kGlueFrontal: GlueFrontal(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
+    case kGlueParietal: GlueLabMultiply(&z[0], &z[1], &z[2], b[0], b[1], b[2], 0); break;
+    case kGlueTemporal: GlueLabScreen(&z[0], &z[1], &z[2], b[0], b[1], b[2], 0); break;
+    case kGlueOccipital: GlueLabPinLight(&z[0], &z[1], &z[2], b[0], b[1], b[2], 0); break;
+    case kGlueLimbic: GlueLabSpinLight(&z[0], &z[1], &z[2], b[0], b[1], b[2], 0); break;
+    case kGlueDextrous:
       PerChannel(z, a, b, [](int a, int b) {
         return static_cast<int>(kGlueOneF * weirdRatio(b * kGlueRecip, a * kGlueRecip));
       });
       break;
-    case 59: LumRatioGlueIfy(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
-    case 60: PseudocolorGlueIfy(&z[0], &z[1], &z[2], &b[0], &b[1], &b[2], kGlueOneF, 1, kGlueRecip); break;
-    case 61: PseudocolorGlueIfy(&z[0], &z[1], &z[2], &b[0], &b[1], &b[2], kGlueOneF, 0, kGlueRecip); break;
-    case 62:  // screendim
+    case kGlueSinister: LumRatioGlueIfy(&z[0], &z[1], &z[2], b[0], b[1], b[2], kGlueOneF, kGlueRecip); break;
+    case kGlueAnterior: PseudocolorGlueIfy(&z[0], &z[1], &z[2], &b[0], &b[1], &b[2], kGlueOneF, 1, kGlueRecip); break;
+    case kGluePosterior: PseudocolorGlueIfy(&z[0], &z[1], &z[2], &b[0], &b[1], &b[2], kGlueOneF, 0, kGlueRecip); break;
+    case kGlueScreendim:
       PerChannel(z, a, b, [](int a, int b) {
         const float p = 1.0f - static_cast<float>((S - a) * (S - b)) * (1.0f / 1073741824.0f);
         return static_cast<int>(p * p * kGlueOneF);
       });
       break;
-    case 63: break;  // starbright: replaced below
-    case 64:  // glow
-    case 65:  // reflect
-    case 66:  // shimmer
-    case 67:  // lustre
+    case kGlueStarbright: break;  // starbright: replaced below
+    case kGlueGlow:
+    case kGlueReflect:
+    case kGlueShimmer:
+    case kGlueLustre:
       for (int c = 0; c < 3; ++c) {
         // Reflect and lustre are glow and shimmer with A and B exchanged.
-        const bool swap = (mode == 65 || mode == 67);
+        const bool swap = (mode == kGlueReflect || mode == kGlueLustre);
         const float light = swap ? fb[c] : fa[c], base = swap ? fa[c] : fb[c];
         const float d = 1.0f - base;
         float v;
         if (!(d > 0.0f)) {
           v = 1.0f;
-        } else if (mode <= 65) {
+        } else if (mode <= kGlueReflect) {
           v = light * light / d;
         } else {
           v = 0.5f * light * light / d;
@@ -436,7 +436,7 @@ void GlueAOverBYieldingC(const float A[4], const float B[4], float Z[4], int mod
         z[c] = FloatToFix(v);
       }
       break;
-    case 69:  // contrast negate
+    case kGlueContrastNegate:
       PerChannel(z, a, b, [](int a, int b) {
         const int a2 = a > H ? S - a : a;
         return b > H ? a2 : S - a2;
@@ -450,7 +450,7 @@ void GlueAOverBYieldingC(const float A[4], const float B[4], float Z[4], int mod
   for (int c = 0; c < 3; ++c) Z[c] = static_cast<float>(ClampFix(z[c])) * kGlueRecip;
   Z[3] = A[3];
 
-  if (mode == 63) {
+  if (mode == kGlueStarbright) {
     float m = A[0] > A[1] ? A[0] : A[1];
     if (A[2] > m) m = A[2];
     if (m > 1.0f) m = 1.0f;

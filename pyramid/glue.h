@@ -5,7 +5,7 @@
 // no allocation, no locks; the renderer calls them from every worker.
 #pragma once
 
-#include "pyramid/glue_names.h"
+#include "records/glue_modes.h"
 
 // Fixed-point scale of the glue modes.
 constexpr int kGlueOne = 32768;

@@ -95,9 +95,9 @@ int64_t ColumnsInLevel(const PyramidDescriptor* pyr, const MemTile& t) {
 }  // namespace
 
 bool HostImageSuitsPyramidKind(int64_t imageMode, int64_t depth, int64_t kind) {
-    if ((imageMode == 1 || imageMode == 3) && depth <= 8) return kind == kPyrColour8;
-    if ((imageMode == 10 || imageMode == 11) && depth == 16) return kind == kPyrColour16;
-    if (depth == 32 || imageMode == 16 || imageMode == 17) return kind == kPyrColourFloat;
+    if ((imageMode == imageModeGreyscale || imageMode == imageModeRGB) && depth <= 8) return kind == kPyrColour8;
+    if ((imageMode == imageModeGrey16 || imageMode == imageModeRGB48) && depth == 16) return kind == kPyrColour16;
+    if (depth == 32 || imageMode == imageModeRGB96 || imageMode == imageModeGrey32) return kind == kPyrColourFloat;
     return false;
 }
 

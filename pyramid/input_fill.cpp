@@ -12,6 +12,7 @@
 #include "pyramid/pixels.h"
 #include "host_access/FilterBigDocument.h"
 #include "records/data.h"
+#include "records/input_modes.h"
 #include "host_access/host_rects.h"
 #include "records/parameters.h"
 #include "host_access/host_result.h"
@@ -28,12 +29,10 @@ namespace {
 // Input modes whose pictures wrap round the sphere in longitude.
 bool WrapsAcross(int64_t mode) {
     switch (mode) {
-        case 1: case 5: case 12: case 20: case 24: case 25: case 36: return true;
+        case kInputEquirectangular: case kInputCylindrical: case kInputGores12: case kInputMercator: case kInputEqualAreaCylinder: case kInputGores6: case kInputGores8: return true;
         default: return false;
     }
 }
-
-constexpr int64_t kTilingCubeFace = 11;
 
 // The job of the fill: the whole filter rectangle at full size, or as the
 // host reduces it at `rate` (its chunks at that scale without a preview
@@ -166,13 +165,13 @@ void HandBackInput(Data* data) {
 
 int64_t WrapModeFromVorneskInputMode(int64_t inputMode) {
     if (WrapsAcross(inputMode)) return 2;
-    return inputMode == kTilingCubeFace ? 1 : 0;
+    return inputMode == kInputTilingCubeFace ? 1 : 0;
 }
 
 int64_t OverhangModeFromVorneskInputMode(int64_t inputMode) {
     switch (inputMode) {
-        case 5: case 12: case 20: case 25: case 36: return kOverhangWrapSides;
-        case 1: case 24: return kOverhangOverThePole;
+        case kInputCylindrical: case kInputGores12: case kInputMercator: case kInputGores6: case kInputGores8: return kOverhangWrapSides;
+        case kInputEquirectangular: case kInputEqualAreaCylinder: return kOverhangOverThePole;
         default: return kOverhangClamp;
     }
 }

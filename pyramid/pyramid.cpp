@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/memory.h"
+#include "platform/host/filter_record.h"
 #include "pyramid/kernels.h"
 
 namespace {
@@ -28,7 +29,7 @@ int64_t CeilTiles(int64_t n) { return (n + kTileSide - 1) / kTileSide; }
 
 int64_t bytes_per_pixel_from_kind(int64_t kind) {
     static const int64_t table[10] = {1, 2, 2, 4, 8, 4, 0, 6, 0, 16};
-    return (kind >= 0 && kind <= 9) ? table[kind] : 0;
+    return (kind >= kPyrGrey8 && kind <= kPyrColourFloat) ? table[kind] : 0;
 }
 
 int64_t bytes_per_pixel_from_kind_and_Qness(int64_t kind, int64_t bordered) {
@@ -37,8 +38,8 @@ int64_t bytes_per_pixel_from_kind_and_Qness(int64_t kind, int64_t bordered) {
 
 int64_t components_per_pixel_from_kind(int64_t kind) {
     switch (kind) {
-        case 3: case 4: case 9: return 4;
-        case 7: return 3;
+        case kPyrColour8: case kPyrColour16: case kPyrColourFloat: return 4;
+        case kPyrGradient: return 3;
         default: return 1;
     }
 }
@@ -49,25 +50,26 @@ int64_t bytes_per_component_from_kind(int64_t kind) {
 
 int64_t pyrkind_from_bytesize(int64_t n) {
     switch (n) {
-        case 1: return 0;
-        case 2: return 2;
-        default: return 3;
+        case 1: return kPyrGrey8;
+        case 2: return kPyrSingle16;
+        default: return kPyrColour8;
     }
 }
 
 float full_scale_from_kind(int64_t kind) {
     switch (kind) {
-        case 0: case 3: return 255.0f;
-        case 1: case 4: return 32768.0f;
+        case kPyrGrey8: case kPyrColour8: return 255.0f;
+        case kPyrGrey16: case kPyrColour16: return 32768.0f;
         default: return 1.0f;
     }
 }
 
 int64_t GetPyramidDatakindThatSuitsHostMode(int64_t hostImageMode, int64_t hostDepth) {
-    if (hostDepth == 32) return 9;
-    if (hostImageMode == 10 || hostImageMode == 11) return hostDepth == 16 ? 4 : 3;
-    if (hostImageMode == 16 || hostImageMode == 17) return 9;
-    return 3;
+    if (hostDepth == 32) return kPyrColourFloat;
+    if (hostImageMode == imageModeGrey16 || hostImageMode == imageModeRGB48)
+        return hostDepth == 16 ? kPyrColour16 : kPyrColour8;
+    if (hostImageMode == imageModeRGB96 || hostImageMode == imageModeGrey32) return kPyrColourFloat;
+    return kPyrColour8;
 }
 
 // --------------------------------------------------------------- level geometry
@@ -273,7 +275,7 @@ int64_t TryToAllocatePyramid_2006(PyramidDescriptor* pyr, int64_t width, int64_t
                                   int64_t kind, int64_t edgeMode, int64_t bordered) {
     if (!pyr || width <= 0 || height <= 0) return 0;
     // Unknown kinds have no pixel layout at all.
-    if (kind < 0 || kind > 9) return 0;
+    if (kind < kPyrGrey8 || kind > kPyrColourFloat) return 0;
     // A bordered pyramid counts 4 bytes a pixel while its tile blocks are sized
     // by the kind; only the 4-byte kinds agree on both.
     if (bordered && bytes_per_pixel_from_kind(kind) != 4) return 0;

@@ -333,8 +333,12 @@ enum OutputModeCode : int32_t {
     kModeXarax = 418,
     kModeDanseijiIV = 419,
     kModeGoldbergFirst = 420,
+    // The Goldberg modes counted as Goldberg solids (and as geodesics) begin
+    // with the third of the run, Goldberg I tet (3,0).
+    kModeGoldbergCountedFirst = 422,
     kModeGoldbergLast = 497,
     kModeQuadFirst = 498,
+    kModeQuadClass1Last = 512,  // quad I ico (5,0); classes II and III follow
     kModeQuadLast = 545,
     kModeVanDerGrintenI = 546,
     kModeEqualEarth = 547,
@@ -409,6 +413,7 @@ enum class ModeRows : uint8_t {
 struct OutputModeRow {
     int32_t code;
     const char* name;     // the catalogue's name; "" for the codes it leaves unnamed
+    char scriptCode[5];   // the code it travels under in scripting descriptors ("Fo01")
     const char* synonym;  // a generic word ("azimuthal", "cuboctahedron"), else ""
     ModeFamily family;
     ModeRoad road;

@@ -20,6 +20,7 @@
 #include "projections/gores.h"
 #include "projections/twirl.h"
 #include "records/warpy_basis.h"
+#include "records/glue_modes.h"
 #include "pyramid/pyramid.h"
 #include "render/hilbert.h"
 #include "render/host_pixels.h"
@@ -594,7 +595,7 @@ void FillInTwirlyZero(Data* data, const Parameters* p, vort* c) {
     c->graticuleDifferencing = 0;
     c->outputMode = p->outputMode;
     c->inputMode = p->inputMode;
-    c->glueMode = p->glueMode >= 1 ? p->glueMode : 1;
+    c->glueMode = p->glueMode >= kGlueNormal ? p->glueMode : kGlueNormal;
     if (p->orientationByProgram) {
         FillInTwirlyZero_programatically(p, c);
         return;

@@ -19,6 +19,7 @@
 #include "projections/secondary_warp.h"
 #include "projections/sphere_to_input.h"
 #include "projections/square_world_maps.h"
+#include "records/input_modes.h"
 #include "records/output_modes.h"
 #include "records/vort.h"
 #include "render/edge_marks.h"
@@ -45,7 +46,6 @@ namespace {
 constexpr int kHilbertSide = 32;
 constexpr int kHilbertPoints = kHilbertSide * kHilbertSide;
 constexpr int32_t kLargestSampleCount = 20;
-constexpr long kInputModeMollweide = 7;
 
 // The render a task belongs to (TileWork::job).
 RenderJob* JobOf(const PerTaskStuffType* task) { return task ? static_cast<RenderJob*>(task->job) : nullptr; }
@@ -77,7 +77,7 @@ void PrefillLazyTables(vort* c, InverseTables* tables) {
     if (m == kModeTunableEllipsoid || (m >= kModeOblateNorth && m <= kModeProlateSouthGlobe))
         binary_search_for_parameter_from_distance(c->ellipsoidTable, 0, 0.0f, c->shapeFactor);
     if (m == kModeTunableEgg) binary_search_for_parameter_from_distance(c->ellipsoidTable, 1, 0.0f, c->shapeFactor);
-    if (c->inputMode == kInputModeMollweide) Molltheta(c->inputTable, 0.0f);
+    if (c->inputMode == kInputMollweide) Molltheta(c->inputTable, 0.0f);
 }
 
 MirelYummy* CellOf(int64_t x, int64_t y, vort* c) { return GetYummyReplyPointer(x, y, c); }

@@ -12,6 +12,8 @@
 #include "platform/host/result_codes.h"
 #include "records/data.h"
 #include "records/output_modes.h"
+#include "records/glue_modes.h"
+#include "records/input_modes.h"
 #include "shell/invocation.h"
 #include "host_access/FilterBigDocument.h"
 #include "host_access/host_result.h"
@@ -51,7 +53,7 @@ float Jiggle(float amount) { return 1.0f + float(RandomByte()) / 255.0f * 2.0f *
 
 void GrabDefaultSettings(Parameters* p) {
     p->orientationByProgram = 0;
-    p->inputMode = 1;
+    p->inputMode = kInputEquirectangular;
     p->spinDegrees = 0;
     p->latitudeDegrees = 0;
     p->fovDegrees = 120;
@@ -68,7 +70,7 @@ void GrabDefaultSettings(Parameters* p) {
     p->tab_color = RGBColor{55255, 44204, 56540};
     p->background_color = RGBColor{65535, 65535, 65535};
     p->randomSeed = 21;
-    p->glueMode = 1;
+    p->glueMode = kGlueNormal;
     p->outputMode = kModeEquirectangular;
     p->flip = 0;
     p->hqpr = 0;
@@ -97,7 +99,7 @@ void GrabDefaultSettings(Parameters* p) {
 
 void GrabSpecializedSettings(Parameters* p) {
     p->orientationByProgram = 0;
-    p->inputMode = 1;
+    p->inputMode = kInputEquirectangular;
     p->longitudeDegrees = 0;
     p->latitudeDegrees = -90;
     p->spinDegrees = 0;
@@ -108,7 +110,7 @@ void GrabSpecializedSettings(Parameters* p) {
     p->FOV = 110.0f;
     p->outputMode = kModeStereographic;
     p->flip = 0;
-    p->glueMode = 1;
+    p->glueMode = kGlueNormal;
     p->graticuleLevel = 0;
     p->indicatrix = 0;
     p->edges = 0;

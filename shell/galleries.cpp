@@ -25,6 +25,7 @@
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
 #include "records/data.h"
+#include "records/glue_modes.h"
 #include "records/output_modes.h"
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
@@ -42,7 +43,6 @@ constexpr int kPresetSide = 88;
 constexpr int kNetPixels = 300;
 constexpr char kSolidsFolderName[] = "solids";
 constexpr long kThumbnailQuality = 50;
-constexpr int32_t kNormalGlue = 1;
 
 struct Cell {
     std::string caption;
@@ -67,7 +67,7 @@ void NameCellFiles(std::vector<Cell>* cells) {
 // What a cell shows: output mode `mode` on the settings in plain glue.
 Parameters ModeCellSettings(const Parameters& settings, int64_t mode) {
     Parameters cell = settings;
-    cell.glueMode = kNormalGlue;
+    cell.glueMode = kGlueNormal;
     cell.outputMode = int32_t(mode);
     return cell;
 }

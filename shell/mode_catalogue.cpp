@@ -7,7 +7,7 @@
 #include "polyhedra/shape_codes.h"
 #include "records/output_modes.h"
 #include "records/warpy_basis.h"
-#include "shell/mode_names.h"
+#include "records/input_modes.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int64_t ShapeCode(int64_t code) {
 }  // namespace
 
 const char* VorneskInputModeName(int64_t code) {
-    return code >= 1 && code <= kInputModeCount ? kInputModeNames[code - 1] : "";
+    return code >= kInputEquirectangular && code <= kInputModeCount ? kInputModeNames[code - 1] : "";
 }
 
 const char* VorneskOutputModeName(int64_t code) {
@@ -131,11 +131,11 @@ const char* VorneskOutputModeNameSynonym(int64_t code) {
     return row ? row->synonym : "";
 }
 
-bool IsValidInputMode(int64_t code) { return code >= 1 && code <= kInputModeCount; }
+bool IsValidInputMode(int64_t code) { return code >= kInputEquirectangular && code <= kInputModeCount; }
 
 bool IsValidOutputMode(int64_t code) { return FindOutputMode(code) != nullptr; }
 
-bool IsValidGlueMode(int64_t code) { return code >= 1 && code <= kGlueModeCount; }
+bool IsValidGlueMode(int64_t code) { return code >= kGlueNormal && code <= kGlueModeCount; }
 
 bool OutputModeIsFlatOrigami(int64_t m) { return In(m, {kModeBalloon, kModePaperlock}); }
 
@@ -262,8 +262,8 @@ void addVorneskKeywords(TIPTCThing* iptc, int64_t m) {
     if (OutputModeIsACurvedOrigami(m)) add("curved origami");
     if (OutputModeIsACubemap(m)) add("cubemap");
     if (projectionIsGlobeGores(m)) add("globe gores");
-    if (In(m, {{kModeGeodesicFirst, kModeGeodesicLast}, {kModeGoldbergFirst + 2, kModeGoldbergLast}})) add("geodesic");
-    if (In(m, {{kModeGoldbergFirst + 2, kModeGoldbergLast}})) add("Goldberg");
+    if (In(m, {{kModeGeodesicFirst, kModeGeodesicLast}, {kModeGoldbergCountedFirst, kModeGoldbergLast}})) add("geodesic");
+    if (In(m, {{kModeGoldbergCountedFirst, kModeGoldbergLast}})) add("Goldberg");
     if (In(m, {{kModeQuadFirst, kModeQuadLast}})) add("quad");
     switch (m) {
         case kModeZenithAndNadir: add("retouching"); break;

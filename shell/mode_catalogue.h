@@ -1,5 +1,5 @@
 // The catalogue of modes: the names of the 41 input modes, the output modes
-// (from their table, records/output_modes.h) and (in pyramid/glue_names.h)
+// (from their table, records/output_modes.h) and (in records/glue_modes.h)
 // the 69 glue modes; a generic synonym and descriptive keywords per output
 // mode for exported files; the entries of the output menu; and the class
 // questions the dialog, the renderer and the exporters ask of an output mode.
@@ -12,12 +12,12 @@
 
 #include "files/export_entry.h"
 #include "files/psd_doc.h"
-#include "pyramid/glue_names.h"
+#include "records/glue_modes.h"
+#include "records/input_modes.h"
 #include "records/output_modes.h"
 
 struct TIPTCThing;
 
-constexpr int32_t kInputModeCount = 41;
 constexpr int32_t kGraticuleKindCount = 7;
 
 // Whether a catalogue name is one: the codes without a name read "***".

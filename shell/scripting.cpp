@@ -17,19 +17,20 @@
 #include "host_access/host_result.h"
 #include "records/plugin_globals.h"
 #include "shell/scripting_codes.h"
+#include "shell/scripting_keys.h"
 #include "shell/settings_file.h"
 #include "shell/settings_ranges.h"
 
 const DescriptorKeyID kSettingsKeys[kSettingsKeyCount + 1] = {
-    MakeFourCC("Vers"), MakeFourCC("0001"), MakeFourCC("0002"), MakeFourCC("0003"), MakeFourCC("0004"),
-    MakeFourCC("0005"), MakeFourCC("0006"), MakeFourCC("Fiky"), MakeFourCC("0008"), MakeFourCC("0009"),
-    MakeFourCC("Foky"), MakeFourCC("0011"), MakeFourCC("hqpr"), MakeFourCC("0012"), MakeFourCC("0013"),
-    MakeFourCC("0014"), MakeFourCC("0015"), MakeFourCC("GLUE"), MakeFourCC("0017"), MakeFourCC("0018"),
-    MakeFourCC("0019"), MakeFourCC("0020"), MakeFourCC("0021"), MakeFourCC("0022"), MakeFourCC("0023"),
-    MakeFourCC("0024"), MakeFourCC("0025"), MakeFourCC("0026"), MakeFourCC("0027"), MakeFourCC("0028"),
-    MakeFourCC("0029"), MakeFourCC("0030"), MakeFourCC("0031"), MakeFourCC("Fgky"), MakeFourCC("0032"),
-    MakeFourCC("0033"), MakeFourCC("0034"), MakeFourCC("0035"), MakeFourCC("0036"), MakeFourCC("0037"),
-    MakeFourCC("0038"), MakeFourCC("0039"), MakeFourCC("0040"), MakeFourCC("0041"), MakeFourCC("0042"),
+    kKeyVersion, kKeyTabColorRed, kKeyTabColorGreen, kKeyTabColorBlue, kKeyBackgroundColorRed,
+    kKeyBackgroundColorGreen, kKeyBackgroundColorBlue, kKeyInputMode, kKeyLatitudeDegrees, kKeySpinDegrees,
+    kKeyOutputMode, kKeyFlip, kKeyHqpr, kKeyLongitudeDegrees, kKeyTabsInteger,
+    kKeyFovDegrees, kKeyOfferedOnly, kKeyGlueMode, kKeyFaces, kKeyLegoLayers,
+    kKeyLegoFlag1, kKeyLegoFlag2, kKeyCubemapPixels, kKeyLegoFlag3, kKeyLegoDiffuseColors,
+    kKeyLegoBrickMask, kKeyLegoPlates, kKeyExportPixels, kKeySharpenInteger, kKeyTransparentGaps,
+    kKeyEdges, kKeyAnamorph, kKeyDehalo, kKeyGrid, kKeyPreviewQuality,
+    kKeyIndicatrix, kKeyLatitude, kKeyLongitude, kKeySpin, kKeyFOV,
+    kKeyTabs, kKeySharpen, kKeyLineColorRed, kKeyLineColorGreen, kKeyLineColorBlue,
     0,
 };
 
@@ -39,10 +40,10 @@ enum ValueKind { kInteger, kBoolean, kFloat, kColour, kEnum, kWrittenOnly, kVers
 
 // One key: how it travels and the field behind it.
 struct KeyField {
-    const char key[5];
+    DescriptorKeyID key;
     ValueKind kind;
     size_t offset;          // of the field in Parameters
-    const char enumType[5]; // for kEnum
+    DescriptorEnumTypeID enumType;  // for kEnum
 };
 
 #define AT(f) offsetof(Parameters, f)
@@ -50,62 +51,60 @@ struct KeyField {
 
 // In the order the writer puts them. "0015" is offered but carries nothing.
 const KeyField kFields[] = {
-    {"Vers", kVersion, AT(version), ""},
-    {"0001", kColour, COLOUR(tab_color, red), ""},
-    {"0002", kColour, COLOUR(tab_color, green), ""},
-    {"0003", kColour, COLOUR(tab_color, blue), ""},
-    {"0004", kColour, COLOUR(background_color, red), ""},
-    {"0005", kColour, COLOUR(background_color, green), ""},
-    {"0006", kColour, COLOUR(background_color, blue), ""},
-    {"Fiky", kEnum, AT(inputMode), "Fity"},
-    {"0008", kInteger, AT(latitudeDegrees), ""},
-    {"0009", kInteger, AT(spinDegrees), ""},
-    {"Foky", kEnum, AT(outputMode), "Foty"},
-    {"0011", kBoolean, AT(flip), ""},
+    {kKeyVersion, kVersion, AT(version), 0},
+    {kKeyTabColorRed, kColour, COLOUR(tab_color, red), 0},
+    {kKeyTabColorGreen, kColour, COLOUR(tab_color, green), 0},
+    {kKeyTabColorBlue, kColour, COLOUR(tab_color, blue), 0},
+    {kKeyBackgroundColorRed, kColour, COLOUR(background_color, red), 0},
+    {kKeyBackgroundColorGreen, kColour, COLOUR(background_color, green), 0},
+    {kKeyBackgroundColorBlue, kColour, COLOUR(background_color, blue), 0},
+    {kKeyInputMode, kEnum, AT(inputMode), kInputType},
+    {kKeyLatitudeDegrees, kInteger, AT(latitudeDegrees), 0},
+    {kKeySpinDegrees, kInteger, AT(spinDegrees), 0},
+    {kKeyOutputMode, kEnum, AT(outputMode), kOutputType},
+    {kKeyFlip, kBoolean, AT(flip), 0},
     // Written as an integer and read back as one.
-    {"hqpr", kInteger, AT(hqpr), ""},
-    {"0012", kInteger, AT(longitudeDegrees), ""},
-    {"0013", kInteger, AT(tabsInteger), ""},
-    {"0014", kInteger, AT(fovDegrees), ""},
-    {"GLUE", kEnum, AT(glueMode), "GLty"},
-    {"0017", kBoolean, AT(faces), ""},
-    {"0018", kInteger, AT(lego_layers), ""},
-    {"0019", kBoolean, AT(legoFlag1), ""},
-    {"0020", kBoolean, AT(legoFlag2), ""},
-    {"0021", kInteger, AT(cubemap_pixels), ""},
-    {"0022", kBoolean, AT(legoFlag3), ""},
-    {"0023", kBoolean, AT(lego_diffuse_colors), ""},
-    {"0024", kInteger, AT(legoBrickMask), ""},
-    {"0025", kBoolean, AT(lego_plates), ""},
-    {"0026", kInteger, AT(export_pixels), ""},
-    {"0027", kInteger, AT(sharpenInteger), ""},
-    {"0028", kBoolean, AT(transparent_gaps), ""},
-    {"0029", kBoolean, AT(edges), ""},
-    {"0030", kBoolean, AT(anamorph), ""},
-    {"0031", kBoolean, AT(dehalo), ""},
-    {"Fgky", kEnum, AT(grid), "Fgty"},
-    {"0032", kWrittenOnly, AT(previewquality), ""},
-    {"0033", kBoolean, AT(indicatrix), ""},
-    {"0034", kFloat, AT(latitude), ""},
-    {"0035", kFloat, AT(longitude), ""},
-    {"0036", kFloat, AT(spin), ""},
-    {"0037", kFloat, AT(FOV), ""},
-    {"0038", kFloat, AT(tabs), ""},
-    {"0039", kFloat, AT(sharpen), ""},
-    {"0040", kColour, COLOUR(line_color, red), ""},
-    {"0041", kColour, COLOUR(line_color, green), ""},
-    {"0042", kColour, COLOUR(line_color, blue), ""},
+    {kKeyHqpr, kInteger, AT(hqpr), 0},
+    {kKeyLongitudeDegrees, kInteger, AT(longitudeDegrees), 0},
+    {kKeyTabsInteger, kInteger, AT(tabsInteger), 0},
+    {kKeyFovDegrees, kInteger, AT(fovDegrees), 0},
+    {kKeyGlueMode, kEnum, AT(glueMode), kGlueType},
+    {kKeyFaces, kBoolean, AT(faces), 0},
+    {kKeyLegoLayers, kInteger, AT(lego_layers), 0},
+    {kKeyLegoFlag1, kBoolean, AT(legoFlag1), 0},
+    {kKeyLegoFlag2, kBoolean, AT(legoFlag2), 0},
+    {kKeyCubemapPixels, kInteger, AT(cubemap_pixels), 0},
+    {kKeyLegoFlag3, kBoolean, AT(legoFlag3), 0},
+    {kKeyLegoDiffuseColors, kBoolean, AT(lego_diffuse_colors), 0},
+    {kKeyLegoBrickMask, kInteger, AT(legoBrickMask), 0},
+    {kKeyLegoPlates, kBoolean, AT(lego_plates), 0},
+    {kKeyExportPixels, kInteger, AT(export_pixels), 0},
+    {kKeySharpenInteger, kInteger, AT(sharpenInteger), 0},
+    {kKeyTransparentGaps, kBoolean, AT(transparent_gaps), 0},
+    {kKeyEdges, kBoolean, AT(edges), 0},
+    {kKeyAnamorph, kBoolean, AT(anamorph), 0},
+    {kKeyDehalo, kBoolean, AT(dehalo), 0},
+    {kKeyGrid, kEnum, AT(grid), kGridType},
+    {kKeyPreviewQuality, kWrittenOnly, AT(previewquality), 0},
+    {kKeyIndicatrix, kBoolean, AT(indicatrix), 0},
+    {kKeyLatitude, kFloat, AT(latitude), 0},
+    {kKeyLongitude, kFloat, AT(longitude), 0},
+    {kKeySpin, kFloat, AT(spin), 0},
+    {kKeyFOV, kFloat, AT(FOV), 0},
+    {kKeyTabs, kFloat, AT(tabs), 0},
+    {kKeySharpen, kFloat, AT(sharpen), 0},
+    {kKeyLineColorRed, kColour, COLOUR(line_color, red), 0},
+    {kKeyLineColorGreen, kColour, COLOUR(line_color, green), 0},
+    {kKeyLineColorBlue, kColour, COLOUR(line_color, blue), 0},
 };
 
 #undef AT
 #undef COLOUR
 
 
-DescriptorKeyID Key(const char (&s)[5]) { return MakeFourCC(s); }
-
 const KeyField* FieldOfKey(DescriptorKeyID key) {
     for (const KeyField& f : kFields)
-        if (Key(f.key) == key) return &f;
+        if (f.key == key) return &f;
     return nullptr;
 }
 
@@ -153,7 +152,7 @@ int32_t PutSettingsToDescriptor(const Parameters* p, const WriteDescriptorProcs*
         if (e != noErr && first == noErr) first = e;
     };
     for (const KeyField& f : kFields) {
-        const DescriptorKeyID key = Key(f.key);
+        const DescriptorKeyID key = f.key;
         switch (f.kind) {
             case kVersion: note(procs->putIntegerProc(writer, key, kSettingsVersion)); break;
             case kInteger:
@@ -171,8 +170,8 @@ int32_t PutSettingsToDescriptor(const Parameters* p, const WriteDescriptorProcs*
             }
             case kEnum: {
                 DescriptorEnumID code = kNoScriptingCode;
-                qev_ValueToEnum(GetParameterField<int32_t>(p, f.offset), MakeFourCC(f.enumType), &code);
-                note(procs->putEnumeratedProc(writer, key, MakeFourCC(f.enumType), code));
+                qev_ValueToEnum(GetParameterField<int32_t>(p, f.offset), f.enumType, &code);
+                note(procs->putEnumeratedProc(writer, key, f.enumType, code));
                 break;
             }
         }
@@ -289,10 +288,10 @@ bool GetSettingsFromDescriptor(Parameters* params, const ReadDescriptorProcs* pr
                 DescriptorEnumID code = 0;
                 e = procs->getEnumeratedProc(reader, &code);
                 int32_t mode = 0;
-                if (e == noErr && !qev_EnumToValue(MakeFourCC(f->enumType), code, &mode))
+                if (e == noErr && !qev_EnumToValue(f->enumType, code, &mode))
                     return fail("the code " + KeyText(code) + " under " + name + " names no " +
-                                (f->key[1] == 'i' ? "input mode" : f->key[1] == 'o' ? "output mode"
-                                                               : f->key[0] == 'G' ? "glue mode" : "graticule kind"));
+                                (f->key == kKeyInputMode ? "input mode" : f->key == kKeyOutputMode ? "output mode"
+                                                      : f->key == kKeyGlueMode ? "glue mode" : "graticule kind"));
                 if (e == noErr) SetParameterField<int32_t>(&p, f->offset, mode);
                 break;
             }

@@ -5,6 +5,7 @@
 
 #include "records/parameters.h"
 #include "shell/mode_catalogue.h"
+#include "shell/scripting_keys.h"
 
 namespace {
 
@@ -19,27 +20,27 @@ constexpr double kComponent = kLargestColourComponent;
 // at most a full turn; glue tabs and sharpening as the dialog's sliders
 // give them, in percent.
 const SettingRange kRanges[] = {
-    {MakeFourCC("0034"), "latitude", AT(latitude), kReal, -kBound, kBound, false},
-    {MakeFourCC("0035"), "longitude", AT(longitude), kReal, -kBound, kBound, false},
-    {MakeFourCC("0036"), "spin", AT(spin), kReal, -kBound, kBound, false},
-    {MakeFourCC("0037"), "field of view", AT(FOV), kReal, 0, 360, true},
-    {MakeFourCC("0038"), "tab size", AT(tabs), kReal, 0, 100, false},
-    {MakeFourCC("0039"), "sharpening", AT(sharpen), kReal, 0, 100, false},
-    {MakeFourCC("Fgky"), "graticule kind", AT(grid), kWhole, 1, kGraticuleKindCount, false},
-    {MakeFourCC("hqpr"), "hqpr switch", AT(hqpr), kWhole, 0, 1, false},
-    {MakeFourCC("0021"), "cube-map face size", AT(cubemap_pixels), kWhole, 2, 30000, false},
-    {MakeFourCC("0026"), "export size", AT(export_pixels), kWhole, 2, 30000, false},
-    {MakeFourCC("0018"), "number of brick layers", AT(lego_layers), kWhole, 3, 150, false},
-    {MakeFourCC("0024"), "brick-colour mask", AT(legoBrickMask), kWhole, 0, 4095, false},
-    {MakeFourCC("0001"), "tab colour's red", COLOUR(tab_color, red), kColour, 0, kComponent, false},
-    {MakeFourCC("0002"), "tab colour's green", COLOUR(tab_color, green), kColour, 0, kComponent, false},
-    {MakeFourCC("0003"), "tab colour's blue", COLOUR(tab_color, blue), kColour, 0, kComponent, false},
-    {MakeFourCC("0004"), "background colour's red", COLOUR(background_color, red), kColour, 0, kComponent, false},
-    {MakeFourCC("0005"), "background colour's green", COLOUR(background_color, green), kColour, 0, kComponent, false},
-    {MakeFourCC("0006"), "background colour's blue", COLOUR(background_color, blue), kColour, 0, kComponent, false},
-    {MakeFourCC("0040"), "line colour's red", COLOUR(line_color, red), kColour, 0, kComponent, false},
-    {MakeFourCC("0041"), "line colour's green", COLOUR(line_color, green), kColour, 0, kComponent, false},
-    {MakeFourCC("0042"), "line colour's blue", COLOUR(line_color, blue), kColour, 0, kComponent, false},
+    {kKeyLatitude, "latitude", AT(latitude), kReal, -kBound, kBound, false},
+    {kKeyLongitude, "longitude", AT(longitude), kReal, -kBound, kBound, false},
+    {kKeySpin, "spin", AT(spin), kReal, -kBound, kBound, false},
+    {kKeyFOV, "field of view", AT(FOV), kReal, 0, 360, true},
+    {kKeyTabs, "tab size", AT(tabs), kReal, 0, 100, false},
+    {kKeySharpen, "sharpening", AT(sharpen), kReal, 0, 100, false},
+    {kKeyGrid, "graticule kind", AT(grid), kWhole, 1, kGraticuleKindCount, false},
+    {kKeyHqpr, "hqpr switch", AT(hqpr), kWhole, 0, 1, false},
+    {kKeyCubemapPixels, "cube-map face size", AT(cubemap_pixels), kWhole, 2, 30000, false},
+    {kKeyExportPixels, "export size", AT(export_pixels), kWhole, 2, 30000, false},
+    {kKeyLegoLayers, "number of brick layers", AT(lego_layers), kWhole, 3, 150, false},
+    {kKeyLegoBrickMask, "brick-colour mask", AT(legoBrickMask), kWhole, 0, 4095, false},
+    {kKeyTabColorRed, "tab colour's red", COLOUR(tab_color, red), kColour, 0, kComponent, false},
+    {kKeyTabColorGreen, "tab colour's green", COLOUR(tab_color, green), kColour, 0, kComponent, false},
+    {kKeyTabColorBlue, "tab colour's blue", COLOUR(tab_color, blue), kColour, 0, kComponent, false},
+    {kKeyBackgroundColorRed, "background colour's red", COLOUR(background_color, red), kColour, 0, kComponent, false},
+    {kKeyBackgroundColorGreen, "background colour's green", COLOUR(background_color, green), kColour, 0, kComponent, false},
+    {kKeyBackgroundColorBlue, "background colour's blue", COLOUR(background_color, blue), kColour, 0, kComponent, false},
+    {kKeyLineColorRed, "line colour's red", COLOUR(line_color, red), kColour, 0, kComponent, false},
+    {kKeyLineColorGreen, "line colour's green", COLOUR(line_color, green), kColour, 0, kComponent, false},
+    {kKeyLineColorBlue, "line colour's blue", COLOUR(line_color, blue), kColour, 0, kComponent, false},
 };
 
 #undef COLOUR

@@ -75,7 +75,7 @@ int64_t exportationUnitOfPoly(const polyhedron* poly, int64_t* count) {
     if (m == kModeDaycare || m == kModeTriskelionFat || m == kModeAglaia || m == kModeTattoo1 || m == kModeTattoo2)
         return kExportWholeNet;
     const int64_t F = poly->fragmentCount;
-    if (InRange(m, kModeGeodesicFirst, kModeGeodesicLast) || InRange(m, kModeGoldbergFirst + 2, kModeQuadLast) ||
+    if (InRange(m, kModeGeodesicFirst, kModeGeodesicLast) || InRange(m, kModeGoldbergCountedFirst, kModeQuadLast) ||
         InRange(m, kModeBoxball, kModeWaterman) || m == kModeThirtysphere || m == kModeRhombicHexecontahedronA ||
         m == kModeRhombicHexecontahedronB || F < 1) {
         *count = poly->faceCount3D;

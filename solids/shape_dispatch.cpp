@@ -21,6 +21,7 @@
 #include "solids/origami.h"
 #include "solids/truchet_duals.h"
 #include "solids/voronoi_shapes.h"
+#include "polyhedra/slicing_modes.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ void BuildRhombicHexecontahedron(polyhedron* poly, int64_t variant, int64_t) {
         }
         Add3DFaceToPolyhedron_macro(poly, corners, 4, -1, 1, 1, 0, -1, -1, -1);
     }
-    poly->slicingMode = variant == 0 ? 8 : 9;
+    poly->slicingMode = variant == 0 ? kSliceRhombicHexecontahedron : kSliceRhombicHexecontahedron2;
     poly->allConvex = 0;
     Calc3DAngles(poly);
     LinkSolidAndApplyCuttingRule(poly);
@@ -305,16 +306,16 @@ void BuildFromFloatTable(polyhedron* poly, const float* table, int reverse, int 
 
 }  // namespace
 
-void Build_Cube_4_compound(polyhedron* poly) { BuildFromFloatTable(poly, cube4compound, 0, 0, 10, -1, 0); }
-void Build_stellation_1(polyhedron* poly) { BuildFromFloatTable(poly, SmallTriambicIcosahedron, 0, 0, 11, 5, 0); }
-void Build_stellation_2(polyhedron* poly) { BuildFromFloatTable(poly, OctahedronFiveCompound, 0, 0, 12, 5, 0); }
+void Build_Cube_4_compound(polyhedron* poly) { BuildFromFloatTable(poly, cube4compound, 0, 0, kSliceCube4Compound, -1, 0); }
+void Build_stellation_1(polyhedron* poly) { BuildFromFloatTable(poly, SmallTriambicIcosahedron, 0, 0, kSliceStellation1, 5, 0); }
+void Build_stellation_2(polyhedron* poly) { BuildFromFloatTable(poly, OctahedronFiveCompound, 0, 0, kSliceStellation2, 5, 0); }
 void Build_stellation_4(polyhedron* poly) {
-    BuildFromFloatTable(poly, MedialHexagonalHexecontahedron, 0, 0, 14, 5, 0);
+    BuildFromFloatTable(poly, MedialHexagonalHexecontahedron, 0, 0, kSliceStellation4, 5, 0);
     poly->settingsFlag[1] = 1;
 }
 void Build_stellation_5(polyhedron* poly) {
     // The table winds its faces counter-clockwise already: read unreversed.
-    BuildFromFloatTable(poly, Rhombicosacron, 0, 0, 15, 5, 0);
+    BuildFromFloatTable(poly, Rhombicosacron, 0, 0, kSliceStellation5, 5, 0);
     poly->settingsFlag[1] = 1;
 }
-void Build_waterman(polyhedron* poly) { BuildFromFloatTable(poly, watermanW5, 0, 1, 16, 8, 1); }
+void Build_waterman(polyhedron* poly) { BuildFromFloatTable(poly, watermanW5, 0, 1, kSliceWaterman, 8, 1); }

@@ -41,6 +41,7 @@
 #include "projections/florets.h"
 #include "projections/polyhedral_transform.h"
 #include "records/renderhinttype.h"
+#include "records/warp_codes.h"
 #include "records/warpy_basis.h"
 
 namespace {
@@ -160,7 +161,7 @@ struct Maps {
     P2 waffleVertex0{0, 0}, waffleVertex28{0, 0};
     V3 At(int64_t code, int t, double b0, double b1, double b2, bool* missed = nullptr, P2 at = {0, 0}) {
         poly->warpCode = code;
-        if (code == 63 || code == 68) {
+        if (code == kWarpWaffle || code == kWarpTrident) {
             poly->netVertex[0].x = float(waffleVertex0.x), poly->netVertex[0].y = float(waffleVertex0.y);
             poly->netVertex[28].x = float(waffleVertex28.x), poly->netVertex[28].y = float(waffleVertex28.y);
         }

@@ -28,7 +28,7 @@ bool AllowsPlainNet(int64_t sc) {
 }
 
 bool ExportableNetOrFaceFamily(int64_t m, bool exportable) {
-    if (In(m, kModeGeodesicFirst, kModeGeodesicLast) || In(m, kModeGoldbergFirst + 2, kModeQuadLast)) return true;
+    if (In(m, kModeGeodesicFirst, kModeGeodesicLast) || In(m, kModeGoldbergCountedFirst, kModeQuadLast)) return true;
     return (exportable || m == kMode24Views) &&
            !OneOf(m, {kModeRind1,
                       kModeRind2,
@@ -74,7 +74,7 @@ bool ViewProjection(int64_t m) {
 
 // Plain single-piece modes.
 bool PlainSinglePiece(int64_t m, int64_t sc) {
-    return !In(m, kModeGeodesicFirst, kModeGeodesicLast) && !In(m, kModeGoldbergFirst + 2, kModeQuadLast) &&
+    return !In(m, kModeGeodesicFirst, kModeGeodesicLast) && !In(m, kModeGoldbergCountedFirst, kModeQuadLast) &&
            !OneOf(m, {kModeYangOct,
                       kModeYangOctMonofrag,
                       kModeSquareboxAMonofrag,
@@ -160,7 +160,7 @@ void SetHilites() {
 void SetGlueHilite() {
     if (!gData || !gData->storage) return;
     const int16_t imageMode = GetImageMode();
-    if (imageMode == 16 || imageMode == 17 || GetDepth() == 32) {
+    if (imageMode == imageModeRGB96 || imageMode == imageModeGrey32 || GetDepth() == 32) {
         int64_t* t = gData->storage->controlEnabling;
         t[kItemGlueA] = t[kItemGlueB] = t[kItemGlueC] = 0;
     }

@@ -459,7 +459,7 @@ void Controller_Tarnwhistle_pano::prepareControls() {
     if (output_popup) output_popup->setEntries(OutputModeMenuEntries());
     if (input_popup) {
         input_popup->clear();
-        for (int m = 1; m <= kInputModeCount; ++m) input_popup->addItem(QString::fromUtf8(VorneskInputModeName(m)), m);
+        for (int m = kInputEquirectangular; m <= kInputModeCount; ++m) input_popup->addItem(QString::fromUtf8(VorneskInputModeName(m)), m);
         MarkRefusedInputModes(input_popup);
     }
     if (glue_all) {
@@ -670,7 +670,7 @@ void Controller_Tarnwhistle_pano::setSwatch_fromQDRGB(ColorWell* well, RGBColor 
 
 void Controller_Tarnwhistle_pano::buildGlueMenu(QComboBox* popup) {
     if (!popup) return;
-    for (int g = 1; g <= kGlueModeCount; ++g) popup->addItem(QString::fromUtf8(GlueCaption(g)), g);
+    for (int g = kGlueNormal; g <= kGlueModeCount; ++g) popup->addItem(QString::fromUtf8(GlueCaption(g)), g);
 }
 
 int Controller_Tarnwhistle_pano::getIncrementFromStepper(Stepper* stepper) {

@@ -678,7 +678,7 @@ bool diagnosticWriteAllProjectionNames() {
         text += line.data();
         text += '\n';
     };
-    for (int m = 1; m <= kInputModeCount; ++m) add(VorneskInputModeName(m) ? VorneskInputModeName(m) : "");
+    for (int m = kInputEquirectangular; m <= kInputModeCount; ++m) add(VorneskInputModeName(m) ? VorneskInputModeName(m) : "");
     text += "\n\n";
     for (int32_t m : ChoosableOutputModes()) add(OutputModeCaption(m));
     QString why;

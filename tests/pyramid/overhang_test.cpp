@@ -7,7 +7,7 @@
 
 #include "pyramid/input_fill.h"
 #include "pyramid/overhang.h"
-#include "shell/mode_names.h"
+#include "records/input_modes.h"
 
 namespace {
 

@@ -52,7 +52,7 @@ const std::set<std::pair<std::string, std::string>> kOtherNumberings = {
     {"projections/sphere_to_input.cpp", "mode"},       // the input mode
     {"pyramid/cube_corpus.cpp", "m"},                  // a count of faces
     {"pyramid/glue.cpp", "mode"},                      // the glue mode
-    {"pyramid/glue_names.h", "mode"},                  // the glue mode
+    {"records/glue_modes.h", "mode"},                  // the glue mode
     {"pyramid/input_fill.cpp", "mode"},                // the input mode
     {"render/host_pixels.cpp", "code"},                // a colour's code
     {"shell/mode_catalogue.cpp", "code"},              // input and glue modes

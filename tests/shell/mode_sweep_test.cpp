@@ -20,7 +20,7 @@
 
 #include "platform/host/result_codes.h"
 #include "pyramid/cube_corpus.h"
-#include "pyramid/glue_names.h"
+#include "records/glue_modes.h"
 #include "shell/mode_catalogue.h"
 #include "shell/renderable.h"
 #include "tests/shell/plugin_fixture.h"

@@ -25,7 +25,7 @@
 #include "platform/appkit/animation.h"
 #include "platform/appkit/controls.h"
 #include "platform/appkit/run_loop.h"
-#include "pyramid/glue_names.h"
+#include "records/glue_modes.h"
 #include "pyramid/pyramid.h"
 #include "shell/defaults.h"
 #include "shell/mode_catalogue.h"

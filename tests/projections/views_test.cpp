@@ -197,6 +197,30 @@ TEST(Views, LensEdgeCases) {
     EXPECT_NEAR(quasar.at(0.5, 0.5).d[2], 1.0, 1e-6);
 }
 
+// The mirror ball seen from far away: the ray hitting the ball at radius r
+// of its disc meets a surface tilted by asin r and leaves turned by twice
+// that from the view axis, away from the centre. The disc's radius is the
+// framing's: 2 S from the centre (cx, 0) of the frame.
+TEST(Views, MirrorBallReflectsOffTheBall) {
+    ViewRig ball(2);
+    const vort& c = *ball.context;
+    int checked = 0;
+    for (double u = 0.02; u < 1.0; u += 0.06)
+        for (double v = 0.02; v < 1.0; v += 0.06) {
+            const double X = 2 * c.inverseScale * ((u - 0.5) - c.planeCentreX);
+            const double Y = 2 * c.inverseScale * (v - 0.5) * c.aspect, r = std::hypot(X, Y);
+            const ViewSample s = ball.at(u, v);
+            ASSERT_EQ(s.miss, r > 1.0 ? 1 : 0) << u << " " << v;
+            if (r > 1.0 || r == 0.0) continue;
+            const double turn = 2 * std::asin(r);
+            EXPECT_NEAR(s.d[2], std::cos(turn), 2e-6) << u << " " << v;
+            EXPECT_NEAR(s.d[0], -X / r * std::sin(turn), 2e-6) << u << " " << v;
+            EXPECT_NEAR(s.d[1], -Y / r * std::sin(turn), 2e-6) << u << " " << v;
+            ++checked;
+        }
+    EXPECT_GT(checked, 150);
+}
+
 TEST(Views, PanoramaEdgeCases) {
     // Omnimax: the disc is flattened below its centre.
     ViewRig omni(43);

@@ -2,18 +2,7 @@
 
 #include <cstring>
 
-#include "polyhedra/shape_codes.h"
-
-bool ShapeIsCurvedOrigamiMonofrag(int64_t c) {
-    return (c >= kShapeOrigamiTetrahedron + 1 && c <= kShapeOrigamiIcosahedronTwin && c % 2 == 0) ||
-           c == kShapeOrigamiSquareTwin || c == kShapeOrigamiSquare2Twin || c == kShapeOrigamiSquircleTwin ||
-           c == kShapeOrigamiSquircle2Twin;
-}
-
-bool ShapeIsCurvedOrigamiPaired(int64_t c) {
-    return (c >= kShapeOrigamiTetrahedron && c <= kShapeOrigamiSquare && c % 2 == 1) || c == kShapeOrigamiSquare2 ||
-           c == kShapeOrigamiSquircle || c == kShapeOrigamiSquircle2;
-}
+#include "polyhedra/polyhedron_params.h"
 
 namespace {
 
@@ -39,7 +28,8 @@ bool SolidEdge(const polyhedron* poly, const PolyNetFace& N, int64_t k, int64_t*
 int64_t BuildPrioritizedVertList(const polyhedron* poly, int64_t N, int64_t* order) {
     for (int k = 0; k < kEdgeOrderEntries; ++k) order[k] = k % kMaxFaceVertices;
     if (!poly || N < 0 || N >= kMaxNetFaces) return 0;
-    if (ShapeIsCurvedOrigamiMonofrag(poly->shapeCode)) return BuildPrioritizedVertListForCurvedOrigamiMonofrag(poly, N, order);
+    if (ShapecodeIsACurvedOrigamiMonofrag(poly->shapeCode))
+        return BuildPrioritizedVertListForCurvedOrigamiMonofrag(poly, N, order);
     const PolyNetFace& face = poly->netFace[N];
     uint32_t words[kMaxFaceVertices];
     bool linked[kMaxFaceVertices];

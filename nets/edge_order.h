@@ -12,9 +12,6 @@
 // early and again late.
 inline constexpr int kEdgeOrderEntries = 2 * kMaxFaceVertices;
 
-bool ShapeIsCurvedOrigamiMonofrag(int64_t shapeCode);
-bool ShapeIsCurvedOrigamiPaired(int64_t shapeCode);
-
 // Fills order with net face N's edges in the order of trial; the number listed.
 int64_t BuildPrioritizedVertList(const polyhedron* poly, int64_t N, int64_t* order);
 int64_t BuildPrioritizedVertListForCurvedOrigamiMonofrag(const polyhedron* poly, int64_t N, int64_t* order);

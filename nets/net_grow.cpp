@@ -12,6 +12,7 @@
 #include "nets/temp_face.h"
 #include "polyhedra/face_link_walk.h"
 #include "polyhedra/poly_storage.h"
+#include "polyhedra/polyhedron_params.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int64_t TryEdge(polyhedron* poly, int64_t N, int64_t e, int64_t fragment, EdgeTa
     if (T < 0 || T >= poly->faceCount3D || poly->face3D[T].used) return -1;
     temp2Dface temp;
     Make2DVersionOf3DFace(poly, T, &temp, face.fragment);
-    const bool monofrag = ShapeIsCurvedOrigamiMonofrag(poly->shapeCode);
+    const bool monofrag = ShapecodeIsACurvedOrigamiMonofrag(poly->shapeCode);
     if (poly->face3D[T].weirdoGroup >= 0 && !monofrag && !Face3DIsSuitableForThisFragment(poly, T, fragment)) return -1;
     const PolyFace3D& TF = poly->face3D[T];
     const int64_t m = SF.neighbourEdge[e3];
@@ -64,8 +65,8 @@ int64_t TryEdge(polyhedron* poly, int64_t N, int64_t e, int64_t fragment, EdgeTa
 bool Face3DIsSuitableForThisFragment(const polyhedron* poly, int64_t face, int64_t n) {
     const int64_t g = poly->face3D[face].weirdoGroup;
     if (g < 0) return true;
-    if (ShapeIsCurvedOrigamiMonofrag(poly->shapeCode)) return true;
-    if (ShapeIsCurvedOrigamiPaired(poly->shapeCode))
+    if (ShapecodeIsACurvedOrigamiMonofrag(poly->shapeCode)) return true;
+    if (ShapecodeIsACurvedOrigamiStandard(poly->shapeCode))
         return g < kMaxGroups && (poly->groupOwner[g][0] == n || poly->groupOwner[g][1] == n);
     return poly->restartPerFragment == 0 && g == n;
 }
@@ -115,7 +116,7 @@ int64_t PropagateNet(polyhedron* poly, int64_t N, int64_t level, int64_t fragmen
         if (face < 0 || face >= poly->netFaceCount) return false;
         const int64_t S = poly->netFace[face].face3D;
         if (S < 0 || S >= poly->faceCount3D) return false;
-        if (poly->face3D[S].weirdoGroup >= 0 && !ShapeIsCurvedOrigamiMonofrag(poly->shapeCode) &&
+        if (poly->face3D[S].weirdoGroup >= 0 && !ShapecodeIsACurvedOrigamiMonofrag(poly->shapeCode) &&
             !Face3DIsSuitableForThisFragment(poly, S, fragment))
             return false;
         Frame fr{face, lv, 0, 0, {}};

@@ -12,6 +12,7 @@
 #include "nets/net_packing.h"
 #include "nets/net_queries.h"
 #include "polyhedra/poly_store.h"
+#include "polyhedra/polyhedron_params.h"
 #include "polyhedra/shape_codes.h"
 #include "records/output_modes.h"
 
@@ -90,7 +91,7 @@ bool ShapeSpins(int64_t c) {
     return c == kShapeRhombicHexecontahedron || c == kShapeRhombicHexecontahedron2 ||
            (c >= kShapeSphericonFirst && c <= kShapeSphericonLast) || c == kShapeCurvyCube || c == kShapeBaseball ||
            (c >= kShapeTruchet2First && c <= kShapeTruchet2Last) || (c >= kShapeTruchet3First && c <= kShapeWaterman) ||
-           ShapeIsCurvedOrigamiPaired(c);
+           ShapecodeIsACurvedOrigamiStandard(c);
 }
 
 }  // namespace

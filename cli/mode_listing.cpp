@@ -24,13 +24,15 @@ void AddLine(std::string* out, int64_t code, bool renders, const std::string& na
 
 std::string ModeListing() {
     std::string out = "input modes (number, rendered by this build, name; under a refused output mode, why):\n";
-    for (int64_t m = kInputEquirectangular; m <= kInputModeCount; ++m) AddLine(&out, m, InputModeIsRenderable(m), VorneskInputModeName(m));
+    for (int64_t m = kInputEquirectangular; m <= kInputModeCount; ++m)
+        AddLine(&out, m, InputModeIsRenderable(m), VorneskInputModeName(m));
     out += "\noutput modes:\n";
     for (const OutputModeRow& row : OutputModeRows()) {
         AddLine(&out, row.code, !row.refusal, OutputModeDescription(row.code));
         if (row.refusal) out += std::string(kUnderTheName) + row.refusal + '\n';
     }
     out += "\nglue modes:\n";
-    for (int64_t m = kGlueNormal; m <= kGlueModeCount; ++m) AddLine(&out, m, GlueModeIsRenderable(m), GlueCaption(int(m)));
+    for (int64_t m = kGlueNormal; m <= kGlueModeCount; ++m)
+        AddLine(&out, m, GlueModeIsRenderable(m), GlueCaption(int(m)));
     return out;
 }

@@ -240,7 +240,8 @@ bool ModeFromText(ModeKind kind, const std::string& text, int32_t* mode, std::st
 bool ModeToItem(ModeKind kind, const std::string& text, DescriptorItem* item, std::string* error) {
     int32_t mode = 0;
     if (!ModeFromText(kind, text, &mode, error)) return false;
-    const DescriptorEnumTypeID type = kind == ModeKind::Input ? kInputType : kind == ModeKind::Output ? kOutputType : kGlueType;
+    const DescriptorEnumTypeID type =
+        kind == ModeKind::Input ? kInputType : kind == ModeKind::Output ? kOutputType : kGlueType;
     DescriptorEnumID code = kNoScriptingCode;
     qev_ValueToEnum(mode, type, &code);
     item->key = kind == ModeKind::Input ? kKeyInputMode : kind == ModeKind::Output ? kKeyOutputMode : kKeyGlueMode;
@@ -261,7 +262,9 @@ int32_t ModeOfItems(const std::vector<DescriptorItem>& items, DescriptorKeyID ke
 
 }  // namespace
 
-int32_t InputModeOfItems(const std::vector<DescriptorItem>& items) { return ModeOfItems(items, kKeyInputMode, kInputEquirectangular); }
+int32_t InputModeOfItems(const std::vector<DescriptorItem>& items) {
+    return ModeOfItems(items, kKeyInputMode, kInputEquirectangular);
+}
 
 int32_t OutputModeOfItems(const std::vector<DescriptorItem>& items) { return ModeOfItems(items, kKeyOutputMode, 0); }
 

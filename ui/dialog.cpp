@@ -459,7 +459,8 @@ void Controller_Tarnwhistle_pano::prepareControls() {
     if (output_popup) output_popup->setEntries(OutputModeMenuEntries());
     if (input_popup) {
         input_popup->clear();
-        for (int m = kInputEquirectangular; m <= kInputModeCount; ++m) input_popup->addItem(QString::fromUtf8(VorneskInputModeName(m)), m);
+        for (int m = kInputEquirectangular; m <= kInputModeCount; ++m)
+            input_popup->addItem(QString::fromUtf8(VorneskInputModeName(m)), m);
         MarkRefusedInputModes(input_popup);
     }
     if (glue_all) {

@@ -44,6 +44,32 @@ struct NumberFormatter {
     QString stringFromNumber(float value) const;
 };
 
+// What the save panel is for (gSavingPurpose): how a confirmed path is
+// written. The brick export's beside-files (its statistics page and its
+// LDRAW model) take no panel of their own.
+enum SavingPurpose : int32_t {
+    kSaveSettings = 0,
+    kSavePSD = 2,
+    kSaveBrickStatistics = 3,
+    kSavePresetsPage = 4,
+    kSaveLDRAW = 7,
+    kSaveOBJ = 10,
+    kSaveEquirectangularMap = 12,
+    kSaveModesGallery = 13,
+};
+
+// What the open panel is for (gOpeningPurpose). 18 and 19 are purposes no
+// command sets; a path opened for them is taken and nothing read.
+enum OpeningPurpose : int32_t {
+    kOpenSettings = 0,
+    kOpenPresetFolder = 4,
+    kOpenWithoutPanel18 = 18,
+    kOpenWithoutPanel19 = 19,
+    kOpenChromeImage = 20,
+    kOpenPictbumpImage = 21,
+    kOpenEnvironmentFolder = 22,
+};
+
 class Controller_Tarnwhistle_pano {
 public:
     static Controller_Tarnwhistle_pano* sharedInstance();
@@ -117,8 +143,8 @@ public:
     int32_t gPSDWithSize_state = 1;
     int32_t gExport_faces_state = 0;
     // The panel in progress: its purpose, and whether the user confirmed the last one.
-    int32_t gOpeningPurpose = 0;
-    int32_t gSavingPurpose = 0;
+    int32_t gOpeningPurpose = kOpenSettings;
+    int32_t gSavingPurpose = kSaveSettings;
     bool gSaveSucceeded = false;
     // The context word of an alert under way (0: none).
     int32_t alert_context_thing = 0;

@@ -105,8 +105,8 @@ void WarnLeftOut(const GalleryLeftOut& leftOut, const QString& what) {
 // names them all: a cube map's six faces, an OBJ's companions).
 std::vector<std::string> FilesOfTheSave(int32_t purpose, const QString& path) {
     const std::string file = path.toStdString();
-    if (purpose == 2 && gParams) return PSDExportFiles(*gParams, file);
-    if (purpose == 10) return OBJExportFiles(file);
+    if (purpose == kSavePSD && gParams) return PSDExportFiles(*gParams, file);
+    if (purpose == kSaveOBJ) return OBJExportFiles(file);
     return {file};
 }
 
@@ -135,7 +135,9 @@ QString ExportReason(int result) {
 }
 
 // Purposes whose files hold a render of the settings.
-bool PurposeRenders(int32_t purpose) { return purpose == 2 || purpose == 10 || purpose == 12; }
+bool PurposeRenders(int32_t purpose) {
+    return purpose == kSavePSD || purpose == kSaveOBJ || purpose == kSaveEquirectangularMap;
+}
 
 // Runs writer on a new file beside path; on success the file replaces path
 // (a set of one, files/file_set.h). The writer returns 0 or a failure code;
@@ -250,37 +252,37 @@ void Controller_Tarnwhistle_pano::iphoto_pressed() { Log("Pressed photos button"
 // ---- commands ----
 
 bool Controller_Tarnwhistle_pano::reactToSaveButton(QWidget* window, QWidget* /*view*/) {
-    PromptSaveWithPurpose(0, window);
+    PromptSaveWithPurpose(kSaveSettings, window);
     return true;
 }
 
 void Controller_Tarnwhistle_pano::reactToPSDButton(QWidget* window, QWidget* /*view*/) {
-    PromptSaveWithPurpose(2, window);
+    PromptSaveWithPurpose(kSavePSD, window);
 }
 
 bool Controller_Tarnwhistle_pano::reactToVoronoiButton(QWidget* window, QWidget* /*view*/) {
-    PromptSaveWithPurpose(13, window);
+    PromptSaveWithPurpose(kSaveModesGallery, window);
     return true;
 }
 
 void Controller_Tarnwhistle_pano::reactToLoadButton(QWidget* window) {
-    gOpeningPurpose = 0;
+    gOpeningPurpose = kOpenSettings;
     PromptOpen(window);
 }
 
 void Controller_Tarnwhistle_pano::ReactToActionPressed(QWidget* window) {
-    gOpeningPurpose = 4;
+    gOpeningPurpose = kOpenPresetFolder;
     PromptOpen(window);
 }
 
 void Controller_Tarnwhistle_pano::reactToChromeButton(QWidget* window) {
-    gOpeningPurpose = 20;
+    gOpeningPurpose = kOpenChromeImage;
     PromptOpen(window);
 }
 
 void Controller_Tarnwhistle_pano::reactToPictbumpButton(QWidget* window) {
     if (gParams) gParams->reservedInt2 = gParams->reservedInt1;
-    gOpeningPurpose = 21;
+    gOpeningPurpose = kOpenPictbumpImage;
     PromptOpen(window);
 }
 
@@ -395,18 +397,19 @@ void Controller_Tarnwhistle_pano::giant_gallery_pressed() {
 void Controller_Tarnwhistle_pano::PromptOpen(QWidget* window) {
     PanelSetup s;
     switch (gOpeningPurpose) {
-        case 0:
+        case kOpenSettings:
             s.title = myLocalizedStringFor("LoadSettings");
             s.allowedFileTypes = {"q2q"};
             break;
-        case 4:
-        case 22:
-            s.title = myLocalizedStringFor(gOpeningPurpose == 4 ? "ChoosePresetFolder" : "ChooseEnvironmentFolder");
+        case kOpenPresetFolder:
+        case kOpenEnvironmentFolder:
+            s.title = myLocalizedStringFor(gOpeningPurpose == kOpenPresetFolder ? "ChoosePresetFolder"
+                                                                                : "ChooseEnvironmentFolder");
             s.canChooseFiles = false;
             s.canChooseDirectories = true;
             break;
-        case 20:
-        case 21:
+        case kOpenChromeImage:
+        case kOpenPictbumpImage:
             s.title = myLocalizedStringFor("LoadImage");
             s.allowedFileTypes = {"gif", "jpg", "jpeg", "png", "bmp", "pict", "pct", ""};
             break;
@@ -428,12 +431,12 @@ bool Controller_Tarnwhistle_pano::PromptSaveAtopWindow(QWidget* window) {
     s.save = true;
     s.nameFieldStringValue = myLocalizedStringFor("file");
     switch (gSavingPurpose) {
-        case 0:
+        case kSaveSettings:
             s.prompt = myLocalizedStringFor("SaveSettings");
             s.allowedFileTypes = {"q2q"};
             s.nameFieldStringValue = myLocalizedStringFor("DefaultSettingsName");
             break;
-        case 2: {
+        case kSavePSD: {
             s.prompt = myLocalizedStringFor("SavePSD");
             s.allowedFileTypes = {"psd"};
             s.allowsOtherFileTypes = false;
@@ -445,18 +448,18 @@ bool Controller_Tarnwhistle_pano::PromptSaveAtopWindow(QWidget* window) {
                                                                          : myLocalizedStringFor("DefaultPSDName");
             break;
         }
-        case 4:
+        case kSavePresetsPage:
             s.prompt = myLocalizedStringFor("SaveHTML");
             s.allowedFileTypes = {"html"};
             s.nameFieldStringValue = myLocalizedStringFor("SettingsGalleryName");
             break;
-        case 10:
+        case kSaveOBJ:
             s.prompt = myLocalizedStringFor("SaveOBJ");
             s.allowedFileTypes = {"obj"};
             s.allowsOtherFileTypes = false;
             s.nameFieldStringValue = "Polyhedron.obj";
             break;
-        case 12:
+        case kSaveEquirectangularMap:
             s.prompt = myLocalizedStringFor("SavePSD");
             s.allowedFileTypes = {"psd"};
             s.allowsOtherFileTypes = false;
@@ -495,18 +498,20 @@ void Controller_Tarnwhistle_pano::didEndOpenSheet(int returnCode, const QString&
         gSaveSucceeded = false;
         return;
     }
-    if (gOpeningPurpose == 0) {
+    if (gOpeningPurpose == kOpenSettings) {
         changeDisplayedPresetName(QFileInfo(path).fileName());
         gSettings_ChangedSoUpdatePreview();
-    } else if (gOpeningPurpose == 4) {
-        gSavingPurpose = 4;
+    } else if (gOpeningPurpose == kOpenPresetFolder) {
+        gSavingPurpose = kSavePresetsPage;
         clumsy_folder_path = path;
         PromptSaveAtopWindow(dissolveWindow);
     }
 }
 
 bool Controller_Tarnwhistle_pano::doOpenThingsWithFilePath(const QString& path, int32_t purpose) {
-    if (purpose != 0) return purpose == 4 || purpose == 18 || purpose == 19 || purpose == 20 || purpose == 21;
+    if (purpose != kOpenSettings)
+        return purpose == kOpenPresetFolder || purpose == kOpenWithoutPanel18 || purpose == kOpenWithoutPanel19 ||
+               purpose == kOpenChromeImage || purpose == kOpenPictbumpImage;
     if (!gParams) return false;
     const std::string p = path.toStdString();
     const int fd = open(p.c_str(), O_RDONLY);
@@ -530,17 +535,18 @@ void Controller_Tarnwhistle_pano::didEndSaveSheet(int returnCode, const QString&
         gSaveSucceeded = false;
         return;
     }
-    if (gSavingPurpose == 0 && proxyPreview) BuildPreviewFromNSImage(proxyPreview->previewWithPointSize(240));
+    if (gSavingPurpose == kSaveSettings && proxyPreview)
+        BuildPreviewFromNSImage(proxyPreview->previewWithPointSize(240));
     gSaveSucceeded = doSaveThingsWithFilePath(path, clumsy_folder_path, gSavingPurpose);
     if (!gSaveSucceeded) return;
-    if (gSavingPurpose == 0) {
+    if (gSavingPurpose == kSaveSettings) {
         nameForSaving = QFileInfo(path).fileName();
         changeDisplayedPresetName(nameForSaving);
     }
-    if (gSavingPurpose == 2 && gParams && gParams->exportPurpose == kExportBrickModel) {
+    if (gSavingPurpose == kSavePSD && gParams && gParams->exportPurpose == kExportBrickModel) {
         const QString stem = QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName();
-        doSaveThingsWithFilePath(stem + ".html", clumsy_folder_path, 3);
-        doSaveThingsWithFilePath(stem + ".ldr", clumsy_folder_path, 7);
+        doSaveThingsWithFilePath(stem + ".html", clumsy_folder_path, kSaveBrickStatistics);
+        doSaveThingsWithFilePath(stem + ".ldr", clumsy_folder_path, kSaveLDRAW);
     }
 }
 
@@ -548,39 +554,39 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
     QString why;
     bool ok = false;
     switch (purpose) {
-        case 0:
+        case kSaveSettings:
             ok = WriteBeside(path, [](int fd) { return int(ParametersOut(gData, fd, 1, nullptr, 1)); }, &why);
             if (ok) SetCurrentPresetFilenameToNSString(QFileInfo(path).fileName());
             break;
-        case 2:
+        case kSavePSD:
             if (!RunUnderProgress(Writing(path.toStdString()), [&](bool* cancel) {
                     ok = WritePSDExport(path, cancel, &why);
                     fixZoomersHilitesEasy();
                 }))
                 return false;
             break;
-        case 3:
+        case kSaveBrickStatistics:
             ok = WriteBeside(path, [](int fd) { return WriteLegoStatsFile_Thingie(gData, fd); }, &why);
             break;
-        case 4:
+        case kSavePresetsPage:
             // The presets of the chosen folder; the page opens in the default application.
             if (!WritePresetsGallery(path.toStdString(), folder.toStdString())) return false;
             FileZerp_launchFileInBrowser_path(path.toStdString());
             return true;
-        case 13:
+        case kSaveModesGallery:
             // Every output mode on the picture, as the projections gallery writes it, at the chosen path.
             return WriteGalleryPage(kGalleryOutputModes, path.toStdString(), -1);
-        case 7:
+        case kSaveLDRAW:
             ok = WriteBeside(path, [](int fd) { return WriteLDRAWFileWithGlobals(gData, fd); }, &why);
             break;
-        case 10:
-        case 12:
+        case kSaveOBJ:
+        case kSaveEquirectangularMap:
             // The polyhedron's files (the OBJ and its companions, or the map)
             // through the export entry points, with the preview stopped.
             if (!RunUnderProgress(Writing(path.toStdString()), [&](bool*) {
                 ExportFailure failed;
                 const std::string file = path.toStdString();
-                const int r = purpose == 10 ? FileZerp_WriteOBJFileAndItsHandmaidensAtPath(*gParams, file, CatalogueExportHooks(), &failed)
+                const int r = purpose == kSaveOBJ ? FileZerp_WriteOBJFileAndItsHandmaidensAtPath(*gParams, file, CatalogueExportHooks(), &failed)
                                             : FileZerp_writeEquiPolyMapFileAtPath(file, CatalogueExportHooks(), &failed);
                 ok = r == 0;
                 // The file that failed and the system's reason, when a file failed.
@@ -678,7 +684,8 @@ bool diagnosticWriteAllProjectionNames() {
         text += line.data();
         text += '\n';
     };
-    for (int m = kInputEquirectangular; m <= kInputModeCount; ++m) add(VorneskInputModeName(m) ? VorneskInputModeName(m) : "");
+    for (int m = kInputEquirectangular; m <= kInputModeCount; ++m)
+        add(VorneskInputModeName(m) ? VorneskInputModeName(m) : "");
     text += "\n\n";
     for (int32_t m : ChoosableOutputModes()) add(OutputModeCaption(m));
     QString why;

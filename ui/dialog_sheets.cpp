@@ -263,11 +263,11 @@ void Controller_Tarnwhistle_pano::showExportFacesSheet() {
                 break;
             case 1:
                 gParams->exportPurpose = kExportGeometry;
-                PromptSaveWithPurpose(10, dissolveWindow);
+                PromptSaveWithPurpose(kSaveOBJ, dissolveWindow);
                 break;
             default:
                 gParams->exportPurpose = kExportEquirectangularMap;
-                PromptSaveWithPurpose(12, dissolveWindow);
+                PromptSaveWithPurpose(kSaveEquirectangularMap, dissolveWindow);
                 break;
         }
     });

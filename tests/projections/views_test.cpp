@@ -221,6 +221,32 @@ TEST(Views, MirrorBallReflectsOffTheBall) {
     EXPECT_GT(checked, 150);
 }
 
+// The rectilinear lens against PROJ's gnomonic map about the view's centre:
+// the narrower side of the frame spans the lens factor f, the wider side f
+// times the ratio, and a lens shift slides the plane up without tilting it
+// (the centre of the frame still looks at a point of the same plane).
+TEST(Views, RectilinearIsPROJsGnomonic) {
+    ProjForward gnom("+proj=gnom +R=1 +lat_0=0 +lon_0=0");
+    ASSERT_TRUE(gnom.ok());
+    const float f = float(2 * std::tan(100 * M_PI / 360));
+    for (float a : {0.5f, 1.0f, 1.6f})
+        for (float shift : {0.0f, 0.15f})
+            for (double u = 0.0; u <= 1.0; u += 0.125)
+                for (double v = 0.0; v <= 1.0; v += 0.125) {
+                    float p[3];
+                    DoGnomonic(p, float(u), float(v), f, shift, a);
+                    const double d[3] = {p[0], p[1], p[2]};
+                    EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 1.0, 1e-6);
+                    double lon, lat, x, y;
+                    LonLatOf(d, &lon, &lat);
+                    ASSERT_TRUE(gnom(lon, lat, &x, &y));
+                    const double across = a <= 1 ? (u - 0.5) * f / a : (u - 0.5) * f;
+                    const double up = a <= 1 ? (0.5 + shift - v) * f : (0.5 + shift - v) * f * a;
+                    EXPECT_NEAR(x, across, 2e-5) << a << " " << shift << " " << u << " " << v;
+                    EXPECT_NEAR(y, up, 2e-5) << a << " " << shift << " " << u << " " << v;
+                }
+}
+
 TEST(Views, PanoramaEdgeCases) {
     // Omnimax: the disc is flattened below its centre.
     ViewRig omni(43);

@@ -172,15 +172,18 @@ struct Finding {
 
 class Scanner {
 public:
-    Scanner(std::string file, const std::string& text)
-        : file_(std::move(file)), blanked_(Blanked(text)), t_(Tokens(blanked_)) {
+    // With `numbering`, the scan is of another numbering held by those names
+    // in this file: every number but 0 in its shapes is reported.
+    Scanner(std::string file, const std::string& text, const std::set<std::string>* numbering = nullptr)
+        : file_(std::move(file)), blanked_(Blanked(text)), t_(Tokens(blanked_)), numbering_(numbering) {
         lineStarts_.push_back(0);
         for (size_t i = 0; i < text.size(); ++i)
             if (text[i] == '\n') lineStarts_.push_back(i + 1);
     }
 
     std::vector<Finding> Run() {
-        for (size_t i = 0; i < t_.size(); ++i) Learn(i);
+        if (!numbering_)
+            for (size_t i = 0; i < t_.size(); ++i) Learn(i);
         for (size_t i = 0; i < t_.size(); ++i) {
             if (IsComparison(t_[i].text)) Comparison(i);
             if (t_[i].text == "=") Assignment(i);
@@ -198,6 +201,7 @@ private:
     bool Is(size_t i, const char* text) const { return i < t_.size() && t_[i].text == text; }
     bool HoldsMode(std::string_view view) const {
         const std::string name(view);
+        if (numbering_) return numbering_->count(name) > 0;
         return (kModeNames.count(name) || learned_.count(name)) && !kOtherNumberings.count({file_, name});
     }
     bool IsModeConstant(size_t i) const { return i < t_.size() && ModeConstants().count(std::string(t_[i].text)); }
@@ -260,10 +264,11 @@ private:
     void Report(size_t token, const std::string& shape, std::string_view name) {
         const std::string number(t_[token].text);
         const long long n = std::stoll(number);
-        if (!IsOutputModeCode(n)) return;
+        if (numbering_ ? n == 0 : !IsOutputModeCode(n)) return;
         const int line =
             int(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), t_[token].offset) - lineStarts_.begin());
-        findings_.push_back({file_, line, shape + " on " + std::string(name) + " writes the output mode " + number});
+        findings_.push_back({file_, line, shape + " on " + std::string(name) + " writes " +
+                                              (numbering_ ? "the number " : "the output mode ") + number});
     }
     // The end (one past) of the member chain a.b->c starting at token i, or i.
     size_t ChainEnd(size_t i) const {
@@ -366,6 +371,7 @@ private:
     std::vector<size_t> lineStarts_;
     std::vector<Finding> findings_;
     std::set<std::string> learned_;  // names this file treats as holding a mode
+    const std::set<std::string>* numbering_;
 };
 
 std::vector<Finding> Scan(const std::string& file, const std::string& text) { return Scanner(file, text).Run(); }
@@ -442,6 +448,46 @@ TEST(ModeNumbers, NoOutputModeIsWrittenAsANumberOutsideTheTable) {
     }
     EXPECT_GT(files, 200);
     EXPECT_EQ(found.str(), "") << "name these modes by their constants in records/output_modes.h";
+}
+
+// The other numberings are named too (records/glue_modes.h, input_modes.h,
+// warp_codes.h, polyhedra/slicing_modes.h, the host's image modes, the
+// pyramid's pixel kinds, the dialog's panel purposes): where a file switches
+// on or compares one of them, it does so by name. Each row is a file and the
+// names that hold the numbering there.
+TEST(ModeNumbers, TheOtherNumberingsAreWrittenByName) {
+    const std::map<std::string, std::set<std::string>> kNamed = {
+        {"pyramid/glue.cpp", {"mode"}},
+        {"projections/sphere_to_input.cpp", {"mode", "inputMode"}},
+        {"projections/sphere_to_input.h", {"inputMode"}},
+        {"projections/input_poly.cpp", {"inputMode"}},
+        {"pyramid/input_fill.cpp", {"mode", "inputMode"}},
+        {"pyramid/cube_corpus.cpp", {"inputMode"}},
+        {"projections/polyhedral_transform.cpp", {"warpCode"}},
+        {"nets/slicing.cpp", {"slicingMode"}},
+        {"polyhedra/voronoi_cells.cpp", {"siteNumbering"}},
+        {"engine/tiling.cpp", {"mode"}},
+        {"pyramid/pyramid.cpp", {"hostImageMode", "kind"}},
+        {"pyramid/image_fill.cpp", {"imageMode"}},
+        {"files/psd_sections.cpp", {"imageMode"}},
+        {"ui/control_enabling.cpp", {"imageMode"}},
+        {"ui/dialog_files.cpp", {"gSavingPurpose", "gOpeningPurpose", "purpose"}},
+    };
+    const fs::path root = VORNESK_SOURCE_DIR;
+    std::ostringstream found;
+    for (const auto& [file, names] : kNamed) {
+        std::ifstream in(root / file);
+        ASSERT_TRUE(in) << file;
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const Finding& f : Scanner(file, text.str(), &names).Run())
+            found << f.file << ":" << f.line << ": " << f.what << "\n";
+    }
+    EXPECT_EQ(found.str(), "") << "name these by their numbering's constants";
+    // The scan in this form reports any number but 0, and only on the names given.
+    const std::set<std::string> names = {"mode"};
+    EXPECT_EQ(Scanner("x.cpp", "switch (mode) { case kGlueNormal: case 3: break; }", &names).Run().size(), 1u);
+    EXPECT_EQ(Scanner("x.cpp", "if (mode == 0 || other == 5) f();", &names).Run().size(), 0u);
 }
 
 // The lists of exceptions name files that exist, so that a moved file is not

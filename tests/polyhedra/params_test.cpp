@@ -197,9 +197,9 @@ TEST(PolyhedronParams, TruchetDualsShareTheirCompanionsPattern) {
 TEST(PolyhedronParams, RangedPredicatesAgreeWithShapePredicates) {
     for (int64_t m = 1; m <= kLastOutputMode; ++m) {
         const int64_t s = Shape(m);
-        if (m == kModeGoldbergFirst || m == kModeGoldbergFirst + 1) {
+        if (m >= kModeGoldbergFirst && m < kModeGoldbergCountedFirst) {
             // The Goldberg tetrahedra of order 1 and 2: shape predicates say
-            // Goldberg, the mode range starts at 422.
+            // Goldberg, the mode range starts at the third.
             EXPECT_TRUE(ShapecodeIsAGoldberg(s));
             EXPECT_FALSE(OutputModeIsAGoldberg(m));
             continue;

@@ -4,6 +4,7 @@
 // front on every pixel they draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "render/render_job.h"
 #include "shell/renderable.h"
 #include "tests/generated_source.h"
+#include "tests/render/grid_rig.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
@@ -282,3 +284,142 @@ TEST(Shading, LitGlobesFaceTheEye) {
 }
 
 }  // namespace
+
+namespace {
+
+// The normal of a cell of the grid rig: its own direction, unnormalised.
+void PutNormal(GridRig& rig, int64_t x, int64_t y, int32_t place, double nx, double ny, double nz) {
+    MirelYummy* m = GetYummyReplyPointer(x, y, rig.c());
+    ASSERT_NE(m, nullptr);
+    m->reply.place = place;
+    m->reply.surfaceNormal[0] = float(nx), m->reply.surfaceNormal[1] = float(ny), m->reply.surfaceNormal[2] = float(nz);
+}
+
+void ExpectUnit(const float n[3], double x, double y, double z, const char* what) {
+    const double len = std::sqrt(x * x + y * y + z * z);
+    EXPECT_NEAR(n[0], x / len, 1e-6) << what;
+    EXPECT_NEAR(n[1], y / len, 1e-6) << what;
+    EXPECT_NEAR(n[2], z / len, 1e-6) << what;
+}
+
+}  // namespace
+
+// The blob globe's smoothed normal over the 2 x 2 block of cells at (x, y):
+// the four normals when the block is one region, a diagonal pair when only
+// that pair agrees, else the far corner's normal pushed half a step away
+// from the next one along the diagonal; sums worked out here.
+TEST(Shading, BlobNormalsAreSmoothedOverTheirBlock) {
+    GridRig rig;
+    const int64_t x = 12, y = 22;
+    TransformationReply own = MakeTemplateReply();
+    own.surfaceNormal[0] = 0.0f, own.surfaceNormal[1] = 1.0f, own.surfaceNormal[2] = 0.0f;
+    own.smoothNormal = 0;
+    float n[3];
+    fix_diffuse_for_blobs(x, y, rig.c(), &own, n);
+    ExpectUnit(n, 0, 1, 0, "not smoothed: the reply's own normal");
+    own.smoothNormal = 1;
+
+    PutNormal(rig, x, y, 4, 1, 0, 0);
+    PutNormal(rig, x + 1, y, 4, 0, 1, 0);
+    PutNormal(rig, x, y + 1, 4, 0, 0, 1);
+    PutNormal(rig, x + 1, y + 1, 4, 1, 1, 1);
+    fix_diffuse_for_blobs(x, y, rig.c(), &own, n);
+    ExpectUnit(n, 2, 2, 2, "one region: the four normals");
+
+    PutNormal(rig, x + 1, y, 5, 0, 1, 0);
+    PutNormal(rig, x, y + 1, 6, 0, 0, 1);
+    fix_diffuse_for_blobs(x, y, rig.c(), &own, n);
+    ExpectUnit(n, 2, 1, 1, "the pair (x, y), (x + 1, y + 1)");
+
+    PutNormal(rig, x, y, 7, 1, 0, 0);
+    PutNormal(rig, x + 1, y, 6, 0, 1, 0);
+    fix_diffuse_for_blobs(x, y, rig.c(), &own, n);
+    ExpectUnit(n, 0, 1, 1, "the pair (x + 1, y), (x, y + 1)");
+
+    // No pair: (x + 1, y + 1) = (1, 1, 1) and beyond it (x + 2, y + 2) =
+    // (1, 0, 3) of its region: (1, 1, 1) + ((1, 1, 1) - (1, 0, 3)) / 2.
+    PutNormal(rig, x + 1, y, 5, 0, 1, 0);
+    PutNormal(rig, x + 2, y + 2, 4, 1, 0, 3);
+    fix_diffuse_for_blobs(x, y, rig.c(), &own, n);
+    ExpectUnit(n, 1, 1.5, 0, "pushed away from the next cell");
+    // ... unless that cell is of another region.
+    PutNormal(rig, x + 2, y + 2, 9, 1, 0, 3);
+    fix_diffuse_for_blobs(x, y, rig.c(), &own, n);
+    ExpectUnit(n, 1, 1, 1, "the far corner alone");
+    // Normals that cancel give (0, 0, 1).
+    PutNormal(rig, x, y, 4, 1, 2, 0);
+    PutNormal(rig, x + 1, y, 4, -1, -2, 0);
+    PutNormal(rig, x, y + 1, 4, 0, 0, 0);
+    PutNormal(rig, x + 1, y + 1, 4, 0, 0, 0);
+    fix_diffuse_for_blobs(x, y, rig.c(), &own, n);
+    EXPECT_EQ(n[0], 0.0f);
+    EXPECT_EQ(n[1], 0.0f);
+    EXPECT_EQ(n[2], 1.0f);
+
+    // The blob globe's shading is the marble shading of that normal.
+    PutNormal(rig, x, y, 4, 1, 0, 0);
+    PutNormal(rig, x + 1, y, 4, 0, 1, 0);
+    PutNormal(rig, x, y + 1, 4, 0, 0, 1);
+    PutNormal(rig, x + 1, y + 1, 4, 1, 1, 1);
+    own.viewDirection[0] = 0.0f, own.viewDirection[1] = 0.0f, own.viewDirection[2] = -1.0f;
+    own.diffuse = 0.7f;
+    float blob[4] = {0.6f, 0.5f, 0.4f, 1.0f};
+    MellifyMetaglobe(rig.c(), blob, x, y, &own);
+    TransformationReply smoothed = own;
+    const float third = float(1.0 / std::sqrt(3.0));
+    smoothed.surfaceNormal[0] = smoothed.surfaceNormal[1] = smoothed.surfaceNormal[2] = third;
+    const float L1[3] = {0.0f, 0.7071f, 0.7071f}, L2[3] = {-0.48f, -0.66f, -0.5779273f};
+    float want[4] = {0.6f, 0.5f, 0.4f, 1.0f};
+    MellifyGenericMarble(rig.c(), want, x, y, &smoothed, L1, L2, 1.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(blob[i], want[i], 1e-5) << i;
+}
+
+// The Ferguson plate and cut take the backdrop colour lit as
+// √(c²·(cos₁ + 0.2·(cos₂ + 1)/2)), opaque; a miss clears; the dish is
+// marbled (its colour changes, the plate's backdrop does not reach it).
+TEST(Shading, FergusonPlateDishAndMiss) {
+    vort c{};
+    c.outputMode = kModeFerguson;
+    c.backdropColour[0] = 0.8f, c.backdropColour[1] = 0.4f, c.backdropColour[2] = 0.2f;
+    const double n[3] = {0.0, 0.6, 0.8};
+    const double L1[3] = {0.0, 0.7071, 0.7071}, L2[3] = {-0.48, -0.66, -0.5779273};
+    const double c1 = std::clamp(n[1] * L1[1] + n[2] * L1[2], 0.0, 1.0);
+    const double c2 = std::clamp((n[0] * L2[0] + n[1] * L2[1] + n[2] * L2[2] + 1.0) / 2.0, 0.0, 1.0);
+    const double k = c1 + 0.2 * c2;
+    for (int32_t region : {1, 7}) {
+        TransformationReply r = MakeTemplateReply();
+        r.place = region;
+        for (int i = 0; i < 3; ++i) r.surfaceNormal[i] = float(n[i]);
+        float colour[4] = {0.1f, 0.9f, 0.3f, 0.25f};
+        MellifyFerguson(&c, colour, 0, 0, &r);
+        const double back[3] = {0.8, 0.4, 0.2};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(colour[i], back[i] * std::sqrt(k), 1e-5) << region << " " << i;
+        EXPECT_EQ(colour[3], 1.0f) << region;
+    }
+    TransformationReply miss = MakeTemplateReply();
+    miss.place = kPlaceNoDirection;
+    float gone[4] = {0.1f, 0.9f, 0.3f, 1.0f};
+    MellifyFerguson(&c, gone, 0, 0, &miss);
+    for (float v : gone) EXPECT_EQ(v, 0.0f);
+    // The dish (regions 2 to 5): the marble shading at a fifth of the
+    // highlights, on the picture's colour.
+    for (int32_t region : {2, 3, 4, 5}) {
+        TransformationReply r = MakeTemplateReply();
+        r.place = region;
+        r.surfaceNormal[0] = 0.0f, r.surfaceNormal[1] = 0.0f, r.surfaceNormal[2] = 1.0f;
+        r.viewDirection[0] = 0.0f, r.viewDirection[1] = 0.0f, r.viewDirection[2] = -1.0f;
+        r.diffuse = 1.0f;
+        float colour[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+        MellifyFerguson(&c, colour, 0, 0, &r);
+        // n = (0, 0, 1): cos₁ = 0.7071, cos₂ = 0 (clamped); the view
+        // reflects to (0, 0, 1), level: sky row 10, Fresnel of a straight
+        // look at glass; no highlight.
+        const double lit = 0.25 * (0.24 + 0.7071);
+        const double f = TextbookFresnel(1.0, 1.58);
+        for (int i = 0; i < 3; ++i) {
+            const double sky = sky8bit[10][i] / 255.0;
+            EXPECT_NEAR(colour[i], std::pow(lit + f * (0.2 * sky - lit), 0.4), 1e-4) << region << " " << i;
+        }
+        EXPECT_EQ(colour[3], 0.5f) << region;
+    }
+}

@@ -486,3 +486,193 @@ TEST(BrickGlobe, ZoomGrowsForSmallBalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// Six cells of colour 4 about (2, 2, 2), with their exposures: A = (2, 2, 2)
+// has 2 open faces, B = (3, 2, 2) 4, C = (2, 3, 2) 4, D = (1, 2, 2) 5,
+// E = (3, 3, 2) 4 (a diagonal neighbour of A) and F = (2, 2, 3) 5.
+struct Cluster {
+    Ball ball;
+    static constexpr int64_t kCells[6][3] = {{2, 2, 2}, {3, 2, 2}, {2, 3, 2}, {1, 2, 2}, {3, 3, 2}, {2, 2, 3}};
+    Cluster(int64_t colourSet = 63) {
+        CreateLegoBall(&ball.b, 5, false, true, colourSet);  // 6 x 6 x 5, cleared
+        for (const auto& c : kCells) SetLegoColor(&ball.b, c[0], c[1], c[2], 4);
+        for (int64_t z = 0; z < 5; ++z)
+            for (int64_t y = 0; y < 6; ++y)
+                for (int64_t x = 0; x < 6; ++x) Calc_exposure(&ball.b, x, y, z);
+    }
+    void Error(int i, int64_t want[3], const char* what) {
+        int64_t e[3];
+        GetLegoError(&ball.b, kCells[i][0], kCells[i][1], kCells[i][2], e);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(e[k], want[k]) << what << ": cell " << i << " channel " << k;
+    }
+};
+
+}  // namespace
+
+// The error of a cell goes to its 26 neighbours that have not taken theirs
+// yet, each e × error / total (truncated toward zero), e its own exposure;
+// cells already diffused, empty cells and a total of 0 take nothing.
+TEST(BrickGlobe, ErrorSpreadsByExposureToTheCellsStillWaiting) {
+    Cluster k;
+    const int exposures[6] = {2, 4, 4, 5, 4, 5};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(GetRealLegoExposure(&k.ball.b, Cluster::kCells[i][0], Cluster::kCells[i][1], Cluster::kCells[i][2]),
+                  exposures[i]) << i;
+    SetLegoMark(&k.ball.b, 1, 2, 2, kLegoDiffused, true);  // D has taken its error
+    const int64_t start[3] = {5, 5, 5};
+    SetLegoError(&k.ball.b, 3, 2, 2, start);  // B holds some already
+    const int64_t total = GetReceptiveExposureAround(&k.ball.b, 2, 2, 2);
+    EXPECT_EQ(total, 4 + 4 + 4 + 5);  // B, C, E, F
+    SpreadErrorAround(&k.ball.b, 2, 2, 2, 100, -37, 0, total);
+    // 400 / 17 = 23.5, -148 / 17 = -8.7; 500 / 17 = 29.4, -185 / 17 = -10.9.
+    int64_t a[3] = {0, 0, 0}, b[3] = {28, -3, 5}, four[3] = {23, -8, 0}, d[3] = {0, 0, 0}, f[3] = {29, -10, 0};
+    k.Error(0, a, "the cell itself");
+    k.Error(1, b, "B, added to what it held");
+    k.Error(2, four, "C");
+    k.Error(3, d, "D, diffused");
+    k.Error(4, four, "E, diagonal");
+    k.Error(5, f, "F");
+    int64_t none[3];
+    GetLegoError(&k.ball.b, 2, 1, 2, none);  // an empty neighbour
+    EXPECT_EQ(none[0], 0);
+    // A total of 0 spreads nothing.
+    SpreadErrorAround(&k.ball.b, 2, 2, 2, 1000, 1000, 1000, 0);
+    k.Error(2, four, "C after a total of 0");
+}
+
+// One step of the diffusion on a grey of 128 with black and white allowed:
+// the sampled grey plus the cell's own error picks the nearer of the two,
+// marks the cell, and spreads (grey - chosen) × its exposure (2) over the
+// 22 exposures around it. Empty and walled-in cells are passed over.
+TEST(BrickGlobe, DiffusionStepByHand) {
+    const tumbletype t = Still();
+    const float grey[4] = {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1.0f};
+    Picture pic(kPyrColour8, grey);
+    struct Case {
+        int64_t own;     // the cell's error before
+        int code;        // the colour it takes
+        int64_t toFour;  // what each of B, C, E (exposure 4) receives
+        int64_t toFive;  // and D, F (exposure 5)
+    } cases[] = {
+        // 128: black 3·128² against white 3·127²: white; (128 - 255)·2 = -254,
+        // -1016 / 22 = -46.2, -1270 / 22 = -57.7.
+        {0, 5, -46, -57},
+        // 118: black 3·118² against white 3·137²: black; 118·2 = 236,
+        // 944 / 22 = 42.9, 1180 / 22 = 53.6.
+        {-10, 1, 42, 53},
+        // 300 is limited to 255: white, no error left.
+        {172, 5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Cluster k((1 << 0) | (1 << 4));
+        const int64_t own[3] = {c.own, c.own, c.own};
+        SetLegoError(&k.ball.b, 2, 2, 2, own);
+        Bonk(&k.ball.b, &pic.source, 2, 2, 2, &t);
+        EXPECT_EQ(GetLegoColor(&k.ball.b, 2, 2, 2), c.code) << c.own;
+        EXPECT_TRUE(GetLegoMark(&k.ball.b, 2, 2, 2) & kLegoDiffused) << c.own;
+        for (int64_t ch = 0; ch < 3; ++ch) EXPECT_EQ(k.ball.b.sampleColour[ch], 128) << c.own;
+        int64_t four[3] = {c.toFour, c.toFour, c.toFour}, five[3] = {c.toFive, c.toFive, c.toFive};
+        k.Error(1, four, "B");
+        k.Error(2, four, "C");
+        k.Error(3, five, "D");
+        k.Error(4, four, "E");
+        k.Error(5, five, "F");
+    }
+    // An empty cell and a cell walled in on its six faces are not visited.
+    Cluster k((1 << 0) | (1 << 4));
+    Bonk(&k.ball.b, &pic.source, 2, 1, 2, &t);
+    EXPECT_EQ(GetLegoColor(&k.ball.b, 2, 1, 2), 0);
+    EXPECT_FALSE(GetLegoMark(&k.ball.b, 2, 1, 2) & kLegoDiffused);
+    const int64_t walls[2][3] = {{2, 1, 2}, {2, 2, 1}};
+    for (const auto& w : walls) SetLegoColor(&k.ball.b, w[0], w[1], w[2], 4);
+    ASSERT_TRUE(Six_Surrounded(&k.ball.b, 2, 2, 2));
+    Bonk(&k.ball.b, &pic.source, 2, 2, 2, &t);
+    EXPECT_EQ(GetLegoColor(&k.ball.b, 2, 2, 2), 4);
+    EXPECT_FALSE(GetLegoMark(&k.ball.b, 2, 2, 2) & kLegoDiffused);
+    int64_t b[3] = {0, 0, 0};
+    k.Error(1, b, "B beside a walled-in cell");
+}
+
+// A cell's 27 sub-samples: their mean colour and the most frequent code;
+// a picture transparent where they fall gives the grey 193 and code 7.
+TEST(BrickGlobe, CellColourIsTheVoteOfItsSubSamples) {
+    const tumbletype t = Still();
+    const float red[4] = {250 / 255.0f, 10 / 255.0f, 30 / 255.0f, 1.0f};
+    Picture pic(kPyrColour8, red);
+    Ball ball;
+    CreateLegoBall(&ball.b, 8, false, false, 0xFFF);
+    EXPECT_EQ(ChooseLegoColor(&ball.b, &pic.source, 3, 2, 7, &t), 4);
+    EXPECT_EQ(ball.b.sampleColour[0], 250);
+    EXPECT_EQ(ball.b.sampleColour[1], 10);
+    EXPECT_EQ(ball.b.sampleColour[2], 30);
+    const float clear[4] = {250 / 255.0f, 10 / 255.0f, 30 / 255.0f, 0.0f};
+    Picture none(kPyrColour8, clear);
+    EXPECT_EQ(ChooseLegoColor(&ball.b, &none.source, 3, 2, 7, &t), 7);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(ball.b.sampleColour[ch], 193);
+}
+
+// A hidden cell takes the most frequent colour of the surface cells next to
+// it in its layer (the lowest code on a tie), looking 2 and then 3 cells
+// out when none is next to it, and then above and below; 7 when none.
+TEST(BrickGlobe, HiddenCellsTakeTheColourOfTheSurfaceNearBy) {
+    Ball ball;
+    CreateLegoBall(&ball.b, 8, false, false, 0xFFF);  // 9 x 9 x 8, cleared
+    LegoStructure* b = &ball.b;
+    auto put = [b](int64_t x, int64_t y, int64_t z, int code, bool surface) {
+        SetLegoColor(b, x, y, z, code);
+        SetLegoMark(b, x, y, z, kLegoSurface, surface);
+    };
+    const int64_t x = 4, y = 4, z = 4;
+    put(x, y, z, 1, false);
+    EXPECT_EQ(ColorFromNearby(b, x, y, z), 7);
+    put(x, y, z - 1, 6, true);
+    put(x, y, z + 1, 6, true);
+    put(x + 1, y + 1, z, 2, true);  // a diagonal neighbour never counts
+    EXPECT_EQ(ColorFromNearby(b, x, y, z), 6);
+    put(x - 3, y, z, 10, true);
+    EXPECT_EQ(ColorFromNearby(b, x, y, z), 10);
+    put(x, y + 2, z, 11, true);
+    EXPECT_EQ(ColorFromNearby(b, x, y, z), 11);
+    put(x - 1, y, z, 9, true);
+    put(x + 1, y, z, 3, true);
+    put(x, y + 1, z, 3, true);
+    put(x, y - 1, z, 9, false);  // hidden: not counted
+    EXPECT_EQ(ColorFromNearby(b, x, y, z), 3);
+    put(x, y - 1, z, 9, true);  // 3 and 9 twice each: the lower
+    EXPECT_EQ(ColorFromNearby(b, x, y, z), 3);
+    put(x + 1, y, z, 0, true);  // marked but empty: not counted
+    EXPECT_EQ(ColorFromNearby(b, x, y, z), 9);
+}
+
+// The 26 neighbours against the six faces, and the tallies of colours over
+// all cells and over the marked surface cells (empty cells under 0).
+TEST(BrickGlobe, SurroundingsAndColourTallies) {
+    Ball ball;
+    CreateLegoBall(&ball.b, 5, false, false, 63);  // 6 x 6 x 5 = 180 cells, cleared
+    LegoStructure* b = &ball.b;
+    for (int64_t z = 1; z <= 3; ++z)
+        for (int64_t y = 1; y <= 3; ++y)
+            for (int64_t x = 1; x <= 3; ++x) SetLegoColor(b, x, y, z, 4);
+    EXPECT_TRUE(CompletelySurrounded(b, 2, 2, 2));
+    SetLegoColor(b, 1, 1, 1, 0);  // a corner
+    EXPECT_FALSE(CompletelySurrounded(b, 2, 2, 2));
+    EXPECT_TRUE(Six_Surrounded(b, 2, 2, 2));
+    EXPECT_FALSE(CompletelySurrounded(b, 0, 0, 0));
+
+    // 26 cells of 4, one of them and one of 12 made surface cells, and an
+    // empty cell marked.
+    SetLegoColor(b, 5, 5, 4, 12);
+    SetLegoMark(b, 5, 5, 4, kLegoSurface, true);
+    SetLegoMark(b, 3, 3, 3, kLegoSurface, true);
+    SetLegoMark(b, 0, 5, 0, kLegoSurface, true);
+    int64_t all[kLegoColourCodes], surface[kLegoColourCodes];
+    GenerateBrickStatistics(b, all, surface);
+    for (int code = 0; code < kLegoColourCodes; ++code) {
+        const int64_t wantAll = code == 0 ? 180 - 27 : code == 4 ? 26 : code == 12 ? 1 : 0;
+        const int64_t wantSurface = code == 0 || code == 4 || code == 12 ? 1 : 0;
+        EXPECT_EQ(all[code], wantAll) << code;
+        EXPECT_EQ(surface[code], wantSurface) << code;
+    }
+}

@@ -106,22 +106,32 @@ CurvePoint ZCurve_pent(double t) { return ReflectAcrossLine(CCurve_pent(t), kOri
 CurvePoint YCurve_pent(double t) { return ReflectAcrossLine(ZCurve_pent(t), kOrigin, Ypent[3]); }
 CurvePoint WCurve_pent(double t) { return ReflectAcrossLine(YCurve_pent(t), kOrigin, Ypent[4]); }
 
-#define YANG_BY_STYLE(side)                                 \
-    CurvePoint side##Curve(int style, double t) {           \
-        switch (style) {                                    \
-            case kYangSquare: return side##Curve_square(t);     \
-            case kYangSquircle: return side##Curve_squircle(t); \
-            case kYangPentagon: return side##Curve_pent(t);     \
-            case kYangWideTriangle: return side##Curve_widetri(t); \
-            case kYangKjarkatri: return side##Curve_kjarkatri(t);  \
-            default: return side##Curve_tri(t);             \
-        }                                                   \
-    }
-YANG_BY_STYLE(A)
-YANG_BY_STYLE(B)
-YANG_BY_STYLE(C)
-YANG_BY_STYLE(Y)
-#undef YANG_BY_STYLE
+namespace {
+
+// The four sides A, B, C and Y of each style; any style outside 2..6 draws
+// the triangle's.
+struct StyleSides {
+    CurvePoint (*a)(double), (*b)(double), (*c)(double), (*y)(double);
+};
+constexpr StyleSides kTriangleSides{ACurve_tri, BCurve_tri, CCurve_tri, YCurve_tri};
+
+const StyleSides& SidesOf(int style) {
+    static constexpr StyleSides kSides[] = {
+        {ACurve_square, BCurve_square, CCurve_square, YCurve_square},
+        {ACurve_squircle, BCurve_squircle, CCurve_squircle, YCurve_squircle},
+        {ACurve_pent, BCurve_pent, CCurve_pent, YCurve_pent},
+        {ACurve_widetri, BCurve_widetri, CCurve_widetri, YCurve_widetri},
+        {ACurve_kjarkatri, BCurve_kjarkatri, CCurve_kjarkatri, YCurve_kjarkatri},
+    };
+    return style >= kYangSquare && style <= kYangKjarkatri ? kSides[style - kYangSquare] : kTriangleSides;
+}
+
+}  // namespace
+
+CurvePoint ACurve(int style, double t) { return SidesOf(style).a(t); }
+CurvePoint BCurve(int style, double t) { return SidesOf(style).b(t); }
+CurvePoint CCurve(int style, double t) { return SidesOf(style).c(t); }
+CurvePoint YCurve(int style, double t) { return SidesOf(style).y(t); }
 
 CurvePoint ZCurve(int style, double t) {
     if (style == kYangSquircle) return ZCurve_squircle(t);

@@ -9,6 +9,7 @@
 #include "polyhedra/builtin_shapes.h"
 #include "polyhedra/face_geometry.h"
 #include "polyhedra/poly_storage.h"
+#include "polyhedra/polyhedron_params.h"
 #include "polyhedra/shape_codes.h"
 #include "polyhedra/solid_support.h"
 #include "polyhedra/voronoi_sites.h"
@@ -16,9 +17,6 @@
 #include "solids/poly_setup.h"
 
 namespace {
-
-constexpr int64_t kTruchetCubePatterns[20] = {560, 1514, 2756, 3841, 3,    3938, 454,  3552, 2756, 3938,
-                                              1312, 548, 817,  976,  1315, 3664, 3795, 3978, 4074, 48};
 
 struct ArcsOnSolid {
     int64_t code, base, seed;
@@ -164,7 +162,7 @@ void build_voronoi_pointset(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t
         gores({80, 3, 0, -0.0, 0.0, 0.5});
     } else if (code >= kShapeTruchetCubeFirst && code <= kShapeTruchetCubeLast) {
         TruchetOptions(o);
-        o->patternCode = kTruchetCubePatterns[code - kShapeTruchetCubeFirst];
+        o->patternCode = TruchetCodeFromShapecode(code);
         int64_t steps = 32;
         if (code == kShapeTruchetCubeLast) {
             o->patternCode = 63;

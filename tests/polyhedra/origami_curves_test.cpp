@@ -122,6 +122,23 @@ TEST(OrigamiCurves, MirrorIdentitiesAndClockwiseMiddles) {
         EXPECT_EQ(ZCurve(s, 0.3).y, ZCurve_square(0.3).y);
         EXPECT_EQ(WCurve(s, 0.3).y, WCurve_pent(0.3).y);
     }
+    // Styles 2..6 draw their own shape's sides.
+    using Side = CurvePoint (*)(double);
+    const struct {
+        int style;
+        Side a, b, c, y;
+    } own[] = {{2, ACurve_square, BCurve_square, CCurve_square, YCurve_square},
+               {3, ACurve_squircle, BCurve_squircle, CCurve_squircle, YCurve_squircle},
+               {4, ACurve_pent, BCurve_pent, CCurve_pent, YCurve_pent},
+               {5, ACurve_widetri, BCurve_widetri, CCurve_widetri, YCurve_widetri},
+               {6, ACurve_kjarkatri, BCurve_kjarkatri, CCurve_kjarkatri, YCurve_kjarkatri}};
+    for (const auto& o : own)
+        for (double t : {0.1, 0.6}) {
+            EXPECT_EQ(Dist(ACurve(o.style, t), o.a(t)), 0) << o.style;
+            EXPECT_EQ(Dist(BCurve(o.style, t), o.b(t)), 0) << o.style;
+            EXPECT_EQ(Dist(CCurve(o.style, t), o.c(t)), 0) << o.style;
+            EXPECT_EQ(Dist(YCurve(o.style, t), o.y(t)), 0) << o.style;
+        }
 }
 
 // Every side of every style runs between two neighbouring corners of the

@@ -194,6 +194,19 @@ TEST(PolyhedronParams, TruchetDualsShareTheirCompanionsPattern) {
     }
 }
 
+// The Truchet cubes' twelve-bit patterns by shape code, as published; the
+// duals 217..236 repeat them and every other code has none.
+TEST(PolyhedronParams, TruchetPatternsByShapeCode) {
+    const int64_t published[20] = {560, 1514, 2756, 3841, 3,    3938, 454,  3552, 2756, 3938,
+                                   1312, 548, 817,  976,  1315, 3664, 3795, 3978, 4074, 48};
+    for (int64_t c = -1; c <= 441; ++c) {
+        int64_t expected = 0;
+        if (c >= 197 && c <= 216) expected = published[c - 197];
+        if (c >= 217 && c <= 236) expected = published[c - 217];
+        EXPECT_EQ(TruchetCodeFromShapecode(c), expected) << c;
+    }
+}
+
 TEST(PolyhedronParams, RangedPredicatesAgreeWithShapePredicates) {
     for (int64_t m = 1; m <= kLastOutputMode; ++m) {
         const int64_t s = Shape(m);

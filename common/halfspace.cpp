@@ -29,11 +29,12 @@ void Unlink(HALFSPACE* n) {
     n->next = n->prev = n;
 }
 
-// A node that is not on a secondary chain links to itself there; a chain
-// whose count says it is not in use is left alone.
+// A node that is not on a secondary chain links to itself there, and is not
+// counted off twice; a chain whose count says it is not in use is left
+// alone. Null neighbours are tolerated: the node still leaves the chain.
 bool UnlinkFromSecondaryChain(HALFSPACE* n) {
     HALFSPACE* h = n->head;
-    if (!h || h->count_2 < 1 || n->next_2 == n || !n->next_2) return false;
+    if (!h || h->count_2 < 1 || n->next_2 == n) return false;
     if (n->prev_2) n->prev_2->next_2 = n->next_2;
     if (n->next_2) n->next_2->prev_2 = n->prev_2;
     n->next_2 = n->prev_2 = n;

@@ -192,7 +192,10 @@ void FromToBuildRotationD(const double* from, const double* to, double* M) {
         const double len = std::sqrt(mm);
         u[0] = m[0] / len, u[1] = m[1] / len, u[2] = m[2] / len;
     } else {
-        // Opposite vectors: any direction away from the axis will do.
+        // Opposite up to rounding: a midpoint this short points wherever the
+        // rounding noise of from and to points, so a fixed direction away
+        // from the axis stands in: +z, unless from lies along z, where a turn
+        // through +z would divide by zero.
         const bool nearZ = std::fabs(from[2]) > 0.9;
         u[0] = nearZ ? 1 : 0, u[1] = 0, u[2] = nearZ ? 0 : 1;
     }
@@ -327,10 +330,9 @@ double det4x4(const double* M) {
 
 int Inverse4x4(const double* M, double* out) {
     const double det = det4x4(M);
+    adjoint4x4(M, out);
     if (!(std::fabs(det) >= 1e-8)) return 0;
-    double adj[16];
-    adjoint4x4(M, adj);
-    for (int i = 0; i < 16; i++) out[i] = adj[i] / det;
+    for (int i = 0; i < 16; i++) out[i] /= det;
     return 1;
 }
 

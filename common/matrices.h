@@ -54,7 +54,8 @@ int Inverse3x3float(const float* M, float* out);
 int Inverse3x3Double(const double* M, double* out);
 void adjoint4x4(const double* M, double* out);
 double det4x4(const double* M);
-// Returns 1 with out = M⁻¹, or 0 and leaves out alone when |det| < 1e-8.
+// Returns 1 with out = M⁻¹, or 0 with out holding the adjugate unscaled when
+// |det| < 1e-8 (out may be M).
 int Inverse4x4(const double* M, double* out);
 // B⁻¹·p; (0, 0, 0) with B[3][3] set to -1 when B cannot be inverted.
 triplex ConvertStandardVectorToNewBasis(double* B, triplex p);

@@ -330,6 +330,31 @@ TEST(HalfspaceList, SecondaryChainByHand) {
     EXPECT_EQ(head.h.count_2, 3);
 }
 
+// Detaching from the secondary chain tolerates a null neighbour: the node
+// still leaves the chain and the secondary count drops by one; a node
+// already off the chain is not counted off again.
+TEST(HalfspaceList, SecondaryDetachWithANullNeighbour) {
+    Head head;
+    for (int i = 0; i < 3; ++i) Add(&head, i);
+    RestoreAllSecondaryLinks(&head);
+    ASSERT_EQ(head.h.count_2, 3);
+    HALFSPACE* last = GetLastElement(&head);
+    last->next_2 = nullptr;  // a chain left open by its user
+    DetatchNodeFromList_2(last);
+    EXPECT_EQ(last->next_2, last);
+    EXPECT_EQ(last->prev_2, last);
+    EXPECT_EQ(head.h.count_2, 2);
+    EXPECT_EQ(GetFirstElement(&head)->next->next_2, nullptr);  // the neighbour took the null
+    DetatchNodeFromList_2(last);
+    EXPECT_EQ(head.h.count_2, 2);
+    HALFSPACE* first = GetFirstElement(&head);
+    first->prev_2 = nullptr;
+    DetatchNodeFromList_2(first);
+    EXPECT_EQ(first->next_2, first);
+    EXPECT_EQ(head.h.count_2, 1);
+    EXPECT_EQ(first->next->prev_2, nullptr);
+}
+
 // The payload (sort key, plane, point, id, user flag and blocks A and B, so
 // also a slice record's ends and an end point's matched vertex) is copied;
 // the links and user words are not.

@@ -134,6 +134,54 @@ TEST(Matrices, FromToTakesFromToTo) {
     }
 }
 
+// v turned by the angle from a to b about the axis a × b (Rodrigues).
+triplex TurnLikeAToB(triplex a, triplex b, triplex v) {
+    const triplex c = Tcross_product(a, b);
+    const double angle = std::atan2(Tmagnitude(c), Tdot_product(a, b));
+    const triplex k = Tscale(c, 1 / Tmagnitude(c));
+    return Tadd(Tadd(Tscale(v, std::cos(angle)), Tscale(Tcross_product(k, v), std::sin(angle))),
+                Tscale(k, Tdot_product(k, v) * (1 - std::cos(angle))));
+}
+
+// Nearly opposite vectors turn through the unit midpoint u of from and to:
+// from → u → to, two turns about u's cross products, written out here by
+// Rodrigues' formula. Row i of M is the image of the i-th axis, so that
+// from·M = to. For from = (1, 0, 0) and to just past (-1, 0, 0) towards +y,
+// u is nearly (0, 1, 0) and M nearly the half turn about z, diag(-1, -1, 1).
+TEST(Matrices, NearlyOppositeTurnGoesThroughTheMidpoint) {
+    for (double lean : {1e-5, 3e-4}) {
+        const triplex from {1, 0, 0}, to = Tnormalize(triplex {-1, lean, 0});
+        const triplex u = Tnormalize(Tscale(Tadd(from, to), 0.5));
+        const double f[3] = {from.x, from.y, from.z}, t[3] = {to.x, to.y, to.z};
+        double M[16] = {};
+        FromToBuildRotationD(f, t, M);
+        const triplex axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (int i = 0; i < 3; i++) {
+            const triplex row = TurnLikeAToB(u, to, TurnLikeAToB(from, u, axes[i]));
+            ExpectNear(T3(M + 4 * i), row, 1e-9);
+        }
+        EXPECT_NEAR(M[0], -1, 1e-6);
+        EXPECT_NEAR(M[5], -1, 1e-6);
+        EXPECT_NEAR(M[10], 1, 1e-12);
+    }
+}
+
+// Opposite up to rounding noise, the turn does not follow the noise: from
+// (0, 0, 1) to (0, 0, -1) leaning by 1e-17 towards x or towards y gives the
+// same half turn about y as the exact opposite, through +x (through +z it
+// would divide by zero). Through the noise's own midpoint the two would be
+// half turns about y and about x: pictures upside down to each other.
+TEST(Matrices, OppositeUpToRoundingTurnsOneWay) {
+    const double z[3] = {0, 0, 1};
+    const double targets[3][3] = {{0, 0, -1}, {1e-17, 0, -1}, {0, 1e-17, -1}};
+    const double want[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
+    for (const auto& to : targets) {
+        double M[16] = {};
+        FromToBuildRotationD(z, to, M);
+        for (int i = 0; i < 9; i++) EXPECT_NEAR(M[4 * (i / 3) + i % 3], want[i], 1e-15) << i;
+    }
+}
+
 TEST(Matrices, ProductsAgreeWithSums) {
     double A[16], B[16], C[16];
     for (int i = 0; i < 16; i++) A[i] = Uniform(-2, 2), B[i] = Uniform(-2, 2);
@@ -220,12 +268,20 @@ TEST(Matrices, ReflectionsInvertAndSingularMatricesAreReported) {
     EXPECT_EQ(Inverse3x3float(S, Si), 0);
     EXPECT_EQ(Si[0], 7);
 
+    // A singular 4×4 matrix is reported and out holds its adjugate unscaled:
+    // zeros for the zero matrix; for a matrix of rank 3, M·adj(M) = det·I = 0.
     double Z[16] = {}, out[16];
     for (double& v : out) v = 5;
     EXPECT_EQ(Inverse4x4(Z, out), 0);
-    for (double v : out) EXPECT_EQ(v, 5);
+    for (double v : out) EXPECT_EQ(v, 0);
     double rank3[16] = {1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 0, 1, 1, 0, 0, 1};
     EXPECT_EQ(Inverse4x4(rank3, out), 0);
+    double P[16];
+    Multiply4x4by4x4(rank3, out, P);
+    for (double v : P) EXPECT_NEAR(v, 0, 1e-12);
+    // The adjugate by cofactor expansion in Python (exact integers).
+    const double adjRank3[16] = {-6, 3, 0, 0, -6, 3, 0, 0, -2, 1, 0, 0, 6, -3, 0, 0};
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(out[i], adjRank3[i], 1e-12) << i;
 
     double B[16] = {2, 0, 0, 0, 0, 0, 1, 0, 0, -3, 0, 0, 0, 0, 0, 1};
     const triplex p {1, 2, 3};

@@ -6,6 +6,7 @@
 #include "common/disc_moves.h"
 #include "common/geometry.h"
 #include "common/halfspace.h"
+#include "common/rays.h"
 #include "polyhedra/face_geometry.h"
 #include "polyhedra/slicing_modes.h"
 
@@ -159,12 +160,14 @@ void BuildTruchetArc_olden(triplex P, triplex Q, HALFSPACE* sites, VoronoiHandli
     for (int64_t i = 0; i <= n; ++i) {
         const double step = n > 0 ? double(i) / double(n) : 0.0;
         const triplex T = SpinPointAroundAxis(triplex{0, 0, 0}, D, turn * step, Tsub(M, V));
-        // Where the line T + tD meets the unit sphere, the farther root.
-        const double A = Tdot_product(D, D), B = 2.0 * Tdot_product(T, D), Cc = Tdot_product(T, T) - 1.0;
-        const double disc = B * B - 4.0 * A * Cc;
-        if (disc < 0.0) continue;
-        const double t = (-B + std::sqrt(disc)) / (2.0 * A);
-        ArcStep(sites, o, UnitOrUp(Tadd(T, Tscale(D, t))), id, i, n, &previous, &hasPrevious, true);
+        // Where the line T + tD meets the unit sphere, the farther root. It
+        // lies ahead: T·D = M·D - |V| < 0, the corner lying outside the sphere.
+        const double ray[6] = {T.x, T.y, T.z, D.x, D.y, D.z};
+        const double centre[3] = {0.0, 0.0, 0.0};
+        double nearHit[6], farHit[6];
+        if (!IntersectRayWithQuadricSurface(ray, centre, nearHit, farHit, kQuadricSphere, 1.0)) continue;
+        ArcStep(sites, o, UnitOrUp(triplex{farHit[0], farHit[1], farHit[2]}), id, i, n, &previous, &hasPrevious,
+                true);
     }
 }
 

@@ -271,6 +271,42 @@ TEST(Replies, BlankRepliesFillOnlyTheGrid) {
     EXPECT_EQ(GetReply(7, 6, g.context.get()).place, 3);
 }
 
+// Which replies take a region colour instead of an input sample: nothing
+// hit (-5), the backdrops below -10000, a cleared reply (-21); on a solid
+// its glue tabs (25290 on); with faces coloured every face; on the brick
+// globe every reply. Bit 0 of the flags says so, the other bits kept.
+TEST(Replies, NonSampleableRegionsByTheRenderKind) {
+    struct Case {
+        const char* render;
+        long mode;
+        bool polyhedral, faceColours;
+        int32_t region;
+        bool artificial;
+    } cases[] = {
+        {"map", 1, false, false, -5, true},          {"map", 1, false, false, -10001, true},
+        {"map", 1, false, false, -10000, false},     {"map", 1, false, false, -21, true},
+        {"map", 1, false, false, -7, false},         {"map", 1, false, false, 0, false},
+        {"map", 1, false, false, 25290, false},      {"map", 1, false, false, -9, false},
+        {"solid", 94, true, false, 25290, true},     {"solid", 94, true, false, 25289, false},
+        {"solid", 94, true, false, 0, false},        {"solid", 94, true, false, -5, true},
+        {"faces", 94, true, true, 0, true},          {"faces", 94, true, true, 17, true},
+        {"faces", 94, true, true, -1, false},        {"faces", 94, true, true, -7, false},
+        {"bricks", 45, false, false, -7, true},      {"bricks", 45, false, false, 1234, true},
+        {"bricks", 45, false, false, -10000, true},
+    };
+    for (const Case& k : cases) {
+        vort c{};
+        c.outputMode = k.mode;
+        c.polyhedral = k.polyhedral ? 1 : 0;
+        c.faceColourFlag = k.faceColours ? 1 : 0;
+        TransformationReply r = MakeTemplateReply();
+        r.place = k.region;
+        r.flags = k.artificial ? 6 : 7;
+        EXPECT_EQ(IsNonSampleableRegion(&r, &c), k.artificial) << k.render << " region " << k.region;
+        EXPECT_EQ(r.flags, k.artificial ? 7 : 6) << k.render << " region " << k.region;
+    }
+}
+
 TEST(Replies, TileClearingLeavesTheApron) {
     GridRig g;
     ClearEdgesGraticuleTissot_tile(g.context.get());

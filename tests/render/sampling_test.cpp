@@ -56,6 +56,47 @@ struct StripedRig {
 // Where segment AB crosses the line CD, as a parameter along AB, worked by
 // hand: the middle of a cross, a diagonal met three eighths along, a line
 // beyond B, one behind A, and lines parallel or nearly so (0.5).
+// The footprint fitted to the picture's overhang rule, then in level-0
+// pixels (u differences times the width 128, v times the height 64): the
+// clear, mirrored and clamped rules keep it and call it too large past half
+// the picture on any axis (or NaN); the rules that wrap sideways take the u
+// differences the short way round and judge v alone; wrapping both ways
+// takes every difference the short way and is never too large; any other
+// rule keeps it.
+TEST(AnisotropicSampler, FootprintFitsTheOverhangRule) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int64_t mode;
+        float pd[4];  // du/dx, dv/dx, du/dy, dv/dy
+        bool tooLarge;
+        float want[4];  // in pixels
+    } cases[] = {
+        {1, {0.01f, -0.02f, 0.5f, 0.0f}, false, {1.28f, -1.28f, 64.0f, 0.0f}},
+        {2, {0.6f, 0.0f, 0.0f, 0.0f}, true, {76.8f, 0.0f, 0.0f, 0.0f}},
+        {3, {0.0f, 0.0f, 0.0f, -0.75f}, true, {0.0f, 0.0f, 0.0f, -48.0f}},
+        {3, {0.0f, nan, 0.0f, 0.0f}, true, {0.0f, nan, 0.0f, 0.0f}},
+        {4, {0.75f, 0.25f, -0.625f, 0.0f}, false, {-32.0f, 16.0f, 48.0f, 0.0f}},
+        {4, {0.0f, 0.0f, 0.0f, 0.75f}, true, {0.0f, 0.0f, 0.0f, 48.0f}},
+        {7, {-0.75f, 0.0f, 0.25f, -0.5f}, false, {32.0f, 0.0f, 32.0f, -32.0f}},
+        {7, {0.0f, -0.625f, 0.0f, 0.0f}, true, {0.0f, -40.0f, 0.0f, 0.0f}},
+        {5, {0.75f, -0.75f, 0.625f, 0.5f}, false, {-32.0f, 16.0f, -48.0f, 32.0f}},
+        {6, {0.75f, -0.75f, 0.0f, 0.0f}, false, {96.0f, -48.0f, 0.0f, 0.0f}},
+        {0, {2.0f, 0.0f, 0.0f, 1.0f}, false, {256.0f, 0.0f, 0.0f, 64.0f}},
+    };
+    for (const Case& k : cases) {
+        PyramidDescriptor pyr{};
+        pyr.width[0] = 128;
+        pyr.height[0] = 64;
+        pyr.overhangMode = k.mode;
+        float pd[4] = {k.pd[0], k.pd[1], k.pd[2], k.pd[3]};
+        EXPECT_EQ(OverhangizePDs(pd, &pyr), k.tooLarge) << "rule " << k.mode << " " << k.pd[0] << " " << k.pd[1];
+        for (int i = 0; i < 4; ++i) {
+            if (std::isnan(k.want[i])) EXPECT_TRUE(std::isnan(pd[i])) << "rule " << k.mode << " value " << i;
+            else EXPECT_FLOAT_EQ(pd[i], k.want[i]) << "rule " << k.mode << " value " << i;
+        }
+    }
+}
+
 TEST(AnisotropicSampler, SegmentsIntersectionParameterAlongAB) {
     struct Case {
         float a[2], b[2], c[2], d[2];

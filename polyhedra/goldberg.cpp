@@ -286,8 +286,7 @@ int64_t BuildGoldbergClass2(polyhedron* target, int64_t parameter) {
     InitEmptyList(&planes);
     AddVerticesToList(scratch, &planes, &o, 1, 0, 200.0, 1.0);
     FreeScratchSolid(&scratch);
-    BuildCubeEnclosing(csg);
-    for (HALFSPACE* p = planes.head->next; p != planes.head; p = p->next) SliceOnePlaneAway(csg, p);
+    SlicePlanesAway(csg, &planes);
     DisposeListExceptForHead(&planes);
     return FinishFromStore(target, &csg, form, o, kToUnitSize);
 }
@@ -374,8 +373,7 @@ bool CutGoldbergClass3(polyhedron* target, const GoldbergForm& form, const Voron
     InitEmptyList(&planes);
     accumulateGeodesicVertsBasedOnPoly(base, form.m, form.n, &planes, o);
     FreeScratchSolid(&base);
-    BuildCubeEnclosing(csg);
-    for (HALFSPACE* p = planes.head->next; p != planes.head; p = p->next) SliceOnePlaneAway(csg, p);
+    SlicePlanesAway(csg, &planes);
     DisposeListExceptForHead(&planes);
     // The planes touch the unit sphere: the solid is at unit size already.
     return SolidFromStore(target, &csg, 1.0);

@@ -115,6 +115,19 @@ TEST(PolyQueries, CubeCornersFacesAndBadIndices) {
     EXPECT_FLOAT_EQ(scale * reciprocal, 1);
     EXPECT_EQ(ox, p->net.box[0] - 0.5f);
     EXPECT_EQ(oy, p->net.box[2] - 0.5f);
+    // A net scaled by 4 into the box 0.125..0.875 across, 0.25..0.75 down.
+    const PolyNetSettings kept = p->net;
+    p->net.scale = 4.0f;
+    p->net.box[0] = 0.125f;
+    p->net.box[1] = 0.875f;
+    p->net.box[2] = 0.25f;
+    p->net.box[3] = 0.75f;
+    FetchPolySnuggling(p.get(), &scale, &reciprocal, &ox, &oy);
+    EXPECT_EQ(scale, 4.0f);
+    EXPECT_EQ(reciprocal, 0.25f);
+    EXPECT_EQ(ox, -0.375f);
+    EXPECT_EQ(oy, -0.25f);
+    p->net = kept;
     // One piece of the net: each of the cube's six square faces keeps its
     // own two triangles (rule 0); each fragment its four (rule 1, fragments
     // counted from 1); the whole net (rule 2) and a negative value keep

@@ -349,6 +349,10 @@ TEST(PolyStorage, StaticFaceWipeLinkResetAndWeirdFlag) {
             EXPECT_EQ(p->face3D[f].neighbourEdge[e] < 0, f < 3) << f << " " << e;
         }
     for (int64_t v = 0; v < kMax3DVertices; ++v) ASSERT_EQ(p->linkCount3D[v], 0);
+    // Only the faces below the face count are wiped, solid and net alike.
+    p->face3D[6].count = 5;
+    p->netFace[6].count = 5;
+    p->netFace[5].face3D = 5;
     WipeInfoOfStaticFaces(p.get());
     for (int64_t f = 0; f < 6; ++f) {
         EXPECT_EQ(p->face3D[f].count, 0);
@@ -356,6 +360,8 @@ TEST(PolyStorage, StaticFaceWipeLinkResetAndWeirdFlag) {
         EXPECT_EQ(p->netFace[f].count, 0);
         EXPECT_EQ(p->netFace[f].face3D, -1);
     }
+    EXPECT_EQ(p->face3D[6].count, 5);
+    EXPECT_EQ(p->netFace[6].count, 5);
     EXPECT_EQ(p->weirdFaces, 0);
     FixWeirdFaces(p.get());
     EXPECT_EQ(p->weirdFaces, 1);

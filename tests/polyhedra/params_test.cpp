@@ -227,6 +227,11 @@ TEST(PolyhedronParams, RangedPredicatesAgreeWithShapePredicates) {
     for (int64_t m = -2; m <= kLastOutputMode + 2; ++m) {
         const bool listed = (m >= 177 && m <= 198) || (m >= 422 && m <= 497);
         EXPECT_EQ(OutputModeIsAGeodesic(m), listed) << m;
+        // The Goldberg and quad modes by their published runs.
+        EXPECT_EQ(OutputModeIsAGoldberg(m), m >= 422 && m <= 497) << m;
+        EXPECT_EQ(OutputModeIsAQuadClass1(m), m >= 498 && m <= 512) << m;
+        EXPECT_EQ(OutputModeIsAQuadClass2_or_3(m), m >= 513 && m <= 545) << m;
+        EXPECT_EQ(OutputModeIsAQuad(m), m >= 498 && m <= 545) << m;
         const int64_t s = Shape(m);
         EXPECT_EQ(OutputModeIsARollout(m), s >= 111 && s <= 158) << m;
         EXPECT_EQ(OutputModeIsAVoronoi(m), (s >= 160 && s <= 170) || (s >= 197 && s <= 216) || (s >= 237 && s <= 270))

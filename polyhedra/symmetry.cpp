@@ -157,6 +157,7 @@ void buildSetE(SymmetryThing* sym, const VoronoiHandlingOptions& options, const 
             }
         }
         if (!found) {
+            std::printf("\u274C\u274C\u274C No match found for Epoint %d\n", int(v));
             ++sym->unmatched;
             continue;
         }

@@ -226,6 +226,36 @@ TEST(Symmetry, MirrorsCompositesAndStatusOfTheBases) {
     }
 }
 
+// One mirror, the plane x = 0 with the domain on the side of positive x:
+// (1, 0, 0) and (0, 1, 0) (on the mirror) are the domain, (-1, 0, 0) is the
+// first's image, and (-2, 1, 0), whose image (2, 1, 0) is no vertex, has no
+// representative: it keeps status -1 and is named on standard output.
+TEST(Symmetry, AVertexWithoutARepresentativeIsNamed) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p && getPolyStorageEtc(p.get()));
+    for (triplex v : {triplex{1, 0, 0}, triplex{-1, 0, 0}, triplex{-2, 1, 0}, triplex{0, 1, 0}})
+        ASSERT_GE(AddNew3DDVertToPolyhedron(p.get(), v), 0);
+    SymmetryThing mirror;
+    SymmetryMirror m{};
+    m.plane.n = triplex{1, 0, 0};
+    m.plane.k = 0;
+    const double flip[16] = {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 16; ++i) m.matrix[i] = flip[i];
+    mirror.mirrors = {m};
+    testing::internal::CaptureStdout();
+    SymmetryThing* sym = createSymmetryThing(18, false, Opts(), p.get(), &mirror);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(sym);
+    EXPECT_EQ(said, "\u274C\u274C\u274C No match found for Epoint 2\n");
+    EXPECT_EQ(sym->unmatched, 1);
+    const int32_t status[4] = {kSymInDomain, kSymFollows, kSymUnassigned, kSymInDomain};
+    for (int v = 0; v < 4; ++v) EXPECT_EQ(sym->status[size_t(v)], status[v]) << v;
+    ASSERT_EQ(sym->E.size(), 1u);
+    EXPECT_EQ(sym->E[0].vertex, 1);
+    EXPECT_EQ(sym->E[0].representative, 0);
+    DisposeSymmetryThing(&sym);
+}
+
 // The cube's mirrors are mirrors of the octahedron and the other way round:
 // the bases share one orientation.
 TEST(Symmetry, OctahedralBasesShareTheirMirrors) {

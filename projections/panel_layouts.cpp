@@ -287,6 +287,15 @@ void DoPano2VR_3x2_cubeViews(const vort* c, unsigned char* outside, float point[
     DoCubeViews_core(c, outside, point, slot, X, Y, CubeViewFaces(kModePano2VR3x2Cube));
 }
 
+CubeViewLayout CubeViewLayoutOf(long mode) {
+    switch (mode) {
+        case kModeUnity6Frames: return DoUnityViews;
+        case kModeFacebook3x2Cube: return DoFacebook_3x2_cubeViews;
+        case kModePano2VR3x2Cube: return DoPano2VR_3x2_cubeViews;
+        default: return nullptr;
+    }
+}
+
 void JitterMirrorTable(MirrorTable* t, int32_t seed) {
     if (t->drawn && t->seed == seed) return;
     Rule30State state;
@@ -397,8 +406,14 @@ void ThreeCylinders(ProjectionSample& s) {
     s.hints->placeOverride = face;
 }
 
-void CubeViews(ProjectionSample& s) {
-    DoCubeViews_core(s.context, &s.miss, s.point, &s.region, s.plane.Xb, s.plane.Yb, CubeViewFaces(s.mode));
+void UnityViews(ProjectionSample& s) {
+    DoUnityViews(s.context, &s.miss, s.point, &s.region, s.plane.Xb, s.plane.Yb);
+}
+void FacebookViews(ProjectionSample& s) {
+    DoFacebook_3x2_cubeViews(s.context, &s.miss, s.point, &s.region, s.plane.Xb, s.plane.Yb);
+}
+void Pano2VRViews(ProjectionSample& s) {
+    DoPano2VR_3x2_cubeViews(s.context, &s.miss, s.point, &s.region, s.plane.Xb, s.plane.Yb);
 }
 
 void Mirrors(ProjectionSample& s) {
@@ -416,9 +431,9 @@ constexpr ProjectionEntry kServed[] = {
     {kMode72Views, Multiviews},
     {kModeTwoCylinders, TwoCylinders},
     {kModeThreeCylinders, ThreeCylinders},
-    {kModeUnity6Frames, CubeViews},
-    {kModeFacebook3x2Cube, CubeViews},
-    {kModePano2VR3x2Cube, CubeViews},
+    {kModeUnity6Frames, UnityViews},
+    {kModeFacebook3x2Cube, FacebookViews},
+    {kModePano2VR3x2Cube, Pano2VRViews},
     {kModeMirrors, Mirrors},
 };
 

@@ -47,6 +47,11 @@ void DoFacebook_3x2_cubeViews(const vort* context, unsigned char* outside, float
                               double Y);
 void DoPano2VR_3x2_cubeViews(const vort* context, unsigned char* outside, float point[3], long* slot, double X,
                              double Y);
+// Which of the three serves cube-view output mode `mode`; null for any other
+// mode.
+using CubeViewLayout = void (*)(const vort* context, unsigned char* outside, float point[3], long* slot, double X,
+                                double Y);
+CubeViewLayout CubeViewLayoutOf(long mode);
 // DoCubeViews_core for a run of at most kCubeViewsRun box positions X[i] on
 // one row Y: the directions into x, y and z (+z outside the cells) and the
 // cells into slot (-1 outside); each the core's answer to the bit. lanes 2

@@ -92,7 +92,7 @@ inline StraightRoad StraightRoadOf(const vort* c) {
     if (m == kModeMollweide) return c->inputMode == kInputEquirectangular ? kStraightMollweide : kStraightNone;
     if (!InputModeCategory(c->inputMode)) {
         if (m == kModeEquirectangular) return kStraightEquirect;
-        if (CubeViewFaces(m)) return kStraightCubeViews;
+        if (CubeViewLayoutOf(m)) return kStraightCubeViews;
     }
     if (c->inputMode != kInputEquirectangular) return kStraightNone;
     return m == kModeRectilinear || m == kModeShiftLens ? kStraightLens : kStraightNone;
@@ -392,7 +392,7 @@ void CubeViewsStraight(float u, float v, const vort* c, const RoadTaskState& tas
     float p[3];
     unsigned char miss = 1;
     long slot = -1;
-    DoCubeViews_core(c, &miss, p, &slot, plane.Xb, plane.Yb, CubeViewFaces(c->outputMode));
+    CubeViewLayoutOf(c->outputMode)(c, &miss, p, &slot, plane.Xb, plane.Yb);
     if (miss) {
         reply->place = kPlaceNoDirection;
         return;

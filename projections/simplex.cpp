@@ -93,9 +93,8 @@ void CluefulSimplexHuntSetup_for_YangTet(SimplexState* state, long kind, Simplex
 void CluefulSimplexHuntSetup_for_Strebe1995(SimplexState* state, long kind, SimplexContext* ctx, double tx,
                                             double ty, double extra) {
     if (ctx && ctx->havePrevious) {
-        const double size = std::clamp(std::hypot(ctx->previousX - ctx->previousTargetX,
-                                                  ctx->previousY - ctx->previousTargetY),
-                                       1e-6, 0.1);
+        const double size = std::clamp(
+            Cdistance(ctx->previousX, ctx->previousY, ctx->previousTargetX, ctx->previousTargetY), 1e-6, 0.1);
         HuntSetup(state, kind, ctx, ctx->previousX, ctx->previousY, tx, ty, size);
         return;
     }

@@ -176,6 +176,56 @@ TEST(ProjectionCaches, InterpolationsFollowTheirCorners) {
     EXPECT_TRUE(std::isfinite(a));
 }
 
+// The generic fetchers build their table on first use and split each cell
+// along their own diagonal: the plain one from (i+1, j) to (i, j+1), the
+// flipped one from (i, j) to (i+1, j+1). Expected values by the formulas,
+// from a nonlinear function sampled on a 5 x 5 grid (grid scale 4).
+TEST(ProjectionCaches, GenericFetchersInterpolateAcrossTheirOwnDiagonal) {
+    constexpr int64_t n = 5;
+    auto value = [](int64_t x, int64_t y) { return double(x * x + 3 * y * y * y + x * y); };
+    std::vector<float> table;
+    for (int64_t y = 0; y < n; ++y)
+        for (int64_t x = 0; x < n; ++x) {
+            table.push_back(float(value(x, y)));
+            table.push_back(float(-2.0 * value(x, y)));
+        }
+    const FreezeDriedTable t{table.data(), int64_t(table.size())};
+    // Unit points: in the lower and upper triangles of each split, and on a
+    // grid point.
+    const double points[][2] = {{0.3, 0.55}, {0.6, 0.1}, {0.9, 0.95}, {0.05, 0.2}, {0.5, 0.75}};
+    for (const auto& p : points) {
+        const double gx = p[0] * (n - 1), gy = p[1] * (n - 1);
+        const int64_t i = int64_t(gx), j = int64_t(gy);
+        const double fx = gx - i, fy = gy - j;
+        const double c00 = value(i, j), c10 = value(i + 1, j), c01 = value(i, j + 1), c11 = value(i + 1, j + 1);
+        const double plain = fx + fy <= 1.0 ? (1 - fx - fy) * c00 + fx * c10 + fy * c01
+                                            : (1 - fy) * c10 + (1 - fx) * c01 + (fx + fy - 1) * c11;
+        const double flipped = fy > fx ? (1 - fy) * c00 + (fy - fx) * c01 + fx * c11
+                                       : (1 - fx) * c00 + (fx - fy) * c10 + fy * c11;
+        FreshPyramid a, b;
+        const fcomplex va = FetchFromCache_general_simplex(&a.pyr, 3, n, kFillAll, t, kElementPairs, p[0], p[1]);
+        const fcomplex vb = FetchFromCache_flipped_simplex(&b.pyr, 3, n, kFillAll, t, kElementPairs, p[0], p[1]);
+        EXPECT_EQ(b.pyr.contentTag, 3);
+        EXPECT_EQ(b.pyr.width[0], n);
+        EXPECT_NEAR(va.re, plain, 1e-3 * std::fabs(plain) + 1e-4) << p[0] << "," << p[1];
+        EXPECT_NEAR(vb.re, flipped, 1e-3 * std::fabs(flipped) + 1e-4) << p[0] << "," << p[1];
+        EXPECT_NEAR(vb.im, -2.0 * flipped, 2e-3 * std::fabs(flipped) + 1e-4) << p[0] << "," << p[1];
+    }
+    // The two splits disagree inside a cell where the function is not
+    // linear: (0.3, 0.55) is grid (1.2, 2.2), c00 = 27, c10 = 32, c01 = 85,
+    // c11 = 91 by hand; plain 0.6·c00 + 0.2·c10 + 0.2·c01 = 39.6, flipped
+    // 0.8·c00 + 0.2·c11 (fx = fy, either half) = 39.8.
+    FreshPyramid c;
+    EXPECT_NEAR(FetchFromCache_flipped_simplex(&c.pyr, 3, n, kFillAll, t, kElementPairs, 0.3, 0.55).re, 39.8, 1e-3);
+    EXPECT_NEAR(FetchFromCache_general_simplex(&c.pyr, 3, n, kFillAll, t, kElementPairs, 0.3, 0.55).re, 39.6, 1e-3);
+    // No table: zeros and no tag.
+    FreshPyramid d;
+    const fcomplex none = FetchFromCache_flipped_simplex(&d.pyr, 3, n, kFillAll, {nullptr, 0}, kElementPairs, 0.5, 0.5);
+    EXPECT_EQ(none.re, 0.0);
+    EXPECT_EQ(none.im, 0.0);
+    EXPECT_EQ(d.pyr.contentTag, kCacheTagNone);
+}
+
 TEST(ProjectionCaches, LookupAtOneOneReadsTheLastCell) {
     FreshPyramid f;
     const fcomplex v = FetchFromCache_decant(&f.pyr, 1.0, 1.0);

@@ -13,6 +13,7 @@
 #include "projections/caches.h"
 #include "projections/dispatcher.h"
 #include "projections/florets.h"
+#include "projections/square_world_maps.h"
 #include "records/vort.h"
 #include "records/renderhinttype.h"
 #include "render/render_context.h"
@@ -154,6 +155,25 @@ TEST(Florets, LobeIndices) {
     // no shift the boundaries lie on the axes.
     EXPECT_EQ(WhicCopyAmIIn(false, 1.0, 0.0, 4), 3);  // angle 0 from the y axis
     EXPECT_EQ(WhicCopyAmIIn(false, 0.0, 1.0, 4), 0);  // a quarter turn: 4 wraps to 0
+    // Points at angle t from the y axis towards x, (x, y) = (sin t, cos t),
+    // and their lobes worked by hand from floor(n + shift + (t - 90°) n / 360°)
+    // mod n; the second name is the same function.
+    struct Case {
+        bool half;
+        int64_t n;
+        double degrees;
+        int64_t lobe;
+    };
+    const Case cases[] = {
+        {false, 4, 45, 3},   {false, 4, 135, 0}, {false, 4, -45, 2}, {false, 4, -135, 1},
+        {true, 3, 0, 2},     {true, 3, 90, 0},   {true, 3, -80, 2},  {true, 3, 180, 1},
+        {true, 6, 100, 0},   {true, 6, 20, 5},   {true, 5, -170, 1}, {false, 2, 10, 1},
+    };
+    for (const Case& c : cases) {
+        const double t = c.degrees * M_PI / 180.0, x = std::sin(t), y = std::cos(t);
+        EXPECT_EQ(WhicCopyAmIIn(c.half, y, x, c.n), c.lobe) << c.n << " lobes at " << c.degrees << "°";
+        EXPECT_EQ(WhichLobeAmIIn(c.half, y, x, c.n), c.lobe) << c.n << " lobes at " << c.degrees << "°";
+    }
 }
 
 // A stub transform: records its input and answers a fixed direction.
@@ -281,6 +301,46 @@ protected:
     static ProjectionCacheStore* store;
 };
 ProjectionCacheStore* FloretEarth::store = nullptr;
+
+// The wide-rectangle basis piece (no floret row uses it) is the wide
+// rectangle's map with its direction (X, Y, Z) laid as (X, -Z, Y): the
+// rectangle's centre looks along the wide map's own pole axis, and a point
+// the map does not draw leaves the caller's direction and miss byte alone.
+TEST_F(FloretEarth, WideRectangleBasisIsTheWideMapLaidOnItsSide) {
+    PyramidDescriptor* peirce = ProjectionCache(store, kCacheTagPeirce);
+    ASSERT_TRUE(PrepareProjectionCache(store, kCacheTagPeirce));
+    int drawn = 0, undrawn = 0;
+    for (double a = -1.0; a <= 1.0; a += 0.125)
+        for (double b = -0.6; b <= 0.6; b += 0.1) {
+            triplex t{};
+            unsigned char wideMiss = 1;
+            TotalWiderect(&wideMiss, &t, peirce, a, b);
+            uint8_t miss = 7;
+            double d[3] = {5, 6, 7};
+            PreFloret_widerect(&miss, d, store, a, b);
+            if (wideMiss) {
+                ++undrawn;
+                EXPECT_EQ(miss, 7) << a << ", " << b;
+                EXPECT_EQ(d[0], 5.0);
+                EXPECT_EQ(d[2], 7.0);
+                continue;
+            }
+            ++drawn;
+            EXPECT_EQ(miss, 0) << a << ", " << b;
+            EXPECT_NEAR(d[0], t.x, 1e-12);
+            EXPECT_NEAR(d[1], -t.z, 1e-12);
+            EXPECT_NEAR(d[2], t.y, 1e-12);
+            EXPECT_NEAR(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]), 1.0, 1e-6);
+        }
+    EXPECT_GT(drawn, 30);
+    EXPECT_GT(undrawn, 10);
+    // Without the Peirce cache nothing is drawn.
+    uint8_t miss = 7;
+    double d[3] = {5, 6, 7};
+    PreFloret_widerect(&miss, d, nullptr, 0.0, 0.0);
+    EXPECT_EQ(miss, 7);
+    EXPECT_EQ(d[1], 6.0);
+}
 
 TEST_F(FloretEarth, TurningAPointByALobeTurnsItsDirectionByTheLobeTurn) {
     for (int64_t mode : kRendered) {

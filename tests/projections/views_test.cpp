@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <complex>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -540,6 +542,176 @@ TEST(Views, MultiviewCellsAreGnomonicAboutTheirFaces) {
     sample(1.0, 0.5, &s);  // cell 5: the solid has five faces
     EXPECT_EQ(s.miss, 1);
     EXPECT_EQ(s.panel, -1);
+}
+
+// The panorama lenses against their formulas, worked here in double
+// precision from the framed position (x, y) = (S((u - 0.5) - cx), S(v - 0.5)a)
+// of a frame that is neither square nor centred: the polar step R(p, q, V)
+// looks at the angle πV from +z with the azimuth of -(p, q), the
+// equirectangular step E(U, V) at longitude 2π(U - 1/2) and latitude
+// -π(V - 1/2), the lift L the inverse stereographic projection. Each case
+// answers false where its lens sees nothing.
+namespace lens {
+
+using Dir = std::array<double, 3>;
+
+Dir Polar(double p, double q, double V) {
+    const double r = std::hypot(p, q), s = std::fabs(std::sin(M_PI * V));
+    return {-p / r * s, -q / r * s, std::cos(M_PI * V)};
+}
+Dir Equi(double U, double V) {
+    const double y = -std::sin(M_PI * (V - 0.5)), c = std::sqrt(1.0 - y * y);
+    return {std::sin(2 * M_PI * (U - 0.5)) * c, y, std::cos(2 * M_PI * (U - 0.5)) * c};
+}
+Dir Lift(double X, double Y) {
+    const double s = X * X + Y * Y;
+    return {-2 * X / (1 + s), -2 * Y / (1 + s), (1 - s) / (1 + s)};
+}
+Dir Unit(Dir d) {
+    const double m = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    return {d[0] / m, d[1] / m, d[2] / m};
+}
+
+struct Frame {
+    double S, cx, a, f, g, fov;
+    double x(double u) const { return S * ((u - 0.5) - cx); }
+    double y(double v) const { return S * (v - 0.5) * a; }
+    // The rectilinear ray of the raw position (a <= 1 here).
+    Dir Ray(double u, double v, double qSign) const { return Unit({-(u - 0.5) / a * f, qSign * (v - 0.5) * f, 1.0}); }
+    double HyperbolicFraction(double u, double v) const { return 1 - 1 / (1 + 2 * f * std::hypot(x(u), y(v))); }
+};
+
+bool Hyperbolic(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    *d = Polar(F.x(u), F.y(v), F.HyperbolicFraction(u, v));
+    return true;
+}
+bool Quasar(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    *d = Polar(F.x(u), F.y(v), std::pow(2 * std::hypot(F.x(u), F.y(v)), 0.25));
+    return true;
+}
+bool Omnimax(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    const double X = 2 * F.x(u), Y = 2 * (F.y(v) - 0.135), rho = std::hypot(X, Y);
+    if (rho > 1 || (Y > 0 && (Y / 0.46) * (Y / 0.46) + X * X > 1)) return false;
+    *d = Polar(F.x(u), F.y(v) - 0.135, (1.411269 * rho - 0.094389 * std::pow(rho, 3) + 0.25674 * std::pow(rho, 5)) * 2 / M_PI);
+    return true;
+}
+bool Goggles(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    const double x = F.x(u), Y = 2 * F.y(v) / 1.4;
+    const Dir D = Polar(x, Y, 1 - 1 / (1 + 2.7 * std::hypot(2 * x, 2 * Y)));
+    const double U = ((std::atan2(D[0], D[2]) + M_PI) / (2 * M_PI) - 0.5) * 1.4 + 0.5;
+    if (U < 0 || U > 1) return false;
+    *d = Equi(U, std::acos(D[1]) / M_PI);
+    return true;
+}
+bool Oculus(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    const double gamma = std::acos(F.Ray(u, v, +1)[2]) / M_PI, h = F.HyperbolicFraction(u, v);
+    *d = Polar(F.x(u), F.y(v), gamma + std::hypot(u - 0.5, v - 0.5) * (h - gamma));
+    return true;
+}
+bool Swoop(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    const Dir H = Polar(F.x(u), F.y(v), F.HyperbolicFraction(u, v)), G = F.Ray(u, v, -1);
+    const double w = 4 * (u - 0.5) * (u - 0.5);
+    *d = Unit({G[0] + w * (H[0] - G[0]), G[1] + w * (H[1] - G[1]), G[2] + w * (H[2] - G[2])});
+    return true;
+}
+bool UnFish(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    const double t = F.x(u) * F.g, phi = 3 * F.y(v) * F.g;
+    if (std::fabs(phi) > M_PI / 2) return false;
+    double k = std::sin(phi) / 3, h = 0;
+    if (t != 0) k *= std::atan(2.1 * t) / (2.1 * t), h = t / 2 * std::atan(1.55 * t) / (1.55 * t);
+    if (std::fabs(h) > 0.5 || std::fabs(k) > 0.5) return false;
+    *d = Equi(0.5 - h, 0.5 + k);
+    return true;
+}
+bool Wetch(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    const double yf = F.y(v) * F.f;
+    if (std::fabs(yf) > 0.5) return false;
+    const double X = 2 * (u - 0.5), e = 1 - 1 / (1 + F.f * std::fabs(X));
+    *d = Equi(X < 0 ? 0.5 + e / (3 * F.a) : 0.5 - e / (3 * F.a), 0.5 + yf);
+    return true;
+}
+bool UpAndDown(const Frame& F, double u, double v, Dir* d, int32_t* place) {
+    const double k = 0.5 * F.f * F.f, Px = k * F.x(u), Py = k * F.y(v), s = Px * Px + Py * Py;
+    const double w = 2 * Py / (1 + s), z = (1 - s) / (1 + s), d0 = -2 * Px / (1 + s);
+    *d = v < 0.5 ? Dir{d0, -z, -w} : Dir{d0, z, w};
+    *place = v < 0.5 ? -7 : -9;
+    return true;
+}
+bool AboveAndBelow(const Frame& F, double u, double v, Dir* d, int32_t* place) {
+    const bool lower = v > 0.5;
+    const double k = 0.5 * F.f * F.f * F.S;
+    const double X = k * ((u - 0.5) - F.cx), Y = k * (v - (lower ? 0.75 : 0.25)) * F.a, s = X * X + Y * Y;
+    const double w = 2 * Y / (1 + s), z = (1 - s) / (1 + s), b = (lower ? 0.5 : -0.5) * F.fov * M_PI / 180;
+    *d = {-2 * X / (1 + s), z * std::sin(b) - w * std::cos(b), z * std::cos(b) + w * std::sin(b)};
+    *place = lower ? -7 : -9;
+    return true;
+}
+bool Logarithmic(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    const std::complex<double> P = std::exp(0.5 * F.f * F.f * std::complex<double>(F.x(u), F.y(v)));
+    *d = Lift(P.real(), P.imag());
+    return true;
+}
+bool ZenithNadir(const Frame& F, double u, double v, Dir* d, int32_t* place) {
+    const double x = F.x(u), y = F.y(v);
+    if (y < -0.25 || y > 0.25 || x < -0.5 || x > 0.5) return false;
+    const bool zenith = x <= 0;
+    const double X = zenith ? -4 * (x + 0.25) : -4 * (x - 0.25), Y = -4 * y, n = 1 / std::sqrt(X * X + Y * Y + 1);
+    *d = zenith ? Dir{X * n, n, -Y * n} : Dir{X * n, -n, Y * n};
+    *place = zenith ? 1 : 2;
+    return true;
+}
+
+}  // namespace lens
+
+TEST(Views, PanoramaLensesFollowTheirFormulas) {
+    using Expect = bool (*)(const lens::Frame&, double, double, lens::Dir*, int32_t*);
+    const struct {
+        long mode;
+        Expect expect;
+    } cases[] = {{15, lens::Hyperbolic}, {24, lens::Quasar},   {43, lens::Omnimax},     {23, lens::Goggles},
+                 {56, lens::Oculus},     {52, lens::Swoop},    {88, lens::UnFish},      {18, lens::Wetch},
+                 {298, lens::UpAndDown}, {297, lens::AboveAndBelow}, {100335, lens::Logarithmic},
+                 {171, lens::ZenithNadir}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << k.mode);
+        ViewRig rig(k.mode, 100.0f);
+        vort& c = *rig.context;
+        c.aspect = 0.75f;
+        c.inverseScale = 1.3;
+        c.planeCentreX = 0.05;
+        const lens::Frame F{c.inverseScale, c.planeCentreX, double(c.aspect), double(c.lensWidth),
+                            double(c.halfLensWidth), double(c.fieldOfView)};
+        int inside = 0, outside = 0;
+        for (int j = 0; j <= 40; ++j)
+            for (int i = 0; i <= 40; ++i) {
+                // Off the frame's middle lines, where the polar step's azimuth
+                // and the halves' choice are not defined.
+                const double u = (i + 0.25) / 40.0, v = (j + 0.375) / 40.0;
+                lens::Dir want{};
+                int32_t place = kPlaceNoRegion;
+                const bool in = k.expect(F, u, v, &want, &place);
+                const ViewSample s = rig.at(u, v);
+                if (!in) {
+                    EXPECT_EQ(s.miss, 1) << u << " " << v;
+                    ++outside;
+                    continue;
+                }
+                ++inside;
+                ASSERT_EQ(s.miss, 0) << u << " " << v;
+                // Next to a pole of the view axis the lenses take sin(πV) as
+                // the single-precision root of 1 - cos²(πV): good to 1e-3 there.
+                const double tolerance = std::fabs(want[2]) > 0.9999 ? 1e-3 : 2e-5;
+                for (int e = 0; e < 3; ++e)
+                    EXPECT_NEAR(s.d[e], want[e], tolerance) << u << " " << v << " component " << e;
+                if (k.mode == 298 || k.mode == 297 || k.mode == 171) {
+                    EXPECT_EQ(s.place, place) << u << " " << v;
+                }
+            }
+        EXPECT_GT(inside, 100);
+        if (k.mode == 43 || k.mode == 23 || k.mode == 18 || k.mode == 171) {
+            EXPECT_GT(outside, 20) << "the lens's edge is not in the frame";
+        }
+    }
 }
 
 }  // namespace

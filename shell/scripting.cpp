@@ -154,24 +154,24 @@ int32_t PutSettingsToDescriptor(const Parameters* p, const WriteDescriptorProcs*
     for (const KeyField& f : kFields) {
         const DescriptorKeyID key = f.key;
         switch (f.kind) {
-            case kVersion: note(procs->putIntegerProc(writer, key, kSettingsVersion)); break;
+            case kVersion: note(ZPIPutInt(procs, writer, key, kSettingsVersion)); break;
             case kInteger:
-            case kWrittenOnly: note(procs->putIntegerProc(writer, key, GetParameterField<int32_t>(p, f.offset))); break;
-            case kBoolean: note(procs->putBooleanProc(writer, key, GetParameterField<int32_t>(p, f.offset) != 0)); break;
+            case kWrittenOnly: note(ZPIPutInt(procs, writer, key, GetParameterField<int32_t>(p, f.offset))); break;
+            case kBoolean: note(ZPIPutBoolean(procs, writer, key, GetParameterField<int32_t>(p, f.offset) != 0)); break;
             case kFloat: {
                 const double v = GetParameterField<float>(p, f.offset);
-                note(procs->putFloatProc(writer, key, &v));
+                note(ZPIPutFloat(procs, writer, key, &v));
                 break;
             }
             case kColour: {
                 const double v = GetParameterField<uint16_t>(p, f.offset) / 256.0;
-                note(procs->putFloatProc(writer, key, &v));
+                note(ZPIPutFloat(procs, writer, key, &v));
                 break;
             }
             case kEnum: {
                 DescriptorEnumID code = kNoScriptingCode;
                 qev_ValueToEnum(GetParameterField<int32_t>(p, f.offset), f.enumType, &code);
-                note(procs->putEnumeratedProc(writer, key, f.enumType, code));
+                note(ZPIPutEnum(procs, writer, key, f.enumType, code));
                 break;
             }
         }
@@ -195,10 +195,10 @@ bool GetSettingsFromDescriptor(Parameters* params, const ReadDescriptorProcs* pr
     DescriptorKeyID key = 0;
     DescriptorTypeID type = 0;
     int32_t flags = 0;
-    while (procs->getKeyProc(reader, &key, &type, &flags)) {
+    while (ZPIGetKey(procs, reader, &key, &type, &flags)) {
         if (order && key == kExportKindKey) {
             DescriptorEnumID code = 0;
-            if (procs->getEnumeratedProc(reader, &code) != noErr)
+            if (ZPIGetEnum(procs, reader, &code) != noErr)
                 return fail("the value under " + KeyText(key) + " has the wrong type");
             if (!ExportOrderKindOfCode(code, &asked.kind))
                 return fail("the code " + KeyText(code) + " under " + KeyText(key) + " names no export");
@@ -228,7 +228,7 @@ bool GetSettingsFromDescriptor(Parameters* params, const ReadDescriptorProcs* pr
         }
         if (key == kResultWidthKey || key == kResultHeightKey) {
             int32_t v = 0;
-            if (procs->getIntegerProc(reader, &v) != noErr || v < 1)
+            if (ZPIGetInt(procs, reader, &v) != noErr || v < 1)
                 return fail("the result " + std::string(key == kResultWidthKey ? "width" : "height") + " under " +
                             KeyText(key) + " is not a positive number of pixels");
             resultSize[key == kResultWidthKey ? 0 : 1] = v;
@@ -242,7 +242,7 @@ bool GetSettingsFromDescriptor(Parameters* params, const ReadDescriptorProcs* pr
             case kVersion:
             case kInteger: {
                 int32_t v = 0;
-                e = procs->getIntegerProc(reader, &v);
+                e = ZPIGetInt(procs, reader, &v);
                 if (e == noErr) SetParameterField<int32_t>(&p, f->offset, v);
                 break;
             }
@@ -250,7 +250,7 @@ bool GetSettingsFromDescriptor(Parameters* params, const ReadDescriptorProcs* pr
                 // A yes or no: a number stands for one only as 0 or 1.
                 if (type == typeInteger) {
                     int32_t v = 0;
-                    e = procs->getIntegerProc(reader, &v);
+                    e = ZPIGetInt(procs, reader, &v);
                     if (e == noErr && v != 0 && v != 1)
                         return fail("the value under " + name + " is a yes or no (true, false, 1 or 0), not " +
                                     std::to_string(v));
@@ -258,13 +258,13 @@ bool GetSettingsFromDescriptor(Parameters* params, const ReadDescriptorProcs* pr
                     break;
                 }
                 Boolean v = 0;
-                e = procs->getBooleanProc(reader, &v);
+                e = ZPIGetBoolean(procs, reader, &v);
                 if (e == noErr) SetParameterField<int32_t>(&p, f->offset, v ? 1 : 0);
                 break;
             }
             case kFloat: {
                 double v = 0;
-                e = procs->getFloatProc(reader, &v);
+                e = ZPIGetFloat(procs, reader, &v);
                 // Checked before narrowing: a double beyond float's range is no float.
                 const SettingRange* range = SettingRangeOfKey(key);
                 if (e == noErr && range && !SettingInRange(*range, v))
@@ -275,7 +275,7 @@ bool GetSettingsFromDescriptor(Parameters* params, const ReadDescriptorProcs* pr
             }
             case kColour: {
                 double v = 0;
-                e = procs->getFloatProc(reader, &v);
+                e = ZPIGetFloat(procs, reader, &v);
                 // Components travel as component / 256; checked before they are narrowed.
                 const SettingRange* range = SettingRangeOfKey(key);
                 if (e == noErr && range && !SettingInRange(*range, v * 256))
@@ -286,7 +286,7 @@ bool GetSettingsFromDescriptor(Parameters* params, const ReadDescriptorProcs* pr
             }
             case kEnum: {
                 DescriptorEnumID code = 0;
-                e = procs->getEnumeratedProc(reader, &code);
+                e = ZPIGetEnum(procs, reader, &code);
                 int32_t mode = 0;
                 if (e == noErr && !qev_EnumToValue(f->enumType, code, &mode))
                     return fail("the code " + KeyText(code) + " under " + name + " names no " +
@@ -377,60 +377,81 @@ const WriteDescriptorProcs* WriteProcs() {
 
 }  // namespace
 
-OSErr ZPIPutInt(PIWriteDescriptor writer, DescriptorKeyID key, int32_t value) {
-    const WriteDescriptorProcs* w = WriteProcs();
+OSErr ZPIPutInt(const WriteDescriptorProcs* w, PIWriteDescriptor writer, DescriptorKeyID key, int32_t value) {
     return w && w->putIntegerProc ? w->putIntegerProc(writer, key, value) : OSErr(paramErr);
 }
 
-OSErr ZPIPutEnum(PIWriteDescriptor writer, DescriptorKeyID key, DescriptorEnumTypeID type, DescriptorEnumID value) {
-    const WriteDescriptorProcs* w = WriteProcs();
+OSErr ZPIPutEnum(const WriteDescriptorProcs* w, PIWriteDescriptor writer, DescriptorKeyID key,
+                 DescriptorEnumTypeID type, DescriptorEnumID value) {
     return w && w->putEnumeratedProc ? w->putEnumeratedProc(writer, key, type, value) : OSErr(paramErr);
 }
 
-OSErr ZPIPutBoolean(PIWriteDescriptor writer, DescriptorKeyID key, Boolean value) {
-    const WriteDescriptorProcs* w = WriteProcs();
+OSErr ZPIPutBoolean(const WriteDescriptorProcs* w, PIWriteDescriptor writer, DescriptorKeyID key, Boolean value) {
     return w && w->putBooleanProc ? w->putBooleanProc(writer, key, value) : OSErr(paramErr);
 }
 
-OSErr ZPIPutFloat(PIWriteDescriptor writer, DescriptorKeyID key, const double* value) {
-    const WriteDescriptorProcs* w = WriteProcs();
+OSErr ZPIPutFloat(const WriteDescriptorProcs* w, PIWriteDescriptor writer, DescriptorKeyID key, const double* value) {
     return w && w->putFloatProc ? w->putFloatProc(writer, key, value) : OSErr(paramErr);
 }
 
-OSErr ZPIPutStr(PIWriteDescriptor writer, DescriptorKeyID key, ConstStr255Param value) {
-    const WriteDescriptorProcs* w = WriteProcs();
+OSErr ZPIPutStr(const WriteDescriptorProcs* w, PIWriteDescriptor writer, DescriptorKeyID key, ConstStr255Param value) {
     return w && w->putStringProc ? w->putStringProc(writer, key, value) : OSErr(paramErr);
 }
 
-Boolean ZPIGetKey(PIReadDescriptor reader, DescriptorKeyID* key, DescriptorTypeID* type, int32_t* flags) {
-    const ReadDescriptorProcs* r = ReadProcs();
+Boolean ZPIGetKey(const ReadDescriptorProcs* r, PIReadDescriptor reader, DescriptorKeyID* key, DescriptorTypeID* type,
+                  int32_t* flags) {
     return r && r->getKeyProc ? r->getKeyProc(reader, key, type, flags) : Boolean(false);
 }
 
-OSErr ZPIGetInt(PIReadDescriptor reader, int32_t* value) {
-    const ReadDescriptorProcs* r = ReadProcs();
+OSErr ZPIGetInt(const ReadDescriptorProcs* r, PIReadDescriptor reader, int32_t* value) {
     return r && r->getIntegerProc ? r->getIntegerProc(reader, value) : OSErr(paramErr);
 }
 
-OSErr ZPIGetFloat(PIReadDescriptor reader, double* value) {
-    const ReadDescriptorProcs* r = ReadProcs();
+OSErr ZPIGetFloat(const ReadDescriptorProcs* r, PIReadDescriptor reader, double* value) {
     return r && r->getFloatProc ? r->getFloatProc(reader, value) : OSErr(paramErr);
 }
 
-OSErr ZPIGetBoolean(PIReadDescriptor reader, Boolean* value) {
-    const ReadDescriptorProcs* r = ReadProcs();
+OSErr ZPIGetBoolean(const ReadDescriptorProcs* r, PIReadDescriptor reader, Boolean* value) {
     return r && r->getBooleanProc ? r->getBooleanProc(reader, value) : OSErr(paramErr);
 }
 
-OSErr ZPIGetEnum(PIReadDescriptor reader, DescriptorEnumID* value) {
-    const ReadDescriptorProcs* r = ReadProcs();
+OSErr ZPIGetEnum(const ReadDescriptorProcs* r, PIReadDescriptor reader, DescriptorEnumID* value) {
     return r && r->getEnumeratedProc ? r->getEnumeratedProc(reader, value) : OSErr(paramErr);
 }
 
-OSErr ZPIGetStr(PIReadDescriptor reader, Str255* value) {
-    const ReadDescriptorProcs* r = ReadProcs();
+OSErr ZPIGetStr(const ReadDescriptorProcs* r, PIReadDescriptor reader, Str255* value) {
     return r && r->getStringProc ? r->getStringProc(reader, value) : OSErr(paramErr);
 }
+
+OSErr ZPIPutInt(PIWriteDescriptor writer, DescriptorKeyID key, int32_t value) {
+    return ZPIPutInt(WriteProcs(), writer, key, value);
+}
+
+OSErr ZPIPutEnum(PIWriteDescriptor writer, DescriptorKeyID key, DescriptorEnumTypeID type, DescriptorEnumID value) {
+    return ZPIPutEnum(WriteProcs(), writer, key, type, value);
+}
+
+OSErr ZPIPutBoolean(PIWriteDescriptor writer, DescriptorKeyID key, Boolean value) {
+    return ZPIPutBoolean(WriteProcs(), writer, key, value);
+}
+
+OSErr ZPIPutFloat(PIWriteDescriptor writer, DescriptorKeyID key, const double* value) {
+    return ZPIPutFloat(WriteProcs(), writer, key, value);
+}
+
+OSErr ZPIPutStr(PIWriteDescriptor writer, DescriptorKeyID key, ConstStr255Param value) {
+    return ZPIPutStr(WriteProcs(), writer, key, value);
+}
+
+Boolean ZPIGetKey(PIReadDescriptor reader, DescriptorKeyID* key, DescriptorTypeID* type, int32_t* flags) {
+    return ZPIGetKey(ReadProcs(), reader, key, type, flags);
+}
+
+OSErr ZPIGetInt(PIReadDescriptor reader, int32_t* value) { return ZPIGetInt(ReadProcs(), reader, value); }
+OSErr ZPIGetFloat(PIReadDescriptor reader, double* value) { return ZPIGetFloat(ReadProcs(), reader, value); }
+OSErr ZPIGetBoolean(PIReadDescriptor reader, Boolean* value) { return ZPIGetBoolean(ReadProcs(), reader, value); }
+OSErr ZPIGetEnum(PIReadDescriptor reader, DescriptorEnumID* value) { return ZPIGetEnum(ReadProcs(), reader, value); }
+OSErr ZPIGetStr(PIReadDescriptor reader, Str255* value) { return ZPIGetStr(ReadProcs(), reader, value); }
 
 OSErr writeShortCStringToScript(const char* text, DescriptorKeyID key, PIWriteDescriptor writer) {
     Str255 s{};

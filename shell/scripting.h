@@ -79,6 +79,21 @@ OSErr ZPIGetFloat(PIReadDescriptor reader, double* value);
 OSErr ZPIGetBoolean(PIReadDescriptor reader, Boolean* value);
 OSErr ZPIGetEnum(PIReadDescriptor reader, DescriptorEnumID* value);
 OSErr ZPIGetStr(PIReadDescriptor reader, Str255* value);
+// The same into and from the given procedures (a host's, or another's
+// descriptors); paramErr (false for a key) when a procedure is missing.
+OSErr ZPIPutInt(const WriteDescriptorProcs* procs, PIWriteDescriptor writer, DescriptorKeyID key, int32_t value);
+OSErr ZPIPutEnum(const WriteDescriptorProcs* procs, PIWriteDescriptor writer, DescriptorKeyID key,
+                 DescriptorEnumTypeID type, DescriptorEnumID value);
+OSErr ZPIPutBoolean(const WriteDescriptorProcs* procs, PIWriteDescriptor writer, DescriptorKeyID key, Boolean value);
+OSErr ZPIPutFloat(const WriteDescriptorProcs* procs, PIWriteDescriptor writer, DescriptorKeyID key, const double* value);
+OSErr ZPIPutStr(const WriteDescriptorProcs* procs, PIWriteDescriptor writer, DescriptorKeyID key, ConstStr255Param value);
+Boolean ZPIGetKey(const ReadDescriptorProcs* procs, PIReadDescriptor reader, DescriptorKeyID* key,
+                  DescriptorTypeID* type, int32_t* flags);
+OSErr ZPIGetInt(const ReadDescriptorProcs* procs, PIReadDescriptor reader, int32_t* value);
+OSErr ZPIGetFloat(const ReadDescriptorProcs* procs, PIReadDescriptor reader, double* value);
+OSErr ZPIGetBoolean(const ReadDescriptorProcs* procs, PIReadDescriptor reader, Boolean* value);
+OSErr ZPIGetEnum(const ReadDescriptorProcs* procs, PIReadDescriptor reader, DescriptorEnumID* value);
+OSErr ZPIGetStr(const ReadDescriptorProcs* procs, PIReadDescriptor reader, Str255* value);
 // A zero-terminated string put as a length-prefixed one of at most 255
 // characters; and one got back into buffer (256 bytes), zero-terminated (an
 // empty string when the value is none).

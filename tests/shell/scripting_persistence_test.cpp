@@ -302,6 +302,99 @@ TEST_F(Persistence, ShortStringsThroughTheHostProcedures) {
     DisposeHandle(h);
 }
 
+// Each wrapper is one call into the filter record's procedures: what it
+// puts the descriptor holds under its key and type, and what it gets is that.
+TEST_F(Persistence, WrappersPutAndGetEachType) {
+    PIWriteDescriptor writer = HostOpenWriter();
+    ASSERT_NE(writer, nullptr);
+    const double half = -2.5;
+    EXPECT_EQ(ZPIPutInt(writer, MakeFourCC("intg"), -123456), noErr);
+    EXPECT_EQ(ZPIPutEnum(writer, MakeFourCC("enum"), MakeFourCC("Foty"), MakeFourCC("Fo70")), noErr);
+    EXPECT_EQ(ZPIPutBoolean(writer, MakeFourCC("yes "), true), noErr);
+    EXPECT_EQ(ZPIPutBoolean(writer, MakeFourCC("no  "), false), noErr);
+    EXPECT_EQ(ZPIPutFloat(writer, MakeFourCC("flot"), &half), noErr);
+    PIDescriptorHandle h = nullptr;
+    descriptor.writeDescriptorProcs->closeWriteDescriptorProc(writer, &h);
+
+    std::vector<DescriptorItem> items;
+    ASSERT_TRUE(DescriptorItemsFromHandle(h, &items));
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_EQ(FormatDescriptorItem(items[0]), "intg=-123456");
+    EXPECT_EQ(FormatDescriptorItem(items[1]), "enum=Foty:Fo70");
+    EXPECT_EQ(items[2].type, typeBoolean);
+    EXPECT_TRUE(items[2].boolean);
+    EXPECT_EQ(items[3].type, typeBoolean);
+    EXPECT_FALSE(items[3].boolean);
+    EXPECT_EQ(items[4].type, typeFloat);
+    EXPECT_EQ(items[4].number, -2.5);
+
+    PIReadDescriptor reader = HostOpenReader(h, kSettingsKeys);
+    ASSERT_NE(reader, nullptr);
+    DescriptorKeyID key = 0;
+    DescriptorTypeID type = 0;
+    int32_t flags = 0, i = 0;
+    DescriptorEnumID code = 0;
+    Boolean b = false;
+    double d = 0;
+    ASSERT_TRUE(ZPIGetKey(reader, &key, &type, &flags));
+    EXPECT_EQ(key, MakeFourCC("intg"));
+    EXPECT_EQ(ZPIGetInt(reader, &i), noErr);
+    EXPECT_EQ(i, -123456);
+    ASSERT_TRUE(ZPIGetKey(reader, &key, &type, &flags));
+    EXPECT_EQ(type, typeEnumerated);
+    EXPECT_EQ(ZPIGetEnum(reader, &code), noErr);
+    EXPECT_EQ(code, MakeFourCC("Fo70"));
+    ASSERT_TRUE(ZPIGetKey(reader, &key, &type, &flags));
+    EXPECT_EQ(ZPIGetBoolean(reader, &b), noErr);
+    EXPECT_TRUE(b);
+    ASSERT_TRUE(ZPIGetKey(reader, &key, &type, &flags));
+    b = true;
+    EXPECT_EQ(ZPIGetBoolean(reader, &b), noErr);
+    EXPECT_FALSE(b);
+    ASSERT_TRUE(ZPIGetKey(reader, &key, &type, &flags));
+    EXPECT_EQ(key, MakeFourCC("flot"));
+    EXPECT_EQ(ZPIGetFloat(reader, &d), noErr);
+    EXPECT_EQ(d, -2.5);
+    EXPECT_FALSE(ZPIGetKey(reader, &key, &type, &flags));
+    descriptor.readDescriptorProcs->closeReadDescriptorProc(reader);
+    DisposeHandle(h);
+
+    // A host without descriptor procedures is answered, not called.
+    record.descriptorParameters = nullptr;
+    EXPECT_EQ(ZPIPutInt(writer, MakeFourCC("intg"), 1), paramErr);
+    EXPECT_EQ(ZPIGetFloat(reader, &d), paramErr);
+    EXPECT_FALSE(ZPIGetKey(reader, &key, &type, &flags));
+}
+
+// Procedures a host leaves out make the settings' write and read fail with
+// the host's error for that key, where they were called through null before.
+TEST_F(Persistence, MissingDescriptorProceduresAreAnErrorNotACall) {
+    WriteDescriptorProcs w = *HostServicesWriteDescriptorProcs();
+    w.putFloatProc = nullptr;
+    PIWriteDescriptor writer = w.openWriteDescriptorProc();
+    EXPECT_EQ(PutSettingsToDescriptor(params.get(), &w, writer), paramErr);
+    PIDescriptorHandle h = nullptr;
+    w.closeWriteDescriptorProc(writer, &h);
+    std::vector<DescriptorItem> items;
+    ASSERT_TRUE(DescriptorItemsFromHandle(h, &items));
+    DisposeHandle(h);
+    // Every key but the six floats, the nine colour components and "0015".
+    EXPECT_EQ(items.size(), 44u - 6u - 9u);
+
+    ReadDescriptorProcs r = *HostServicesReadDescriptorProcs();
+    r.getBooleanProc = nullptr;
+    h = NewDescriptorHandle(Write(*params));
+    PIReadDescriptor reader = r.openReadDescriptorProc(h, kSettingsKeys);
+    auto q = Factory();
+    q->outputMode = 77;
+    std::string error;
+    EXPECT_FALSE(GetSettingsFromDescriptor(q.get(), &r, reader, &error));
+    EXPECT_EQ(error, "the value under 0011 has the wrong type");
+    EXPECT_EQ(q->outputMode, 77);
+    r.closeReadDescriptorProc(reader);
+    DisposeHandle(h);
+}
+
 TEST_F(Persistence, CachedSettings) {
     params->outputMode = 94;
     params->cubemap_pixels = 640;

@@ -52,11 +52,11 @@ void DoTheFerret(Parameters* copy, int64_t toParameters) {
     else Ferreting(copy);
 }
 
-int16_t Settings2Cache(const char* name) {
+int16_t Settings2CacheCocoa(const char* name) {
     return FileZerp_WriteSettingsFile_path(FileZerp_GetApplicationSupportFilePathForName(name), 0);
 }
 
-int16_t Cache2Settings(const char* name) {
+int16_t Cache2SettingsCocoa(const char* name) {
     const std::string newPath = FileZerp_GetApplicationSupportFilePathForName(name);
     FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(newPath, FileZerp_GetPrefsFilePathForName(name));
     return FileZerp_ReadSettingsFileQuietly(newPath);
@@ -113,8 +113,8 @@ int16_t WriteInvocationBracketingSettingsFileCocoa(const char* name) {
     });
 }
 
-int16_t Settings2CacheCocoa(const char* name) { return Settings2Cache(name); }
-int16_t Cache2SettingsCocoa(const char* name) { return Cache2Settings(name); }
+int16_t Settings2Cache(const char* name) { return Settings2CacheCocoa(name); }
+int16_t Cache2Settings(const char* name) { return Cache2SettingsCocoa(name); }
 
 void ReadInvocationBracketingSettingsFile(const char* name) { ReadInvocationBracketingSettingsFileCocoa(name); }
 

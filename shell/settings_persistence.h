@@ -30,12 +30,12 @@ void DoTheFerret(Parameters* copy, int64_t toParameters);
 // The same between two records.
 void CopySnapshotFields(const Parameters* from, Parameters* to);
 
-// The settings to and from the application-support file `name` (no preview).
-int16_t Settings2Cache(const char* name);
-int16_t Cache2Settings(const char* name);
-// The same, as the dialog asks for them.
+// The settings to and from the application-support file `name` (no preview);
+// the plain forms lead to the file layer's side.
 int16_t Settings2CacheCocoa(const char* name);
 int16_t Cache2SettingsCocoa(const char* name);
+int16_t Settings2Cache(const char* name);
+int16_t Cache2Settings(const char* name);
 
 // The memory-dot map: the word 48, then the 25 flags, big-endian. Written
 // whole or not at all (0, or writErr); read only when it is exactly that,

@@ -696,6 +696,7 @@ bool WhirlyCompletion_Tarnwhistle_pano::CreateAndLaunchTaskForTile(
     // The preroll reads the job's records.
     task->job = work_.job;
     task->stopAsked = &stopAsked_;
+    if (ppm()) adjustTaskToSuitPPM(task);
     SetUpATileKindOfTask(task, purpose, 0, 1, &guidance, work_.preroll);
     launchTask(task);
     return true;

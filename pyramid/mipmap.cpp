@@ -775,10 +775,7 @@ VRect* ShrinkRectFromLevel_i_to_i_plus_1(const PyramidDescriptor* pyr, int64_t L
 
 int DoStandardTasks(PerTaskStuffType* task, int64_t purpose) {
     if (!IsStandardTaskPurpose(purpose)) return 0;
-    const VRect whole = task->tracker.whole_job_rect;
-    const VRect tile = task->tracker.current_tile_rect;
-    const VRect absolute{tile.top + whole.top, tile.left + whole.left, tile.bottom + whole.top,
-                         tile.right + whole.left};
+    const VRect absolute = AbsoluteTileRect(task->tracker);
     if (purpose == kPurposeReduceBlocks)
         ReduceBlockThroughLevels(task->guidance.source, absolute.top);
     else if (purpose == kPurposeFinishBlocks)

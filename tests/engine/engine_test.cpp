@@ -1091,6 +1091,8 @@ TEST(EngineOperation, RecordOfALaunchedTask) {
     operation.completeOperation();
     EXPECT_FALSE(operation.isExecuting());
     EXPECT_TRUE(operation.isFinished());
+    // Its work runs on a worker, not on the thread that launched it.
+    static_assert(WhirligigOperation_Tarnwhistle_pano::isConcurrent());
 }
 
 }  // namespace

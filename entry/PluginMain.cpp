@@ -117,6 +117,15 @@ bool ImageModeIsReadable() {
     }
 }
 
+// The whole filter rectangle rendered once into the host's output, at the
+// size the host asked for when it asked for one of its own.
+void DoFilter() {
+    if (HostWantsResultOfItsOwn(*gParams))
+        RenderResultAtHostSize(gData);
+    else
+        PerformFinalFiltrationOnWholeFilterrect(nullptr);
+}
+
 void DoParameters() {
     if (!gFilterRecord->parameters) CreateParametersHandle();
     if (ResultIsOK() && !DataHandle()) CreateDataHandle();
@@ -258,10 +267,7 @@ void DoStart() {
         return;
     }
     if (ResultIsOK() && !cancelled) {
-        if (HostWantsResultOfItsOwn(*gParams))
-            RenderResultAtHostSize(gData);
-        else
-            PerformFinalFiltrationOnWholeFilterrect(nullptr);
+        DoFilter();
         if (ResultIsOK()) {
             Settings2Cache(kCachedSettingsName);
             return;

@@ -17,6 +17,8 @@ bool GetDisplayPixelsAvailable();
 // Grey or RGB at 8, 16 or 32 bits: the modes the plug-in reads.
 bool ImageModeIsReadable();
 
+// Renders the whole filter rectangle into the host's output, without a dialog.
+void DoFilter();
 void DoParameters();
 void DoPrepare();
 void DoStart();

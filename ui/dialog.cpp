@@ -732,7 +732,7 @@ void Controller_Tarnwhistle_pano::undo_pressed() {
     if (!gParams) return;
     char name[kPresetNameLength];
     std::memcpy(name, gParams->presetName, sizeof name);
-    UndoReadCocoa();
+    UndoRead();
     std::memcpy(gParams->presetName, name, sizeof name);
     Settings2Controls_Cocoa();
     updateProxy();

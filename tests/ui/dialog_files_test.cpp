@@ -335,6 +335,29 @@ TEST_F(FilesTest, ALoadedSettingsFileNamesThePresetButCacheUndoAndDotFilesDoNot)
     EXPECT_STREQ(p->presetName, "before undo");
 }
 
+// The undo button goes back to the settings before the last change, shows
+// them in the controls and keeps the displayed name; pressed again, it
+// comes back to where the first press began.
+TEST_F(FilesTest, TheUndoButtonGoesBackOneChangeAndASecondPressReturns) {
+    Parameters* p = records->params.get();
+    c->SetCurrentPresetFilenameToNSString("shown");
+    p->latitude = 10.0f;
+    p->outputMode = 7;
+    UndoSnapshotCocoa(1);
+    p->latitude = 20.0f;
+    p->outputMode = 9;
+    UndoSnapshotCocoa(1);
+    c->undo_pressed();
+    EXPECT_EQ(p->latitude, 10.0f);
+    EXPECT_EQ(p->outputMode, 7);
+    EXPECT_EQ(c->latitude->floatValue(), 10.0f);
+    EXPECT_STREQ(p->presetName, "shown");
+    c->undo_pressed();
+    EXPECT_EQ(p->latitude, 20.0f);
+    EXPECT_EQ(p->outputMode, 9);
+    EXPECT_EQ(c->latitude->floatValue(), 20.0f);
+}
+
 TEST_F(FilesTest, CancelledOrFailedPanelsWriteAndChangeNothing) {
     Parameters* p = records->params.get();
     const QString file = QString::fromStdString((dir / "kept.q2q").string());

@@ -193,6 +193,17 @@ TEST(Complex, DiscAndHalfPlaneMapsInvertEachOther) {
     ExpectNear(halfplane_to_unit_circle({0, 1}), {0, 0}, 0, "i to centre");
 }
 
+// The imaginary part of a product is (x + y)(a + b) - (xa + yb) with the
+// first product unrounded. For z = 1 + ti and w = 1 - ti with t = 3·2^-30
+// both sums are exact and (x + y)(a + b) = 1 - t²; xa + yb = 1 - t² rounds to
+// 1, so one fused multiply-add leaves -t² = -9·2^-60, where the product
+// rounded on its own would leave 0.
+TEST(Complex, ProductImaginaryPartIsOneFusedStep) {
+    const double t = 3.0 * std::ldexp(1.0, -30);
+    EXPECT_EQ(Cmul({1.0, t}, {1.0, -t}).im, -9.0 * std::ldexp(1.0, -60));
+    EXPECT_EQ(Cmul({1.0, t}, {1.0, -t}).re, 1.0);  // 1 + t² rounds to 1
+}
+
 TEST(Complex, TurnsAndSmallHelpers) {
     const fcomplex z{2, 1};
     EXPECT_EQ(Cspin90degrees(z), (fcomplex{1, -2}));  // clockwise

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <list>
 #include <random>
 #include <vector>
@@ -328,6 +329,34 @@ TEST(HalfspaceList, SecondaryChainByHand) {
     SortAList_core(&head, false);
     EXPECT_EQ(Ids(&head), (std::vector<int64_t>{1, 2, 0}));
     EXPECT_EQ(head.h.count_2, 3);
+}
+
+// A node full of old values, made new: the fields a new element needs
+// cleared are cleared, id and user tag take their "none" values, and the
+// payload the caller fills (point, plane, user block A, the links) is left
+// as it was.
+TEST(HalfspaceList, NewNodeFieldsAreReset) {
+    HALFSPACE n;
+    std::memset(&n, 0x5A, sizeof n);
+    HALFSPACE* self = &n;
+    n.next = n.prev = n.head = self;
+    n.point = {1, 2, 3};
+    EXPECT_EQ(InitSomeFieldsForNewNode(&n), &n);
+    EXPECT_EQ(n.isHead, 0);
+    EXPECT_EQ(n.sortKey, 0.0f);
+    EXPECT_EQ(n.userFlag, 0);
+    for (int64_t w : n.userWords) EXPECT_EQ(w, 0);
+    EXPECT_EQ(n.markedForDestruction, 0);
+    for (int64_t w : n.userBlockB) EXPECT_EQ(w, 0);
+    for (int64_t w : n.userLinks) EXPECT_EQ(w, 0);
+    EXPECT_EQ(n.disposed, 0);
+    EXPECT_EQ(n.id, -99999);
+    EXPECT_EQ(n.userTag, -1);
+    EXPECT_EQ(n.point.y, 2.0);
+    EXPECT_EQ(n.next, self);
+    unsigned char blockA[sizeof n.userBlockA];
+    std::memset(blockA, 0x5A, sizeof blockA);
+    EXPECT_EQ(std::memcmp(n.userBlockA, blockA, sizeof blockA), 0);
 }
 
 // Detaching from the secondary chain tolerates a null neighbour: the node

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "common/complex.h"
 #include "projections/forward_maps.h"
 #include "solids/origami.h"
 

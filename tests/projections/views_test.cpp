@@ -544,9 +544,10 @@ TEST(Views, MultiviewCellsAreGnomonicAboutTheirFaces) {
     EXPECT_EQ(s.panel, -1);
 }
 
-// The panorama lenses against their formulas, worked here in double
-// precision from the framed position (x, y) = (S((u - 0.5) - cx), S(v - 0.5)a)
-// of a frame that is neither square nor centred: the polar step R(p, q, V)
+// The panorama lenses and the rows of panels against their formulas, worked
+// here in double precision from the framed position (x, y) = (S((u - 0.5) -
+// cx), S(v - 0.5)a), the box position or the raw one, of a frame that is
+// neither square nor centred: the polar step R(p, q, V)
 // looks at the angle πV from +z with the azimuth of -(p, q), the
 // equirectangular step E(U, V) at longitude 2π(U - 1/2) and latitude
 // -π(V - 1/2), the lift L the inverse stereographic projection. Each case
@@ -573,9 +574,12 @@ Dir Unit(Dir d) {
 }
 
 struct Frame {
-    double S, cx, a, f, g, fov;
+    double S, cx, a, f, g, fov, cy = 0.0, H = 1.0;
     double x(double u) const { return S * ((u - 0.5) - cx); }
     double y(double v) const { return S * (v - 0.5) * a; }
+    // The box plane.
+    double Xb(double u) const { return (u - 0.5) * S + cx; }
+    double Yb(double v) const { return (v - 0.5) * H * S + cy; }
     // The rectilinear ray of the raw position (a <= 1 here).
     Dir Ray(double u, double v, double qSign) const { return Unit({-(u - 0.5) / a * f, qSign * (v - 0.5) * f, 1.0}); }
     double HyperbolicFraction(double u, double v) const { return 1 - 1 / (1 + 2 * f * std::hypot(x(u), y(v))); }
@@ -661,9 +665,39 @@ bool ZenithNadir(const Frame& F, double u, double v, Dir* d, int32_t* place) {
     return true;
 }
 
+// The panel layouts of the same frame.
+bool Cylindrical(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    const double k = std::min(F.a, 1.0), psi = 2 * M_PI * k * F.Xb(u);
+    *d = Unit({-std::sin(psi), -8 * k * F.Yb(v), std::cos(psi)});
+    return true;
+}
+// A row of panels: n of them, each 1/n of the width wide and `degrees` of
+// view; the ones beside the middle (triptych) or the first (tetraptych)
+// turned about the vertical axis by their place in the row.
+Dir Panel(const Frame& F, double u, double v, int k, double centre, double scale, double turns) {
+    const double t = (u - 0.5) * F.f + 0.5, w = (v - 0.5) * F.f * F.a;
+    const Dir d = Unit({-scale * (t - centre), -scale * w, 1.0});
+    if (k == 0) return d;
+    return Equi((std::atan2(d[0], d[2]) + M_PI) / (2 * M_PI) - turns, std::acos(d[1]) / M_PI);
+}
+bool Triptych(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    const double t = (u - 0.5) * F.f + 0.5;
+    const int k = t < 1.0 / 3 ? -1 : (t > 2.0 / 3 ? 1 : 0);
+    // A third of the width spans 120°: 6 tan 60° = 6√3.
+    *d = Panel(F, u, v, k, 0.5 + k / 3.0, 6 * std::sqrt(3.0), k / 3.0);
+    return true;
+}
+bool Tetraptych(const Frame& F, double u, double v, Dir* d, int32_t*) {
+    const double t = (u - 0.5) * F.f + 0.5;
+    const int k = t > 0.75 ? 3 : (t > 0.5 ? 2 : (t > 0.25 ? 1 : 0));
+    // A quarter of the width spans 90°: 8 tan 45° = 8.
+    *d = Panel(F, u, v, k, 0.25 * k + 0.125, 8.0, k / 4.0);
+    return true;
+}
+
 }  // namespace lens
 
-TEST(Views, PanoramaLensesFollowTheirFormulas) {
+TEST(Views, PanoramaLensesAndPanelRowsFollowTheirFormulas) {
     using Expect = bool (*)(const lens::Frame&, double, double, lens::Dir*, int32_t*);
     const struct {
         long mode;
@@ -671,7 +705,8 @@ TEST(Views, PanoramaLensesFollowTheirFormulas) {
     } cases[] = {{15, lens::Hyperbolic}, {24, lens::Quasar},   {43, lens::Omnimax},     {23, lens::Goggles},
                  {56, lens::Oculus},     {52, lens::Swoop},    {88, lens::UnFish},      {18, lens::Wetch},
                  {298, lens::UpAndDown}, {297, lens::AboveAndBelow}, {100335, lens::Logarithmic},
-                 {171, lens::ZenithNadir}};
+                 {171, lens::ZenithNadir}, {17, lens::Cylindrical}, {57, lens::Triptych},
+                 {58, lens::Tetraptych}};
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << k.mode);
         ViewRig rig(k.mode, 100.0f);
@@ -679,8 +714,10 @@ TEST(Views, PanoramaLensesFollowTheirFormulas) {
         c.aspect = 0.75f;
         c.inverseScale = 1.3;
         c.planeCentreX = 0.05;
-        const lens::Frame F{c.inverseScale, c.planeCentreX, double(c.aspect), double(c.lensWidth),
-                            double(c.halfLensWidth), double(c.fieldOfView)};
+        c.planeCentreY = -0.03;
+        c.boxHeight = 0.75;
+        const lens::Frame F{c.inverseScale,          c.planeCentreX,       double(c.aspect), double(c.lensWidth),
+                            double(c.halfLensWidth), double(c.fieldOfView), c.planeCentreY,  c.boxHeight};
         int inside = 0, outside = 0;
         for (int j = 0; j <= 40; ++j)
             for (int i = 0; i <= 40; ++i) {

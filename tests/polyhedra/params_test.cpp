@@ -207,6 +207,30 @@ TEST(PolyhedronParams, TruchetPatternsByShapeCode) {
     }
 }
 
+// A mode is exportable when it is drawn through a solid, unless it is one
+// of the published flat tilings, florets and maps, or a floret whose basis
+// is a polyhedron.
+TEST(PolyhedronParams, ExportableModesAreTheSolidsBarThePublishedList) {
+    auto listed = [](int64_t m) {
+        for (int64_t one : {21, 41, 42, 64, 86, 97, 98, 137, 144, 150, 167, 168, 351, 352, 368, 370, 418, 419})
+            if (m == one) return true;
+        return (m >= 100 && m <= 107) || (m >= 113 && m <= 117) || (m >= 122 && m <= 129) || (m >= 371 && m <= 382);
+    };
+    int exportable = 0;
+    for (int64_t m = -1; m <= kLastOutputMode + 1; ++m) {
+        WarpyBasis basis;
+        GetBasisOfWarpyPolyprojection(m, &basis);
+        const bool expected = IsPolyhedron(m) && !listed(m) && basis.basisShape == -1;
+        EXPECT_EQ(IsExportablePolyhedron(m), expected) << m;
+        exportable += expected;
+    }
+    // The cube, the Goldberg tetrahedron and a sphericon are; the hyperbolic
+    // disc and the square tiling are not.
+    EXPECT_TRUE(IsExportablePolyhedron(7) && IsExportablePolyhedron(420) && IsExportablePolyhedron(199));
+    EXPECT_FALSE(IsExportablePolyhedron(371) || IsExportablePolyhedron(97));
+    EXPECT_GT(exportable, 300);
+}
+
 TEST(PolyhedronParams, RangedPredicatesAgreeWithShapePredicates) {
     for (int64_t m = 1; m <= kLastOutputMode; ++m) {
         const int64_t s = Shape(m);

@@ -345,7 +345,7 @@ int32_t ReadScriptParams_qev(ExportOrder* order) {
     // Closed, and the descriptor read given back through the host's own
     // procedures: its handles are not this module's.
     if (reader) HostCloseReader(&reader);
-    const int32_t wanted = d->playInfo == plugInDialogDisplay ? 1 : 0;
+    const int32_t wanted = HostPlayDialog() ? 1 : 0;
     if (gData) gData->showDialog = uint8_t(wanted);
     return wanted;
 }

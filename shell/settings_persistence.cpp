@@ -130,7 +130,7 @@ void UndoSnapshotCocoa(int64_t toFile) {
     if (!gData || !gData->storage || !gParams) return;
     TStorage1* s = gData->storage;
     const int32_t slot = gData->undoSlot = gData->undoSlot ? 0 : 1;
-    CopySnapshotFields(gParams, &s->undoSlots[slot]);
+    Ferreting(&s->undoSlots[slot]);
     s->undoOnFile[slot] = 0;
     if (toFile &&
         FileZerp_WriteSettingsFile_path(FileZerp_GetUndoFilePathForName(kUndoFileNames[slot]), 0) == 0)

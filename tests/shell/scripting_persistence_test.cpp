@@ -691,6 +691,52 @@ TEST_F(Persistence, PlainUndoSnapshotWritesTheFileOnlyWhenAsked) {
     EXPECT_EQ(params->outputMode, 30);
 }
 
+// The snapshot set, field by field: each of its fields is copied whole, and
+// the brick, cube-map and export-size fields, the preview quality, the
+// orientation switch and variant and the three reserved words beside them
+// are left alone.
+TEST_F(Persistence, SnapshotCopiesItsFieldsAndNoOthers) {
+    struct Field {
+        const char* name;
+        size_t offset, size;
+    };
+#define F(f) Field{#f, offsetof(Parameters, f), sizeof(Parameters::f)}
+    const Field inSet[] = {
+        F(line_color), F(tab_color), F(background_color), F(auxColor4), F(auxColor5), F(auxColor6),
+        F(auxColor7), F(auxColor8), F(auxColor9), F(inputMode), F(reservedInt1), F(reservedInt2),
+        F(reservedInt3), F(latitudeDegrees), F(spinDegrees), F(reservedInt4), F(reservedInt5),
+        F(reservedInt6), F(reservedInt7), F(outputMode), F(flip), F(hqpr), F(graticuleLevel),
+        F(reservedInt8), F(longitudeDegrees), F(tabsInteger), F(sharpenInteger), F(renderIntA),
+        F(fovDegrees), F(reservedInt9), F(renderIntB), F(reservedInt10), F(reservedInt11),
+        F(reservedInt12), F(reservedInt13), F(faces), F(renderIntC), F(reservedInt14), F(randomSeed),
+        F(reservedFloats), F(glueMode), F(transparent_gaps), F(indicatrix), F(edges), F(anamorph),
+        F(dehalo), F(grid), F(latitude), F(longitude), F(spin), F(FOV), F(tabs), F(sharpen)};
+    const Field outside[] = {
+        F(lego_layers), F(reservedInt16), F(legoBrickMask), F(legoFlag1), F(legoFlag2), F(legoFlag3),
+        F(lego_diffuse_colors), F(lego_plates), F(cubemap_pixels), F(export_pixels), F(previewquality),
+        F(orientationByProgram), F(twirlVariant), F(reservedInt15), F(reservedInt17)};
+#undef F
+    auto* from = reinterpret_cast<unsigned char*>(params.get());
+    for (size_t i = 0; i < sizeof(Parameters); ++i) from[i] = uint8_t(37 * i + 11);
+    std::strcpy(params->presetName, "snapped");
+    auto copy = std::make_unique<Parameters>();
+    auto* to = reinterpret_cast<unsigned char*>(copy.get());
+    std::memset(to, 0, sizeof(Parameters));
+    Ferreting(copy.get());
+    EXPECT_STREQ(copy->presetName, "snapped");
+    const std::vector<unsigned char> zero(sizeof(Parameters), 0);
+    for (const Field& f : inSet) EXPECT_EQ(std::memcmp(to + f.offset, from + f.offset, f.size), 0) << f.name;
+    for (const Field& f : outside) EXPECT_EQ(std::memcmp(to + f.offset, zero.data(), f.size), 0) << f.name;
+
+    // And back: the fields outside the set keep what Parameters holds.
+    auto back = std::make_unique<Parameters>(*copy);
+    std::memset(from, 0, sizeof(Parameters));
+    UnFerreting(back.get());
+    for (const Field& f : inSet) EXPECT_EQ(std::memcmp(from + f.offset, to + f.offset, f.size), 0) << f.name;
+    for (const Field& f : outside) EXPECT_EQ(std::memcmp(from + f.offset, zero.data(), f.size), 0) << f.name;
+    EXPECT_STREQ(params->presetName, "snapped");
+}
+
 TEST_F(Persistence, RenderSnapshot) {
     auto copy = Factory();
     params->outputMode = 62;

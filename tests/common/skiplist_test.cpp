@@ -61,6 +61,33 @@ TEST(SkipList, LaterEqualKeyComesFirst) {
     EXPECT_EQ(search_skiplist_for_greater_or_equal(list.get(), 2.5), -1);
 }
 
+// The level generator from seed 12345, worked out in Python: each draw
+// replaces the state by ((state·214013 + 2531011) mod 2^32 >> 16) AND 0x7FFF
+// and a node's level is the draw's trailing zero bits plus one. After a few
+// hundred draws the 15-bit state runs round a cycle of 135.
+TEST(SkipList, LevelsFollowTheGenerator) {
+    SkipListBlock list;
+    list->randomState = 12345;
+    const uint32_t states[6] = {7584, 24804, 15502, 17893, 25701, 18431};
+    const int32_t levels[12] = {6, 3, 2, 1, 1, 1, 2, 4, 1, 1, 2, 3};
+    for (int32_t i = 0; i < 12; ++i) {
+        const int32_t n = insert_skiplist(list.get(), double(i), i);
+        if (i < 6) EXPECT_EQ(list->randomState, states[i]) << i;
+        int32_t on = 0;  // the levels whose chain holds node n
+        for (int32_t level = 0; level < list->level; ++level)
+            for (int32_t m = list->nodes[0].links[level]; m >= 0; m = list->nodes[m].links[level]) on += m == n;
+        EXPECT_EQ(on, levels[i]) << i;
+    }
+    EXPECT_EQ(list->level, 6);
+    std::vector<uint32_t> drawn;
+    for (int32_t i = 0; i < 1000 + 270; ++i) {
+        insert_skiplist(list.get(), 100.0 + i, i);
+        if (i >= 1000) drawn.push_back(list->randomState);
+    }
+    for (size_t k = 0; k < 135; ++k) EXPECT_EQ(drawn[k], drawn[k + 135]) << k;
+    EXPECT_NE(drawn[0], drawn[1]);
+}
+
 // A draw of 0 from the level generator must still put the node on level 1.
 TEST(SkipList, ZeroLevelDrawStaysReachable) {
     uint32_t seed = 0;

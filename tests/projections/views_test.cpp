@@ -752,3 +752,64 @@ TEST(Views, PanoramaLensesAndPanelRowsFollowTheirFormulas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The crossed cylinders read back: a sample on a cylinder lies where that
+// cylinder's map puts it, so its direction gives back the box position. Two
+// cylinders, turned an eighth: undone, face 1 is (-sin a, -b, cos a) and face
+// 2 (-a, -sin b, cos b) up to length, with (a, b) the position turned by
+// -45°. Three cylinders: face 1 is (-sin X, -Y, cos X); face 2 is (-X, -sin Y,
+// cos Y), or (X - π, -sin Y, -cos Y) past the half turn; face 3 is (-cos Y,
+// -sin Y, π/2 - X) or (cos Y, -sin Y, π/2 + X), all up to length.
+TEST(Views, CrossedCylindersGiveBackTheirPosition) {
+    const double c = 0.7071067812908092, s = 0.7071067810822859;
+    int onFace[4] = {0, 0, 0, 0};
+    for (double X = -3.3; X <= 3.3; X += 0.0917)
+        for (double Y = -2.1; Y <= 2.1; Y += 0.0731) {
+            float p[3];
+            int64_t face = 0;
+            unsigned char miss = 0;
+            DoTwoCylinders(&miss, p, &face, X, Y);
+            if (!miss) {
+                ++onFace[face];
+                const double a = X * c + Y * s, b = -X * s + Y * c;
+                // Undo the eighth turn about z.
+                const double q0 = p[0] * c + p[1] * s, q1 = -p[0] * s + p[1] * c, q2 = p[2];
+                if (face == 1) {
+                    EXPECT_NEAR(std::atan2(-q0, q2), a, 2e-5) << X << " " << Y;
+                    EXPECT_NEAR(-q1 / std::hypot(q0, q2), b, 2e-5 * (1 + b * b)) << X << " " << Y;
+                } else {
+                    ASSERT_EQ(face, 2);
+                    EXPECT_NEAR(std::atan2(-q1, q2), b, 2e-5) << X << " " << Y;
+                    EXPECT_NEAR(-q0 / std::hypot(q1, q2), a, 2e-5 * (1 + a * a)) << X << " " << Y;
+                }
+            }
+            face = 0;
+            miss = 0;
+            DoThreeCylinders(&miss, p, &face, X, Y);
+            if (miss || std::hypot(X, Y) < 0.02) continue;
+            ++onFace[face == 3 ? 3 : 0];
+            const double x = p[0], y = p[1], z = p[2];
+            if (face == 1) {
+                EXPECT_NEAR(std::atan2(-x, z), X, 3e-5) << X << " " << Y;
+                EXPECT_NEAR(-y / std::hypot(x, z), Y, 3e-5 * (1 + Y * Y)) << X << " " << Y;
+            } else if (face == 2) {
+                // Either half of the cylinder about x: the sign of z tells.
+                const double yy = std::atan2(-y, std::fabs(z));
+                EXPECT_NEAR(yy, Y, 3e-5) << X << " " << Y;
+                const double along = x / std::hypot(y, z);
+                EXPECT_NEAR(z > 0 ? -along : along + 3.141592653, X, 3e-5 * (1 + X * X)) << X << " " << Y;
+            } else {
+                ASSERT_EQ(face, 3);
+                EXPECT_NEAR(std::atan2(-y, std::fabs(x)), Y, 3e-5) << X << " " << Y;
+                const double along = z / std::hypot(x, y);
+                EXPECT_NEAR(x < 0 ? 0.5 * M_PI - along : along - 0.5 * M_PI, X, 3e-5 * (1 + X * X)) << X << " " << Y;
+            }
+        }
+    EXPECT_GT(onFace[1], 100);
+    EXPECT_GT(onFace[2], 100);
+    EXPECT_GT(onFace[3], 50);
+}
+
+}  // namespace

@@ -49,6 +49,17 @@ TEST(Rollouts, PolygonCorners) {
             for (int64_t i = 1; i <= h; ++i) EXPECT_LT(c[i].x, -1e-6) << i;
             EXPECT_GT(c[h + 1].x, -1e-6);
         }
+    // The fractions of a turn: a vertex-up corner i at i/n + 1/4, an edge-up
+    // one half a step further; an odd polygon always stands on a vertex.
+    EXPECT_EQ(PQ(0, 4, 0), 0.375f);
+    EXPECT_EQ(PQ(0, 4, 1), 0.25f);
+    EXPECT_EQ(PQ(0, 3, 0), 0.25f);
+    EXPECT_EQ(PQ(3, 6, 0), float(3.5 / 6 + 0.25));
+    EXPECT_EQ(PQ(2, 5, 0), 2.0f / 5.0f + 0.25f);
+    EXPECT_EQ(high_P(3), 1);
+    EXPECT_EQ(high_P(4), 1);
+    EXPECT_EQ(high_P(11), 5);
+    EXPECT_EQ(high_P(10), 4);
 }
 
 // The 60-step solid of revolution of the regular n-gon: each height's

@@ -18,7 +18,6 @@
 
 #include "common/byte_io.h"
 #include "common/strings.h"
-#include "files/brick_files.h"
 #include "files/export_entry.h"
 #include "files/file_layer.h"
 #include "files/file_set.h"
@@ -156,6 +155,16 @@ bool WriteBeside(const QString& path, Writer writer, QString* why) {
         *why = set.writeFailed ? QString("The file cannot be created in %1: %2.")
                                      .arg(QFileInfo(path).absolutePath(), QString::fromStdString(set.reason))
                                : ExportReason(set.result);
+    return false;
+}
+
+// Whether an export entry point wrote its file; when not, *why says which
+// file failed and the system's reason, or the writer's own.
+bool WroteExport(int result, const ExportFailure& failure, QString* why) {
+    if (result == 0) return true;
+    *why = failure.writeFailed ? QString("%1 could not be written: %2.")
+                                     .arg(FileInItsFolder(failure.file), QString::fromStdString(failure.reason))
+                               : ExportReason(result);
     return false;
 }
 
@@ -544,14 +553,18 @@ void Controller_Tarnwhistle_pano::didEndSaveSheet(int returnCode, const QString&
         changeDisplayedPresetName(nameForSaving);
     }
     if (gSavingPurpose == kSavePSD && gParams && gParams->exportPurpose == kExportBrickModel) {
-        const QString stem = QFileInfo(path).path() + "/" + QFileInfo(path).completeBaseName();
-        doSaveThingsWithFilePath(stem + ".html", clumsy_folder_path, kSaveBrickStatistics);
-        doSaveThingsWithFilePath(stem + ".ldr", clumsy_folder_path, kSaveLDRAW);
+        // The page's name is cleaned as a web page's is (spaces to "_"); the model keeps the plan's stem.
+        const std::string plan = path.toStdString();
+        doSaveThingsWithFilePath(QString::fromStdString(FileZerp_makeClonedPathWithNewExtender(".html", plan, true)),
+                                 clumsy_folder_path, kSaveBrickStatistics);
+        doSaveThingsWithFilePath(QString::fromStdString(FileZerp_makeClonedPathWithNewExtender(".ldr", plan, false)),
+                                 clumsy_folder_path, kSaveLDRAW);
     }
 }
 
 bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, const QString& folder, int32_t purpose) {
     QString why;
+    ExportFailure failure;
     bool ok = false;
     switch (purpose) {
         case kSaveSettings:
@@ -566,7 +579,7 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
                 return false;
             break;
         case kSaveBrickStatistics:
-            ok = WriteBeside(path, [](int fd) { return WriteLegoStatsFile_Thingie(gData, fd); }, &why);
+            ok = WroteExport(FileZerp_writeLegoStatsFileAtPath(path.toStdString(), &failure), failure, &why);
             break;
         case kSavePresetsPage:
             // The presets of the chosen folder; the page opens in the default application.
@@ -577,7 +590,8 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
             // Every output mode on the picture, as the projections gallery writes it, at the chosen path.
             return WriteGalleryPage(kGalleryOutputModes, path.toStdString(), -1);
         case kSaveLDRAW:
-            ok = WriteBeside(path, [](int fd) { return WriteLDRAWFileWithGlobals(gData, fd); }, &why);
+            ok = WroteExport(FileZerp_writeLDRAWFileWithGlobals_atPath(gData, path.toStdString(), &failure), failure,
+                             &why);
             break;
         case kSaveOBJ:
         case kSaveEquirectangularMap:
@@ -588,12 +602,7 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
                 const std::string file = path.toStdString();
                 const int r = purpose == kSaveOBJ ? FileZerp_WriteOBJFileAndItsHandmaidensAtPath(*gParams, file, CatalogueExportHooks(), &failed)
                                             : FileZerp_writeEquiPolyMapFileAtPath(file, CatalogueExportHooks(), &failed);
-                ok = r == 0;
-                // The file that failed and the system's reason, when a file failed.
-                if (!ok)
-                    why = failed.writeFailed ? QString("%1 could not be written: %2.")
-                                                   .arg(FileInItsFolder(failed.file), QString::fromStdString(failed.reason))
-                                             : ExportReason(r);
+                ok = WroteExport(r, failed, &why);
                 fixZoomersHilitesEasy();
             }))
                 return false;

@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -1367,6 +1368,24 @@ TEST_F(DialogTest, DotsSheetsEntriesAndResourcesByName) {
     EXPECT_FALSE(ProxyView_Tarnwhistle_pano::trivialRedrawIsOK(0, 0));
     EXPECT_TRUE(ProxyView_Tarnwhistle_pano::trivialRedrawIsOK(1, 0));
     EXPECT_TRUE(ProxyView_Tarnwhistle_pano::trivialRedrawIsOK(0, 1));
+
+    // The pane's quick draw, layout and mouse-move steps leave everything as
+    // it was: the settings, the picture shown and where, and the next draw.
+    if (ProxyView_Tarnwhistle_pano* pane = c->proxyPreview) {
+        const Parameters settingsBefore = *gParams;
+        const QImage shownBefore = pane->mostRecentPreview;
+        const QRect placeBefore = pane->mostRecentPreviewActiveRect;
+        const int64_t drawsBefore = pane->draws;
+        const bool askedBefore = pane->needsDisplay();
+        pane->drawRect_quickly(QRectF(0, 0, 40, 30));
+        pane->layoutSubviews();
+        pane->mouseMoved();
+        EXPECT_EQ(std::memcmp(&settingsBefore, gParams, sizeof settingsBefore), 0);
+        EXPECT_EQ(pane->mostRecentPreview, shownBefore);
+        EXPECT_EQ(pane->mostRecentPreviewActiveRect, placeBefore);
+        EXPECT_EQ(pane->draws, drawsBefore);
+        EXPECT_EQ(pane->needsDisplay(), askedBefore);
+    }
 
     const QImage dot = getFromPluginANamedImage("memdot-blue-circle", "png");
     EXPECT_FALSE(dot.isNull());

@@ -6,6 +6,7 @@
 #include "files/brick_files.h"
 #include "files/export_entry.h"
 #include "files/file_layer.h"
+#include "files/file_names.h"
 #include "files/psd_export.h"
 #include "host_access/host_result.h"
 #include "host_access/host_utilities.h"
@@ -109,6 +110,26 @@ bool RunLDRAWExport(const std::string& path) {
     return true;
 }
 
+// Beside a brick sphere plan, as the dialog writes them after it: the
+// statistics page of its cells (its name cleaned as a web page's is) and
+// the LDRAW model, from the globe the plan's render built.
+bool WriteBrickPlanCompanions(const std::string& plan) {
+    const std::string page = FileZerp_makeClonedPathWithNewExtender(".html", plan, true);
+    const std::string model = FileZerp_makeClonedPathWithNewExtender(".ldr", plan, false);
+    ExportFailure failure;
+    int result = FileZerp_writeLegoStatsFileAtPath(page, &failure);
+    if (result != 0) {
+        RefuseExport(page, result, failure);
+        return false;
+    }
+    result = FileZerp_writeLDRAWFileWithGlobals_atPath(gData, model, &failure);
+    if (result != 0) {
+        RefuseExport(model, result, failure);
+        return false;
+    }
+    return true;
+}
+
 // The result as the dialog's "PSD…" writes it: one layer, the document's
 // size and depth; or the cube map as the dialog's "cube map…" writes it: one
 // file a face beside path, named by the face, at the face size setting, and
@@ -162,6 +183,7 @@ bool RunPagesExport(const std::string& path, int32_t kind) {
         RefuseExport(path, result, failure);
         return false;
     }
+    if (kind == kExportBrickModel) return WriteBrickPlanCompanions(path);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -72,8 +73,38 @@ TEST(PageExportsCommandLine, EachKindWritesItsPagesAsOnePSD) {
             EXPECT_GT(w, 12);
             EXPECT_EQ(layers, 12) << back.text;
             EXPECT_EQ(Fact(back, "layer 0 name"), "1 bottom");
+            // Beside it, as the dialog writes them: the statistics page of
+            // the plan's cells and the LDRAW model, whose part lines the
+            // page's totals count.
+            const std::string page = ReadAll(folder / "x.html"), model = ReadAll(folder / "x.ldr");
+            EXPECT_NE(page.find("Cell count for 12-layer sphere:"), std::string::npos) << page;
+            long long parts = 0, total = 0;
+            for (size_t at = 0; (at = model.find("\n1 ", at)) != std::string::npos; ++at) ++parts;
+            parts += model.rfind("1 ", 0) == 0;
+            for (const char* colour : {"black      ", "blue       ", "green      ", "red        ", "white      ",
+                                       "yellow     ", "light grey ", "dark grey  ", "brown      ", "sand red   ",
+                                       "tan        ", "green-gray "}) {
+                const size_t at = page.find(colour);
+                ASSERT_NE(at, std::string::npos) << colour;
+                total += std::atoll(page.c_str() + at + 11);
+            }
+            EXPECT_GT(parts, 0);
+            EXPECT_EQ(total, parts);
         }
     }
+}
+
+TEST(PageExportsCommandLine, ABrickPlansPageIsNamedAsAWebPageAndItsModelAsThePlan) {
+    const TempDir folder, support;
+    const HostResult r = Vornesk(folder.path, support.path,
+                                 {"-o", folder / "my plan.psd", "--export", "bricks", "--output-mode", "45",
+                                  "--brick-layers", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.path)) names.insert(e.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"my plan.psd", "my_plan.html", "my plan.ldr"}));
+    if (std::system("tidy -v >/dev/null 2>&1") == 0)
+        EXPECT_EQ(psdtest::Shell("tidy -q -e '" + folder / "my_plan.html" + "' 2>&1"), "");
 }
 
 TEST(PageExportsCommandLine, WhatCannotBeExportedIsRefusedAndTheOldFileStays) {

@@ -599,9 +599,16 @@ TEST(ExportEntry, GreyPyramidAndDatedResult) {
     const std::string saved = old ? old : "";
     setenv("TMPDIR", (folder.path + "/").c_str(), 1);
     EXPECT_EQ(FileZerp_tempPath(), folder.path);
+    // The local time as date(1) gives it just before and just after, on the
+    // 24-hour clock: the name is one of the two.
+    const std::string clock = "date '+%Y-%m-%d at %H:%M:%S' | tr -d '\\n'";
+    const std::string before = Shell(clock);
     const std::string dated = FileZerp_dated_exportation_filename_using_extender("jpg");
-    EXPECT_TRUE(std::regex_match(dated, std::regex(folder.path + "/[0-9]{4}-[0-9]{2}-[0-9]{2} at [0-9]{2}:[0-9]{2}:[0-9]{2}\\.jpg")))
-        << dated;
+    const std::string after = Shell(clock);
+    EXPECT_TRUE(dated == folder.path + "/" + before + ".jpg" || dated == folder.path + "/" + after + ".jpg")
+        << dated << " between " << before << " and " << after;
+    EXPECT_EQ(FileZerp_dated_exportation_filename_using_extender(".psd").substr(dated.size() - 4), ".psd");
+    EXPECT_EQ(FileZerp_dated_exportation_filename_using_extender(nullptr).size(), dated.size() - 4);
     std::string written;
     ASSERT_EQ(FileZerp_writeImageFileAndSendtoPhotosApp(ExportHooks{}, &written), 0);
     if (old) setenv("TMPDIR", saved.c_str(), 1);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <regex>
 #include <set>
@@ -673,8 +674,22 @@ TEST(PolyhedronExport, WritersReportAFullDisk) {
 }
 
 TEST(PolyhedronExport, DateLineInEnglishOnTheTwentyFourHourClock) {
+    // The local time as date(1) gives it in English just before and just after.
+    const auto clock = [] {
+        std::string text;
+        if (FILE* pipe = popen("LC_ALL=C date '+on %-d %B %Y at %H:%M:%S'", "r")) {
+            char got[256] = {};
+            if (std::fgets(got, sizeof got, pipe)) text = got;
+            pclose(pipe);
+        }
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    const std::string before = clock();
     char line[256];
     const int n = GetOnDateString(line);
+    const std::string after = clock();
+    EXPECT_TRUE(line == before || line == after) << line << " between " << before << " and " << after;
     EXPECT_EQ(n, int(std::strlen(line)));
     EXPECT_TRUE(std::regex_match(line, std::regex("on [0-9]{1,2} (January|February|March|April|May|June|July|August|"
                                                   "September|October|November|December) [0-9]{4} at "

@@ -421,10 +421,12 @@ QImage ProxyView_Tarnwhistle_pano::previewWithPointSize(int side) const {
                          Qt::AlignCenter | Qt::TextWordWrap, refusal);
         return why;
     }
-    // Scaled to cover the square, and its middle kept: the picture's centre,
-    // not its top-left corner.
-    const QImage cover = mostRecentPreview.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return cover.copy((cover.width() - side) / 2, (cover.height() - side) / 2, side, side);
+    // The picture as the pane showed it, scaled to cover the square with
+    // its middle kept: the picture's centre, not its top-left corner.
+    const QRect& shown = mostRecentPreviewActiveRect;
+    return imageCroppedToFitSize(
+        trimToRect(mostRecentPreview, {{double(shown.x()), double(shown.y())}, {double(shown.width()), double(shown.height())}}),
+        QSize(side, side));
 }
 
 bool ProxyView_Tarnwhistle_pano::panningPossible() const {

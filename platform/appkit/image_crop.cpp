@@ -61,10 +61,22 @@ QImage Canvas(QSize size) {
 
 QImage imageToFitSize(const QImage& image, QSize size, int method) {
     if (size.isEmpty()) return QImage();
+    // A picture more than twice the size it is drawn at is first reduced by
+    // an area average to twice that size, so that the draw's bilinear filter
+    // leaves no pixel out.
+    QImage source = image;
+    if (!image.isNull()) {
+        const double across = double(size.width()) / image.width(), down = double(size.height()) / image.height();
+        const double scale = method == kCropScaleToFit ? std::min(across, down) : std::max(across, down);
+        if (scale < 0.5)
+            source = image.scaled(QSize(std::max(1, int(std::lround(2.0 * scale * image.width()))),
+                                        std::max(1, int(std::lround(2.0 * scale * image.height())))),
+                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     QImage canvas = Canvas(size);
     QPainter painter(&canvas);
     painter.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
-    drawInRect(&painter, image, {{0, 0}, {double(size.width()), double(size.height())}}, method, size.height());
+    drawInRect(&painter, source, {{0, 0}, {double(size.width()), double(size.height())}}, method, size.height());
     return canvas;
 }
 

@@ -32,6 +32,8 @@ TEST(DirectoryLocations, FindCreateOrReportNoPath) {
     EXPECT_EQ(made.toStdString(), (home / "desk" / "sub").string());
     EXPECT_TRUE(fs::is_directory(home / "desk" / "sub"));
     EXPECT_EQ(desktopDirectory().toStdString(), (home / "desk").string());
+    // The older preferences folder: the user's configuration folder.
+    EXPECT_EQ(preferencesDirectory().toStdString(), (home / "config").string());
     const QString support = applicationSupportDirectory();
     EXPECT_TRUE(support.startsWith(QString::fromStdString((home / "data").string())));
     EXPECT_TRUE(fs::is_directory(support.toStdString()));
@@ -73,6 +75,20 @@ TEST(DirectoryLocations, PreferencesAndViewPictures) {
         EXPECT_EQ(imageRepresentation(&view).size(), picture.size());
     }
     EXPECT_TRUE(snapshot(nullptr).isNull());
+
+    // The view's display with its subviews: a child's colour where it lies.
+    QWidget child(&view);
+    child.setGeometry(20, 10, 10, 10);
+    child.setStyleSheet("background: #c03010");
+    child.setAutoFillBackground(true);
+    child.show();
+    const QImage drawn = imageWithSubviews(&view);
+    ASSERT_FALSE(drawn.isNull());
+    const double ratio = drawn.devicePixelRatio();
+    EXPECT_EQ(drawn.width() / ratio, 40);
+    EXPECT_EQ(QColor(drawn.pixel(int(25 * ratio), int(15 * ratio))), QColor("#c03010"));
+    EXPECT_EQ(QColor(drawn.pixel(int(5 * ratio), int(25 * ratio))), QColor("#208040"));
+    EXPECT_TRUE(imageWithSubviews(nullptr).isNull());
 }
 
 }  // namespace

@@ -34,6 +34,26 @@ TEST(MathHappy, SizesPointsAndFrames) {
     EXPECT_NEAR(angleBetween_andd({0, 0}, {0, -1}), M_PI / 2.0, 1e-12);
     EXPECT_EQ(midpointOf_andd({0, 2}, {4, 4}).y, 3);
     EXPECT_EQ(gapFrom_to({1, 1}, {4, 5}).x, 3);
+    EXPECT_EQ(gapFrom_to({1, 1}, {4, 5}).y, 4);
+    const CGPoint scaled = point_scaledBy({3, -2}, 2.5);
+    EXPECT_EQ(scaled.x, 7.5);
+    EXPECT_EQ(scaled.y, -5);
+    const CGPoint sum = sumOf_andd({3, -2}, {0.5, 7});
+    EXPECT_EQ(sum.x, 3.5);
+    EXPECT_EQ(sum.y, 5);
+    // A 4:1 picture fitted in a 300 x 200 rect at (40, 10): 300 x 75, its
+    // origin at the rect's whole-pixel centre (190, 110) less half its whole
+    // size (150, 37); a 1:2 picture there is 100 x 200 at (140, 10).
+    const CGRect wideFit = aspectFit_within({400, 100}, {{40, 10}, {300, 200}});
+    EXPECT_EQ(wideFit.size.width, 300);
+    EXPECT_EQ(wideFit.size.height, 75);
+    EXPECT_EQ(wideFit.origin.x, 190 - 150);
+    EXPECT_EQ(wideFit.origin.y, 110 - 37);
+    const CGRect tallFit = aspectFit_within({50, 100}, {{40, 10}, {300, 200}});
+    EXPECT_EQ(tallFit.size.width, 100);
+    EXPECT_EQ(tallFit.size.height, 200);
+    EXPECT_EQ(tallFit.origin.x, 190 - 50);
+    EXPECT_EQ(tallFit.origin.y, 10);
     EXPECT_EQ(GLSLrand(0), 0.0);
     const double g = GLSLrand(1.0);
     EXPECT_NEAR(g, std::fmod(std::sin(12.9898) * 43758.5453, 1.0), 1e-3);
@@ -157,6 +177,26 @@ TEST(ImageCrop, CropMethodsAgainstBruteForce) {
                         EXPECT_NEAR(plan.source.origin.y, ref.origin.y, tol);
                         EXPECT_EQ(plan.target.size.width, W);
                     }
+}
+
+// A picture drawn much smaller leaves none of its pixels out: a one-pixel
+// checkerboard of black and white reduced tenfold, by either method, is the
+// grey of their average everywhere (sampling would give black and white).
+TEST(ImageCrop, AMuchSmallerDrawAveragesEveryPixel) {
+    ASSERT_TRUE(OffscreenApplication());
+    QImage checks(397, 293, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < checks.height(); ++y)
+        for (int x = 0; x < checks.width(); ++x) checks.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    for (const QImage& small : {imageCroppedToFitSize(checks, {30, 30}), imageScaledToFitSize(checks, {40, 30})}) {
+        int lowest = 255, highest = 0;
+        for (int y = 3; y < 27; ++y)
+            for (int x = 3; x < 27; ++x) {
+                lowest = std::min(lowest, qRed(small.pixel(x, y)));
+                highest = std::max(highest, qRed(small.pixel(x, y)));
+            }
+        EXPECT_GE(lowest, 127 - 16);
+        EXPECT_LE(highest, 128 + 16);
+    }
 }
 
 TEST(ImageCrop, DrawnCropsAndFitBands) {

@@ -611,6 +611,39 @@ TEST(SiteSources, CentroidsMidpointsAndProjection) {
 
 // ---- site lists and the small face writers ----
 
+// The next site to build is the unfinished one with the most neighbour
+// hints, the first in the list on a tie; none when every site is finished.
+TEST(SiteLists, MostNeighborlyUnfinishedSite) {
+    List l;
+    HALFSPACE* s[4];
+    for (int i = 0; i < 4; ++i) {
+        s[i] = AddPointToEndOfList(triplex{double(i), 0, 1}, &l.head, i);
+        ASSERT_TRUE(s[i]);
+        reset_node(s[i]);
+    }
+    EXPECT_EQ(GetMostNeighborlyUnfinishedVSite(&l.head), s[0]);  // no hints: the first
+    s[0]->userFlag = 1;
+    EXPECT_EQ(GetMostNeighborlyUnfinishedVSite(&l.head), s[1]);
+    s[3]->userLinks[0] = reinterpret_cast<int64_t>(s[0]);
+    EXPECT_EQ(GetMostNeighborlyUnfinishedVSite(&l.head), s[3]);
+    s[2]->userLinks[0] = reinterpret_cast<int64_t>(s[0]);
+    EXPECT_EQ(GetMostNeighborlyUnfinishedVSite(&l.head), s[2]);  // one each: the first of them
+    s[3]->userLinks[1] = reinterpret_cast<int64_t>(s[1]);
+    s[3]->userLinks[2] = reinterpret_cast<int64_t>(s[2]);
+    EXPECT_EQ(GetNeighborCount(s[3]), 3);
+    EXPECT_EQ(GetNeighborCount(s[2]), 1);
+    EXPECT_EQ(GetNeighborCount(s[1]), 0);
+    EXPECT_EQ(GetMostNeighborlyUnfinishedVSite(&l.head), s[3]);
+    s[3]->userFlag = 1;
+    EXPECT_EQ(GetMostNeighborlyUnfinishedVSite(&l.head), s[2]);
+    s[1]->userFlag = s[2]->userFlag = 1;
+    EXPECT_EQ(GetMostNeighborlyUnfinishedVSite(&l.head), nullptr);
+    // A reset clears the hints and the finished flag.
+    reset_node(s[3]);
+    EXPECT_EQ(GetNeighborCount(s[3]), 0);
+    EXPECT_EQ(GetMostNeighborlyUnfinishedVSite(&l.head), s[3]);
+}
+
 TEST(SiteLists, InsertionsCentroidSortingAndWedges) {
     List l;
     // Somewhere: after the given node for place 0, else at the end.

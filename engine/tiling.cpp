@@ -7,6 +7,7 @@
 #include "platform/host/filter_record.h"
 #include "records/vort.h"
 #include "engine/task_engine_globals.h"
+#include "host_access/FilterBigDocument.h"
 #include "host_access/host_rects.h"
 #include "engine/task_records.h"
 
@@ -153,9 +154,7 @@ void initPixelInfo(pixel_info* info, const FilterRecord* record, int32_t renderD
                    int32_t offscreenPixelKind) {
     std::memset(info, 0, sizeof(pixel_info));
     if (!record) return;
-    const int16_t mode = record->imageMode;
-    const int32_t depth = record->depth;
-    info->GetDissolveTransparency = record->filterCase == 4 || record->filterCase == 5;
+    info->GetDissolveTransparency = GetDissolveTransparency(record);
     info->GetPlanes = record->planes;
     info->GetInHiPlane = record->inHiPlane;
     info->GetInLoPlane = record->inLoPlane;
@@ -165,25 +164,16 @@ void initPixelInfo(pixel_info* info, const FilterRecord* record, int32_t renderD
     info->Get_outLayerPlanes = record->outLayerPlanes;
     info->GetInRowBytes = record->inRowBytes;
     info->GetOutRowBytes = record->outRowBytes;
-    info->IsGreyscale__ = record->planes < 3;
-    info->IsRGB__ = record->planes >= 3;
-    info->IsGrey__ = mode == imageModeGreyscale || mode == imageModeGrey16 || mode == imageModeGrey32;
-    info->IsRGBColor__ = mode == imageModeRGB || mode == imageModeRGB48 || mode == imageModeRGB96;
-    info->Is8_call = (mode == imageModeGreyscale || mode == imageModeRGB) && depth <= 8;
+    info->IsGreyscale__ = IsGreyscale_call(record);
+    info->IsRGB__ = IsRGB_call(record);
+    info->IsGrey__ = IsGrey_call(record);
+    info->IsRGBColor__ = IsRGBColor_call(record);
+    info->Is8_call = Is8_call(record);
     info->GetHaveMask = record->haveMask;
-    info->Is16_call = (mode == imageModeGrey16 || mode == imageModeRGB48) && depth == 16;
-    info->Is32_call = mode == imageModeRGB96 || mode == imageModeGrey32 || depth == 32;
-    switch (renderDestination) {
-        case 2: info->Is32_destination__ = offscreenPixelKind == 5 || offscreenPixelKind == 9; break;
-        case 1: info->Is32_destination__ = 0; break;
-        default: info->Is32_destination__ = info->Is32_call; break;
-    }
-    const BigDocumentStruct* big = record->bigDocumentData;
-    if (big && big->PluginUsing32BitCoordinates)
-        info->GetOutRect = big->outRect32;
-    else
-        info->GetOutRect = VRect{record->outRect.top, record->outRect.left, record->outRect.bottom,
-                                 record->outRect.right};
+    info->Is16_call = Is16_call(record);
+    info->Is32_call = Is32_call(record);
+    info->Is32_destination__ = Is32_destination(record, renderDestination, offscreenPixelKind);
+    info->GetOutRect = GetOutRect(record);
     info->GetMaskData = record->maskData;
     info->GetMaskRowBytes = record->maskRowBytes;
     info->GetHostSig = record->hostSig;

@@ -22,9 +22,11 @@ FilterRecord* R() { return gFilterRecord; }
 
 }  // namespace
 
-bool UsesBigDocument() {
-    return R() && R()->bigDocumentData && R()->bigDocumentData->PluginUsing32BitCoordinates != 0;
+bool UsesBigDocument(const FilterRecord* record) {
+    return record && record->bigDocumentData && record->bigDocumentData->PluginUsing32BitCoordinates != 0;
 }
+
+bool UsesBigDocument() { return UsesBigDocument(R()); }
 
 void RequestBigDocumentCoordinates() {
     if (R() && R()->bigDocumentData && R()->bigDocumentData->bigDocumentVersion != 0)
@@ -43,10 +45,11 @@ VRect GetInRect() {
     if (!R()) return VRect{};
     return UsesBigDocument() ? R()->bigDocumentData->inRect32 : Widen(R()->inRect);
 }
-VRect GetOutRect() {
-    if (!R()) return VRect{};
-    return UsesBigDocument() ? R()->bigDocumentData->outRect32 : Widen(R()->outRect);
+VRect GetOutRect(const FilterRecord* record) {
+    if (!record) return VRect{};
+    return UsesBigDocument(record) ? record->bigDocumentData->outRect32 : Widen(record->outRect);
 }
+VRect GetOutRect() { return GetOutRect(R()); }
 VRect GetMaskRect() {
     if (!R()) return VRect{};
     return UsesBigDocument() ? R()->bigDocumentData->maskRect32 : Widen(R()->maskRect);
@@ -122,10 +125,11 @@ int16_t Get_alphaTarget() { return GetOutTransparencyMask(); }
 int16_t GetImageMode() { return R() ? R()->imageMode : -1; }
 OSType GetHostSig() { return R() ? R()->hostSig : 0; }
 int16_t GetFilterCase() { return R() ? R()->filterCase : int16_t(filterCaseUnsupported); }
-bool GetDissolveTransparency() {
-    const int16_t c = GetFilterCase();
+bool GetDissolveTransparency(const FilterRecord* record) {
+    const int16_t c = record ? record->filterCase : int16_t(filterCaseUnsupported);
     return c == filterCaseEditableTransparencyNoSelection || c == filterCaseEditableTransparencyWithSelection;
 }
+bool GetDissolveTransparency() { return GetDissolveTransparency(R()); }
 uint8_t GetSamplingSupport() { return R() ? R()->samplingSupport : 0; }
 int32_t GetiCCprofileSize() { return R() ? R()->iCCprofileSize : 0; }
 int32_t GetcanUseICCProfiles() { return R() ? R()->canUseICCProfiles : 0; }
@@ -134,34 +138,47 @@ RGBColor GetForeground() { return R() ? R()->foreground : RGBColor{}; }
 RGBColor GetBackground() { return R() ? R()->background : RGBColor{}; }
 int32_t GetDepth() { return R() ? R()->depth : 0; }
 
-bool IsGreyscale_call() { return GetPlanes() < 3; }
-bool IsRGB_call() { return GetPlanes() >= 3; }
-bool IsGrey_call() {
-    const int16_t m = GetImageMode();
+bool IsGreyscale_call(const FilterRecord* record) { return record && record->planes < 3; }
+bool IsRGB_call(const FilterRecord* record) { return record && record->planes >= 3; }
+bool IsGrey_call(const FilterRecord* record) {
+    const int16_t m = record ? record->imageMode : -1;
     return m == imageModeGreyscale || m == imageModeGrey16 || m == imageModeGrey32;
 }
-bool IsRGBColor_call() {
-    const int16_t m = GetImageMode();
+bool IsRGBColor_call(const FilterRecord* record) {
+    const int16_t m = record ? record->imageMode : -1;
     return m == imageModeRGB || m == imageModeRGB48 || m == imageModeRGB96;
 }
-bool Is8_call() {
-    const int16_t m = GetImageMode();
-    return (m == imageModeGreyscale || m == imageModeRGB) && GetDepth() <= 8;
+bool Is8_call(const FilterRecord* record) {
+    const int16_t m = record ? record->imageMode : -1;
+    return (m == imageModeGreyscale || m == imageModeRGB) && record->depth <= 8;
 }
-bool Is16_call() {
-    const int16_t m = GetImageMode();
-    return (m == imageModeGrey16 || m == imageModeRGB48) && GetDepth() == 16;
+bool Is16_call(const FilterRecord* record) {
+    const int16_t m = record ? record->imageMode : -1;
+    return (m == imageModeGrey16 || m == imageModeRGB48) && record->depth == 16;
 }
-bool Is32_call() {
-    const int16_t m = GetImageMode();
-    return m == imageModeRGB96 || m == imageModeGrey32 || GetDepth() == 32;
+bool Is32_call(const FilterRecord* record) {
+    if (!record) return false;
+    const int16_t m = record->imageMode;
+    return m == imageModeRGB96 || m == imageModeGrey32 || record->depth == 32;
 }
+bool Is32_destination(const FilterRecord* record, int32_t destination, int64_t offscreenPixelKind) {
+    if (destination == kRenderToPreview) return false;
+    if (destination != kRenderToOffscreen) return Is32_call(record);
+    return offscreenPixelKind == 5 || offscreenPixelKind == 9;
+}
+
+// Without a record there are no planes: greyscale.
+bool IsGreyscale_call() { return !R() || IsGreyscale_call(R()); }
+bool IsRGB_call() { return IsRGB_call(R()); }
+bool IsGrey_call() { return IsGrey_call(R()); }
+bool IsRGBColor_call() { return IsRGBColor_call(R()); }
+bool Is8_call() { return Is8_call(R()); }
+bool Is16_call() { return Is16_call(R()); }
+bool Is32_call() { return Is32_call(R()); }
 bool Is32_destination() {
     const int32_t destination = gParams ? gParams->renderDestination : kRenderToHost;
-    if (destination == kRenderToPreview) return false;
-    if (destination != kRenderToOffscreen) return Is32_call();
     const PyramidDescriptor* target = gData && gData->storage ? OffscreenRenderTarget(gData->storage) : nullptr;
-    return target && (target->kind == 5 || target->kind == 9);
+    return Is32_destination(R(), destination, target ? target->kind : -1);
 }
 bool IsMultichannel_call() { return GetImageMode() == imageModeMultichannel; }
 

@@ -8,8 +8,10 @@
 
 #include "platform/host/filter_record.h"
 
-// True when rectangles travel in the big-document record.
+// True when rectangles travel in the big-document record (of the filter
+// record, or of the record given).
 bool UsesBigDocument();
+bool UsesBigDocument(const FilterRecord* record);
 // Asks for 32-bit coordinates when the host offers a big-document record.
 void RequestBigDocumentCoordinates();
 
@@ -17,6 +19,7 @@ VPoint GetImageSize();
 VRect GetFilterRect();
 VRect GetInRect();
 VRect GetOutRect();
+VRect GetOutRect(const FilterRecord* record);
 VRect GetMaskRect();
 VPoint GetFloatCoord();
 VPoint GetWholeSize();
@@ -71,6 +74,7 @@ OSType GetHostSig();
 int16_t GetFilterCase();
 // The layer's transparency may be changed: filter case 4 or 5.
 bool GetDissolveTransparency();
+bool GetDissolveTransparency(const FilterRecord* record);
 uint8_t GetSamplingSupport();
 int32_t GetiCCprofileSize();
 int32_t GetcanUseICCProfiles();
@@ -82,7 +86,7 @@ int32_t GetDepth();
 // The mode and depth tests a task's pixel layout carries: greyscale by the
 // planes (fewer than 3), grey and RGB colour by the image mode, and the
 // depths 8 (mode 1 or 3), 16 (mode 10 or 11) and 32 (mode 16 or 17, or
-// depth 32).
+// depth 32). The forms with a record ask that record (false without one).
 bool IsGreyscale_call();
 bool IsRGB_call();
 bool IsGrey_call();
@@ -90,9 +94,19 @@ bool IsRGBColor_call();
 bool Is8_call();
 bool Is16_call();
 bool Is32_call();
+bool IsGreyscale_call(const FilterRecord* record);
+bool IsRGB_call(const FilterRecord* record);
+bool IsGrey_call(const FilterRecord* record);
+bool IsRGBColor_call(const FilterRecord* record);
+bool Is8_call(const FilterRecord* record);
+bool Is16_call(const FilterRecord* record);
+bool Is32_call(const FilterRecord* record);
 // Whether a render writes floats: for an offscreen pyramid, one of the float
-// kinds (5 or 9); never for the preview; for the host, Is32_call.
+// kinds (5 or 9); never for the preview; for the host, Is32_call. The form
+// with a record takes the destination and the offscreen pyramid's kind (-1
+// when there is none) as given.
 bool Is32_destination();
+bool Is32_destination(const FilterRecord* record, int32_t destination, int64_t offscreenPixelKind);
 bool IsMultichannel_call();
 // The mode the host's display shows the image in: grey or RGB.
 int16_t DisplayPixelsMode();

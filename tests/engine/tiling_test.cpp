@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/memory.h"
+#include "platform/host/filter_record.h"
 #include "engine/task_engine_globals.h"
 #include "engine/task_records.h"
 #include "records/pyramid_descriptor.h"
@@ -187,6 +188,81 @@ void Count(PerTaskStuffType* task) {
     seen = task;
 }
 }  // namespace prerolled
+
+// A task's pixel layout, from the host's record: the mode and depth tests,
+// the scale of the samples by depth (8 bits: 255 and 1; 16 bits: 32768 and
+// 128; floats: 65535, opaque 1 and 128), where a render writes floats, and
+// the output rectangle in the form the host uses.
+TEST(Tiling, PixelLayoutFromTheHostsRecord) {
+    struct Case {
+        int16_t mode;
+        int32_t depth;
+        int16_t planes;
+        int16_t filterCase;
+        bool grey, rgbColour, is8, is16, is32;
+        int64_t maximum, opaque, half, scale;
+    };
+    const Case cases[] = {
+        {1, 8, 1, 4, true, false, true, false, false, 255, 255, 128, 1},
+        {3, 8, 4, 5, false, true, true, false, false, 255, 255, 128, 1},
+        {10, 16, 2, 1, true, false, false, true, false, 32768, 32768, 16384, 128},
+        {11, 16, 3, 2, false, true, false, true, false, 32768, 32768, 16384, 128},
+        {17, 32, 1, 3, true, false, false, false, true, 65535, 1, 32767, 128},
+        {16, 32, 3, 4, false, true, false, false, true, 65535, 1, 32767, 128},
+        {4, 8, 4, 1, false, false, false, false, false, 65535, 1, 32767, 128},  // CMYK: none of the three
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        FilterRecord record{};
+        record.imageMode = c.mode;
+        record.depth = c.depth;
+        record.planes = c.planes;
+        record.filterCase = c.filterCase;
+        record.outRect = Rect{1, 2, 3, 4};
+        record.hostSig = 0x41666650;
+        for (int32_t destination : {0, 1, 2}) {
+            for (int32_t offscreenKind : {3, 9}) {
+                pixel_info info;
+                initPixelInfo(&info, &record, destination, offscreenKind);
+                EXPECT_EQ(info.GetDissolveTransparency, c.filterCase == 4 || c.filterCase == 5);
+                EXPECT_EQ(info.IsGreyscale__, c.planes < 3);
+                EXPECT_EQ(info.IsRGB__, c.planes >= 3);
+                EXPECT_EQ(info.IsGrey__, c.grey);
+                EXPECT_EQ(info.IsRGBColor__, c.rgbColour);
+                EXPECT_EQ(info.Is8_call, c.is8);
+                EXPECT_EQ(info.Is16_call, c.is16);
+                EXPECT_EQ(info.Is32_call, c.is32);
+                const bool floats = destination == 2 ? offscreenKind == 9 : destination == 1 ? false : c.is32;
+                EXPECT_EQ(info.Is32_destination__, floats) << destination << " " << offscreenKind;
+                EXPECT_EQ(info.MAXIMUM, c.maximum);
+                EXPECT_EQ(info.OPAQUEALPHA, c.opaque);
+                EXPECT_EQ(info.HALF_MAXIMUM, c.half);
+                EXPECT_EQ(info.SCALE, c.scale);
+                EXPECT_FLOAT_EQ(info.reciprocal_MAXIMUM, 1.0f / float(c.maximum));
+                EXPECT_FLOAT_EQ(info.reciprocal_OPAQUEALPHA, 1.0f / float(c.opaque));
+                EXPECT_EQ(info.Get_dstStride, c.planes);
+                EXPECT_EQ(info.GetHostSig, 0x41666650u);
+                EXPECT_EQ(info.GetOutRect.bottom, 3);
+                EXPECT_EQ(info.GetOutRect.right, 4);
+            }
+        }
+    }
+    // With 32-bit coordinates in use, the output rectangle is the big one.
+    FilterRecord record{};
+    BigDocumentStruct big{};
+    big.bigDocumentVersion = 1;
+    big.PluginUsing32BitCoordinates = 1;
+    big.outRect32 = VRect{10, 20, 70000, 80000};
+    record.bigDocumentData = &big;
+    record.outRect = Rect{1, 2, 3, 4};
+    pixel_info info;
+    initPixelInfo(&info, &record, 0, 0);
+    EXPECT_EQ(info.GetOutRect.bottom, 70000);
+    EXPECT_EQ(info.GetOutRect.right, 80000);
+    big.PluginUsing32BitCoordinates = 0;
+    initPixelInfo(&info, &record, 0, 0);
+    EXPECT_EQ(info.GetOutRect.right, 4);
+}
 
 TEST(Tiling, TaskSetUpFillsTheRecordAndPrerollsRenderTasks) {
     const TaskEngineGlobals saved = gTaskEngine;

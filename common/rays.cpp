@@ -58,10 +58,10 @@ int IntersectRayWithQuadricSurface(const double* ray, const double* centre, doub
         t2 = (-h + s) / a;
         if (t1 > t2) std::swap(t1, t2);
     }
-    if (t2 < 0) return 0;  // the surface lies behind the origin
-    const double tNear = t1 >= 0 ? t1 : t2;
+    // The ray is taken as its whole line: the hit is the meeting with the
+    // smaller parameter, behind the origin when the origin is inside.
     const triplex dir = TriplexFromArray(ray + 3);
-    const triplex p = Tadd(o, Tscale(dir, tNear)), pf = Tadd(o, Tscale(dir, t2));
+    const triplex p = Tadd(o, Tscale(dir, t1)), pf = Tadd(o, Tscale(dir, t2));
     StoreTriplex(p, hit);
     StoreTriplex(TUnitOrZ(QuadricNormal(kind, Tscale(Tsub(p, c), 1.0 / r))), hit + 3);
     if (far) {

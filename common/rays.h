@@ -1,6 +1,6 @@
 // Ray casting against planes, spheres, ellipsoids and z-axis quadrics. A ray
 // is six doubles, origin then direction; a hit record six doubles, point
-// then surface normal. Only hits ahead of the origin (t >= 0) count.
+// then surface normal.
 #pragma once
 
 #include "common/geometry.h"
@@ -17,10 +17,11 @@ enum {
 void GetRaypoint(const double* ray, double* out, double t);
 inline double hdot(triplex a, triplex b) { return a.x * b.x + a.y * b.y - a.z * b.z; }
 
-// Nearest hit ahead of the ray's origin with the quadric of scale r about
-// centre; far (optional) receives the farther hit ahead (the same one when
-// the origin is inside). Normals point along the surface function's
-// gradient, unit length. Returns 0 on a miss, else 1.
+// The two meetings of the ray's line with the quadric of scale r about
+// centre: hit at the smaller ray parameter, far (optional) at the larger,
+// whatever their signs (so from inside, hit lies behind the origin). Normals
+// point along the surface function's gradient, unit length. Returns 0 when
+// the line misses, else 1.
 int IntersectRayWithQuadricSurface(const double* ray, const double* centre, double* hit, double* far, int kind,
                                    double r);
 // The hit's normal faces the ray. With forwardOnly, hits behind are misses.

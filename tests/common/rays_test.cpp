@@ -48,15 +48,24 @@ TEST(Rays, SphereKnownHit) {
     ASSERT_EQ(IntersectRayWithQuadricSurface(ray, centre, hit, far, 0, 2.0), 1);
     ExpectNear(T3(hit), {0, 0, -2}, 1e-12);
     ExpectNear(T3(far), {0, 0, 2}, 1e-12);
-    // A sphere behind the ray is a miss; from inside, the exit is the hit.
+    // The whole line counts, in the ray's order. Moving away from the sphere
+    // the roots are t = -6 and -4: hit (0, 0, 1), far (0, 0, -1). From
+    // (0, 0, 0.5) upwards they are -1.5 and 0.5: the hit lies behind.
     const double away[6] = {0, 0, -5, 0, 0, -1}, inside[6] = {0, 0, 0.5, 0, 0, 1};
-    EXPECT_EQ(IntersectRayWithQuadricSurface(away, centre, hit, far, 0, 1.0), 0);
-    ASSERT_EQ(IntersectRayWithQuadricSurface(inside, centre, hit, far, 0, 1.0), 1);
+    ASSERT_EQ(IntersectRayWithQuadricSurface(away, centre, hit, far, 0, 1.0), 1);
     ExpectNear(T3(hit), {0, 0, 1}, 1e-12);
+    ExpectNear(T3(far), {0, 0, -1}, 1e-12);
+    ASSERT_EQ(IntersectRayWithQuadricSurface(inside, centre, hit, far, 0, 1.0), 1);
+    ExpectNear(T3(hit), {0, 0, -1}, 1e-12);
+    ExpectNear(T3(hit + 3), {0, 0, -1}, 1e-12);
+    ExpectNear(T3(far), {0, 0, 1}, 1e-12);
+    // A line that passes the sphere by is a miss.
+    const double past[6] = {0, 2, -5, 0, 0, 1};
+    EXPECT_EQ(IntersectRayWithQuadricSurface(past, centre, hit, far, 0, 1.0), 0);
 }
 
-// Every hit lies on its surface, ahead of the origin, with the surface's
-// unit normal, for every kind and scale.
+// Both meetings lie on their surface, in the order of the ray's parameter,
+// with the surface's unit normal, for every kind and scale.
 TEST(Rays, QuadricHitsLieOnTheirSurfaces) {
     int hits[5] = {};
     const int kinds[5] = {0, 1, 2, 4, 7};
@@ -77,11 +86,11 @@ TEST(Rays, QuadricHitsLieOnTheirSurfaces) {
                 const triplex q = Tscale(Tsub(p, T3(centre)), 1 / r);
                 const double scale = 1 + Tdot_product(q, q);
                 EXPECT_NEAR(SurfaceValue(kind, q, r) / scale, 0, 1e-9) << kind;
-                EXPECT_GE(Tdot_product(Tsub(p, T3(ray)), T3(ray + 3)), -1e-9) << kind;  // ahead
                 const triplex g = Gradient(kind, q);
                 if (Tmagnitude(g) > 1e-6) ExpectNear(T3(h + 3), Tnormalize(g), 1e-9);
             }
-            EXPECT_LE(Tdistance(T3(hit), T3(ray)), Tdistance(T3(far), T3(ray)) + 1e-12);
+            EXPECT_LE(Tdot_product(Tsub(T3(hit), T3(ray)), T3(ray + 3)),
+                      Tdot_product(Tsub(T3(far), T3(ray)), T3(ray + 3)) + 1e-12);
         }
         EXPECT_GT(hits[k], 20) << kind;
     }

@@ -4,6 +4,7 @@
 
 #include "common/geometry.h"
 #include "projections/caches.h"
+#include "projections/dshape.h"
 #include "projections/peirce.h"
 #include "projections/projection_families.h"
 #include "records/output_modes.h"
@@ -290,22 +291,9 @@ void FlipSpinAndRecoverBarys(double* b0, double* b1, fcomplex point, fcomplex C,
     point = Turn(point, ca, sa);
     V = Turn(V, ca, sa);
     C = Turn(C, ca, sa);
-    // X: the line from C through the point meets the segment O-V.
-    const fcomplex dir = Csub(point, C);
-    const double den = Ccross_product(dir, V);
-    double lenX = 0.0;
-    if (den != 0.0) {
-        const double tau = Ccross_product(C, V) / -den;  // C + dir tau lies on the line O-V
-        lenX = Cabs(Cscale(dir, tau));
-    }
-    const double denom = lenX - r;
-    *b0 = denom == 0.0 ? 0.0 : (Cabs(dir) - r) / denom;
-    auto angle = [](fcomplex z) {
-        const double g = std::atan2(z.im, z.re);
-        return g < 0.0 ? g + 2.0 * kPi : g;
-    };
-    const double aV = angle(Csub(V, C));
-    *b1 = 1.0 - (angle(dir) - aV) / (kPi - aV);
+    // The D-shape of the edge's arc and the straight side O-V.
+    *b0 = intervalDistanceFromDScaledX(point, C, r, V);
+    *b1 = intervalAngleFromDScaledX(point, C, V);
 }
 
 int64_t getRegionAndBarys_for_square(fcomplex* M, fcomplex* V, double* b0, double* b1, int64_t* extra,

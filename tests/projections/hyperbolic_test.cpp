@@ -411,6 +411,67 @@ TEST_F(HyperbolicTables, WarpEdgeCases) {
     EXPECT_EQ(region, -2);
 }
 
+// The cell coordinates of a {4,8} and a {5,4} sub-triangle: b0 is 0 on the
+// edge's arc and 1 on the line O-V, b1 is 1 at the angle of V seen from the
+// arc's centre C and 0 at the angle of O; a vertex on the other side of the
+// line O-C is first mirrored across it, so both halves of an edge read alike.
+TEST(Hyperbolic, CellCoordinatesOfTheEdgeArc) {
+    for (int64_t mode : {375, 379}) {
+        const hypertype h = Cell(mode);
+        const fcomplex C = h.circleCentres[0];
+        const double r = h.circleRadii[0];
+        // The cell's vertices on circle 0, one each side of the line O-C.
+        const int p = mode == 375 ? 4 : 5;
+        std::vector<fcomplex> on;
+        for (int k = 0; k < p; ++k)
+            if (std::fabs(std::hypot(h.trips[k].re - C.re, h.trips[k].im - C.im) - r) < 1e-9) on.push_back(h.trips[k]);
+        ASSERT_EQ(on.size(), 2u) << mode;
+        const double aC = std::atan2(C.im, C.re);
+        for (const fcomplex& V : on) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " vertex " << V.re << ", " << V.im);
+            // Angles about C, in the frame where C lies on +x and V above.
+            auto angle = [&](fcomplex z) {
+                double a = std::atan2(z.im - C.im, z.re - C.re) - aC;
+                while (a < 0) a += 2 * M_PI;
+                while (a >= 2 * M_PI) a -= 2 * M_PI;
+                return a;
+            };
+            const bool mirrored = C.re * V.im - C.im * V.re < 0;
+            const double aV = mirrored ? 2 * M_PI - angle(V) : angle(V);
+            double b0, b1;
+            // V itself: on the arc and on the line O-V, at its own angle.
+            FlipSpinAndRecoverBarys(&b0, &b1, V, C, r, V);
+            EXPECT_NEAR(b1, 1.0, 1e-12);
+            // Points on the arc between O's direction and V's: b0 = 0, b1 by
+            // their angle.
+            for (double f : {0.2, 0.5, 0.8}) {
+                double a = M_PI + f * (aV - M_PI);  // seen from C, O lies at angle π
+                if (mirrored) a = -a;
+                const fcomplex P{C.re + r * std::cos(a + aC), C.im + r * std::sin(a + aC)};
+                FlipSpinAndRecoverBarys(&b0, &b1, P, C, r, V);
+                EXPECT_NEAR(b0, 0.0, 1e-12) << f;
+                EXPECT_NEAR(b1, f, 1e-12) << f;
+            }
+            // Points on the segment O-V: b0 = 1.
+            for (double t : {0.3, 0.6, 0.9}) {
+                FlipSpinAndRecoverBarys(&b0, &b1, {t * V.re, t * V.im}, C, r, V);
+                EXPECT_NEAR(b0, 1.0, 1e-12) << t;
+                EXPECT_GT(b1, 0.0);
+                EXPECT_LT(b1, 1.0);
+            }
+            // Halfway between arc and segment along the ray from C.
+            const double a = M_PI + 0.5 * (aV - M_PI);
+            const fcomplex dir{std::cos((mirrored ? -a : a) + aC), std::sin((mirrored ? -a : a) + aC)};
+            // Where the ray meets O-V: C + dir s with cross(C + dir s, V) = 0.
+            const double s = -(C.re * V.im - C.im * V.re) / (dir.re * V.im - dir.im * V.re);
+            const double mid = 0.5 * (r + s);
+            FlipSpinAndRecoverBarys(&b0, &b1, {C.re + dir.re * mid, C.im + dir.im * mid}, C, r, V);
+            EXPECT_NEAR(b0, 0.5, 1e-12);
+            EXPECT_NEAR(b1, 0.5, 1e-12);
+        }
+    }
+}
+
 TEST(HyperbolicTablesSource, RegeneratedTablesEqualTheCheckedInOnes) {
     ExpectGeneratedSourceIsCurrent("gen_hyperbolic_tables", "projections/generated/hyperbolic_tables.cpp");
 }

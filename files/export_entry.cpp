@@ -54,6 +54,7 @@ int SetResult(const FileSet& set, ExportFailure* failure) {
         failure->file = set.failedFile;
         failure->reason = set.cancelled ? "the export was cancelled" : set.reason;
         failure->writeFailed = set.writeFailed;
+        failure->systemError = set.systemError;
     }
     if (set.cancelled) return kPSDExportCancelled;
     return set.writeFailed ? int(kPSDExportWriteFailed) : set.result;

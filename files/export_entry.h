@@ -17,18 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "files/file_layer.h"
 #include "files/psd_doc.h"
 
 struct Data;
 struct FileSet;
 struct Parameters;
 struct PyramidDescriptor;
-
-struct ExportFailure {
-    std::string file;          // the file that failed, as named
-    std::string reason;        // the system's words (or the render's)
-    bool writeFailed = false;  // the file system refused it
-};
 
 // What the exports need from the layers above: the mode names and keywords
 // of the catalogue, and the dialog's progress bar (none when null).

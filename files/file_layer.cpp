@@ -316,13 +316,14 @@ bool FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(const std::stri
 }
 
 int FileZerp_WriteFileAtPath(const std::string& path, const char* what, const std::function<int(int fd)>& writer,
-                             const std::function<std::string()>& whyWriterFailed) {
+                             const std::function<std::string()>& whyWriterFailed, ExportFailure* failure) {
     FileSet set;
     StartFileSet(&set, path);
     int result = WriteFileSetMember(&set, path, what, writer, whyWriterFailed);
     if (result == 0) result = FinishFileSet(&set);
-    // No caller of this layer says more of a failure: it is said here.
-    if (result != 0 && !set.cancelled)
+    if (result != 0 && failure) *failure = {set.failedFile, set.reason, set.writeFailed, set.systemError};
+    // A caller that is not told of a failure has it said here.
+    else if (result != 0 && !set.cancelled)
         std::fprintf(stderr, "Vornesk 2: could not write %s to %s: %s\n", what ? what : "the file",
                      set.failedFile.c_str(), set.reason.c_str());
     return result;

@@ -41,6 +41,16 @@ std::string FileZerp_GetLegacyMemoryDotsFilePathForIndex(int64_t n);
 bool FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(const std::string& newPath,
                                                                  const std::string& oldPath);
 
+// Why a file was not written: the file as named, the system's words (or
+// the writer's), whether the file system refused it and its error number
+// (EACCES for a write-protected file).
+struct ExportFailure {
+    std::string file;
+    std::string reason;
+    bool writeFailed = false;
+    int systemError = 0;
+};
+
 // Writes path whole or not at all, as a set of one file (files/file_set.h):
 // the writer fills a new file in the same folder through the descriptor it
 // is handed, and closes that descriptor (as the plain writers do) or leaves
@@ -51,8 +61,10 @@ bool FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(const std::stri
 // failure of the layer itself. A writer that makes what it writes (a render)
 // can say why it failed through `whyWriterFailed`: its answer, when not
 // empty, is the line's reason.
+// With `failure` given, what failed is said there instead.
 int FileZerp_WriteFileAtPath(const std::string& path, const char* what, const std::function<int(int fd)>& writer,
-                             const std::function<std::string()>& whyWriterFailed = nullptr);
+                             const std::function<std::string()>& whyWriterFailed = nullptr,
+                             ExportFailure* failure = nullptr);
 
 // Makes the folder and every missing folder above it; true when the path is
 // a folder afterwards (one that was there already counts).

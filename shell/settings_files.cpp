@@ -10,10 +10,10 @@
 #include "shell/defaults.h"
 #include "shell/settings_file.h"
 
-int16_t FileZerp_WriteSettingsFile_path(const std::string& path, int32_t previewType) {
-    const int error = FileZerp_WriteFileAtPath(path, "the settings", [previewType](int fd) {
-        return int(ParametersOut(gData, fd, 1, nullptr, previewType));
-    });
+int16_t FileZerp_WriteSettingsFile_path(const std::string& path, int32_t previewType, ExportFailure* failure) {
+    const int error = FileZerp_WriteFileAtPath(
+        path, "the settings", [previewType](int fd) { return int(ParametersOut(gData, fd, 1, nullptr, previewType)); },
+        nullptr, failure);
     return error == 0 ? 0 : int16_t(error >= -32768 && error <= 32767 ? error : kFileFailed);
 }
 

@@ -14,8 +14,9 @@ inline constexpr char kNewPresetNameNotification[] = "kNewPresetNameNotification
 inline constexpr char kPresetNameKey[] = "kPresetNameKey";
 
 // Writes the settings to path whole or not at all; 0, else the writer's
-// error or -1 (the old file untouched).
-int16_t FileZerp_WriteSettingsFile_path(const std::string& path, int32_t previewType);
+// error or -1 (the old file untouched), and with `failure` given why.
+int16_t FileZerp_WriteSettingsFile_path(const std::string& path, int32_t previewType,
+                                        ExportFailure* failure = nullptr);
 // Reads path as a settings file. Only once it is open are the settings
 // older files lack set to the factory defaults; a file that cannot be opened changes nothing and
 // answers -43 (missing) or -1, and a file the reader refuses leaves the

@@ -20,7 +20,6 @@
 #include "common/strings.h"
 #include "files/export_entry.h"
 #include "files/file_layer.h"
-#include "files/file_set.h"
 #include "files/html_page.h"
 #include "files/psd_doc.h"
 #include "files/file_names.h"
@@ -138,23 +137,17 @@ bool PurposeRenders(int32_t purpose) {
     return purpose == kSavePSD || purpose == kSaveOBJ || purpose == kSaveEquirectangularMap;
 }
 
-// Runs writer on a new file beside path; on success the file replaces path
-// (a set of one, files/file_set.h). The writer returns 0 or a failure code;
-// it may close the descriptor or leave it to the layer. False, with *why,
-// when nothing was replaced.
-template <typename Writer>
-bool WriteBeside(const QString& path, Writer writer, QString* why) {
-    FileSet set;
-    StartFileSet(&set, path.toStdString());
-    WriteFileSetMember(&set, path.toStdString(), "the file", [&](int fd) { return int(writer(fd)); });
-    if (FinishFileSet(&set) == 0) return true;
-    // The file system's reason, or the writer's own.
-    if (set.systemError == EACCES && QFileInfo::exists(path))
+// Whether the file layer wrote the file at path whole (a set of one,
+// files/file_set.h): when not, *why gives the file system's reason, or the
+// writer's own; the file at path is then as it was.
+bool Saved(const QString& path, int result, const ExportFailure& failure, QString* why) {
+    if (result == 0) return true;
+    if (failure.systemError == EACCES && QFileInfo::exists(path))
         *why = QString("%1 is write-protected; it was left as it is.").arg(FileInItsFolder(path));
     else
-        *why = set.writeFailed ? QString("The file cannot be created in %1: %2.")
-                                     .arg(QFileInfo(path).absolutePath(), QString::fromStdString(set.reason))
-                               : ExportReason(set.result);
+        *why = failure.writeFailed ? QString("The file cannot be created in %1: %2.")
+                                         .arg(QFileInfo(path).absolutePath(), QString::fromStdString(failure.reason))
+                                   : ExportReason(result);
     return false;
 }
 
@@ -568,7 +561,7 @@ bool Controller_Tarnwhistle_pano::doSaveThingsWithFilePath(const QString& path, 
     bool ok = false;
     switch (purpose) {
         case kSaveSettings:
-            ok = WriteBeside(path, [](int fd) { return int(ParametersOut(gData, fd, 1, nullptr, 1)); }, &why);
+            ok = Saved(path, FileZerp_WriteSettingsFile_path(path.toStdString(), 1, &failure), failure, &why);
             if (ok) SetCurrentPresetFilenameToNSString(QFileInfo(path).fileName());
             break;
         case kSavePSD:
@@ -697,11 +690,8 @@ bool diagnosticWriteAllProjectionNames() {
         add(VorneskInputModeName(m) ? VorneskInputModeName(m) : "");
     text += "\n\n";
     for (int32_t m : ChoosableOutputModes()) add(OutputModeCaption(m));
-    QString why;
-    const bool ok = WriteBeside(
-        path, [&text](int fd) { return write(fd, text.data(), text.size()) == ssize_t(text.size()) ? 0 : int(writErr); },
-        &why);
+    // Written whole or not at all; a failure is said by the file layer.
+    const bool ok = FileZerp_writeStringToPath(text, path.toStdString()) == 0;
     if (ok) DialogTrace("Wrote projection names to %s", path.toUtf8().constData());
-    else std::fprintf(stderr, "%s\n", why.toUtf8().constData());
     return ok;
 }

@@ -53,17 +53,25 @@ void SetFullsizeRects(Data* data) {
     SetSomesizeRects(data, 1, gParams);
 }
 
+void CalcTemporaryDimensions(Data* data, const VRect& rect, int32_t scale, Parameters* settings) {
+    SetProcessableRect(rect);
+    if (settings) settings->proxyScale = scale;
+    if (!data) return;
+    data->width = int64_t(rect.right) - rect.left;
+    data->height = int64_t(rect.bottom) - rect.top;
+    data->jobTop = 0;
+    data->jobBottom = data->height - 1;
+    data->jobLeft = 0;
+    data->jobRight = data->width - 1;
+}
+
+void CalcTemporaryDimensions(Data* data, const VRect& rect, int32_t scale) {
+    CalcTemporaryDimensions(data, rect, scale, gParams);
+}
+
 void SetSomesizeRects(Data* data, int32_t scale, Parameters* settings) {
     const VRect total = GetProcessableRect();
-    if (settings) settings->proxyScale = scale;
-    if (data) {
-        data->width = int64_t(total.right) - total.left;
-        data->height = int64_t(total.bottom) - total.top;
-        data->jobTop = 0;
-        data->jobBottom = data->height - 1;
-        data->jobLeft = 0;
-        data->jobRight = data->width - 1;
-    }
+    CalcTemporaryDimensions(data, total, scale, settings);
     SetInRect(total);
     SetOutRect(total);
     if (GetHaveMask()) SetMaskRect(total);
@@ -245,14 +253,7 @@ void SetUpFilterRecordForProxy(Data* data, int32_t scale) {
     data->inputLineFirst = data->maskLineFirst = proxy.top - filter.top;
     data->inputLineLast = data->maskLineLast = proxy.bottom - filter.top - 1;
     if (HostResult() != noErr) return;
-    SetProcessableRect(proxy);
-    if (gParams) gParams->proxyScale = s;
-    data->width = int64_t(proxy.right) - proxy.left;
-    data->height = int64_t(proxy.bottom) - proxy.top;
-    data->jobTop = 0;
-    data->jobBottom = data->height - 1;
-    data->jobLeft = 0;
-    data->jobRight = data->width - 1;
+    CalcTemporaryDimensions(data, proxy, s);
 }
 
 VRect DetermineBiggestProxyPixelsRect(const VRect& rect, const VRect& limit) {

@@ -42,6 +42,10 @@ void AssignTokenMaskRect();
 void SetFullsizeRects(Data* data);
 // The rectangles of the processable rectangle at proxy scale `scale`, which
 // the settings take (may be null).
+// The total rectangle and the scale (of `settings`, or of Parameters), and
+// the width, height and job rectangle of Data for that rectangle.
+void CalcTemporaryDimensions(Data* data, const VRect& rect, int32_t scale, Parameters* settings);
+void CalcTemporaryDimensions(Data* data, const VRect& rect, int32_t scale);
 void SetSomesizeRects(Data* data, int32_t scale, Parameters* settings);
 // One row of the filter rectangle, Data's row (clamped to the picture), at
 // scale 1, its edges replicated; the line ranges of Data for it. An

@@ -74,18 +74,6 @@ void OncePerInvocationTasksWithoutMemory(Data* data) {
     ReseedOSRandomNumbers();
 }
 
-void CalcTemporaryDimensions(Data* data, const VRect& rect, int32_t scale) {
-    SetProcessableRect(rect);
-    if (gParams) gParams->proxyScale = scale;
-    if (!data) return;
-    data->width = int64_t(rect.right) - rect.left;
-    data->height = int64_t(rect.bottom) - rect.top;
-    data->jobTop = 0;
-    data->jobBottom = data->height - 1;
-    data->jobLeft = 0;
-    data->jobRight = data->width - 1;
-}
-
 void CalcPermanentDimensions(Data* data) {
     if (!data) return;
     const int64_t w = int64_t(data->filterRect.right) - data->filterRect.left;

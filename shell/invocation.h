@@ -23,7 +23,6 @@ int64_t RowBufferRecordCount(int64_t w, int64_t h);
 void Nullify_buffers(Data* data);
 void OncePerInvocationTasksWithoutMemory(Data* data);
 void PreBufferRequest_new_way(Data* data);
-void CalcTemporaryDimensions(Data* data, const VRect& rect, int32_t scale);
 void CalcPermanentDimensions(Data* data);
 void MakeBufferRequest(Data* data);
 // Takes the row buffer, the small buffers and the work area; false (result

@@ -59,6 +59,33 @@ TEST_F(HostRects, WholeImageAndOneRow) {
     EXPECT_EQ(big.inRect32.top, 3);
 }
 
+// The total rectangle and a scale, with the size and job rectangle of Data
+// they give: the settings given, or Parameters.
+TEST_F(HostRects, TemporaryDimensions) {
+    CalcTemporaryDimensions(gData, VRect{10, 20, 110, 220}, 3);
+    EXPECT_EQ(GetProcessableRect().top, 10);
+    EXPECT_EQ(GetProcessableRect().right, 220);
+    EXPECT_EQ(params->proxyScale, 3);
+    EXPECT_EQ(data->width, 200);
+    EXPECT_EQ(data->height, 100);
+    EXPECT_EQ(data->jobTop, 0);
+    EXPECT_EQ(data->jobLeft, 0);
+    EXPECT_EQ(data->jobBottom, 99);
+    EXPECT_EQ(data->jobRight, 199);
+
+    Parameters own{};
+    CalcTemporaryDimensions(gData, VRect{0, 0, 7, 5}, 2, &own);
+    EXPECT_EQ(own.proxyScale, 2);
+    EXPECT_EQ(params->proxyScale, 3);
+    EXPECT_EQ(data->jobBottom, 6);
+    EXPECT_EQ(data->jobRight, 4);
+    // Without Data only the rectangle and the scale change.
+    CalcTemporaryDimensions(nullptr, VRect{1, 1, 2, 2}, 5);
+    EXPECT_EQ(GetProcessableRect().bottom, 2);
+    EXPECT_EQ(params->proxyScale, 5);
+    EXPECT_EQ(data->jobRight, 4);
+}
+
 TEST_F(HostRects, HostCapabilities) {
     EXPECT_FALSE(uses_previews());  // no screen
     EXPECT_TRUE(Advanceable());

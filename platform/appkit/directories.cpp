@@ -34,8 +34,6 @@ QString applicationSupportDirectory() {
 
 QString desktopDirectory() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
 
-QString documentsDirectory() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
-
 QString preferencesDirectory() {
     DirectoryLocationError error;
     return findOrCreateDirectory(QStandardPaths::GenericConfigLocation, QString(), true, &error);

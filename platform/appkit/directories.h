@@ -26,7 +26,6 @@ QString findOrCreateDirectory(QStandardPaths::StandardLocation directory, const 
 // missing); empty, logged, when it cannot be made.
 QString applicationSupportDirectory();
 QString desktopDirectory();
-QString documentsDirectory();
 // The user's preferences folder (created when missing); empty when none.
 QString preferencesDirectory();
 // The user's library folder's "Preferences" (here the data folder's),

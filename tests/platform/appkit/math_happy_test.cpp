@@ -38,6 +38,8 @@ TEST(MathHappy, SizesPointsAndFrames) {
     const CGPoint scaled = point_scaledBy({3, -2}, 2.5);
     EXPECT_EQ(scaled.x, 7.5);
     EXPECT_EQ(scaled.y, -5);
+    EXPECT_EQ(pointFrom({-4.25, 9}).x, -4.25);
+    EXPECT_EQ(pointFrom({-4.25, 9}).y, 9);
     const CGPoint sum = sumOf_andd({3, -2}, {0.5, 7});
     EXPECT_EQ(sum.x, 3.5);
     EXPECT_EQ(sum.y, 5);

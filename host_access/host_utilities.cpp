@@ -112,7 +112,7 @@ OSErr HostAllocateStripBuffer(int32_t rowBytes, int32_t* rows, BufferID* id) {
     }
     for (int32_t n = *rows; n >= 1; n /= 2) {
         if (int64_t(n) * rowBytes > INT32_MAX) continue;
-        if (R()->bufferProcs->allocateProc(n * rowBytes, id) == noErr && *id) {
+        if (HostAllocateBuffer(n * rowBytes, id) == noErr && *id) {
             *rows = n;
             return noErr;
         }

@@ -511,6 +511,26 @@ void PostrollOneTileTask(PerTaskStuffType* task) {
 
 bool SpanListsFailed(const RenderJob* job) { return job && job->spanStorageFailed.load(); }
 
+namespace {
+
+// The first pass in Hilbert order: the tile and its apron square by square.
+void FillTileWithSamples_hilbert_scan(SamplerRig* rig, vort* c, const VRect& t) {
+    c->inHilbertScan = 1;
+    HilbertWalk(
+        rig, t.left - 1, t.top - 1, int64_t(t.right) + 1, int64_t(t.bottom) + 1,
+        [&](int64_t x, int64_t y) { ReplyIntoCell(rig, x, y); },
+        [&](int64_t y0, int64_t y1) { DoOncePerHilbertRowSetup(rig, t.left - 1, int64_t(t.right) + 1, y0, y1); });
+    c->inHilbertScan = 0;
+}
+
+// The first pass row by row, the apron's rows and columns included.
+void FillTileWithSamples_regular_scan(SamplerRig* rig, PerTaskStuffType* task, const VRect& t) {
+    for (int64_t y = t.top - 1; y <= t.bottom && !TileStopAsked(task); ++y)
+        RepliesIntoRow(rig, t.left - 1, int64_t(t.right) + 1, y);
+}
+
+}  // namespace
+
 void FillTileWithSamples(Data*, vort* c, PerTaskStuffType* task) {
     if (!c || !task || !c->replyGrid || !c->inputPyramids) return;
     AnnotateVaxWithBoundaries(task, c);
@@ -519,17 +539,8 @@ void FillTileWithSamples(Data*, vort* c, PerTaskStuffType* task) {
     SamplerRig rig;
     InitSamplerRig(&rig, c, task, &loops, c->samplerThreshold);
     const VRect t = task->tracker.current_tile_rect;
-    if (scanning_style(c)) {
-        c->inHilbertScan = 1;
-        HilbertWalk(
-            &rig, t.left - 1, t.top - 1, int64_t(t.right) + 1, int64_t(t.bottom) + 1,
-            [&](int64_t x, int64_t y) { ReplyIntoCell(&rig, x, y); },
-            [&](int64_t y0, int64_t y1) { DoOncePerHilbertRowSetup(&rig, t.left - 1, int64_t(t.right) + 1, y0, y1); });
-        c->inHilbertScan = 0;
-        return;
-    }
-    for (int64_t y = t.top - 1; y <= t.bottom && !TileStopAsked(task); ++y)
-        RepliesIntoRow(&rig, t.left - 1, int64_t(t.right) + 1, y);
+    if (scanning_style(c)) FillTileWithSamples_hilbert_scan(&rig, c, t);
+    else FillTileWithSamples_regular_scan(&rig, task, t);
 }
 
 void FillTileWithSupersamples_hilbert_scan(SamplerRig* rig, SuperSamplerReply* rec, PerTaskStuffType* task,
@@ -543,26 +554,55 @@ void FillTileWithSupersamples_hilbert_scan(SamplerRig* rig, SuperSamplerReply* r
         [&](int64_t y0, int64_t y1) { DoOncePerHilbertRowSetup(rig, t.left - 1, right, y0 - 2, y1); });
 }
 
-void FillTileWithColors(PerTaskStuffType* task) {
-    if (!task || !task->context) return;
+namespace {
+
+// The colour scan row by row, one more row and column than the tile with
+// the edges overlay (`extend`).
+void FillTileWithSupersamples_regular_scan(SamplerRig* rig, SuperSamplerReply* rec, PerTaskStuffType* task,
+                                           int64_t extend) {
     vort* c = task->context;
     const VRect t = task->tracker.current_tile_rect;
-    if (!c->replyGrid) return;
-    if (!c->inputPyramids) {
-        // An unprepared task renders nothing: transparent black.
-        if (task->tileColours) {
-            std::fill_n(task->tileColours, 4 * (int64_t(t.right) - t.left) * (int64_t(t.bottom) - t.top), 0.0f);
-            task->coloursGathered = true;
+    const int64_t right = int64_t(t.right) + extend, bottom = int64_t(t.bottom) + extend;
+    const PixelFinish finish = PixelFinishOf(c);
+    const bool wide = ProcessorHasWideLanes();
+    const int64_t width = int64_t(t.right) - t.left;
+    for (int64_t y = t.top; y < bottom && !TileStopAsked(task); ++y) {
+        // The row's cells (the apron's column before the tile first) and
+        // colours; the row past the tile has no colours.
+        float* out = task->tileColours && y < t.bottom ? task->tileColours + 4 * (y - t.top) * width : nullptr;
+        if (!finish.overlays) {
+            // Without overlays (and so without the column past the
+            // tile) the pass asks nothing of a pixel but its colour:
+            // the row's colours in one run, the backdrop laid under
+            // them after it.
+            GetAdaptivelySampledColoursOfRow(rig, t.left, t.right, y, c->samplingLevel, rec, out);
+            if (out && finish.opaqueBackdrop) LayOpaqueBackdrop(c->backdropColour, out, width, wide);
+            continue;
         }
-        return;
+        const MirelYummy* cells = CellOf(t.left, y, c);
+        for (int64_t x = t.left; x < right; ++x) {
+            // The pixel's new corner a few pixels on, asked of memory early:
+            // the first pass left the grid beyond the caches.
+            if (cells) {
+                const MirelYummy* ahead = cells + (std::min<int64_t>(x + kCellsAhead, t.right) - t.left);
+                __builtin_prefetch(&ahead->reply.inputU);
+                __builtin_prefetch(&ahead->reply.place);
+            }
+            ColourOnePixel(rig, rec, x, y, finish, out && x < t.right ? out + 4 * (x - t.left) : nullptr);
+        }
     }
+}
+
+// The second pass over the task's replies with its sampling loops: the
+// overlays' marks, the colour scan and the edges laid over it.
+void build_results_pixel_tile(PerTaskStuffType* task, const LoopingParameters* loops) {
+    vort* c = task->context;
+    const VRect t = task->tracker.current_tile_rect;
     // Only the overlays read the edge and Tissot values.
     if (c->edgesOn || c->mainTissotFlag || c->polyhedronTissotFlag || c->scissorOn) ClearEdgesGraticuleTissot_tile(c);
 
-    LoopingParameters loops;
-    init_LoopingParameters(&loops);
     SamplerRig rig;
-    InitSamplerRig(&rig, c, task, &loops, c->samplerThreshold);
+    InitSamplerRig(&rig, c, task, loops, c->samplerThreshold);
     SuperSamplerReply rec{};
 
     // The Tissot outlines: every block of cells whose dots reach the tile.
@@ -594,38 +634,8 @@ void FillTileWithColors(PerTaskStuffType* task) {
     // replies covers them.
     const int64_t e = c->edgesOn ? 1 : 0;
     const int64_t right = int64_t(t.right) + e, bottom = int64_t(t.bottom) + e;
-    const PixelFinish finish = PixelFinishOf(c);
-    const bool wide = ProcessorHasWideLanes();
-    if (scanning_style(c))
-        FillTileWithSupersamples_hilbert_scan(&rig, &rec, task, e);
-    else {
-        const int64_t width = int64_t(t.right) - t.left;
-        for (int64_t y = t.top; y < bottom && !TileStopAsked(task); ++y) {
-            // The row's cells (the apron's column before the tile first) and
-            // colours; the row past the tile has no colours.
-            float* out = task->tileColours && y < t.bottom ? task->tileColours + 4 * (y - t.top) * width : nullptr;
-            if (!finish.overlays) {
-                // Without overlays (and so without the column past the
-                // tile) the pass asks nothing of a pixel but its colour:
-                // the row's colours in one run, the backdrop laid under
-                // them after it.
-                GetAdaptivelySampledColoursOfRow(&rig, t.left, t.right, y, c->samplingLevel, &rec, out);
-                if (out && finish.opaqueBackdrop) LayOpaqueBackdrop(c->backdropColour, out, width, wide);
-                continue;
-            }
-            const MirelYummy* cells = CellOf(t.left, y, c);
-            for (int64_t x = t.left; x < right; ++x) {
-                // The pixel's new corner a few pixels on, asked of memory early:
-                // the first pass left the grid beyond the caches.
-                if (cells) {
-                    const MirelYummy* ahead = cells + (std::min<int64_t>(x + kCellsAhead, t.right) - t.left);
-                    __builtin_prefetch(&ahead->reply.inputU);
-                    __builtin_prefetch(&ahead->reply.place);
-                }
-                ColourOnePixel(&rig, &rec, x, y, finish, out && x < t.right ? out + 4 * (x - t.left) : nullptr);
-            }
-        }
-    }
+    if (scanning_style(c)) FillTileWithSupersamples_hilbert_scan(&rig, &rec, task, e);
+    else FillTileWithSupersamples_regular_scan(&rig, &rec, task, e);
     // A tile the job's stop cut short is thrown away.
     if (TileStopAsked(task)) return;
     if (c->edgesOn) {
@@ -638,6 +648,26 @@ void FillTileWithColors(PerTaskStuffType* task) {
     }
     // Every pixel of the tile has its final colour among the task's colours.
     task->coloursGathered = task->tileColours != nullptr;
+}
+
+}  // namespace
+
+void FillTileWithColors(PerTaskStuffType* task) {
+    if (!task || !task->context) return;
+    vort* c = task->context;
+    const VRect t = task->tracker.current_tile_rect;
+    if (!c->replyGrid) return;
+    if (!c->inputPyramids) {
+        // An unprepared task renders nothing: transparent black.
+        if (task->tileColours) {
+            std::fill_n(task->tileColours, 4 * (int64_t(t.right) - t.left) * (int64_t(t.bottom) - t.top), 0.0f);
+            task->coloursGathered = true;
+        }
+        return;
+    }
+    LoopingParameters loops;
+    init_LoopingParameters(&loops);
+    build_results_pixel_tile(task, &loops);
 }
 
 void LayOpaqueBackdrop(const float backdrop[3], float* colours, int64_t pixels, [[maybe_unused]] bool wide) {

@@ -91,7 +91,10 @@ void FillMarchReply(TransformationReply* reply, const marchray& ray, int32_t reg
     reply->diffuse = float(light);
 }
 
-int MetaballMarch(vort* c, int64_t, double gx, double gy, TransformationReply* reply, float direction[3]) {
+// One sample of the metaball globe: its ray from the view, marched (from
+// where the square's empty spheres end), its normal and light into the
+// reply and the hit's direction on the sphere.
+int MetaballMarch_yielding_region(vort* c, int64_t, double gx, double gy, TransformationReply* reply, float direction[3]) {
     const auto* holder = static_cast<const MetaballModel*>(c->globeModel);
     reply->shade = 0.0f;
     reply->place = kPlaceNoDirection;
@@ -121,7 +124,9 @@ int MetaballMarch(vort* c, int64_t, double gx, double gy, TransformationReply* r
     return 1;
 }
 
-int FergusonMarch(vort* c, int64_t, double gx, double gy, TransformationReply* reply, float direction[3]) {
+// One sample of the Ferguson globe: its ray from the view, marched, its
+// normal and light into the reply and the dish's map point as the direction.
+int FergusonMarch_yielding_region(vort* c, int64_t, double gx, double gy, TransformationReply* reply, float direction[3]) {
     const auto* m = static_cast<const FergStructure*>(c->globeModel);
     reply->shade = 0.0f;
     reply->place = kPlaceNoDirection;
@@ -200,7 +205,7 @@ bool PrepareGlobeModel(Data* data, const Parameters* p, vort* c) {
         holder->everyBall = gBruteForce;
         s->metaballMarker = 1;
         c->globeModel = holder;
-        c->globeMarch = MetaballMarch;
+        c->globeMarch = MetaballMarch_yielding_region;
         return true;
     }
     auto* ferg = ModelSlot<FergStructure>(&s->fergusonModel);
@@ -209,7 +214,7 @@ bool PrepareGlobeModel(Data* data, const Parameters* p, vort* c) {
                                       0, 0.0f);
     CreateFergusonModel(ferg, &tumble);
     c->globeModel = ferg;
-    c->globeMarch = FergusonMarch;
+    c->globeMarch = FergusonMarch_yielding_region;
     return true;
 }
 

@@ -91,8 +91,11 @@ TEST(AnisotropicSampler, FootprintFitsTheOverhangRule) {
         float pd[4] = {k.pd[0], k.pd[1], k.pd[2], k.pd[3]};
         EXPECT_EQ(OverhangizePDs(pd, &pyr), k.tooLarge) << "rule " << k.mode << " " << k.pd[0] << " " << k.pd[1];
         for (int i = 0; i < 4; ++i) {
-            if (std::isnan(k.want[i])) EXPECT_TRUE(std::isnan(pd[i])) << "rule " << k.mode << " value " << i;
-            else EXPECT_FLOAT_EQ(pd[i], k.want[i]) << "rule " << k.mode << " value " << i;
+            if (std::isnan(k.want[i])) {
+                EXPECT_TRUE(std::isnan(pd[i])) << "rule " << k.mode << " value " << i;
+            } else {
+                EXPECT_FLOAT_EQ(pd[i], k.want[i]) << "rule " << k.mode << " value " << i;
+            }
         }
     }
 }

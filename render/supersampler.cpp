@@ -436,6 +436,18 @@ void SamplingTechniqueOwn(SamplerRig* rig, SuperSamplerReply* rec, int technique
                                                 up->inputV, own->inputU, own->inputV, u, v);
 }
 
+// Technique 2: the footprint sample of the pixel, the sampler flag given.
+[[gnu::always_inline]] inline void SamplingTechnique2(SamplerRig* rig, SuperSamplerReply* rec, uint8_t samplerFlag,
+                                                      float colour[4], TransformationReply** used) {
+    SamplingTechniqueOwn(rig, rec, kTechniqueFootprint, samplerFlag, colour, used);
+}
+
+// Technique 3: the cheap sample of the pixel.
+[[gnu::always_inline]] inline void SamplingTechnique3(SamplerRig* rig, SuperSamplerReply* rec, float colour[4],
+                                                      TransformationReply** used) {
+    SamplingTechniqueOwn(rig, rec, kTechniqueCheap, 1, colour, used);
+}
+
 // The shading step of a sample (ApplyMelFX), not called where it has
 // nothing to do: a plain shading of a sample outside the cleared region.
 [[gnu::always_inline]] inline void ShadeSample(int64_t x, int64_t y, float colour[4], const vort* c,
@@ -452,8 +464,10 @@ inline void SampleOfPixel(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerRep
     TransformationReply* used = &fresh;
     if (technique == kTechniqueLoop)
         SamplingTechnique1(rig, x, y, s, t, colour, &fresh);
+    else if (technique == kTechniqueFootprint)
+        SamplingTechnique2(rig, rec, 0, colour, &used);
     else
-        SamplingTechniqueOwn(rig, rec, technique, technique == kTechniqueFootprint ? 0 : 1, colour, &used);
+        SamplingTechnique3(rig, rec, colour, &used);
     ShadeSample(x, y, colour, rig->context, used);
 }
 
@@ -783,7 +797,7 @@ namespace {
 // The colour of pixel (x, y) whose corners' cells (top left, top right,
 // bottom left, bottom right) are given.
 template <bool InlineWide>
-[[gnu::always_inline]] inline void AdaptivelySampledColour(SamplerRig* rig, int64_t x, int64_t y, int64_t level,
+[[gnu::always_inline]] inline void GetAdaptivelySampledColorNew(SamplerRig* rig, int64_t x, int64_t y, int64_t level,
                                                            SuperSamplerReply* rec, MirelYummy* const cells[kCorners],
                                                            ShapesAhead* ahead = nullptr) {
     vort* c = rig->context;
@@ -821,7 +835,7 @@ template <bool InlineWide>
             // The footprint technique with the sampler flag set.
             TransformationReply* used = nullptr;
             float colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            SamplingTechniqueOwn(rig, rec, kTechniqueFootprint, 1, colour, &used);
+            SamplingTechnique2(rig, rec, 1, colour, &used);
             ApplyMelFX(x, y, colour, c, used);
             if (!(colour[3] > 0.0f)) colour[0] = colour[1] = colour[2] = colour[3] = 0.0f;
             std::memcpy(rec->colour, colour, sizeof(colour));
@@ -832,7 +846,7 @@ template <bool InlineWide>
     }
 }
 
-// AdaptivelySampledColour along a run of a row, each colour kept at out,
+// GetAdaptivelySampledColorNew along a run of a row, each colour kept at out,
 // with the cells a few pixels on asked of memory early: the first pass left
 // the grid beyond the caches.
 template <bool InlineWide>
@@ -851,7 +865,7 @@ template <bool InlineWide>
         const MirelYummy* ahead = std::min<const MirelYummy*>(cells[BR] + kCellsAhead, end);
         __builtin_prefetch(&ahead->reply.inputU);
         __builtin_prefetch(&ahead->reply.place);
-        AdaptivelySampledColour<InlineWide>(rig, x, y, level, rec, cells, InlineWide ? &shapes : nullptr);
+        GetAdaptivelySampledColorNew<InlineWide>(rig, x, y, level, rec, cells, InlineWide ? &shapes : nullptr);
         if (out) std::memcpy(out + 4 * (x - x0), rec->colour, sizeof(rec->colour));
         for (MirelYummy*& cell : cells) ++cell;
     }
@@ -864,7 +878,7 @@ template <bool InlineWide>
                                                          SuperSamplerReply* rec) {
     MirelYummy* cells[kCorners];
     GetYummyReplyPointersFour(x - 1, y - 1, rig->context, cells);
-    AdaptivelySampledColour<false>(rig, x, y, level, rec, cells);
+    GetAdaptivelySampledColorNew<false>(rig, x, y, level, rec, cells);
 }
 // The row's run, the sampler's steps in line.
 [[gnu::target("avx2")]] void AdaptivelySampledColoursOfRowWide(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y,
@@ -877,7 +891,7 @@ template <bool InlineWide>
                                                      SuperSamplerReply* rec) {
     MirelYummy* cells[kCorners];
     GetYummyReplyPointersFour(x - 1, y - 1, rig->context, cells);
-    AdaptivelySampledColour<false>(rig, x, y, level, rec, cells);
+    GetAdaptivelySampledColorNew<false>(rig, x, y, level, rec, cells);
 }
 [[gnu::noinline]] void AdaptivelySampledColoursOfRowNarrow(SamplerRig* rig, int64_t x0, int64_t x1, int64_t y,
                                                            int64_t level, SuperSamplerReply* rec, float* out) {

@@ -668,8 +668,10 @@ bool GetDeluxeSamplingViaBinarySearch(SamplerRig* rig, int64_t x, int64_t y, Sup
     return &run.replies[0];
 }
 
-// A pixel across a boundary takes its samples and their footprints afresh.
-[[gnu::noinline]] void SamplesAcrossABoundary(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
+// A pixel across a boundary takes its samples and their footprints afresh:
+// two samples either side of a straight boundary found by bisection, else
+// the loop its crossing asks for.
+[[gnu::noinline]] void GetThreeWaySampledColor(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
     rec->configuration = RegionConfiguration(rec->hash);
     if (rec->configuration >= 1 && rec->configuration <= 6 && GetDeluxeSamplingViaBinarySearch(rig, x, y, rec)) return;
     chooseLoopBoundaries(&rec->loopNumber, rec->crossingCode);
@@ -694,7 +696,7 @@ template <bool InlineWide>
         }
         rec->crossingCode = kCrossingBoth;
     }
-    SamplesAcrossABoundary(rig, x, y, rec);
+    GetThreeWaySampledColor(rig, x, y, rec);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -52,6 +53,31 @@ TEST(HostColours, HighByteOfEachChannel) {
     EXPECT_FLOAT_EQ(b[1], 254.0f / 255.0f);
     EXPECT_FLOAT_EQ(b[2], 0.0f);
     EXPECT_FLOAT_EQ(b[3], 1.0f);
+}
+
+// The render's workers: the active processors, at least one and at most one
+// more than the rows of the host's filter rectangle.
+TEST(RenderContext, WorkerCountFollowsTheProcessorsAndTheRows) {
+    struct Case {
+        const char* processors;
+        int16_t rows;
+        int64_t workers;
+    } cases[] = {{"1", 10, 1}, {"16", 10, 11}, {"16", 64, 16}, {"3", 0, 1}, {"7", 6, 7}};
+    const char* before = std::getenv("VORNESK_ACTIVE_PROCESSORS");
+    const std::string kept = before ? before : "";
+    for (const Case& k : cases) {
+        RenderRig rig;
+        auto record = std::make_unique<FilterRecord>();
+        record->filterRect = Rect{0, 0, k.rows, 64};
+        gFilterRecord = record.get();
+        setenv("VORNESK_ACTIVE_PROCESSORS", k.processors, 1);
+        std::unique_ptr<vort> c(new vort{});
+        FillInTwirlyZero(rig.data.get(), rig.params.get(), c.get());
+        EXPECT_EQ(rig.data->taskCount, k.workers) << k.processors << " processors, " << k.rows << " rows";
+        gFilterRecord = nullptr;
+    }
+    if (before) setenv("VORNESK_ACTIVE_PROCESSORS", kept.c_str(), 1);
+    else unsetenv("VORNESK_ACTIVE_PROCESSORS");
 }
 
 // A 4 x 2 tile at (10, 20) of a 40 x 30 output, mask rows 8 bytes apart.

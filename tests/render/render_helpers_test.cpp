@@ -80,6 +80,50 @@ TEST(RenderContext, WorkerCountFollowsTheProcessorsAndTheRows) {
     else unsetenv("VORNESK_ACTIVE_PROCESSORS");
 }
 
+// The preview buffer read back: planar bytes over 255, positions clamped
+// into the buffer, one plane as grey, alpha 1 even without pixels, and
+// nothing read outside a preview render.
+TEST(HostPixels, ProxyBufferPixelsAreClampedPlanarBytes) {
+    RenderRig rig;
+    std::vector<uint8_t> bytes(3 * 100 * 100);
+    auto at = [](int64_t plane, int64_t x, int64_t y) { return size_t(plane * 10000 + y * 100 + x); };
+    bytes[at(0, 0, 99)] = 255, bytes[at(1, 0, 99)] = 51, bytes[at(2, 0, 99)] = 0;
+    bytes[at(0, 37, 12)] = 10, bytes[at(1, 37, 12)] = 20, bytes[at(2, 37, 12)] = 30;
+    bytes[at(0, 99, 0)] = 200;
+    proxyBufferRecord proxy{bytes.data(), 100, 100, 10000, 30000, 3};
+    gTaskEngine.renderDestination = kRenderToPreview;
+    struct Case {
+        int64_t x, y;
+        float want[3];
+    } cases[] = {{-5, 10000, {1.0f, 51 / 255.0f, 0.0f}},
+                 {0, 99, {1.0f, 51 / 255.0f, 0.0f}},
+                 {37, 12, {10 / 255.0f, 20 / 255.0f, 30 / 255.0f}},
+                 {500, -3, {200 / 255.0f, 0.0f, 0.0f}}};
+    for (const Case& k : cases) {
+        float c[4] = {9, 9, 9, 9};
+        GetProxyBufferPixel(k.x, k.y, c, &proxy);
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(c[i], k.want[i]) << k.x << "," << k.y << " channel " << i;
+        EXPECT_EQ(c[3], 1.0f);
+    }
+    // One plane: grey.
+    proxy.planes = 1;
+    float grey[4];
+    GetProxyBufferPixel(37, 12, grey, &proxy);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(grey[i], 10 / 255.0f) << i;
+    // No pixels: only the alpha is written.
+    proxy.pixels = nullptr;
+    float none[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    GetProxyBufferPixel(1, 1, none, &proxy);
+    EXPECT_EQ(none[0], 0.5f);
+    EXPECT_EQ(none[3], 1.0f);
+    // Outside a preview render nothing is read or written.
+    proxy.pixels = bytes.data();
+    gTaskEngine.renderDestination = kRenderToHost;
+    float untouched[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+    GetProxyBufferPixel(37, 12, untouched, &proxy);
+    for (float v : untouched) EXPECT_EQ(v, 0.25f);
+}
+
 // A 4 x 2 tile at (10, 20) of a 40 x 30 output, mask rows 8 bytes apart.
 struct MaskRig {
     RenderRig rig;

@@ -12,6 +12,7 @@
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
 #include "records/data.h"
+#include "render/globes/brick_exports.h"
 #include "render/globes/brick_globe.h"
 #include "render/globes/brick_march.h"
 
@@ -674,5 +675,52 @@ TEST(BrickGlobe, SurroundingsAndColourTallies) {
         const int64_t wantSurface = code == 0 || code == 4 || code == 12 ? 1 : 0;
         EXPECT_EQ(all[code], wantAll) << code;
         EXPECT_EQ(surface[code], wantSurface) << code;
+    }
+}
+
+// A cell of the instruction page: a 10 x 10 block at (9x, 9y), its border
+// in the edge colour (black) and its inside in the core colour; a hidden
+// cell (no surface mark) has a 2 x 2 black dot at rows and columns 4 and 5;
+// an empty cell draws nothing. In a 16-bit page a level v is
+// (v >> 1) | (v << 7), 255 is 32768; in a float page v / 255.
+TEST(BrickGlobe, InstructionCellsAreBlocksOfTheirColours) {
+    for (int64_t kind : {kPyrColour8, kPyrColour16, kPyrColourFloat}) {
+        PyramidDescriptor page{};
+        InitPyramidProcs(&page);
+        ASSERT_EQ(TryToAllocatePyramid_2006(&page, 40, 30, kind, 0, 0), 1);
+        const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        for (int64_t y = 0; y < 30; ++y)
+            for (int64_t x = 0; x < 40; ++x) set_intcoord_unitary_color(x, y, &page, 0, grey);
+        Ball ball;
+        CreateLegoBall(&ball.b, 5, false, false, 0xFFF);  // 6 x 6 x 5, cleared
+        SetLegoColor(&ball.b, 1, 0, 2, 4);  // red, on the surface
+        SetLegoMark(&ball.b, 1, 0, 2, kLegoSurface, true);
+        SetLegoColor(&ball.b, 3, 2, 2, 3);  // green, hidden
+        for (int64_t y = 0; y < 3; ++y)
+            for (int64_t x = 0; x < 4; ++x) DrawLegoCell(&ball.b, &page, x, y, 2);
+        // The expected level of a channel of v in this page, as read back.
+        auto level = [kind](int v) -> float {
+            if (kind == kPyrColour16) return float(v >= 255 ? 32768 : ((v >> 1) | (v << 7))) / 32768.0f;
+            if (kind == kPyrColourFloat) return float(v) * 0.003921568627451f;
+            return float(v) / 255.0f;
+        };
+        struct Expect {
+            int64_t x, y;
+            int rgb[3];  // -1: the grey left as it was
+        } expects[] = {
+            {9, 0, {0, 0, 0}},        {18, 9, {0, 0, 0}},      {13, 5, {255, 0, 0}},   {10, 1, {255, 0, 0}},
+            {8, 4, {-1, -1, -1}},     {19, 4, {-1, -1, -1}},   {27, 18, {0, 0, 0}},    {36, 27, {0, 0, 0}},
+            {31, 22, {0, 0, 0}},      {32, 23, {0, 0, 0}},     {30, 22, {0, 150, 80}}, {33, 22, {0, 150, 80}},
+            {31, 24, {0, 150, 80}},   {4, 4, {-1, -1, -1}},    {22, 13, {-1, -1, -1}},
+        };
+        for (const Expect& e : expects) {
+            float c[4];
+            get_intcoord_unitary_color(e.x, e.y, &page, 0, c);
+            for (int i = 0; i < 3; ++i) {
+                const float want = e.rgb[i] < 0 ? 0.5f : level(e.rgb[i]);
+                EXPECT_NEAR(c[i], want, 2e-3f) << "kind " << kind << " at " << e.x << "," << e.y << " channel " << i;
+            }
+        }
+        DisposePyramidData(&page);
     }
 }

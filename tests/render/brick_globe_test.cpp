@@ -685,12 +685,9 @@ TEST(BrickGlobe, SurroundingsAndColourTallies) {
 // (v >> 1) | (v << 7), 255 is 32768; in a float page v / 255.
 TEST(BrickGlobe, InstructionCellsAreBlocksOfTheirColours) {
     for (int64_t kind : {kPyrColour8, kPyrColour16, kPyrColourFloat}) {
-        PyramidDescriptor page{};
-        InitPyramidProcs(&page);
-        ASSERT_EQ(TryToAllocatePyramid_2006(&page, 40, 30, kind, 0, 0), 1);
         const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-        for (int64_t y = 0; y < 30; ++y)
-            for (int64_t x = 0; x < 40; ++x) set_intcoord_unitary_color(x, y, &page, 0, grey);
+        Picture pic(kind, grey, 40, 30);  // a grey page
+        PyramidDescriptor& page = pic.all[0];
         Ball ball;
         CreateLegoBall(&ball.b, 5, false, false, 0xFFF);  // 6 x 6 x 5, cleared
         SetLegoColor(&ball.b, 1, 0, 2, 4);  // red, on the surface
@@ -721,6 +718,5 @@ TEST(BrickGlobe, InstructionCellsAreBlocksOfTheirColours) {
                 EXPECT_NEAR(c[i], want, 2e-3f) << "kind " << kind << " at " << e.x << "," << e.y << " channel " << i;
             }
         }
-        DisposePyramidData(&page);
     }
 }

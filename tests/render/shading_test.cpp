@@ -423,3 +423,41 @@ TEST(Shading, FergusonPlateDishAndMiss) {
         EXPECT_EQ(colour[3], 0.5f) << region;
     }
 }
+
+// The colour of a reply that takes no input sample: nothing hit and a
+// cleared reply are see-through, as are the backdrops below -10000 (no
+// second backdrop colour can be set); a glue tab takes the tab colour; a
+// brick of the brick globe its colour's core colour (its code's low four
+// bits, 13 to 15 read as 12); any other region the tab colour, opaque.
+TEST(Shading, ArtificialRegionColours) {
+    vort c{};
+    const float tab[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    std::memcpy(c.regionColour, tab, sizeof tab);
+    c.backdropColour[0] = c.backdropColour[1] = c.backdropColour[2] = 0.9f;
+    c.backdropColour[3] = 1.0f;
+    struct Case {
+        long mode;
+        int32_t region;
+        float want[4];
+    } cases[] = {
+        {94, kPlaceNoDirection, {0, 0, 0, 0}},
+        {94, -21, {0, 0, 0, 0}},
+        {1, -10001, {0, 0, 0, 0}},
+        {94, kPlaceGlueTabBase, {0.2f, 0.4f, 0.6f, 1.0f}},
+        {94, kPlaceGlueTabBase + 17, {0.2f, 0.4f, 0.6f, 1.0f}},
+        {94, 3, {0.2f, 0.4f, 0.6f, 1.0f}},
+        {kModeBrickPreview, 96 * 2 + 16 * 1 + 4, {1.0f, 0.0f, 0.0f, 1.0f}},        // red
+        {kModeBrickPreview, 96 * 5 + 16 * 3 + 3, {0.0f, 150 / 255.0f, 80 / 255.0f, 1.0f}},  // green
+        {kModeBrickPreview, 16 * 2 + 14, {139 / 255.0f, 172 / 255.0f, 150 / 255.0f, 1.0f}},  // 14 read as 12
+        // No tabs on the brick globe: 25294 is a brick, 16·1580 + 14.
+        {kModeBrickPreview, kPlaceGlueTabBase + 4, {139 / 255.0f, 172 / 255.0f, 150 / 255.0f, 1.0f}},
+    };
+    for (const Case& k : cases) {
+        c.outputMode = k.mode;
+        TransformationReply r = MakeTemplateReply();
+        r.place = k.region;
+        float colour[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+        GetArtificialRegionColors(&r, &c, colour);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(colour[i], k.want[i], 1e-6) << "mode " << k.mode << " region " << k.region << " channel " << i;
+    }
+}

@@ -4,7 +4,7 @@
 # two refusals, then a table of runs of every kind the estimate follows
 # (16-bit and float pictures, grey and transparent ones, cube strips and
 # crosses, maps of the picture's own size read in bands and written by
-# rows), each with its peak (/usr/bin/time's maximum resident size), the
+# rows, PSDs at the picture's own size from every depth), each with its peak (/usr/bin/time's maximum resident size), the
 # estimate the refusal at --max-memory 1 states, and whether the estimate
 # lies between the peak and 1.5 x peak + 32 MB.
 # Usage: bench/host_memory.sh [BUILD_DIR]   (default: build)
@@ -60,6 +60,11 @@ magick grey-8192x4096.png -colorspace gray "$data/grey-8192x4096.png"
 magick rgba-8192x4096.png -alpha set -channel A -evaluate set 80% +channel "PNG32:$data/rgba-8192x4096.png"
 magick ga-8192x4096.png -colorspace gray -alpha set -channel A -evaluate set 80% +channel \
     -define png:color-type=4 "$data/ga-8192x4096.png"
+magick rgba16-8192x4096.tif -alpha set -channel A -evaluate set 80% +channel -depth 16 -compress zip \
+    "$data/rgba16-8192x4096.tif"
+magick float-8192x4096.tif -define quantum:format=floating-point -depth 32 -compress zip "$data/float-8192x4096.tif"
+magick rgbafloat-8192x4096.tif -alpha set -channel A -evaluate set 80% +channel \
+    -define quantum:format=floating-point -depth 32 -compress zip "$data/rgbafloat-8192x4096.tif"
 echo
 THREADS=${THREADS:-} python3 - "$build/vornesk" "$data" "$work" <<'PY'
 import os, re, subprocess, sys
@@ -75,6 +80,15 @@ runs = [
     ("grey+alpha PNG 8192x4096 -> Mollweide .tif", ["ga-8192x4096.png", "-o", "o.tif", "--output-mode", "Mollweide"]),
     ("16-bit TIFF 8192x4096 -> Mollweide", ["earth16-8192x4096.tif", "-o", "o.tif", "--output-mode", "Mollweide"]),
     ("16-bit TIFF --size 20000x10000", ["earth16-8192x4096.tif", "-o", "o.tif", "--size", "20000x10000"]),
+    # A PSD of the result at the picture's own size.
+    ("JPEG 8192x4096 -> Mollweide .psd", ["earth-8192x4096.jpg", "-o", "o.psd", "--output-mode", "Mollweide"]),
+    ("RGBA PNG 8192x4096 -> Mollweide .psd", ["rgba-8192x4096.png", "-o", "o.psd", "--output-mode", "Mollweide"]),
+    ("16-bit TIFF 8192x4096 -> Mollweide .psd", ["earth16-8192x4096.tif", "-o", "o.psd", "--output-mode", "Mollweide"]),
+    ("16-bit RGBA TIFF 8192x4096 -> Mollweide .psd",
+     ["rgba16-8192x4096.tif", "-o", "o.psd", "--output-mode", "Mollweide"]),
+    ("float TIFF 8192x4096 -> Mollweide .psd", ["float-8192x4096.tif", "-o", "o.psd", "--output-mode", "Mollweide"]),
+    ("float RGBA TIFF 8192x4096 -> Mollweide .psd",
+     ["rgbafloat-8192x4096.tif", "-o", "o.psd", "--output-mode", "Mollweide"]),
 ]
 threads = ["--threads", os.environ["THREADS"]] if os.environ.get("THREADS") else []
 env = dict(os.environ, VORNESK_SUPPORT_DIR=work)

@@ -25,7 +25,7 @@ namespace {
 
 polyhedron* Solid(int64_t code) {
     polyhedron* p = NewPolyhedron(0.5f, 0.0f);
-    if (p) SetUpReallyGeneralPolyhedron(p, code, 7, 0, 0, nullptr, 1, 0.0f);
+    if (p) SetUpReallyGeneralPolyhedron(p, code, kSetUpSolidOnly, 0, 0, nullptr, 1, 0.0f);
     return p;
 }
 

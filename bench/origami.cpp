@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "polyhedra/poly_storage.h"
+#include "polyhedra/shape_codes.h"
 #include "projections/simplex.h"
 #include "solids/origami.h"
 #include "solids/poly_setup.h"
@@ -26,7 +27,7 @@ void BM_YangIcosahedronWithNet(benchmark::State& state) {
     SetOrigamiHingeSearch(SimplexHingeSearch);
     polyhedron* p = NewPolyhedron(0.5f, 0.0f);
     for (auto _ : state) {
-        SetUpReallyGeneralPolyhedron(p, 187, 1, 0, 0, nullptr, 1, 0.0f);
+        SetUpReallyGeneralPolyhedron(p, kShapeOrigamiIcosahedron, kSetUpTabbedNet, 0, 0, nullptr, 1, 0.0f);
         benchmark::DoNotOptimize(p->netFaceCount);
     }
     state.counters["net faces"] = double(p->netFaceCount);

@@ -71,7 +71,7 @@ int64_t BuildPolyAndCountFragmentsAndDisposePoly(int64_t shapeCode) {
     polyhedron* scratch = NewPolyhedron(0.5f, 0.0f);
     if (!scratch) return 99;
     scratch->shapeCode = shapeCode;
-    SetUpReallyGeneralPolyhedron(scratch, shapeCode, 6, 1, 0, GetBufferProcs(), 1, 0.0f);
+    SetUpReallyGeneralPolyhedron(scratch, shapeCode, kSetUpNetWithCrevices, 1, 0, GetBufferProcs(), 1, 0.0f);
     const int64_t tally = scratch->fragmentTally;
     FreePolyhedron(&scratch);
     return tally;

@@ -14,6 +14,7 @@
 #include "polyhedra/poly_store.h"
 #include "polyhedra/polyhedron_params.h"
 #include "polyhedra/shape_codes.h"
+#include "polyhedra/spin_modes.h"
 #include "records/output_modes.h"
 
 namespace {
@@ -189,7 +190,7 @@ double AngleForExtremumSpin(const polyhedron* poly, int64_t fragment) {
     for (int64_t i = 0; i < n; ++i) {
         double measure, bearing;
         double up, down;
-        if (poly->spinMode == 4) {
+        if (poly->spinMode == kSpinToFarthestPoint) {
             measure = std::hypot(hull[i][0] - mx, hull[i][1] - my);
             bearing = Bearing(hull[i][0], hull[i][1]);
             up = 1.005, down = 0.995;
@@ -223,20 +224,20 @@ void SpinAllFragments(polyhedron* poly) {
 }
 
 void SpinFragmentsFelicitously(polyhedron* poly, int64_t first, int64_t last) {
-    if (last == 19 || poly->spinMode == 1 || poly->spinMode == 2) return;
+    if (last == 19 || poly->spinMode == kSpinNone || poly->spinMode == kSpinNoneToo) return;
     for (int64_t f = std::max<int64_t>(first, 0); f <= last && f < kFragmentSignalRows; ++f) {
         CaliperResult r;
         BuildConvexHullOfFragmentAndMeasureIt(poly, f, &r);
         const double a = r.angle;
         double spin = 0;
         switch (poly->spinMode) {
-            case 0: spin = kPi / 2 - a; break;
-            case 3:
-            case 4: spin = AngleForExtremumSpin(poly, f); break;
-            case 5: spin = -a; break;
-            case 6: spin = kPi / 4 - a; break;
-            case 7: spin = kPi / 4; break;
-            case 8: spin = kPi - a; break;
+            case kSpinUpright: spin = kPi / 2 - a; break;
+            case kSpinToHighestPoint:
+            case kSpinToFarthestPoint: spin = AngleForExtremumSpin(poly, f); break;
+            case kSpinFlat: spin = -a; break;
+            case kSpinDiagonal: spin = kPi / 4 - a; break;
+            case kSpinEighthTurn: spin = kPi / 4; break;
+            case kSpinUpsideDown: spin = kPi - a; break;
             default: spin = 0;
         }
         poly->spinAngle[f] = spin;

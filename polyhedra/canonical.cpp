@@ -14,6 +14,7 @@
 #include "polyhedra/duals.h"
 #include "polyhedra/face_links.h"
 #include "polyhedra/poly_storage.h"
+#include "polyhedra/shape_codes.h"
 
 namespace {
 
@@ -606,18 +607,20 @@ CanonEdgeList createEdgeList(const polyhedron* poly) {
 
 int canonicalization_technique_for_shapecode(int64_t s) {
     if (shapecode_is_unsuitable_for_primal_dual(s)) return 1;
-    return s == 345 ? 2 : 3;
+    return s == kShapeGoldberg2OctOrder1 ? 2 : 3;
 }
 
 bool shapecode_is_unsuitable_for_primal_dual(int64_t s) {
-    // 366, the class III solid (3, 4) on the tetrahedron: from the solid its
+    // The class III solid (3, 4) on the tetrahedron, of order 6: from the solid its
     // tangent planes cut, whose faces all touch the sphere and whose edges
     // all lie outside it, the reciprocation shrinks the twelve edges of one
     // orbit to nothing within five steps and turns them over. Its faces are
     // then no longer convex, and within some hundred steps face planes pass
     // behind the centre and it runs away. The relaxation's small steps keep
     // every edge.
-    return s == 319 || s == 320 || (s >= 340 && s <= 344) || s == 366 || s == 369 || s == 370;
+    return s == kShapeGoldberg1TetOrder7 || s == kShapeGoldberg1TetOrder8 ||
+           (s >= kShapeGoldberg2TetOrder4 && s <= kShapeGoldberg2TetOrder8) || s == kShapeGoldberg3TetOrder6 ||
+           s == kShapeGoldberg3TetOrder9 || s == kShapeGoldberg3TetOrder10;
 }
 
 double CanonicalizeConvexPoly(polyhedron* poly, int64_t iterations, int64_t kind, bool rotationsOnly,

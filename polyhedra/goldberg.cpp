@@ -33,8 +33,12 @@ struct Range {
     int32_t family;
 };
 constexpr Range kRanges[] = {
-    {313, 336, 8, kGoldbergClass1}, {337, 360, 8, kGoldbergClass2}, {361, 390, 10, kGoldbergClass3},
-    {391, 405, 5, kQuadClass1},     {406, 420, 5, kQuadClass2},     {421, 438, 6, kQuadClass3},
+    {kShapeGoldberg1First, kShapeGoldberg1Last, 8, kGoldbergClass1},
+    {kShapeGoldberg2First, kShapeGoldberg2Last, 8, kGoldbergClass2},
+    {kShapeGoldberg3First, kShapeGoldberg3Last, 10, kGoldbergClass3},
+    {kShapeQuad1First, kShapeQuad1Last, 5, kQuadClass1},
+    {kShapeQuad2First, kShapeQuad2Last, 5, kQuadClass2},
+    {kShapeQuad3First, kShapeQuad3Last, 6, kQuadClass3},
 };
 
 // The runs cover the Goldberg and quad codes, one after another.
@@ -195,8 +199,11 @@ bool GoldbergFormOfShapecode(int64_t code, GoldbergForm* form) {
             f.n = kQuad3Q[order - 1];
         }
         f.rotationsOnly = r.family == kGoldbergClass3 || r.family == kQuadClass3;
-        f.tolerance = (code == 344 || code == 419 || code == 420 || code == 438) ? 1e-7 : 1e-9;
-        f.stepFactor = code == 344 ? 0.87 : 1.0;
+        f.tolerance = (code == kShapeGoldberg2TetOrder8 || code == kShapeQuad2IcoOrder4 ||
+                       code == kShapeQuad2IcoOrder5 || code == kShapeQuad3IcoOrder6)
+                          ? 1e-7
+                          : 1e-9;
+        f.stepFactor = code == kShapeGoldberg2TetOrder8 ? 0.87 : 1.0;
         *form = f;
         return true;
     }
@@ -382,7 +389,7 @@ bool CutGoldbergClass3(polyhedron* target, const GoldbergForm& form, const Voron
 int64_t BuildGoldbergClass3(polyhedron* target, int64_t) {
     GoldbergForm form;
     if (!GoldbergFormOfShapecode(target->shapeCode, &form) || form.family != kGoldbergClass3) return 0;
-    if (target->shapeCode == 367) return BuildGoldbergClass3_alternative(target, form.m, form.n);
+    if (target->shapeCode == kShapeGoldberg3TetOrder7) return BuildGoldbergClass3_alternative(target, form.m, form.n);
     const VoronoiHandlingOptions o = GoldbergOptions(false);
     if (CutGoldbergClass3(target, form, o)) GoldbergCanonicalFinish(target, form, o);
     target->overlapTestOff = 1;

@@ -5,6 +5,7 @@
 
 #include "common/memory.h"
 #include "common/skiplist.h"
+#include "polyhedra/spin_modes.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ void GetDefaultPolySettings(polyhedron* poly) {
     poly->voronoiSecondSetting = 0;
     poly->voronoiFlag = 0;
     poly->truchetMark = 0;
-    poly->spinMode = 0;
+    poly->spinMode = kSpinUpright;
     poly->tabFloat = 0.0f;
     poly->steepTabs = poly->tabPhase = poly->outlineNumbering = 0;
     poly->exportPiece = 0;

@@ -285,8 +285,9 @@ bool ShapecodeIsAQuadClass2_or_3(int64_t c) { return In(c, kShapeQuad2First, kSh
 bool ShapecodeIsAQuad(int64_t c) { return In(c, kShapeQuad1First, kShapeQuad3Last); }
 
 bool ShapecodeIsABendy(int64_t c) {
-    return c == 32 || In(c, 51, 54) || c == 64 || c == 65 || In(c, 67, 73) || c == 75 || c == 159 || c == 166 ||
-           c == 270 || c == 304;
+    return c == kShapeFivestar10 || In(c, kShapeRindBasisFirst, kShapeBendyRindLast) || c == kShapeShuriken64 ||
+           c == kShapeCross65 || In(c, kShapePentasplat, kShapeShard) || c == kShapePhenylCross ||
+           c == kShapeTattooBall5Twin || c == kShapeGores2 || c == kShapeTruchetDonutLast || c == kShapeTruchet3Last;
 }
 
 bool ShapecodeNeedsLegacyPointCollider(int64_t c) {

@@ -6,12 +6,17 @@
 
 #include <cstdint>
 
+// Where a mode's set-up takes its parameters from (polyhedron_params::kind).
+inline constexpr int64_t kParamsFromTheCaller = 0;          // all of them, the angle too
+inline constexpr int64_t kParamsAsTheRowStands = 1;         // the mode's row alone
+inline constexpr int64_t kParamsIntegersFromTheCaller = 2;  // the two integers; the row's angle
+
 struct polyhedron_params {
     int64_t shapeCode;        // -1: no polyhedron
     int64_t setupMode;        // first parameter: a subdivision or family order
     int64_t secondParameter;
     float floatParameter;     // an angle in radians for rollouts and rinds
-    int64_t kind;             // 0 all from the caller, 1 as the row stands, 2 integers from the caller
+    int64_t kind;             // kParamsFromTheCaller, kParamsAsTheRowStands or kParamsIntegersFromTheCaller
 };
 
 void get_polyhedron_params_from_output_mode(int64_t outputMode, polyhedron_params* params);

@@ -24,6 +24,20 @@ inline constexpr int64_t kShapeGid = 21;
 inline constexpr int64_t kShapeOldIco = 23;
 inline constexpr int64_t kShapeSunburst = 72;
 
+// The solids florets are built on, whose nets bend with the lobes (with the
+// rind bases, the five-tattoo twin, the second gores and the last donut and
+// its dual): the fivestar of ten pentagons, the second shuriken and cross,
+// the run from the pentasplat to the shard (quilt, astercurve, trizag and
+// shark between), and the phenyl cross. The bendy run of the rind bases
+// ends one code past them.
+inline constexpr int64_t kShapeFivestar10 = 32;
+inline constexpr int64_t kShapeBendyRindLast = 54;
+inline constexpr int64_t kShapeShuriken64 = 64;
+inline constexpr int64_t kShapeCross65 = 65;
+inline constexpr int64_t kShapePentasplat = 67;
+inline constexpr int64_t kShapeShard = 73;
+inline constexpr int64_t kShapePhenylCross = 75;
+
 // Rind balls of 2, 3 and 4 turns, and the same three again as floret bases.
 inline constexpr int64_t kShapeRindFirst = 25;
 inline constexpr int64_t kShapeRindLast = 27;
@@ -145,6 +159,21 @@ static_assert(kShapeGoldberg1First == kShapeGoldbergFirst && kShapeGoldberg1Last
               kShapeGoldberg2Last + 1 == kShapeGoldberg3First && kShapeGoldberg3Last + 1 == kShapeQuad1First &&
               kShapeQuad1Last + 1 == kShapeQuad2First && kShapeQuad2Last + 1 == kShapeQuad3First &&
               kShapeQuad3Last == kShapeGoldbergLast);
+
+// Goldberg and quad solids the canonical finish treats apart, by class, base
+// and order (each base's run of a class counts its orders from 1).
+inline constexpr int64_t kShapeGoldberg1TetOrder7 = 319;
+inline constexpr int64_t kShapeGoldberg1TetOrder8 = 320;
+inline constexpr int64_t kShapeGoldberg2TetOrder4 = 340;
+inline constexpr int64_t kShapeGoldberg2TetOrder8 = 344;
+inline constexpr int64_t kShapeGoldberg2OctOrder1 = 345;
+inline constexpr int64_t kShapeGoldberg3TetOrder6 = 366;
+inline constexpr int64_t kShapeGoldberg3TetOrder7 = 367;
+inline constexpr int64_t kShapeGoldberg3TetOrder9 = 369;
+inline constexpr int64_t kShapeGoldberg3TetOrder10 = 370;
+inline constexpr int64_t kShapeQuad2IcoOrder4 = 419;
+inline constexpr int64_t kShapeQuad2IcoOrder5 = 420;
+inline constexpr int64_t kShapeQuad3IcoOrder6 = 438;
 
 // Quadrilaterals raised on the faces of the tetrahedron and the icosahedron.
 inline constexpr int64_t kShapeQuadsOnTetrahedron = 439;

@@ -219,24 +219,24 @@ void PreFloret_widerect(uint8_t* miss, double out[3], void* store, double a, dou
 void PolyhedralBasisPoint(int64_t kind, double a, double b, const double offset[2], double* px, double* py) {
     *px = a, *py = b;
     switch (kind) {
-        case 17: {
+        case kFloretSunburst: {
             const fcomplex w = PowerOf(a, b, 5.0 / 6.0);
             *px = w.re + offset[0], *py = w.im + offset[1];
             break;
         }
-        case 20:
-        case 21:
+        case kFloretPhenylCross:
+        case kFloretQuatretat:
             *px = -0.8660254040793354 * a + 0.4999999994892239 * b;
             *py = -0.4999999994892239 * a - 0.8660254040793354 * b;
             break;
-        case 22: {
+        case kFloretPentasplat: {
             const fcomplex w = PowerOf(a, b, 0.75);
             *px = (w.re + w.im) * 0.7071067811865476;
             *py = (w.im - w.re) * 0.7071067811865476;
             break;
         }
-        case 25: *px = -b, *py = a + offset[0]; break;
-        case 28: *px = a + offset[0], *py = b + offset[1]; break;
+        case kFloretPentagons: *px = -b, *py = a + offset[0]; break;
+        case kFloretPentaskelion: *px = a + offset[0], *py = b + offset[1]; break;
         default: break;
     }
 }
@@ -244,20 +244,20 @@ void PolyhedralBasisPoint(int64_t kind, double a, double b, const double offset[
 void PolyhedralBasisDirection(int64_t kind, const float f[3], double o[3]) {
     const double f0 = f[0], f1 = f[1], f2 = f[2];
     switch (kind) {
-        case 12: case 22: case 28: Set(o, -f0, -f1, f2); break;
-        case 15: Set(o, -f1, f2, -f0); break;
-        case 16:
+        case kFloretQuilt: case kFloretPentasplat: case kFloretPentaskelion: Set(o, -f0, -f1, f2); break;
+        case kFloretTrizag: Set(o, -f1, f2, -f0); break;
+        case kFloretShark:
             Set(o, 0.9510565162951535 * f0 + 0.3090169943749474 * f2, 0.9510565162951535 * f2 - 0.3090169943749474 * f0,
                 -f1);
             break;
-        case 17: case 25: Set(o, f0, f1, f2); break;
-        case 18: Set(o, 0.7071067811865476 * (f0 - f1), 0.7071067811865476 * (f0 + f1), f2); break;
-        case 21: Set(o, f1, f2, f0); break;
-        // Kind 29 keeps the solid's third axis the right way up: with all
+        case kFloretSunburst: case kFloretPentagons: Set(o, f0, f1, f2); break;
+        case kFloretShard: Set(o, 0.7071067811865476 * (f0 - f1), 0.7071067811865476 * (f0 + f1), f2); break;
+        case kFloretQuatretat: Set(o, f1, f2, f0); break;
+        // The triad keeps the solid's third axis the right way up: with all
         // three axes negated the turn would be a reflection and the floret
         // the mirror image of its basis.
-        case 29: Set(o, -f1, f2, -f0); break;
-        default: Set(o, f0, f2, -f1); break;  // 7, 8, 11, 14, 20, 23
+        case kFloretTriad: Set(o, -f1, f2, -f0); break;
+        default: Set(o, f0, f2, -f1); break;  // Isle of Man, YangTet, shuriken star, astercurve, phenyl cross, cross
     }
 }
 
@@ -268,7 +268,7 @@ void CopsInTroubleCore(uint8_t* miss, double out[3], void* store, uint64_t, cons
     *miss = 1;
     Set(out, 0, 0, 1);
     const int64_t n = B->lobeCount;
-    if (B->kind == 0 || n <= 0) return;
+    if (B->kind == kFloretNone || n <= 0) return;
     // 1-3: pre-turn, lobe, the lobe turned onto the reference lobe.
     const double xp = x * B->preTurnCos - y * B->preTurnSin, yp = x * B->preTurnSin + y * B->preTurnCos;
     const int64_t k = WhicCopyAmIIn(true, yp, xp, n);
@@ -280,20 +280,20 @@ void CopsInTroubleCore(uint8_t* miss, double out[3], void* store, uint64_t, cons
     const double a = w.re * B->scale, b = w.im * B->scale;
     if (hints) hints->floretRegion = k;
     switch (B->kind) {
-        case 1: PreFloret_Circle(miss, out, a, b); break;
-        case 2: PreFloret_Goggles(miss, out, a, b); break;
-        case 3: PreFloret_TallEllipse(miss, out, store, a, b); break;
-        case 4: PreFloret_Guyou(miss, out, store, a, b); break;
-        case 5: PreFloret_CenteredEllipse(miss, out, store, a, b); break;
-        case 6: PreFloret_Thorn(miss, out, store, a, b); break;
-        case 24: PreFloret_bidactyl(miss, out, a, b); break;
-        case 26: PreFloret_2_cylinders(miss, out, a, b); break;
-        case 27: PreFloret_3_cylinders(miss, out, a, b); break;
+        case kFloretCircle: PreFloret_Circle(miss, out, a, b); break;
+        case kFloretGoggles: PreFloret_Goggles(miss, out, a, b); break;
+        case kFloretTallEllipse: PreFloret_TallEllipse(miss, out, store, a, b); break;
+        case kFloretGuyou: PreFloret_Guyou(miss, out, store, a, b); break;
+        case kFloretCentredEllipse: PreFloret_CenteredEllipse(miss, out, store, a, b); break;
+        case kFloretThorn: PreFloret_Thorn(miss, out, store, a, b); break;
+        case kFloretBidactyl: PreFloret_bidactyl(miss, out, a, b); break;
+        case kFloretTwoCylinders: PreFloret_2_cylinders(miss, out, a, b); break;
+        case kFloretThreeCylinders: PreFloret_3_cylinders(miss, out, a, b); break;
         default: {
             if (!transform) return;
             // The basis net is read in the frame the set-up keeps with it:
             // about the centre of its bounding box, half its width to the
-            // unit. Kinds 17, 25 and 28 move the lobe point by the pair
+            // unit. The sunburst, the pentagons and the pentaskelion move the lobe point by the pair
             // kept with that frame.
             const double none[2] = {0.0, 0.0};
             const double* offset = poly ? poly->floretOffset : none;
@@ -312,8 +312,8 @@ void CopsInTroubleCore(uint8_t* miss, double out[3], void* store, uint64_t, cons
     if (*miss) return;
     // 6: the lune substitution.
     double h = double(n) / 2.0;
-    if (B->kind == 3) h *= 2.0;
-    if (B->kind == 25) h *= 3.3333333333333335;
+    if (B->kind == kFloretTallEllipse) h *= 2.0;
+    if (B->kind == kFloretPentagons) h *= 3.3333333333333335;
     uint8_t scratch = 0;
     SubstituteSphereSegment_NiceD(out, &scratch, h / B->powerDivisor, B->luneOffset);
     // 7: turn the lobe back.
@@ -341,8 +341,8 @@ void CopsInTrouble(uint8_t* miss, float out[3], void* store, uint64_t word, cons
 
 bool FloretFigureBox(const WarpyBasis& B, bool malta, void* caches, double box[4], bool sharpTips) {
     switch (B.kind) {
-        case 1: case 2: case 24: case 26: case 27: break;
-        case 3: case 4: case 5: case 6:
+        case kFloretCircle: case kFloretGoggles: case kFloretBidactyl: case kFloretTwoCylinders: case kFloretThreeCylinders: break;
+        case kFloretTallEllipse: case kFloretGuyou: case kFloretCentredEllipse: case kFloretThorn:
             if (!caches) return false;
             break;
         default: return false;

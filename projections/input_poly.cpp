@@ -17,7 +17,6 @@
 namespace {
 
 // The fixed set-up of an input solid: the net with crevice regions, no tabs.
-constexpr int64_t kInputSetupMode = 6;
 
 }  // namespace
 
@@ -89,7 +88,7 @@ polyhedron* AllocateInputPoly(Data* data, int64_t inputMode, double aspect) {
     polyhedron_params params;
     get_polyhedron_params_from_output_mode(mode, &params);
     poly->outputMode = mode;
-    SetUpReallyGeneralPolyhedron(poly, params.shapeCode, kInputSetupMode, 0, 0, nullptr, 1, 0.0f);
+    SetUpReallyGeneralPolyhedron(poly, params.shapeCode, kSetUpNetWithCrevices, 0, 0, nullptr, 1, 0.0f);
     poly->lastOutputMode = mode;
     FitInputNet(poly, aspect);
     return poly;

@@ -6,8 +6,41 @@
 
 #include <cstdint>
 
+// Floret kinds: the basis a floret's lobes are cut from. The first six and
+// 24, 26 and 27 are projections of their own; the rest read the net of a
+// basis solid, each with its own turn of the point and of the direction,
+// and are named by the florets built on them.
+enum FloretKind : int64_t {
+    kFloretNone = 0,
+    kFloretCircle = 1,
+    kFloretGoggles = 2,
+    kFloretTallEllipse = 3,
+    kFloretGuyou = 4,
+    kFloretCentredEllipse = 5,
+    kFloretThorn = 6,
+    kFloretIsleOfMan = 7,
+    kFloretYangTet = 8,
+    kFloretShurikenStar = 11,
+    kFloretQuilt = 12,
+    kFloretAstercurve = 14,
+    kFloretTrizag = 15,
+    kFloretShark = 16,
+    kFloretSunburst = 17,
+    kFloretShard = 18,
+    kFloretPhenylCross = 20,
+    kFloretQuatretat = 21,
+    kFloretPentasplat = 22,
+    kFloretCross = 23,
+    kFloretBidactyl = 24,
+    kFloretPentagons = 25,
+    kFloretTwoCylinders = 26,
+    kFloretThreeCylinders = 27,
+    kFloretPentaskelion = 28,
+    kFloretTriad = 29,
+};
+
 struct WarpyBasis {
-    int64_t kind;              // 0: no floret; otherwise the basis
+    int64_t kind;              // FloretKind; kFloretNone: no floret
     int64_t lobeCount;         // n
     double luneOffset;         // 0
     double scale;              // 1

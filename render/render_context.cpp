@@ -207,7 +207,6 @@ void ApplyBasisFrame(FramingBox* box, const WarpyBasis& b) {
 }
 
 // The basis of the flakes (389 to 391).
-constexpr int64_t kFlakeBasis = 27;
 
 // Whether a floret's figure (its box in the plane: x min, x max, y min,
 // y max) sits off the middle of its canvas (a lobe drawn otherwise than the
@@ -249,7 +248,7 @@ void GrowFrameToFloretFigure(FramingBox* box, const WarpyBasis& b, long m, void*
     const bool malta = m >= kMode3Malta && m <= kMode6Malta;
     // The bases on the Peirce and sphere-cube caches are measured through
     // them: built here, on the set-up's thread, as the render would.
-    if (b.kind >= 3 && b.kind <= 6 && caches &&
+    if (b.kind >= kFloretTallEllipse && b.kind <= kFloretThorn && caches &&
         !PrefillProjectionCachesForMode(static_cast<ProjectionCacheStore*>(caches), m))
         caches = nullptr;
     double figure[4];
@@ -258,7 +257,7 @@ void GrowFrameToFloretFigure(FramingBox* box, const WarpyBasis& b, long m, void*
     // points of its lobes measured to a hundredth of a degree: a point missed
     // between two rays would reach past the half-percent margin, to the
     // picture's edge.
-    if (b.kind == kFlakeBasis && FigureSitsOffItsCanvas(*box, figure)) FloretFigureBox(b, malta, caches, figure, true);
+    if (b.kind == kFloretThreeCylinders && FigureSitsOffItsCanvas(*box, figure)) FloretFigureBox(b, malta, caches, figure, true);
     FitFrameToFloretFigure(box, figure);
 }
 
@@ -361,7 +360,7 @@ void PrepBoundingBoxForNonPolyhedron(FramingBox* box, vort* c, float aspect, flo
 
     WarpyBasis basis{};
     GetBasisOfWarpyPolyprojection(m, &basis);
-    if (basis.kind != 0) {
+    if (basis.kind != kFloretNone) {
         ApplyBasisFrame(box, basis);
         GrowFrameToFloretFigure(box, basis, m, c->projectionCaches);
     }
@@ -543,7 +542,7 @@ bool SetUpOutputPolyhedron(Data* data, const Parameters* p, vort* c, int16_t* di
     // A floret whose basis is a solid reaches the net through its lobes.
     WarpyBasis basis{};
     GetBasisOfWarpyPolyprojection(m, &basis);
-    poly->floretFlag = basis.kind != 0 && basis.basisShape != -1 ? 1 : 0;
+    poly->floretFlag = basis.kind != kFloretNone && basis.basisShape != -1 ? 1 : 0;
     poly->floretWord = basis.kind;
     c->outputPolyhedron = poly;
     return true;
@@ -687,7 +686,7 @@ void FillInTwirlyZero(Data* data, const Parameters* p, vort* c) {
 
     GetBasisOfWarpyPolyprojection(c->outputMode, &c->floretBasis);
     // A floret on a solid frames its lobes by its basis, not by the net.
-    if (c->floretBasis.kind != 0 && c->floretBasis.basisShape != -1) {
+    if (c->floretBasis.kind != kFloretNone && c->floretBasis.basisShape != -1) {
         ApplyBasisFrame(&c->framing, c->floretBasis);
         if (c->outputPolyhedron) FitFrameToFloretFigure(&c->framing, c->outputPolyhedron->floretFigure);
     }

@@ -52,7 +52,7 @@ void MarkNetFaceVerticesUsed(polyhedron* poly) {
 bool BuildSolidAndNet(polyhedron* poly, int64_t code, int64_t m, void* hostValue, uint8_t flag) {
     if (!poly || code == -1) return false;
     poly->unfittedTabs = poly->tabsPastLimit = 0;
-    if (m == 7) {
+    if (m == kSetUpSolidOnly) {
         poly->fragmentCount = 0;
         WipeFaceInfo(poly);
         ReadFaceInfo(poly, code, 0, hostValue, flag, 1);
@@ -67,9 +67,9 @@ bool BuildSolidAndNet(polyhedron* poly, int64_t code, int64_t m, void* hostValue
         ReadFaceInfo(poly, code, 0, hostValue, flag, 0);
     }
     if (poly->unbuilt || poly->status == kPolyStatusOutOfMemory) return false;
-    if (m != 7) {
-        if (m == 0 || m == 1 || m == 3 || m == 6) MarkNetFaceVerticesUsed(poly);
-        if (m == 1 || m == 3 || m == 6) {
+    if (m != kSetUpSolidOnly) {
+        if (m == kSetUpNet || m == kSetUpTabbedNet || m == kSetUpTabbedNetWithCrevices || m == kSetUpNetWithCrevices) MarkNetFaceVerticesUsed(poly);
+        if (m == kSetUpTabbedNet || m == kSetUpTabbedNetWithCrevices || m == kSetUpNetWithCrevices) {
             Build2DConnectivityCompletelyFromScratch(poly, poly->netFaceCount);
             Calc3DAngles(poly);
             LinkSolidAndApplyCuttingRule(poly);
@@ -77,18 +77,18 @@ bool BuildSolidAndNet(polyhedron* poly, int64_t code, int64_t m, void* hostValue
             DetermineCorrespondence(poly);
         }
         if (poly->status == kPolyStatusGood) {
-            if (m == 6) AddCreviceFightingRegionInfo(poly);
-            if ((m == 1 || m == 3) && poly->net.secondArgument > 0) {
+            if (m == kSetUpNetWithCrevices) AddCreviceFightingRegionInfo(poly);
+            if ((m == kSetUpTabbedNet || m == kSetUpTabbedNetWithCrevices) && poly->net.secondArgument > 0) {
                 RemoveTabsFromFaces(poly);
                 for (int64_t outline = 1; outline <= kMaxNetFaces &&
                                           AddTabsViaEdgeWalking(poly, outline, poly->outlineNumbering ? 0 : 1);
                      ++outline) {
                 }
-                ReconcileTabs(poly, m == 3 ? 0 : 1);
-                PutEachSeamsTabOnOneSide(poly, m == 3);
-                if (m == 3) AddCreviceFightingRegionInfo(poly);
+                ReconcileTabs(poly, m == kSetUpTabbedNetWithCrevices ? 0 : 1);
+                PutEachSeamsTabOnOneSide(poly, m == kSetUpTabbedNetWithCrevices);
+                if (m == kSetUpTabbedNetWithCrevices) AddCreviceFightingRegionInfo(poly);
             }
-            if (m == 2) {
+            if (m == kSetUpRelinkedNet) {
                 Build2DConnectivityCompletelyFromScratch(poly, poly->netFaceCount);
                 AddCreviceFightingRegionInfo(poly);
             }
@@ -125,13 +125,13 @@ void TurnAndFinishNet(polyhedron* poly, int64_t code, int64_t m, int64_t second,
         for (int64_t f = 0; f < poly->netFaceCount && f < kMaxNetFaces; ++f) FindBoundingBoxOfFace2D(poly, f);
         Rebuild2DVertexIndex(poly);
     }
-    if (m != 4 && m != 7) {
+    if (m != kSetUpUntriangulatedNet && m != kSetUpSolidOnly) {
         EmptyNetTriangles(poly);
         for (int64_t f = 0; f < poly->netFaceCount; ++f) EarClip(f, poly);
     }
-    if ((m == 1 || m == 3) && poly->selectedFace < 0) {
-        FitTabsUponTriangles(poly, m == 3);
-    } else if (m == 1 || m == 3) {
+    if ((m == kSetUpTabbedNet || m == kSetUpTabbedNetWithCrevices) && poly->selectedFace < 0) {
+        FitTabsUponTriangles(poly, m == kSetUpTabbedNetWithCrevices);
+    } else if (m == kSetUpTabbedNet || m == kSetUpTabbedNetWithCrevices) {
         // A selected face takes its tabs from the whole net's build.
         polyhedron* whole = NewPolyhedron(poly->net.firstArgument, poly->net.secondArgument);
         if (whole) {
@@ -146,12 +146,12 @@ void TurnAndFinishNet(polyhedron* poly, int64_t code, int64_t m, int64_t second,
     }
     // No detached corner tabs: on the maps laid out through a solid (set-up
     // mode 0) they stood at the corners of the net's box and glued nothing.
-    if (m != 4 && m != 7) MarkCutsAlongOtherFaces(poly);
+    if (m != kSetUpUntriangulatedNet && m != kSetUpSolidOnly) MarkCutsAlongOtherFaces(poly);
     if (fit) CramPoints(poly);
     for (int64_t t = 0; t < poly->netTriangleCount; ++t) barycentrics_precalc(t, poly);
     FillNetTriangleCorners(poly);
     Fill_in_rind_precalculables(poly);
-    if (m == 1 || m == 3) ReconcileTabs(poly, m == 3 ? 0 : 1);
+    if (m == kSetUpTabbedNet || m == kSetUpTabbedNetWithCrevices) ReconcileTabs(poly, m == kSetUpTabbedNetWithCrevices ? 0 : 1);
 }
 
 }  // namespace
@@ -176,15 +176,15 @@ bool FirstLobePointOfNetPoint(const WarpyBasis& b, const double offset[2], doubl
         u = r * std::cos(t), v = r * std::sin(t);
     };
     switch (b.kind) {
-        case 17: a = x - offset[0], c = y - offset[1], power(a, c, 6.0 / 5.0); break;
-        case 20: case 21: {  // turned back by -210 degrees
+        case kFloretSunburst: a = x - offset[0], c = y - offset[1], power(a, c, 6.0 / 5.0); break;
+        case kFloretPhenylCross: case kFloretQuatretat: {  // turned back by -210 degrees
             const double co = std::cos(-7 * M_PI / 6), si = std::sin(-7 * M_PI / 6);
             a = co * x - si * y, c = si * x + co * y;
             break;
         }
-        case 22: a = (x - y) * M_SQRT1_2, c = (x + y) * M_SQRT1_2, power(a, c, 4.0 / 3.0); break;
-        case 25: a = y - offset[0], c = -x; break;
-        case 28: a = x - offset[0], c = y - offset[1]; break;
+        case kFloretPentasplat: a = (x - y) * M_SQRT1_2, c = (x + y) * M_SQRT1_2, power(a, c, 4.0 / 3.0); break;
+        case kFloretPentagons: a = y - offset[0], c = -x; break;
+        case kFloretPentaskelion: a = x - offset[0], c = y - offset[1]; break;
         default: break;
     }
     a /= b.scale, c /= b.scale;
@@ -253,17 +253,17 @@ void SetFloretFrame(polyhedron* poly, int64_t mode) {
     for (double& f : poly->floretFigure) f = 0.0;
     WarpyBasis basis;
     GetBasisOfWarpyPolyprojection(mode, &basis);
-    if (basis.kind == 0 || basis.basisShape == -1 || poly->netTriangleCount <= 0) return;
+    if (basis.kind == kFloretNone || basis.basisShape == -1 || poly->netTriangleCount <= 0) return;
     const float* box = poly->net.boundsBox;  // minimum x, maximum x, minimum y, maximum y
     if (!(box[0] < box[1] && box[2] <= box[3])) return;
     const double cx = 0.5 * (double(box[0]) + double(box[1])), cy = 0.5 * (double(box[2]) + double(box[3]));
     const double unit = 0.5 * (double(box[1]) - double(box[0]));
     poly->floretCentre[0] = cx, poly->floretCentre[1] = cy;
     poly->floretScale = unit;
-    if (basis.kind == 25) poly->floretOffset[0] = (double(box[2]) - cy) / unit;
+    if (basis.kind == kFloretPentagons) poly->floretOffset[0] = (double(box[2]) - cy) / unit;
     // Kinds 17 and 28 open their lobes from a corner of the net: the net
     // vertex nearest the centre of the box.
-    if (basis.kind == 17 || basis.kind == 28) {
+    if (basis.kind == kFloretSunburst || basis.kind == kFloretPentaskelion) {
         double best = INFINITY;
         for (int64_t t = 0; t < poly->netTriangleCount; ++t)
             for (int64_t v : poly->netTriangle[t].vertex) {
@@ -283,7 +283,7 @@ void SetFloretFrame(polyhedron* poly, int64_t mode) {
     if (room < 1.0 && room > 0.0) {
         const double n = double(basis.lobeCount), e = basis.noPower ? 1.0 : (n / 2.0) / basis.powerDivisor;
         // The kinds that take the lobe point to a power once more.
-        const double extra = basis.kind == 17 ? 5.0 / 6.0 : basis.kind == 22 ? 0.75 : 1.0;
+        const double extra = basis.kind == kFloretSunburst ? 5.0 / 6.0 : basis.kind == kFloretPentasplat ? 0.75 : 1.0;
         const double grow = std::pow(room / 1.005, -e * extra);
         poly->floretScale *= grow;
         poly->floretOffset[0] /= grow, poly->floretOffset[1] /= grow;
@@ -340,10 +340,10 @@ SetUpOfMode SetUpOf(int64_t mode, const polyhedron* poly, int64_t second, int64_
     get_polyhedron_params_from_output_mode(mode, &params);
     int64_t setupMode = params.setupMode, secondParameter = params.secondParameter;
     float floatParameter = params.floatParameter;
-    if (params.kind == 2) {
+    if (params.kind == kParamsIntegersFromTheCaller) {
         setupMode = first;
         secondParameter = second;
-    } else if (params.kind == 0) {
+    } else if (params.kind == kParamsFromTheCaller) {
         setupMode = first;
         secondParameter = second;
         floatParameter = angle;
@@ -446,7 +446,7 @@ bool projection_draws_concave_edges(int64_t mode) {
     if (params.shapeCode == -1) return false;
     polyhedron* scratch = NewPolyhedron(0.0f, 0.0f);
     if (!scratch) return false;
-    SetUpReallyGeneralPolyhedron(scratch, params.shapeCode, 4, params.secondParameter, 0, nullptr, 0,
+    SetUpReallyGeneralPolyhedron(scratch, params.shapeCode, kSetUpUntriangulatedNet, params.secondParameter, 0, nullptr, 0,
                                  params.floatParameter);
     const bool concave = scratch->allConvex == 0 && scratch->status == kPolyStatusGood;
     FreePolyhedron(&scratch);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "polyhedra/polyhedron.h"
+#include "polyhedra/setup_modes.h"
 
 // Whether the record holds a whole build of exactly these set-up arguments
 // (the face picked for a one-face build included), which the set-up then

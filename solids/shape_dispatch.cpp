@@ -18,6 +18,7 @@
 #include "polyhedra/slivers.h"
 #include "polyhedra/poly_store.h"
 #include "polyhedra/shape_codes.h"
+#include "polyhedra/spin_modes.h"
 #include "solids/origami.h"
 #include "solids/truchet_duals.h"
 #include "solids/voronoi_shapes.h"
@@ -307,15 +308,15 @@ void BuildFromFloatTable(polyhedron* poly, const float* table, int reverse, int 
 }  // namespace
 
 void Build_Cube_4_compound(polyhedron* poly) { BuildFromFloatTable(poly, cube4compound, 0, 0, kSliceCube4Compound, -1, 0); }
-void Build_stellation_1(polyhedron* poly) { BuildFromFloatTable(poly, SmallTriambicIcosahedron, 0, 0, kSliceStellation1, 5, 0); }
-void Build_stellation_2(polyhedron* poly) { BuildFromFloatTable(poly, OctahedronFiveCompound, 0, 0, kSliceStellation2, 5, 0); }
+void Build_stellation_1(polyhedron* poly) { BuildFromFloatTable(poly, SmallTriambicIcosahedron, 0, 0, kSliceStellation1, kSpinFlat, 0); }
+void Build_stellation_2(polyhedron* poly) { BuildFromFloatTable(poly, OctahedronFiveCompound, 0, 0, kSliceStellation2, kSpinFlat, 0); }
 void Build_stellation_4(polyhedron* poly) {
-    BuildFromFloatTable(poly, MedialHexagonalHexecontahedron, 0, 0, kSliceStellation4, 5, 0);
+    BuildFromFloatTable(poly, MedialHexagonalHexecontahedron, 0, 0, kSliceStellation4, kSpinFlat, 0);
     poly->settingsFlag[1] = 1;
 }
 void Build_stellation_5(polyhedron* poly) {
     // The table winds its faces counter-clockwise already: read unreversed.
-    BuildFromFloatTable(poly, Rhombicosacron, 0, 0, kSliceStellation5, 5, 0);
+    BuildFromFloatTable(poly, Rhombicosacron, 0, 0, kSliceStellation5, kSpinFlat, 0);
     poly->settingsFlag[1] = 1;
 }
-void Build_waterman(polyhedron* poly) { BuildFromFloatTable(poly, watermanW5, 0, 1, kSliceWaterman, 8, 1); }
+void Build_waterman(polyhedron* poly) { BuildFromFloatTable(poly, watermanW5, 0, 1, kSliceWaterman, kSpinUpsideDown, 1); }

@@ -22,7 +22,7 @@ int64_t BuildDualFromShapecode(polyhedron* target, int64_t setUpFlag, int64_t pr
     if (!primal) return 0;
     // The solid alone: the dual needs the primal's faces, links and sites,
     // not its net.
-    SetUpReallyGeneralPolyhedron(primal, primalShapecode, 7, 1, 0, nullptr, uint8_t(setUpFlag), 0.0f);
+    SetUpReallyGeneralPolyhedron(primal, primalShapecode, kSetUpSolidOnly, 1, 0, nullptr, uint8_t(setUpFlag), 0.0f);
     if (primal->status != kPolyStatusGood) {
         FailBuild(target, primal->status);
         FreeScratchSolid(&primal);

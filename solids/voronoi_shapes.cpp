@@ -18,16 +18,63 @@
 
 namespace {
 
+// How the sites of a Truchet cube are moved once laid.
+enum class CubeFinish : uint8_t {
+    kWarpAndParabolise,  // warp -0.25, then parabolise (1.0, 0.0)
+    kTumbleAndWarp,      // the Martian tumble, then warp 0.3
+    kWarp,               // warp 0.35
+    kTwistAndWarp,       // twist by 0.8 pi, then warp 0.35
+    kTumble,             // the Martian tumble alone
+};
+// The Truchet cubes' finishes in shape-code order, from kShapeTruchetCubeFirst.
+constexpr CubeFinish kTruchetCubeFinishes[20] = {
+    // 197 to 201
+    CubeFinish::kWarpAndParabolise, CubeFinish::kTumbleAndWarp, CubeFinish::kTumbleAndWarp,
+    CubeFinish::kWarpAndParabolise, CubeFinish::kWarpAndParabolise,
+    // 202 to 206
+    CubeFinish::kTumbleAndWarp, CubeFinish::kWarp, CubeFinish::kTumbleAndWarp, CubeFinish::kWarpAndParabolise,
+    CubeFinish::kTwistAndWarp,
+    // 207 to 216
+    CubeFinish::kWarpAndParabolise, CubeFinish::kWarpAndParabolise, CubeFinish::kWarpAndParabolise,
+    CubeFinish::kWarpAndParabolise, CubeFinish::kWarpAndParabolise, CubeFinish::kWarpAndParabolise,
+    CubeFinish::kWarpAndParabolise, CubeFinish::kWarpAndParabolise, CubeFinish::kWarpAndParabolise,
+    CubeFinish::kTumble,
+};
+
+// Truchet arcs on a base solid: the base, the seed, whether the arcs read the
+// base's faces turned (below), and whether the cells are cut by half-spaces.
+// The fine one lays 30 steps an arc with tighter tolerances.
 struct ArcsOnSolid {
     int64_t code, base, seed;
+    bool turned = false, byHalfSpaces = false, fine = false;
 };
 constexpr ArcsOnSolid kArcsOnSolid[] = {
-    {237, 16, 149386895},  {238, 16, 543151857},  {239, 16, 1360809450}, {240, 16, 1672716220},
-    {241, 16, 1675751130}, {242, 18, 257920428},  {243, 18, 1322456441}, {244, 18, 1357781369},
-    {245, 18, 1530206207}, {246, 18, 1633653961}, {247, 19, 393378737},  {248, 19, 458964745},
-    {249, 19, 469874108},  {250, 19, 769136339},  {251, 19, 1802805089}, {252, 19, 1525986332},
-    {253, 19, 1574924314}, {254, 19, 1800216121}, {255, 19, 2054370010}, {256, 19, 1954400350},
+    {237, 16, 149386895},
+    {238, 16, 543151857, false, true},
+    {239, 16, 1360809450, true},
+    {240, 16, 1672716220, true},
+    {241, 16, 1675751130, true},
+    {242, 18, 257920428},
+    {243, 18, 1322456441},
+    {244, 18, 1357781369},
+    {245, 18, 1530206207},
+    {246, 18, 1633653961},
+    {247, 19, 393378737},
+    {248, 19, 458964745},
+    {249, 19, 469874108},
+    {250, 19, 769136339},
+    {251, 19, 1802805089},
+    {252, 19, 1525986332},
+    {253, 19, 1574924314, false, true, true},
+    {254, 19, 1800216121},
+    {255, 19, 2054370010},
+    {256, 19, 1954400350},
 };
+const ArcsOnSolid* ArcsOnSolidFor(int64_t code) {
+    for (const ArcsOnSolid& a : kArcsOnSolid)
+        if (a.code == code) return &a;
+    return nullptr;
+}
 // The tetrahedron's and the cube's faces (their tables' corners, counted
 // from one) in the order, and each from the corner, that the arcs of the
 // seeds below read them: read in the tables' own order, those seeds' arcs
@@ -39,7 +86,6 @@ constexpr ArcsOnSolid kArcsOnSolid[] = {
 constexpr uint16_t kTetrahedronFacesTurned[] = {4, 3, 1, 0, 3, 2, 1, 0, 2, 3, 4, 0, 2, 4, 1, 0};
 constexpr uint16_t kCubeFacesTurned[] = {1, 5, 6, 2, 0, 3, 7, 8, 4, 0, 1, 4, 8, 5, 0,
                                          2, 6, 7, 3, 0, 1, 2, 3, 4, 0, 5, 8, 7, 6, 0};
-bool ReadsTheFacesTurned(int64_t code) { return (code >= 239 && code <= 241) || code == 262 || code == 267; }
 
 // Faces given by the corners of shape `code`'s table (counted from one, each
 // face closed by a 0) as vertex numbers of `solid`, built from that table:
@@ -64,9 +110,17 @@ PatternFaceList TableFacesOn(const polyhedron* solid, int64_t code, const uint16
     return out;
 }
 
-constexpr int64_t kDonutSeeds[14] = {73649096,   179925904,  988399328,  410814628,  1157066619,
-                                     1182329001, 1538086762, 1658526615, 1751723176, 691281203,
-                                     1185270025, 1234060790, 2095394044, 2095394044};
+// The Truchet donuts in shape-code order, from kShapeTruchetDonutFirst: the
+// seed, and whether the arcs read the cube's faces turned.
+struct TruchetDonut {
+    int64_t seed;
+    bool turned;
+};
+constexpr TruchetDonut kTruchetDonuts[14] = {
+    {73649096, false},   {179925904, false},  {988399328, false},  {410814628, false},  {1157066619, false},
+    {1182329001, true},  {1538086762, false}, {1658526615, false}, {1751723176, false}, {691281203, false},
+    {1185270025, true},  {1234060790, false}, {2095394044, false}, {2095394044, false},
+};
 
 struct Gores {
     int64_t rows, columns, skipped;
@@ -91,13 +145,13 @@ void MoveSites(HALFSPACE* sites, SlicingArcList* arcs, Move move) {
 }
 
 // Arcs drawn on the faces of a base solid built beside the target, read in
-// the turned order where the code asks.
+// the turned order where asked.
 void ArcsOnBase(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t steps, int64_t base, polyhedron* target,
-                bool donut, int64_t code) {
+                bool donut, bool readTurned) {
     polyhedron* scratch = NewBaseSolidFor(target, base);
     if (!scratch) return;
     PatternFaceList turned;
-    if (ReadsTheFacesTurned(code))
+    if (readTurned)
         turned = TableFacesOn(scratch, base, base == kShapeTetrahedron ? kTetrahedronFacesTurned : kCubeFacesTurned,
                               base == kShapeTetrahedron ? 4 : 6);
     const PatternFaceList* faces = turned.empty() ? nullptr : &turned;
@@ -163,6 +217,7 @@ void build_voronoi_pointset(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t
     } else if (code >= kShapeTruchetCubeFirst && code <= kShapeTruchetCubeLast) {
         TruchetOptions(o);
         o->patternCode = TruchetCodeFromShapecode(code);
+        const CubeFinish finish = kTruchetCubeFinishes[code - kShapeTruchetCubeFirst];
         int64_t steps = 32;
         if (code == kShapeTruchetCubeLast) {
             o->patternCode = 63;
@@ -170,40 +225,47 @@ void build_voronoi_pointset(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t
             steps = 15;
         }
         Build_voronoi_sites_truchet_cube(sites, o, steps);
-        if (code == 198 || code == 199 || code == 202 || code == 204) {
-            tumble();
-            warp(0.3);
-        } else if (code == 203) {
-            warp(0.35);
-        } else if (code == 206) {
-            MoveSites(sites, arcs, [](triplex p) { return TwistedVpoint(p, 2.5132741228718345); });
-            warp(0.35);
-        } else if (code == kShapeTruchetCubeLast) {
-            tumble();
-        } else {
-            warp(-0.25);
-            MoveSites(sites, arcs, [](triplex p) { return ParabolizedVpoint(p, 1.0, 0.0); });
+        switch (finish) {
+            case CubeFinish::kTumbleAndWarp:
+                tumble();
+                warp(0.3);
+                break;
+            case CubeFinish::kWarp:
+                warp(0.35);
+                break;
+            case CubeFinish::kTwistAndWarp:
+                MoveSites(sites, arcs, [](triplex p) { return TwistedVpoint(p, 2.5132741228718345); });
+                warp(0.35);
+                break;
+            case CubeFinish::kTumble:
+                tumble();
+                break;
+            case CubeFinish::kWarpAndParabolise:
+                warp(-0.25);
+                MoveSites(sites, arcs, [](triplex p) { return ParabolizedVpoint(p, 1.0, 0.0); });
+                break;
         }
     } else if (code >= kShapeTruchetArcsFirst && code <= kShapeTruchetArcsLast) {
         TruchetOptions(o);
         int64_t steps = 32;
-        for (const ArcsOnSolid& a : kArcsOnSolid)
-            if (a.code == code) {
-                o->baseShapecode = a.base;
-                o->patternCode = a.seed;
-            }
-        if (code == 253) {
+        const ArcsOnSolid* a = ArcsOnSolidFor(code);
+        if (a) {
+            o->baseShapecode = a->base;
+            o->patternCode = a->seed;
+        }
+        if (a && a->fine) {
             steps = 30;
             o->mergeDistance = 0.0002;
             o->planeTolerance = 1e-6;
         }
-        ArcsOnBase(sites, o, steps, o->baseShapecode, target, false, code);
+        ArcsOnBase(sites, o, steps, o->baseShapecode, target, false, a && a->turned);
         warp(0.3);
     } else if (code >= kShapeTruchetDonutFirst && code <= kShapeTruchetDonutLast) {
         TruchetOptions(o);
         o->baseShapecode = -1;
-        o->patternCode = kDonutSeeds[code - kShapeTruchetDonutFirst];
-        ArcsOnBase(sites, o, 32, kShapeCube, target, true, code);
+        const TruchetDonut& donut = kTruchetDonuts[code - kShapeTruchetDonutFirst];
+        o->patternCode = donut.seed;
+        ArcsOnBase(sites, o, 32, kShapeCube, target, true, donut.turned);
         warp(0.3);
     }
     // The warps may bring two sites together: they would share one cell.
@@ -215,7 +277,7 @@ int64_t Build_voronoi_sites_from_poly_shapecode(HALFSPACE* sites, VoronoiHandlin
     if (o) o->siteNumbering = numbering;
     polyhedron* scratch = NewPolyhedron(0.0f, 0.0f);
     if (!scratch) return kPolyStatusOutOfMemory;
-    SetUpReallyGeneralPolyhedron(scratch, code, 7, 1, 0, hostValue, 1, 0.0f);
+    SetUpReallyGeneralPolyhedron(scratch, code, kSetUpSolidOnly, 1, 0, hostValue, 1, 0.0f);
     int64_t status = scratch->status;
     if (status == kPolyStatusGood && (scratch->unbuilt || scratch->faceCount3D < 1)) status = kPolyStatusUnbuilt;
     if (status == kPolyStatusGood) {
@@ -269,7 +331,8 @@ int64_t build_voronoi_shape(polyhedron* poly, int64_t, int64_t code) {
         DisposeSlicingArcList(&arcs);
         return 0;
     }
-    if (code == kShapeCurvyCube || code == 238 || code == 253)
+    const ArcsOnSolid* arcsOnSolid = ArcsOnSolidFor(code);
+    if (code == kShapeCurvyCube || (arcsOnSolid && arcsOnSolid->byHalfSpaces))
         make_poly_from_voronoi_sites_via_CSG(poly, 0, &o, &sites);
     else
         make_poly_from_voronoi_sites(poly, 0, &o, &sites, nullptr);

@@ -122,7 +122,7 @@ HiliteInputs HiliteInputsForMode(int64_t m) {
     get_polyhedron_params_from_output_mode(m, &pp);
     WarpyBasis basis{};
     GetBasisOfWarpyPolyprojection(m, &basis);
-    return HiliteInputs{m, pp.shapeCode, basis.kind != 0 ? basis.basisShape : -1, IsExportablePolyhedron(m)};
+    return HiliteInputs{m, pp.shapeCode, basis.kind != kFloretNone ? basis.basisShape : -1, IsExportablePolyhedron(m)};
 }
 
 void HiliteLogic_core(int64_t* table, const HiliteInputs& in) {

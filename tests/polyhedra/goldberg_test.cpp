@@ -25,6 +25,7 @@
 #include "polyhedra/geodesic.h"
 #include "polyhedra/mini_faces.h"
 #include "polyhedra/goldberg.h"
+#include "polyhedra/shape_codes.h"
 #include "polyhedra/symmetry.h"
 #include "solid_checks.h"
 #include "solids/shape_dispatch.h"
@@ -90,6 +91,31 @@ TEST(GoldbergCodes, DecodingTable) {
     EXPECT_FALSE(GoldbergFormOfShapecode(439, &f));
     EXPECT_TRUE(GoldbergFormOfShapecode(344, &f));
     EXPECT_EQ(f.stepFactor, 0.87);
+}
+
+// The solids the canonical finish names are the class, base and order their
+// names say.
+TEST(GoldbergCodes, NamedSolidsDecodeToTheirNames) {
+    struct Case {
+        int64_t code;
+        int32_t family;
+        int64_t base, order;
+    };
+    const Case cases[] = {
+        {kShapeGoldberg1TetOrder7, kGoldbergClass1, 16, 7},  {kShapeGoldberg1TetOrder8, kGoldbergClass1, 16, 8},
+        {kShapeGoldberg2TetOrder4, kGoldbergClass2, 16, 4},  {kShapeGoldberg2TetOrder8, kGoldbergClass2, 16, 8},
+        {kShapeGoldberg2OctOrder1, kGoldbergClass2, 19, 1},  {kShapeGoldberg3TetOrder6, kGoldbergClass3, 16, 6},
+        {kShapeGoldberg3TetOrder7, kGoldbergClass3, 16, 7},  {kShapeGoldberg3TetOrder9, kGoldbergClass3, 16, 9},
+        {kShapeGoldberg3TetOrder10, kGoldbergClass3, 16, 10}, {kShapeQuad2IcoOrder4, kQuadClass2, 440, 4},
+        {kShapeQuad2IcoOrder5, kQuadClass2, 440, 5},         {kShapeQuad3IcoOrder6, kQuadClass3, 440, 6},
+    };
+    for (const Case& c : cases) {
+        GoldbergForm f;
+        ASSERT_TRUE(GoldbergFormOfShapecode(c.code, &f)) << c.code;
+        EXPECT_EQ(f.family, c.family) << c.code;
+        EXPECT_EQ(f.base, c.base) << c.code;
+        EXPECT_EQ(f.order, c.order) << c.code;
+    }
 }
 
 TEST(GoldbergCodes, StandAloneDecoders) {

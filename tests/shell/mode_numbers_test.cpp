@@ -452,7 +452,8 @@ TEST(ModeNumbers, NoOutputModeIsWrittenAsANumberOutsideTheTable) {
 
 // The other numberings are named too (records/glue_modes.h, input_modes.h,
 // warp_codes.h, polyhedra/slicing_modes.h, the host's image modes, the
-// pyramid's pixel kinds, the dialog's panel purposes): where a file switches
+// pyramid's pixel kinds, the dialog's panel purposes, the shape codes, the
+// floret kinds, the spin modes and the set-up modes): where a file switches
 // on or compares one of them, it does so by name. Each row is a file and the
 // names that hold the numbering there.
 TEST(ModeNumbers, TheOtherNumberingsAreWrittenByName) {
@@ -472,6 +473,16 @@ TEST(ModeNumbers, TheOtherNumberingsAreWrittenByName) {
         {"files/psd_sections.cpp", {"imageMode"}},
         {"ui/control_enabling.cpp", {"imageMode"}},
         {"ui/dialog_files.cpp", {"gSavingPurpose", "gOpeningPurpose", "purpose"}},
+        {"nets/net_layout.cpp", {"code", "shapeCode", "spinMode"}},
+        {"polyhedra/goldberg.cpp", {"code", "shapeCode"}},
+        {"polyhedra/canonical.cpp", {"s"}},
+        {"polyhedra/polyhedron_params.cpp", {"c"}},
+        {"solids/shape_dispatch.cpp", {"code"}},
+        {"solids/voronoi_shapes.cpp", {"code"}},
+        {"projections/florets.cpp", {"kind"}},
+        {"records/warpy_basis.cpp", {"kind"}},
+        {"render/render_context.cpp", {"kind"}},
+        {"solids/poly_setup.cpp", {"kind", "m"}},
     };
     const fs::path root = VORNESK_SOURCE_DIR;
     std::ostringstream found;

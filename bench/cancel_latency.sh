@@ -194,6 +194,11 @@ for job in os.environ["JOBS"].split():
                 verdict = "ok (done)" if not ended_first else "ok (ended before the signal)"
             elif status == code and last == line and now == old:
                 verdict = "ok (stopped)"
+            elif status == -getattr(signal, "SIG" + sig) and not said and now == old:
+                # Killed by the signal itself before the program could set up
+                # its handlers (a busy machine may take that long to load it):
+                # a shell reports the same status, and nothing was touched.
+                verdict = "ok (ended before it started)"
             elif status == 0 or status == code:
                 verdict = "files and status disagree"
             else:

@@ -83,19 +83,6 @@ bool ScaleRectangle(const PyramidDescriptor* a, PyramidDescriptor* b, VRect ra, 
 
 }  // namespace
 
-void SampleBetweenLevels(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v, float out[4]) {
-    const int64_t top = pyr->topLevel;
-    if (L >= top) {
-        // The blending samplers stop one level short of the top; the top
-        // itself is read directly.
-        const int64_t T = top > 0 ? top : 0;
-        gauss_pyramid_sampleColor(pyr, T, UnitToPixelX(pyr, T, u), UnitToPixelY(pyr, T, v), out);
-    } else {
-        get_borked(pyr, L, f, u, v, out);
-    }
-    for (int k = 0; k < 4; ++k) out[k] *= pyr->invFullScale;
-}
-
 // ----------------------------------------------------------- level copies
 
 void CopyLevelToLevel(const PyramidDescriptor* a, PyramidDescriptor* b, int64_t level) {
@@ -153,7 +140,7 @@ void ScalePyrNicely_TargetAlways4(const PyramidDescriptor* a, PyramidDescriptor*
     const bool floats = b->kind == kPyrGreyFloat || b->kind == kPyrColourFloat;
     const float colourMax = floats ? 65535.0f : 1.0f;
     const bool scaled = ScaleRectangle(a, b, ra, rb, bias, [&](int64_t L, float f, float u, float v, float c[4]) {
-        SampleBetweenLevels(a, L, f, u, v, c);
+        get_unitarycoord_unitary_color(a, L, f, u, v, c);
         for (int k = 0; k < 3; ++k) c[k] = Clamp(c[k], 0.0f, colourMax);
         c[3] = Clamp(c[3], 0.0f, 1.0f);
     });
@@ -237,7 +224,8 @@ void CopyPartOfAtoBSpun(const PyramidDescriptor* a, VRect rect, PyramidDescripto
             const float u = PixelToUnitX(a, level, static_cast<float>(rect.left + i)) - 0.5f;
             const float v = PixelToUnitY(a, level, static_cast<float>(rect.top + j)) - 0.5f;
             float c[4];
-            SampleBetweenLevels(a, level, 0.0f, u * cosine - v * sine + 0.5f, u * sine + v * cosine + 0.5f, c);
+            get_unitarycoord_unitary_color(a, level, 0.0f, u * cosine - v * sine + 0.5f,
+                                           u * sine + v * cosine + 0.5f, c);
             set_intcoord_unitary_color(dx + i, dy + j, b, level, c);
         }
 }
@@ -254,7 +242,7 @@ void CopyPartOfAtoBSpun2(const PyramidDescriptor* a, PyramidDescriptor* b, VRect
             const float u = PixelToUnitX(b, level, static_cast<float>(x)) - 0.5f;
             const float v = PixelToUnitY(b, level, static_cast<float>(y)) - 0.5f;
             float c[4];
-            SampleBetweenLevels(a, L, f, u * cosine - v * sine + 0.5f, u * sine + v * cosine + 0.5f, c);
+            get_unitarycoord_unitary_color(a, L, f, u * cosine - v * sine + 0.5f, u * sine + v * cosine + 0.5f, c);
             for (float& k : c) k = Clamp(k, 0.0f, 1.0f);
             set_intcoord_unitary_color(x, y, b, level, c);
         }

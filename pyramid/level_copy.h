@@ -14,9 +14,8 @@
 // "Written in B's kind" below means: a pixel of the same kind is copied as it
 // is; otherwise through unit colour (set_intcoord_unitary_color).
 
-// A kernel sample between levels at a unit position, in unit colour: level L
-// blended towards L + 1 by f; a level at or beyond the top samples the top.
-void SampleBetweenLevels(const PyramidDescriptor* pyr, int64_t L, float f, float u, float v, float out[4]);
+// The scalers and the rotated copies sample between levels with
+// get_unitarycoord_unitary_color.
 
 // ---- level copies ----
 // Tile by tile when both pyramids have the same layout, else pixel by pixel.

@@ -176,9 +176,16 @@ void InitPyramidProcs_from_another_pyr(PyramidDescriptor* pyr, const PyramidDesc
 
 int64_t AllocateAndInitMemtileList(PyramidDescriptor* pyr, int64_t n) {
     if (!pyr || n < 0) return 0;
-    auto* list = static_cast<MemTile*>(RobustNewPtr(static_cast<size_t>(n) * sizeof(MemTile)));
     pyr->tileBuffer = kAllOnes;
-    if (!list) return 0;
+    // A count whose byte size does not fit a size_t cannot be had either
+    // (the product would wrap round to a small block).
+    auto* list = static_cast<uint64_t>(n) <= SIZE_MAX / sizeof(MemTile)
+                     ? static_cast<MemTile*>(RobustNewPtr(static_cast<size_t>(n) * sizeof(MemTile)))
+                     : nullptr;
+    if (!list) {
+        pyr->tiles = nullptr;
+        return 0;
+    }
     for (int64_t i = 0; i < n; ++i) list[i] = MemTile{0, nullptr, -1, -1, -1};
     pyr->tiles = list;
     pyr->tileCount = n;
@@ -417,9 +424,8 @@ void CopyPyrAToB(const PyramidDescriptor* a, PyramidDescriptor* b) {
     // Same bytes per pixel but different kinds (e.g. 3 and 5) have the same
     // block sizes; the tile counts must agree for the copy to be safe.
     if (a->tileCount != b->tileCount) return;
-    // The smaller levels of an A that holds level 0 only are not copied.
-    const int64_t last = a->mipmapState == kMipmapLevel0 ? a->lastTile[0] : a->lastTile[a->topLevel];
-    for (int64_t i = a->firstTile[0]; i <= last; ++i) {
+    // Every level's tiles, made or not: B's state then says which hold a picture.
+    for (int64_t i = a->firstTile[0]; i <= a->lastTile[a->topLevel]; ++i) {
         const int64_t n = BytesInTile(a, i);
         if (n != BytesInTile(b, i)) return;
         std::memcpy(b->tiles[i].pixels, a->tiles[i].pixels, static_cast<size_t>(n));
@@ -503,7 +509,10 @@ int64_t byte_offset_to_level(const VRect* rect, int64_t L, int64_t bytesPerPixel
 }
 
 int64_t all_pixels_in_Pyramid_by_rectangle(const VRect* rect, int64_t bordered) {
-    return pixel_offset_to_level(rect, kPyramidLevels, bordered);
+    // The levels that exist; the border of a level past the last is no pixel.
+    if (interior_pixels_in_level(RectW(rect), RectH(rect), 0) <= 0) return 0;
+    return pixel_offset_to_level(rect, top_level_of_pyramid_by_interior_dimensions(RectW(rect), RectH(rect)) + 1,
+                                 bordered);
 }
 
 int64_t bytes_in_pyramid_by_rectangle_and_Qness(const VRect* rect, int64_t bytesPerPixel, int64_t bordered) {

@@ -40,9 +40,10 @@ void FindCheapTopLevel(PyramidDescriptor* pyr);
 int64_t CountTilesForPyramid(int64_t w, int64_t h, int64_t bordered);
 
 // ---- preparing a record before its first allocation ----
-// The host's buffer procedures come from the filter record; until the shell
-// keeps one, the owner passes them.
-void InitPyramidProcs(PyramidDescriptor* pyr, BufferProcs* hostBufferProcs = nullptr);
+// The buffer procedures come from the host's filter record (none outside a
+// host call), or from the owner that passes its own.
+void InitPyramidProcs(PyramidDescriptor* pyr);
+void InitPyramidProcs(PyramidDescriptor* pyr, BufferProcs* hostBufferProcs);
 void InitPyramidProcs_from_another_pyr(PyramidDescriptor* pyr, const PyramidDescriptor* other);
 void InitPyramidProcsCore(PyramidDescriptor* pyr);
 void InitPyramidSincLocal(PyramidDescriptor* pyr);
@@ -69,9 +70,12 @@ bool AllocateColorPyramids(int64_t width, int64_t height, Data* data);
 // The pyramid with the output's dimensions: the work area's offscreen pyramid
 // when the render goes there, else the main pyramid; null outside a host call.
 PyramidDescriptor* GetPyr_with_output_dimensions();
+// A record of its own, prepared as InitPyramidProcs does, and allocated;
+// null when either cannot be had.
+PyramidDescriptor* AllocateDynamicPyramid(int64_t width, int64_t height, int64_t kind, int64_t edgeMode,
+                                          int64_t bordered);
 PyramidDescriptor* AllocateDynamicPyramid(int64_t width, int64_t height, int64_t kind,
-                                          int64_t edgeMode, int64_t bordered,
-                                          BufferProcs* hostBufferProcs = nullptr);
+                                          int64_t edgeMode, int64_t bordered, BufferProcs* hostBufferProcs);
 int64_t AllocateAndInitMemtileList(PyramidDescriptor* pyr, int64_t n);
 int64_t DoTotalTileAllocation(PyramidDescriptor* pyr, int64_t kind, int64_t width, int64_t height);
 void InitFastPyramidOffsets(const VRect* rect, PyramidDescriptor* pyr, int64_t bytesPerPixel,

@@ -1,11 +1,19 @@
-// The store's operations that reach the invocation's records: the host's image
-// kind, the main pyramid of Data, the cube faces and the output's pyramid.
+// The store's operations that reach the host's filter record and the
+// invocation's records: the host's buffer procedures and image kind, the main
+// pyramid of Data, the cube faces and the output's pyramid.
 #include "pyramid/pyramid.h"
 #include "host_access/FilterBigDocument.h"
 #include "records/data.h"
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
 #include "records/work_area.h"
+
+void InitPyramidProcs(PyramidDescriptor* pyr) { InitPyramidProcs(pyr, GetBufferProcs()); }
+
+PyramidDescriptor* AllocateDynamicPyramid(int64_t width, int64_t height, int64_t kind, int64_t edgeMode,
+                                          int64_t bordered) {
+    return AllocateDynamicPyramid(width, height, kind, edgeMode, bordered, GetBufferProcs());
+}
 
 int64_t GetPyramidDatakindThatSuitsHostMode() {
     return GetPyramidDatakindThatSuitsHostMode(GetImageMode(), GetDepth());

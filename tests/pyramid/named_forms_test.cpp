@@ -434,4 +434,23 @@ TEST(NamedForms, StretchAndLinearScaleOfAConstantPicture) {
     EXPECT_NEAR(get_pyramid_sample_point_float(3, 2, g.get(), g->topLevel), 0.375f, 1e-5f);
 }
 
+// Only the source rectangle is scaled: the right (blue) half of a picture
+// whose left half is red, into the whole of B. Half-size scaling reads level
+// 0 blended towards level 1, whose kernel reaches some 3 pixels of level 1,
+// so from B's fourth column on (A's column 40, 4 level-1 pixels past the
+// halves' border) nothing of the red half shows.
+TEST(NamedForms, ScaleReadsOnlyItsSourceRectangle) {
+    TestPyramid a(64, 32, kPyrColour8, 0), b(16, 16, kPyrColour8, 0);
+    ASSERT_TRUE(a.ok && b.ok);
+    FillLevel(a.get(), 0, [](int64_t x, int64_t, float* c) {
+        c[0] = x < 32 ? 1.0f : 0.0f, c[1] = 0, c[2] = 1.0f - c[0], c[3] = 1;
+    });
+    paint_mipmap_of_pyramid(a.get());
+    ScalePyrNicely_TargetAlways4(a.get(), b.get(), VRect{0, 32, 32, 64}, VRect{0, 0, 16, 16}, 0.1f);
+    for (int64_t y = 0; y < 16; ++y)
+        for (int64_t x = 4; x < 16; ++x)
+            ASSERT_EQ(get_pyramid_sample_point4_raw(x, y, b.get(), 0), 0x0000FFFFu) << x << "," << y;
+    EXPECT_EQ(b->mipmapState, kMipmapAll);
+}
+
 }  // namespace

@@ -102,6 +102,26 @@ TEST(Overhang, EarlierFormOnlyReportsTransparency) {
     u = -0.5f, v = 0.5f;
     july_OverhangizeCoordinates(&u, &v, &level, 4, pyr.get());  // modes 4 and 6 do nothing here
     EXPECT_FLOAT_EQ(u, -0.5f);
+
+    // The other modes, worked by hand: clamping; wrapping both ways only
+    // when the pyramid wraps both ways, sides only when it wraps the sides,
+    // nothing when it clamps; the pole fold; the level raised linearly by the
+    // larger overshoot, here a quarter of a width to the left.
+    struct Case { int64_t mode, edge; float u, v, eu, ev, elevel; };
+    for (const Case& c : {Case{3, 0, 1.5f, -0.5f, 1.0f, 0.0f, 2.0f}, Case{5, 1, 1.25f, -0.25f, 0.25f, 0.75f, 2.0f},
+                          Case{5, 2, 1.25f, -0.25f, 0.25f, 0.0f, 2.0f}, Case{5, 0, 1.25f, -0.25f, 1.25f, -0.25f, 2.0f},
+                          Case{7, 0, 0.1f, -0.2f, 0.6f, 0.2f, 2.0f}, Case{2, 0, -0.25f, 0.5f, 0.0f, 0.5f, 4.0f},
+                          Case{6, 0, -0.25f, 0.5f, -0.25f, 0.5f, 2.0f}}) {
+        pyr->edgeMode = c.edge;
+        u = c.u, v = c.v, level = 2.0f;
+        EXPECT_EQ(july_OverhangizeCoordinates(&u, &v, &level, c.mode, pyr.get()), 0) << c.mode;
+        EXPECT_NEAR(u, c.eu, 1e-6f) << c.mode << " edge " << c.edge;
+        EXPECT_NEAR(v, c.ev, 1e-6f) << c.mode << " edge " << c.edge;
+        EXPECT_NEAR(level, c.elevel, 1e-5f) << c.mode << " edge " << c.edge;
+    }
+    // Inside, nothing moves whatever the mode.
+    u = 1.0f, v = 0.5f;
+    EXPECT_EQ(july_OverhangizeCoordinates(&u, &v, &level, 1, pyr.get()), 0);
 }
 
 // The input picture's edge and overhang rules, looked up by the input modes'

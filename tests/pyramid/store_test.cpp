@@ -209,6 +209,14 @@ TEST(PyramidStore, ReallocationAndDynamicPyramidsDoNotLeak) {
     DisposeDynamicPyramid(&d);
     DisposeDynamicPyramid(nullptr);
 
+    // A tile count whose bytes do not fit memory's sizes is refused, and
+    // leaves the count as it was and no list.
+    DisposePyramidData(p.get());
+    EXPECT_EQ(AllocateAndInitMemtileList(p.get(), INT64_MAX / 8), 0);
+    EXPECT_EQ(p->tiles, nullptr);
+    EXPECT_EQ(p->tileCount, 0);
+    ASSERT_EQ(TryToAllocatePyramid_new(p.get(), 30, 700, kPyrColourFloat, 0), 1);
+
     // An embedded record keeps itself and the caller's pointer.
     PyramidDescriptor* embedded = p.get();
     DisposeDynamicPyramid(&embedded);
@@ -231,13 +239,14 @@ TEST(PyramidStore, CopyAndSwap) {
     EXPECT_EQ(get_pyramid_sample_point4_raw(3, 4, b.get(), 0), 0x01020304u);
     EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, b.get(), 2), 0x05060708u);
     EXPECT_EQ(b->mipmapState, kMipmapAll);
-    // An A with level 0 only (its smaller levels never made) gives that.
+    // An A with level 0 only (its smaller levels never made): every tile
+    // still goes across, and B's state says which levels hold a picture.
     set_pyramid_sample_point4(3, 4, a.get(), 0, 4, 3, 2, 1);
     set_pyramid_sample_point4(1, 1, b.get(), 2, 9, 9, 9, 9);
     a->mipmapState = kMipmapLevel0;
     CopyPyrAToB(a.get(), b.get());
     EXPECT_EQ(get_pyramid_sample_point4_raw(3, 4, b.get(), 0), 0x04030201u);
-    EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, b.get(), 2), 0x09090909u);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, b.get(), 2), 0x05060708u);
     EXPECT_EQ(b->mipmapState, kMipmapLevel0);
     set_pyramid_sample_point4(3, 4, a.get(), 0, 1, 2, 3, 4);
     a->mipmapState = kMipmapAll;
@@ -485,6 +494,18 @@ TEST(PyramidGeometry, RectangleForms) {
     EXPECT_EQ(byte_offset_to_level(&r, 3, 4, 1), (7 * 5 + 6 * 4 + 4 * 3) * 4);
     EXPECT_EQ(all_pixels_in_Pyramid_by_rectangle(&r, 0), 15 + 8 + 2 + 1);
     EXPECT_EQ(bytes_in_pyramid_by_rectangle_and_Qness(&r, 16, 0), 26 * 16);
+    // Bordered, the four levels that exist only: 7 x 5, 6 x 4, 4 x 3, 3 x 3.
+    const int64_t bordered = 7 * 5 + 6 * 4 + 4 * 3 + 3 * 3;
+    EXPECT_EQ(all_pixels_in_Pyramid_by_rectangle(&r, 1), bordered);
+    EXPECT_EQ(bytes_in_pyramid_by_rectangle_and_Qness(&r, 4, 1), bordered * 4);
+    const VRect flat{3, 3, 3, 9};
+    EXPECT_EQ(all_pixels_in_Pyramid_by_rectangle(&flat, 1), 0);
+    {
+        Pyr q;
+        ASSERT_EQ(TryToAllocatePyramid_2006(q.get(), 5, 3, kPyrColour8, 0, 1), 1);
+        EXPECT_EQ(q->totalBytes, bordered * 4);
+        EXPECT_EQ(q->topLevel, 3);
+    }
 
     Pyr p;
     ASSERT_EQ(TryToAllocatePyramid_new(p.get(), 600, 40, kPyrGrey8, 0), 1);
@@ -539,6 +560,24 @@ TEST(PyramidStore, InvocationPyramids) {
     EXPECT_EQ(GetPyramidDatakindThatSuitsHostMode(11, 8), kPyrColour8);
     EXPECT_EQ(GetPyramidDatakindThatSuitsHostMode(17, 8), kPyrColourFloat);
     EXPECT_EQ(GetPyramidDatakindThatSuitsHostMode(3, 16), kPyrColour8);
+
+    // A record prepared without buffer procedures of its own takes the host's.
+    auto record = std::make_unique<FilterRecord>();
+    std::memset(static_cast<void*>(record.get()), 0, sizeof(FilterRecord));
+    BufferProcs procs{};
+    record->bufferProcs = &procs;
+    gFilterRecord = record.get();
+    auto prepared = std::make_unique<PyramidDescriptor>();
+    InitPyramidProcs(prepared.get());
+    EXPECT_EQ(prepared->bufferProcs, &procs);
+    EXPECT_EQ(prepared->status, -99);
+    PyramidDescriptor* dynamic = AllocateDynamicPyramid(4, 4, kPyrColour8, 0, 0);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(dynamic->bufferProcs, &procs);
+    DisposeDynamicPyramid(&dynamic);
+    gFilterRecord = nullptr;
+    InitPyramidProcs(prepared.get());
+    EXPECT_EQ(prepared->bufferProcs, nullptr);
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ void RebuildSmallerLevels(PyramidDescriptor* b) {
     paint_mipmap_of_pyramid(b);
 }
 
+// After a linear scale or copy into level 0: B wraps both ways and its
+// smaller levels are the linear reduction's, which only float grey has.
+void RebuildLinearLevels(PyramidDescriptor* b) {
+    paint_mipmap_of_pyramid_linear(b);
+    b->mipmapState = b->kind == kPyrGreyFloat ? kMipmapAll : kMipmapLevel0;
+}
+
 // The walk of the scalers: each pixel of rb (inside B's level 0) takes the
 // sample of A at the centre of the matching part of ra, at the level of
 // detail of the width ratio; false when there is nothing to scale.
@@ -151,9 +158,7 @@ void ScalePyrNicely_linear(const PyramidDescriptor* a, PyramidDescriptor* b, VRe
     const bool scaled = ScaleRectangle(a, b, ra, rb, 0.0f, [&](int64_t L, float f, float u, float v, float c[4]) {
         linear_get_borked(a, L, f, u, v, c);
     });
-    if (!scaled) return;
-    paint_mipmap_of_pyramid_linear(b);
-    b->mipmapState = kMipmapAll;
+    if (scaled) RebuildLinearLevels(b);
 }
 
 void CopyOrScalePyrToPyr(const PyramidDescriptor* a, PyramidDescriptor* b) {
@@ -170,8 +175,7 @@ void CopyOrScalePyrToPyr_linear(const PyramidDescriptor* a, PyramidDescriptor* b
     if (!LevelHasPixels(a, 0) || !LevelHasPixels(b, 0)) return;
     if (PyramidsAreSimilarSizeAtLevel0(a, b)) {
         CopyLevelToLevel(a, b, 0);
-        paint_mipmap_of_pyramid_linear(b);
-        b->mipmapState = kMipmapAll;
+        RebuildLinearLevels(b);
         return;
     }
     ScalePyrNicely_linear(a, b, WholeLevel0(a), WholeLevel0(b));

@@ -209,6 +209,15 @@ TEST(LevelCopy, LinearVariantsScaleFloatGreyAndRebuildWithWrapping) {
         for (int64_t y = 0; y < b->height[L]; ++y)
             for (int64_t x = 0; x < b->width[L]; ++x)
                 ASSERT_NEAR(get_pyramid_sample_point_float(x, y, b.get(), L), 0.25f, 1e-5f) << L << ": " << x << "," << y;
+    EXPECT_EQ(b->mipmapState, kMipmapAll);
+    // The linear reduction makes float grey levels only: any other kind is
+    // left holding level 0 alone, and says so.
+    TestPyramid k(8, 8, kPyrColour8, 0), m(8, 8, kPyrColour8, 0);
+    PaintLevelWords(k.get(), 0x10203040u);
+    CopyOrScalePyrToPyr_linear(k.get(), m.get());
+    EXPECT_EQ(get_pyramid_sample_point4_raw(7, 7, m.get(), 0), 0x10203040u);
+    EXPECT_EQ(m->edgeMode, 1);
+    EXPECT_EQ(m->mipmapState, kMipmapLevel0);
 }
 
 TEST(LevelCopy, LevelOfDetailFollowsTheSizeRatio) {

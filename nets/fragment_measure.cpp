@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "common/vectors.h"
+#include "polyhedra/spin_modes.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 // Hull points whose two directions differ by less than this run straight on.
 constexpr double kCollinearTurn = 0.004363323129985824;  // pi / 720
+// Widths that differ by no more than rounding are equal.
+constexpr double kWidthTie = 1e-9;
+// A hull edge within rounding of a caliper's direction lies along it.
+constexpr double kParallelTurn = 1e-12;
 
 HALFSPACE* First(HALFSPACE* list) { return list->head->next != list->head ? list->head->next : nullptr; }
 
@@ -63,7 +68,10 @@ void SortByKey(HALFSPACE* list) {
 struct Caliper {
     HALFSPACE* at;
     double psi;
-    double Turn() const { return anglediff(PsiOf(at, After(at)), psi); }
+    double Turn() const {
+        const double t = anglediff(PsiOf(at, After(at)), psi);
+        return t > 2 * kPi - kParallelTurn ? 0 : t;
+    }
 };
 
 }  // namespace
@@ -213,7 +221,11 @@ void DeclareAntipodes(const HALFSPACE* p, const HALFSPACE* q, CaliperResult* r, 
     const HALFSPACE* antipode = side == 0 ? q : p;
     double foot[2];
     const double w = DistanceFromLine(Before(edgeEnd), edgeEnd, antipode, foot);
-    if (!(w < r->minWidth || r->minWidth < 0)) return;
+    // Widths within rounding of each other are one width: the least turn
+    // keeps it (the first found, unless rounding put a turn of the same
+    // line a hair later).
+    const bool tie = w <= r->minWidth * (1 + kWidthTie) && angle < r->angle;
+    if (!(w < r->minWidth * (1 - kWidthTie) || tie || r->minWidth < 0)) return;
     r->minWidth = w;
     r->minPair[0][0] = p->point.x, r->minPair[0][1] = p->point.y;
     r->minPair[1][0] = q->point.x, r->minPair[1][1] = q->point.y;
@@ -240,10 +252,25 @@ void StartResult(HALFSPACE* list, CaliperResult* r) {
     *r = CaliperResult{{{x, y}, {x, y}}, {{x, y}, {x, y}}, 99999999999999.0, -1.0, {1, 0}, 0.0, -1.0, {1, 0}, 0};
 }
 
+// How far the calipers have turned when one of the first two lies along the
+// hull edge from a to b: the edge's angle from +x modulo a half turn, worked
+// from the edge itself rather than summed turn by turn, so that it carries
+// no sum of roundings; a turn within rounding of a half turn is none.
+double TurnOfEdge(const HALFSPACE* a, const HALFSPACE* b) {
+    const double t = std::fmod(std::atan2(b->point.y - a->point.y, b->point.x - a->point.x) + 2 * kPi, kPi);
+    return t >= kPi - kParallelTurn ? 0 : t;
+}
+
 // Turns the calipers round the hull until their total turn reaches pi,
 // declaring the pair of calipers 0 and 1 at each step (with calipers 2 and 3
 // as the height's base and point when given).
 void TurnCalipers(Caliper* c, int count, CaliperResult* r, bool heights) {
+    for (int i = 0; i < count; ++i)
+        for (int64_t k = GetElementCount(c[i].at->head); k > 0; --k) {
+            const double t = anglediff(PsiOf(Before(c[i].at), c[i].at), c[i].psi);
+            if (!(t < kParallelTurn || t > 2 * kPi - kParallelTurn) || Before(c[i].at) == c[i].at) break;
+            c[i].at = Before(c[i].at);
+        }
     double total = 0;
     for (int64_t steps = 0; total < kPi && steps < 4 * kMax2DVertices; ++steps) {
         int best = 0;
@@ -256,7 +283,8 @@ void TurnCalipers(Caliper* c, int count, CaliperResult* r, bool heights) {
         for (int i = 0; i < count; ++i) c[i].psi += turn;
         total += turn;
         if (best > 1) continue;
-        DeclareAntipodes(c[0].at, c[1].at, r, best, total, heights ? c[3].at : nullptr, heights ? c[2].at : nullptr);
+        DeclareAntipodes(c[0].at, c[1].at, r, best, TurnOfEdge(Before(c[best].at), c[best].at),
+                         heights ? c[3].at : nullptr, heights ? c[2].at : nullptr);
     }
 }
 
@@ -331,4 +359,48 @@ HALFSPACE* Find3DVerticalExtremumAmongPointlist(const polyhedron* poly, HALFSPAC
     });
     if (best && upward) *upward = poly->coords3D[solid(best)].y >= 0;
     return best;
+}
+
+namespace {
+
+// A list head that frees its nodes when it goes.
+struct PointList {
+    HALFSPACE head;
+    PointList() { InitEmptyList(&head); }
+    ~PointList() { DisposeListExceptForHead(&head); }
+    PointList(const PointList&) = delete;
+    PointList& operator=(const PointList&) = delete;
+};
+
+}  // namespace
+
+int BuildConvexHullOfFragmentAndMeasureIt(const polyhedron* poly, int64_t fragment, CaliperResult* r) {
+    PointList list;
+    AddFragmentPointsToList(poly, fragment, &list.head);
+    BuildConvexHull_core(&list.head);
+    get_min_and_max_width_of_pointlist(&list.head, r);
+    return 1;
+}
+
+double AngleForExtremumSpin(const polyhedron* poly, int64_t fragment) {
+    PointList list;
+    AddFragmentPointsToList(poly, fragment, &list.head);
+    BuildConvexHull_core(&list.head);
+    const triplex m = FindMeanOfConvexHull(&list.head);
+    bool upward = false;
+    const HALFSPACE* p = poly && poly->spinMode == kSpinToFarthestPoint ? Find2DDistanceExtremumAmongPointlist(poly, &list.head, m.x, m.y)
+                                                     : Find3DVerticalExtremumAmongPointlist(poly, &list.head, &upward);
+    if (!p) return 0;
+    const double a = std::atan2(m.x - p->point.x, m.y - p->point.y);
+    return a > 0 ? a - 2 * kPi : a;
+}
+
+int64_t ConvexHullOfPoints(const std::vector<std::array<double, 2>>& points, double (*hull)[2], int64_t capacity) {
+    PointList list;
+    for (const auto& q : points) AddPointToEndOfList(triplex{q[0], q[1], 0}, &list.head, 0);
+    BuildConvexHull_core(&list.head);
+    int64_t n = 0;
+    for (const HALFSPACE* q = list.head.next; q != &list.head && n < capacity; q = q->next, ++n)
+        hull[n][0] = q->point.x, hull[n][1] = q->point.y;
+    return n;
 }

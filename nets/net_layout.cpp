@@ -78,16 +78,6 @@ void Offset(polyhedron* poly, double dx, double dy, Test test) {
             MoveVertex(poly, v, poly->coords2D[v][0] + dx, poly->coords2D[v][1] + dy);
 }
 
-double Cross(const double* o, const double* a, const double* b) {
-    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-}
-
-// psi: the counter-clockwise angle of (x, y) from +y, in [0, 2 pi).
-double Bearing(double x, double y) {
-    const double a = std::atan2(x, y);
-    return a > 0 ? 2 * kPi - a : -a;
-}
-
 bool ShapeSpins(int64_t c) {
     return c == kShapeRhombicHexecontahedron || c == kShapeRhombicHexecontahedron2 ||
            (c >= kShapeSphericonFirst && c <= kShapeSphericonLast) || c == kShapeCurvyCube || c == kShapeBaseball ||
@@ -96,122 +86,6 @@ bool ShapeSpins(int64_t c) {
 }
 
 }  // namespace
-
-int64_t BuildConvexHullOfFragment(const polyhedron* poly, int64_t fragment, double (*hull)[2], int64_t capacity) {
-    std::vector<std::array<double, 2>> p;
-    for (int64_t v = 0; v < kMax2DVertices; ++v)
-        if (InFragment(poly, v, fragment)) p.push_back({poly->coords2D[v][0], poly->coords2D[v][1]});
-    return ConvexHullOfPoints(std::move(p), hull, capacity);
-}
-
-int64_t ConvexHullOfPoints(std::vector<std::array<double, 2>> p, double (*hull)[2], int64_t capacity) {
-    std::sort(p.begin(), p.end());
-    p.erase(std::unique(p.begin(), p.end()), p.end());
-    if (p.size() < 3) {
-        const int64_t n = std::min<int64_t>(int64_t(p.size()), capacity);
-        for (int64_t i = 0; i < n; ++i) hull[i][0] = p[i][0], hull[i][1] = p[i][1];
-        return n;
-    }
-    std::vector<std::array<double, 2>> h(2 * p.size());
-    size_t k = 0;
-    for (size_t i = 0; i < p.size(); ++i) {  // lower chain
-        while (k >= 2 && Cross(h[k - 2].data(), h[k - 1].data(), p[i].data()) <= 0) --k;
-        h[k++] = p[i];
-    }
-    for (size_t i = p.size() - 1, t = k + 1; i-- > 0;) {  // upper chain
-        while (k >= t && Cross(h[k - 2].data(), h[k - 1].data(), p[i].data()) <= 0) --k;
-        h[k++] = p[i];
-    }
-    const int64_t n = std::min<int64_t>(int64_t(k) - 1, capacity);
-    for (int64_t i = 0; i < n; ++i) hull[i][0] = h[i][0], hull[i][1] = h[i][1];
-    return n;
-}
-
-int BuildConvexHullOfFragmentAndMeasureIt(const polyhedron* poly, int64_t fragment, CaliperResult* r) {
-    *r = CaliperResult{{{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, 99999999999999.0, -1.0, {1, 0}, 0.0, -1.0, {1, 0}, 0};
-    std::vector<double> buf(2 * kMax2DVertices);
-    auto* hull = reinterpret_cast<double(*)[2]>(buf.data());
-    const int64_t n = BuildConvexHullOfFragment(poly, fragment, hull, kMax2DVertices);
-    for (int64_t i = 0; i < n; ++i)
-        for (int64_t j = i + 1; j < n; ++j) {
-            const double d = std::hypot(hull[j][0] - hull[i][0], hull[j][1] - hull[i][1]);
-            if (d > r->diameter) {
-                r->diameter = d;
-                r->diameterPair[0][0] = hull[i][0], r->diameterPair[0][1] = hull[i][1];
-                r->diameterPair[1][0] = hull[j][0], r->diameterPair[1][1] = hull[j][1];
-            }
-        }
-    if (n < 3) return 1;
-    // Every hull edge once: the width across it is the farthest hull point
-    // from its line; the caliper angle is the edge's direction modulo pi.
-    // Of equal widths the smaller angle wins, as the turning calipers find.
-    for (int64_t i = 0; i < n; ++i) {
-        const double* a = hull[i];
-        const double* b = hull[(i + 1) % n];
-        const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
-        if (len == 0) continue;
-        double w = 0;
-        int64_t far = i;
-        for (int64_t j = 0; j < n; ++j) {
-            const double d = Cross(a, b, hull[j]) / len;
-            if (d > w) w = d, far = j;
-        }
-        double angle = std::atan2(b[1] - a[1], b[0] - a[0]);
-        angle = std::fmod(angle + 2 * kPi, kPi);
-        if (angle >= kPi - 1e-12) angle = 0;
-        const bool better = w < r->minWidth * (1 - 1e-9) || (w <= r->minWidth * (1 + 1e-9) && angle < r->angle);
-        if (!better) continue;
-        r->minWidth = w;
-        r->angle = angle;
-        r->minPair[0][0] = a[0], r->minPair[0][1] = a[1];
-        r->minPair[1][0] = hull[far][0], r->minPair[1][1] = hull[far][1];
-        r->minDirection[0] = (b[1] - a[1]) / len;  // from the far point towards the edge
-        r->minDirection[1] = -(b[0] - a[0]) / len;
-    }
-    return 1;
-}
-
-double AngleForExtremumSpin(const polyhedron* poly, int64_t fragment) {
-    std::vector<double> buf(2 * kMax2DVertices);
-    auto* hull = reinterpret_cast<double(*)[2]>(buf.data());
-    const int64_t n = BuildConvexHullOfFragment(poly, fragment, hull, kMax2DVertices);
-    if (n < 1) return 0;
-    double mx = 0, my = 0;
-    for (int64_t i = 0; i < n; ++i) mx += hull[i][0] / double(n), my += hull[i][1] / double(n);
-    // The 3D vertex of a hull point, for the vertical rule.
-    auto solidOf = [&](const double* p) -> int64_t {
-        for (int64_t v = 0; v < kMax2DVertices; ++v)
-            if (InFragment(poly, v, fragment) && poly->coords2D[v][0] == p[0] && poly->coords2D[v][1] == p[1])
-                return poly->netVertexSolid[v];
-        return -1;
-    };
-    int64_t best = -1;
-    double bestMeasure = 0, bestBearing = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        double measure, bearing;
-        double up, down;
-        if (poly->spinMode == kSpinToFarthestPoint) {
-            measure = std::hypot(hull[i][0] - mx, hull[i][1] - my);
-            bearing = Bearing(hull[i][0], hull[i][1]);
-            up = 1.005, down = 0.995;
-        } else {
-            const int64_t s = solidOf(hull[i]);
-            if (s < 0 || !poly->coords3D) continue;
-            measure = std::fabs(poly->coords3D[s].y);
-            bearing = Bearing(poly->coords3D[s].x, poly->coords3D[s].z);
-            up = 1.01, down = 0.99;
-        }
-        if (best < 0 || measure > bestMeasure * up ||
-            (measure >= bestMeasure * down && measure <= bestMeasure * up && bearing < bestBearing)) {
-            best = i;
-            bestMeasure = measure;
-            bestBearing = bearing;
-        }
-    }
-    if (best < 0) return 0;
-    const double a = std::atan2(mx - hull[best][0], my - hull[best][1]);
-    return a > 0 ? a - 2 * kPi : a;
-}
 
 void SpinAllFragments(polyhedron* poly) {
     for (int64_t v = 0; v < kMax2DVertices; ++v) {

@@ -1,6 +1,6 @@
-// Measuring fragments (convex hull, rotating calipers) and laying them out:
-// each turned to a measured angle, then set side by side in one row, 3 %
-// of the wider neighbour apart, and for some shapes stacked in rows.
+// Laying out the fragments of a net: each turned to a measured angle
+// (nets/fragment_measure.h), then set side by side in one row, 3 % of the
+// wider neighbour apart, and for some shapes stacked in rows.
 #pragma once
 
 #include <algorithm>
@@ -8,28 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "nets/fragment_measure.h"
 #include "polyhedra/polyhedron.h"
-
-struct CaliperResult {
-    double minPair[2][2];       // hull points of the minimum width
-    double diameterPair[2][2];  // hull points of the diameter
-    double minWidth;            // 99999999999999.0 when nothing was measured
-    double diameter;            // -1 when nothing was measured
-    double minDirection[2];     // unit vector across the minimum width
-    double angle;               // the caliper turn, 0..pi, at which the minimum width lies
-    // Written by the point-list calipers (fragment_measure.h) only.
-    double height;                // across the minimum width's direction when asked for, else -1
-    double diameterDirection[2];  // unit vector along the hull edge at the diameter's first point
-    int64_t side;                 // 0: the width's edge lay at the first caliper, 1 at the second
-};
-
-// Hull of the fragment's used net vertices, counter-clockwise, no collinear
-// points; returns the number of hull points written to hull (x, y pairs).
-int64_t BuildConvexHullOfFragment(const polyhedron* poly, int64_t fragment, double (*hull)[2], int64_t capacity);
-// The same over any points (repeats allowed).
-int64_t ConvexHullOfPoints(std::vector<std::array<double, 2>> points, double (*hull)[2], int64_t capacity);
-int BuildConvexHullOfFragmentAndMeasureIt(const polyhedron* poly, int64_t fragment, CaliperResult* result);
-double AngleForExtremumSpin(const polyhedron* poly, int64_t fragment);
 
 // The margin a framed net keeps so that its outline stays off the frame: 2% of
 // the larger side of its box. The output nets and the input nets that read

@@ -8,11 +8,15 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "hand_net.h"
+#include "net_solids.h"
 #include "nets/fragment_measure.h"
+#include "nets/net_layout.h"
+#include "solids/poly_setup.h"
 
 namespace {
 
@@ -237,3 +241,147 @@ TEST(FragmentMeasure, FragmentPointsAndExtremePoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// A regular polygon of n corners on the unit circle, turned so that one edge
+// runs at `turn` from +x.
+std::vector<std::pair<double, double>> RegularPolygon(int n, double turn) {
+    std::vector<std::pair<double, double>> out;
+    // Corners at -pi/2 - pi/n + turn + 2 pi k / n: the edge from corner 0 to
+    // corner 1 runs at `turn`.
+    for (int k = 0; k < n; ++k) {
+        const double a = -kPi / 2 - kPi / n + turn + 2 * kPi * k / n;
+        out.push_back({std::cos(a), std::sin(a)});
+    }
+    return out;
+}
+
+}  // namespace
+
+// Regular polygons have as many equal widths as edge directions, and their
+// sines and cosines leave those widths and the level edges a rounding apart:
+// the width is the closed form and the turn the least edge direction modulo
+// a half turn (a level edge at the top is met at the start, 0, not at the
+// end of the half turn).
+TEST(FragmentMeasure, EqualWidthsTakeTheLeastTurn) {
+    struct Case {
+        int n;
+        double turn;
+    };
+    for (const Case c : {Case{5, 0}, Case{5, kPi}, Case{5, 0.3}, Case{6, 0}, Case{6, 0.9}, Case{60, 0},
+                         Case{60, 0.01}, Case{60, 1.0}, Case{4, 0.2}}) {
+        SCOPED_TRACE(std::to_string(c.n) + " " + std::to_string(c.turn));
+        List l;
+        for (const auto& [x, y] : RegularPolygon(c.n, c.turn)) l.Add(x, y);
+        BuildConvexHull_core(&l.head);
+        CaliperResult r;
+        get_min_and_max_width_of_pointlist(&l.head, &r);
+        // Edge directions repeat every 2 pi / n, and every pi / n modulo a
+        // half turn when n is odd.
+        const double step = c.n % 2 ? kPi / c.n : 2 * kPi / c.n;
+        double want = std::fmod(c.turn, step);
+        if (want > step - 1e-9) want = 0;
+        const double width = c.n % 2 ? 1 + std::cos(kPi / c.n) : 2 * std::cos(kPi / c.n);
+        EXPECT_NEAR(r.minWidth, width, 1e-12);
+        EXPECT_NEAR(r.angle, want, 1e-12);
+    }
+}
+
+// A fragment turned by each spin mode: a 3 by 1 rectangle whose long sides
+// run at 0.3 from +x, with a point inside. The calipers find the width 1
+// across the long sides at turn 0.3, and the spin modes turn the fragment
+// by pi/2 - 0.3 (long sides upright), -0.3 (level), pi/4 - 0.3, pi/4, pi -
+// 0.3; modes 1 and 2 and a last fragment of 19 turn nothing.
+TEST(FragmentMeasure, SpinModesTurnAFragmentByItsMeasuredWidth) {
+    constexpr double t = 0.3;
+    const double c = std::cos(t), s = std::sin(t);
+    auto at = [&](double x, double y) { return std::pair<double, double>{x * c - y * s, x * s + y * c}; };
+    const Polygon2 rect = {at(0, 0), at(3, 0), at(3, 1), at(0, 1)};
+    struct Case {
+        int64_t spinMode, last;
+        double angle;  // the turn given to the fragment
+    };
+    for (const Case k : {Case{0, 1, kPi / 2 - t}, Case{5, 1, -t}, Case{6, 1, kPi / 4 - t}, Case{7, 1, kPi / 4},
+                         Case{8, 1, kPi - t}, Case{1, 1, 0}, Case{2, 1, 0}, Case{0, 19, 0}, Case{9, 1, 0}}) {
+        SCOPED_TRACE(std::to_string(k.spinMode) + " last " + std::to_string(k.last));
+        PolyPtr p = MakeEmptyNet();
+        ASSERT_TRUE(p);
+        AddHandFace(p.get(), rect);
+        AddHandFace(p.get(), {rect[0], rect[1], at(1.5, 0.5)});
+        for (int64_t v = 0; v < p->netVertexCount; ++v) p->netVertexTag[v] = 1;
+        p->spinMode = k.spinMode;
+        CaliperResult r;
+        BuildConvexHullOfFragmentAndMeasureIt(p.get(), 1, &r);
+        EXPECT_NEAR(r.minWidth, 1, 1e-12);
+        EXPECT_NEAR(r.angle, t, 1e-12);
+        EXPECT_NEAR(r.diameter, std::sqrt(10.0), 1e-12);
+        SpinFragmentsFelicitously(p.get(), 1, k.last);
+        const double a = k.last == 19 ? 0 : k.angle;
+        if (k.last != 19 && k.spinMode != 1 && k.spinMode != 2) EXPECT_NEAR(p->spinAngle[1], a, 1e-12);
+        // Every corner where the turn puts it.
+        for (int64_t v = 0; v < 4; ++v) {
+            const double x = rect[size_t(v)].first, y = rect[size_t(v)].second;
+            EXPECT_NEAR(p->coords2D[v][0], x * std::cos(a) - y * std::sin(a), 1e-12);
+            EXPECT_NEAR(p->coords2D[v][1], x * std::sin(a) + y * std::cos(a), 1e-12);
+        }
+    }
+}
+
+// The extremum spin: a convex pentagon with a point inside. Its hull's mean
+// is (2, 1.6); (5, 2) and (-1, 2) lie equally far from it, and the smaller
+// bearing, that of (-1, 2), wins; the turn brings it straight below the
+// mean. By height, the solid vertex farthest from y = 0 decides.
+TEST(FragmentMeasure, ExtremumSpinBringsTheChosenPointBelowTheMean) {
+    PolyPtr p = MakeEmptyNet();
+    ASSERT_TRUE(p);
+    AddHandFace(p.get(), {{0, 0}, {4, 0}, {5, 2}, {2, 4}, {-1, 2}});
+    AddHandFace(p.get(), {{0, 0}, {4, 0}, {2, 1}});
+    for (int64_t v = 0; v < p->netVertexCount; ++v) p->netVertexTag[v] = 1;
+    const double mx = 2, my = 1.6;
+    auto below = [&](double angle, double px, double py) {
+        const double x = px - mx, y = py - my;
+        EXPECT_NEAR(x * std::cos(angle) - y * std::sin(angle), 0, 1e-12);
+        EXPECT_LT(x * std::sin(angle) + y * std::cos(angle), 0);
+        EXPECT_LE(angle, 0);
+        EXPECT_GT(angle, -2 * kPi);
+    };
+    p->spinMode = 4;
+    below(AngleForExtremumSpin(p.get(), 1), -1, 2);
+    // By height: net vertex 3 (2, 4) over the solid vertex lowest of all.
+    ASSERT_TRUE(p->coords3D);
+    p->vertexCount3D = 6;
+    for (int64_t v = 0; v < 6; ++v) {
+        p->coords3D[v] = triplex{0, 0.1 * double(v), 1};
+        p->netVertexSolid[v] = v;
+    }
+    p->coords3D[3].y = -7;
+    p->spinMode = 3;
+    below(AngleForExtremumSpin(p.get(), 1), 2, 4);
+    EXPECT_EQ(AngleForExtremumSpin(p.get(), 2), 0);  // no such fragment
+}
+
+// Nets whose fragments are turned by their measured width, among them
+// fragments of curved outlines whose straight runs the calipers merge: no
+// two net faces overlap (shapely reads a dump).
+TEST(FragmentMeasure, TurnedFragmentsStayClearOfEachOther) {
+    for (int64_t mode : {199, 223, 315, 404}) {
+        SCOPED_TRACE(mode);
+        PolyPtr p(TakePolyhedron(0.5f, 0.0f));
+        ASSERT_TRUE(p);
+        HooBoyPolySetup(mode, p.get(), 0, 1, 0, nullptr, 1, 0.5f, 0.0f, 0.0f);
+        ASSERT_GT(p->netFaceCount, 0);
+        std::vector<NetPiece> pieces;
+        for (int64_t f = 0; f < p->netFaceCount; ++f) {
+            Polygon2 face;
+            for (int64_t k = 0; k < p->netFace[f].count; ++k) {
+                const int64_t v = p->netFace[f].vertex[k];
+                face.push_back({p->coords2D[v][0], p->coords2D[v][1]});
+            }
+            pieces.push_back({f, face});
+        }
+        const std::string report = OverlapsByShapely(pieces, "turned_" + std::to_string(mode));
+        EXPECT_NE(report.find("checked"), std::string::npos) << report;
+        EXPECT_EQ(report.find("overlap"), std::string::npos) << report;
+    }
+}

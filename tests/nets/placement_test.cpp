@@ -14,6 +14,7 @@
 
 #include "nets/edge_flags.h"
 #include "nets/edge_order.h"
+#include "nets/fragment_measure.h"
 #include "nets/net_grow.h"
 #include "nets/net_layout.h"
 #include "nets/net_queries.h"
@@ -239,11 +240,13 @@ TEST(Measure, HullMatchesQconvexAndWidthMatchesBruteForce) {
         }
         pclose(pipe);
         ASSERT_EQ(int(order.size()), count);
-        std::vector<double> buf(2 * pts.size() + 2);
-        auto* hull = reinterpret_cast<double(*)[2]>(buf.data());
-        const int64_t n = BuildConvexHullOfFragment(p.get(), 1, hull, int64_t(pts.size()));
+        HALFSPACE list;
+        InitEmptyList(&list);
+        AddFragmentPointsToList(p.get(), 1, &list);
+        BuildConvexHull_core(&list);
         std::set<std::pair<double, double>> got;
-        for (int64_t i = 0; i < n; ++i) got.insert({hull[i][0], hull[i][1]});
+        for (const HALFSPACE* q = list.next; q != &list; q = q->next) got.insert({q->point.x, q->point.y});
+        DisposeListExceptForHead(&list);
         // qconvex drops corners on a straight run within its precision; ours
         // may keep them, on the boundary of qconvex's hull.
         for (const auto& w : want) EXPECT_TRUE(got.count(w)) << code << " misses " << w.first << ", " << w.second;

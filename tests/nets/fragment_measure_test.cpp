@@ -371,16 +371,7 @@ TEST(FragmentMeasure, TurnedFragmentsStayClearOfEachOther) {
         ASSERT_TRUE(p);
         HooBoyPolySetup(mode, p.get(), 0, 1, 0, nullptr, 1, 0.5f, 0.0f, 0.0f);
         ASSERT_GT(p->netFaceCount, 0);
-        std::vector<NetPiece> pieces;
-        for (int64_t f = 0; f < p->netFaceCount; ++f) {
-            Polygon2 face;
-            for (int64_t k = 0; k < p->netFace[f].count; ++k) {
-                const int64_t v = p->netFace[f].vertex[k];
-                face.push_back({p->coords2D[v][0], p->coords2D[v][1]});
-            }
-            pieces.push_back({f, face});
-        }
-        const std::string report = OverlapsByShapely(pieces, "turned_" + std::to_string(mode));
+        const std::string report = NetFaceOverlaps(p.get(), "turned_" + std::to_string(mode));
         EXPECT_NE(report.find("checked"), std::string::npos) << report;
         EXPECT_EQ(report.find("overlap"), std::string::npos) << report;
     }

@@ -63,19 +63,6 @@ void WriteSvg(const polyhedron* p, const std::string& path) {
     out << "</svg>\n";
 }
 
-// Faces of the net whose interiors overlap, by shapely.
-std::string NetFaceOverlaps(const polyhedron* p, const std::string& name) {
-    std::vector<NetPiece> pieces;
-    for (int64_t f = 0; f < p->netFaceCount; ++f) {
-        NetPiece& piece = pieces.emplace_back(f, std::vector<std::pair<double, double>>{});
-        for (int64_t k = 0; k < p->netFace[f].count; ++k) {
-            const P2 q = NetPoint(p, p->netFace[f].vertex[k]);
-            piece.second.push_back({q.x, q.y});
-        }
-    }
-    return OverlapsByShapely(pieces, name);
-}
-
 class GrownNet : public ::testing::TestWithParam<NetSolid> {};
 
 TEST_P(GrownNet, KeepsFacesSeparatesThemAndPairsGluedEdges) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "polyhedra/polyhedron.h"
+
 struct NetSolid {
     int64_t code;
     const char* name;
@@ -55,4 +57,17 @@ inline std::string OverlapsByShapely(const std::vector<NetPiece>& pieces, const 
     while (pipe && fgets(buf, sizeof buf, pipe)) text += buf;
     if (pipe) pclose(pipe);
     return text;
+}
+
+// Faces of the net whose interiors overlap, by shapely.
+inline std::string NetFaceOverlaps(const polyhedron* p, const std::string& name) {
+    std::vector<NetPiece> pieces;
+    for (int64_t f = 0; f < p->netFaceCount; ++f) {
+        NetPiece& piece = pieces.emplace_back(f, std::vector<std::pair<double, double>>{});
+        for (int64_t k = 0; k < p->netFace[f].count; ++k) {
+            const int64_t v = p->netFace[f].vertex[k];
+            piece.second.push_back({p->coords2D[v][0], p->coords2D[v][1]});
+        }
+    }
+    return OverlapsByShapely(pieces, name);
 }

@@ -25,5 +25,7 @@ void StashEdgesInAlphaPart(PyramidDescriptor* pyr, int64_t level, int64_t doubli
 // outside its level are skipped. A source without tiles clears the alpha.
 void StashEdgesInAlphaPart_1_to_4(const PyramidDescriptor* source, int64_t level, int64_t gain, VRect rect,
                                   PyramidDescriptor* target);
-// Alpha a of pixel (x, y) (edge rule applied) of a kind-3 level becomes (a × factor) >> 8.
+// Alpha a of pixel (x, y) (edge rule applied) of a kind-3 level becomes
+// (a × factor) >> 8, held to 0..255: a factor above 256 saturates the byte
+// rather than wrapping it, and a negative one gives 0.
 void multiply_alpha(int64_t x, int64_t y, PyramidDescriptor* pyr, int64_t level, int64_t factor);

@@ -299,21 +299,27 @@ void GetAverageColorOfLevel(const PyramidDescriptor* pyr, int64_t level, int64_t
         *c0 = *c1 = *c2 = *c3 = 0;
         return;
     }
-    // Sums of whole levels fit easily: 2^40 pixels of 2^16 each.
-    int64_t sum[4] = {0, 0, 0, 0};
-    ForEachPixelOfLevel(pyr, level, [&](int64_t x, int64_t y) {
-        int64_t c[4];
-        if (k == kPyrColour8 || k == kPyrColour16) {
-            get_pyramid_sample_pointColorcall(x, y, pyr, level, &c[0], &c[1], &c[2], &c[3]);
-        } else {
-            c[0] = c[1] = c[2] = get_pyramid_sample_pointGray(x, y, pyr, level);
-            c[3] = k == kPyrGrey8 ? 255 : 32768;
+    // Each row's mean first, truncated (16-bit kinds on the 8-bit scale, a
+    // row's sum divided by width x 128), then the mean of the row means; the
+    // row means are kept here, not in the level.
+    const bool wide = k == kPyrGrey16 || k == kPyrColour16;
+    const int64_t rowDivisor = pyr->width[level] * (wide ? 128 : 1);
+    int64_t column[4] = {0, 0, 0, 0};
+    for (int64_t y = 0; y < pyr->height[level]; ++y) {
+        int64_t row[4] = {0, 0, 0, 0};
+        for (int64_t x = 0; x < pyr->width[level]; ++x) {
+            int64_t c[4];
+            if (k == kPyrColour8 || k == kPyrColour16) {
+                get_pyramid_sample_pointColorcall(x, y, pyr, level, &c[0], &c[1], &c[2], &c[3]);
+            } else {
+                c[0] = c[1] = c[2] = get_pyramid_sample_pointGray(x, y, pyr, level);
+                c[3] = k == kPyrGrey8 ? 255 : 32768;
+            }
+            for (int i = 0; i < 4; ++i) row[i] += c[i];
         }
-        for (int i = 0; i < 4; ++i) sum[i] += c[i];
-    });
-    const int64_t n = pyr->width[level] * pyr->height[level];
-    *c0 = sum[0] / n;
-    *c1 = sum[1] / n;
-    *c2 = sum[2] / n;
-    *c3 = sum[3] / n;
+        for (int i = 0; i < 4; ++i) column[i] += row[i] / rowDivisor;
+    }
+    const int64_t h = pyr->height[level];
+    int64_t* out[4] = {c0, c1, c2, c3};
+    for (int i = 0; i < 4; ++i) *out[i] = wide ? column[i] * 128 / h : column[i] / h;
 }

@@ -69,9 +69,10 @@ void PaintBrightness32to16(const PyramidDescriptor* source, PyramidDescriptor* d
 // to 0.99: white gives 0.99.
 void PaintBrightnessColortoFloatOr128bit(const PyramidDescriptor* source, PyramidDescriptor* destination,
                                          int64_t level, VRect rect);
-// The mean colour of a level, in the level's own scale, truncated: kinds 0
-// and 3 (0..255), 1 and 4 (0..32768); grey kinds give the grey three times
-// and a full alpha. A level without pixels gives zeros; other kinds leave the
-// outputs as they are. The level is not written.
+// The mean colour of a level in the level's own scale: kinds 0 and 3 the
+// truncated mean of the rows' truncated means; kinds 1 and 4 the same on the
+// 8-bit scale (a row's sum over width x 128), times 128. Grey kinds give the
+// grey three times and a full alpha. A level without pixels gives zeros;
+// other kinds leave the outputs as they are. The level is not written.
 void GetAverageColorOfLevel(const PyramidDescriptor* pyr, int64_t level, int64_t* c0, int64_t* c1, int64_t* c2,
                             int64_t* c3);

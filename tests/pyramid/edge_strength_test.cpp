@@ -92,6 +92,25 @@ TEST(EdgeStrength, GreySourceIntoColourAlphaAndAlphaScaling) {
     EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, colour.get(), 0), 0x112233C9u);
     multiply_alpha(1, 1, colour.get(), 0, 128);
     EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, colour.get(), 0), 0x11223364u);
+    // 100 x 384 >> 8 = 150; 150 x 512 >> 8 = 300 saturates at 255 (a wrapped
+    // byte would read 44); a negative factor gives 0. The colour stays.
+    multiply_alpha(1, 1, colour.get(), 0, 384);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, colour.get(), 0), 0x11223396u);
+    multiply_alpha(1, 1, colour.get(), 0, 512);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, colour.get(), 0), 0x112233FFu);
+    multiply_alpha(1, 1, colour.get(), 0, -3);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(1, 1, colour.get(), 0), 0x11223300u);
+    // The position goes through the edge rule: wrapped, x = -1 is the last
+    // column and y = 8 the fourth row; clamped, (-4, 99) is the corner (0, 7).
+    TestPyramid wrapped(8, 5, kPyrColour8, 1);
+    ASSERT_TRUE(wrapped.ok);
+    PaintLevelWords(wrapped.get(), 0x000000C8u);
+    multiply_alpha(-1, 8, wrapped.get(), 0, 64);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(7, 3, wrapped.get(), 0) & 255, 50u);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(0, 3, wrapped.get(), 0) & 255, 200u);
+    set_pyramid_sample_point4_raw(0, 7, colour.get(), 0, 0x112233C8u);
+    multiply_alpha(-4, 99, colour.get(), 0, 128);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(0, 7, colour.get(), 0), 0x11223364u);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(LevelPaint, AverageColourLeavesTheLevelAndKeepsItsScale) {
     set_pyramid_sample_point4(0, 0, c.get(), 0, 51, 32, 64, 128);
     int64_t a[4];
     GetAverageColorOfLevel(c.get(), 0, &a[0], &a[1], &a[2], &a[3]);
-    EXPECT_EQ(a[0], (34 * 16 + 51) / 35);
+    EXPECT_EQ(a[0], ((6 * 16 + 51) / 7 + 4 * 16) / 5);   // row means 21, 16, 16, 16, 16
     EXPECT_EQ(a[2], 64);
     EXPECT_EQ(get_pyramid_sample_point4_raw(0, 3, c.get(), 0), 0x10204080u);
     FillLevel(w.get(), 0, [](int64_t, int64_t, float* k) { k[0] = 0.5f, k[1] = 0.25f, k[2] = 1.0f, k[3] = 1.0f; });
@@ -89,6 +89,36 @@ TEST(LevelPaint, AverageColourLeavesTheLevelAndKeepsItsScale) {
     int64_t k[4];
     get_pyramid_sample_point64bit(0, 2, w.get(), 0, &k[0], &k[1], &k[2], &k[3]);
     EXPECT_EQ(k[0], 16384);
+
+    // The rows' means are truncated before they are averaged: rows (0, 1)
+    // and (1, 2) have means 0 and 1, so the level's is 0 (the plain mean of
+    // the four pixels would be 1). 16-bit rows are averaged on the 8-bit
+    // scale: a row of 300s has the sum 600, 600 / (2 x 128) = 2, and the
+    // level gives 2 x 128 = 256 for its mean of 300.
+    TestPyramid t(2, 2, kPyrColour8, 0), u(2, 2, kPyrColour16, 0), grey(2, 2, kPyrGrey8, 0);
+    ASSERT_TRUE(t.ok && u.ok && grey.ok);
+    const int64_t tc[2][2] = {{0, 1}, {1, 2}};
+    for (int64_t y = 0; y < 2; ++y)
+        for (int64_t x = 0; x < 2; ++x) {
+            set_pyramid_sample_point4(x, y, t.get(), 0, tc[y][x], 200, 3 * x + y, 255);
+            set_pyramid_sample_point64bit(x, y, u.get(), 0, 300, 32768, 127 + x, 32768);
+            set_pyramid_sample_point1(x, y, grey.get(), 0, tc[y][x] + 10);
+        }
+    GetAverageColorOfLevel(t.get(), 0, &a[0], &a[1], &a[2], &a[3]);
+    EXPECT_EQ(a[0], 0);
+    EXPECT_EQ(a[1], 200);
+    EXPECT_EQ(a[2], (3 / 2 + 5 / 2) / 2);   // rows (0, 3) and (1, 4)
+    EXPECT_EQ(a[3], 255);
+    EXPECT_EQ(get_pyramid_sample_point4_raw(0, 1, t.get(), 0), 0x01C801FFu);   // left as it was
+    GetAverageColorOfLevel(u.get(), 0, &a[0], &a[1], &a[2], &a[3]);
+    EXPECT_EQ(a[0], 256);
+    EXPECT_EQ(a[1], 32768);
+    EXPECT_EQ(a[2], 0);   // each row 255 / 256 = 0
+    EXPECT_EQ(a[3], 32768);
+    GetAverageColorOfLevel(grey.get(), 0, &a[0], &a[1], &a[2], &a[3]);
+    EXPECT_EQ(a[0], 10);
+    EXPECT_EQ(a[2], 10);
+    EXPECT_EQ(a[3], 255);
 }
 
 TEST(LevelPaint, BrightnessWeighsTheComponents) {

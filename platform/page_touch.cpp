@@ -46,20 +46,43 @@ void AdviseWholePages(void* bytes, size_t size, int advice) {
 
 namespace {
 std::atomic<bool (*)()> gPrefaultStop{nullptr};
+// Set once the stop has answered, until the next SetPrefaultStop.
+std::atomic<bool> gPrefaultStopped{false};
+// The bytes made present since the stop was last asked, over all calls: the
+// callers that go tile by tile make a picture present in many small calls.
+std::atomic<size_t> gSinceLook{0};
 // The bytes made present between two looks at the stop.
 constexpr size_t kPrefaultPiece = size_t{32} << 20;
+
+// Whether the bytes to come are to be left to the writes: the stop has
+// answered, or is asked now because a piece's worth would be made present
+// since it was last asked.
+bool PrefaultStopped(size_t coming) {
+    if (gPrefaultStopped.load(std::memory_order_relaxed)) return true;
+    bool (*stop)() = gPrefaultStop.load();
+    if (!stop) return false;
+    if (gSinceLook.fetch_add(coming, std::memory_order_relaxed) + coming < kPrefaultPiece) return false;
+    gSinceLook.store(0, std::memory_order_relaxed);
+    if (!stop()) return false;
+    gPrefaultStopped.store(true, std::memory_order_relaxed);
+    return true;
+}
 }  // namespace
 
-void SetPrefaultStop(bool (*stop)()) { gPrefaultStop.store(stop); }
+void SetPrefaultStop(bool (*stop)()) {
+    gPrefaultStop.store(stop);
+    gPrefaultStopped.store(false, std::memory_order_relaxed);
+    gSinceLook.store(0, std::memory_order_relaxed);
+}
 
 void PrefaultForWriting(void* bytes, size_t size) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     // An older kernel refuses the request: the writes take the pages as before.
     auto* at = static_cast<uint8_t*>(bytes);
     for (size_t done = 0; done < size; done += kPrefaultPiece) {
-        bool (*stop)() = gPrefaultStop.load();
-        if (done > 0 && stop && stop()) return;
-        AdviseWholePages(at + done, std::min(kPrefaultPiece, size - done), MADV_POPULATE_WRITE);
+        const size_t piece = std::min(kPrefaultPiece, size - done);
+        if (PrefaultStopped(piece)) return;
+        AdviseWholePages(at + done, piece, MADV_POPULATE_WRITE);
     }
 #else
     (void)bytes, (void)size;

@@ -7,14 +7,16 @@
 #include <cstddef>
 
 // Makes the whole pages inside [bytes, bytes + size) present and writable,
-// as a first write would. Where the system cannot, nothing happens. A large
-// block goes in pieces, between which the stop below is asked: once it
-// answers, the rest is left to the first writes (which take the pages as
-// before), since the system may take seconds to find huge pages.
+// as a first write would. Where the system cannot, nothing happens. The
+// stop below is asked before each 32 MB made present, counted over calls
+// (a picture is often made present a tile at a time); once it answers, this
+// and every later call leave the pages to the first writes (which take them
+// as before), since the system may take seconds to find huge pages.
 void PrefaultForWriting(void* bytes, size_t size);
 
-// The stop PrefaultForWriting asks between pieces (the work under way is to
-// end); null, the default, for none.
+// The stop PrefaultForWriting asks (the work under way is to end); null, the
+// default, for none. Setting it starts afresh: a stop that answered before
+// is forgotten.
 void SetPrefaultStop(bool (*stop)());
 
 // Gives the whole pages inside [bytes, bytes + size) of a block mapped on

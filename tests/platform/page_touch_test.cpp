@@ -58,38 +58,75 @@ TEST(PictureBlock, HoldsEveryByteAskedForAndGoesBackWhole) {
 
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
 // Pages made present ahead of the writes go in pieces of 32 MB, with the
-// work's stop asked between them: once it answers, the rest is left to the
-// writes, which still take their pages.
+// work's stop asked before each: once it answers, the rest is left to the
+// writes, which still take their pages. A picture made present a tile at a
+// time is counted over the calls, and a stop that answered holds for every
+// later call until the stop is set again.
 int gStopLooks = 0;
 bool StopAtTheSecondLook() { return ++gStopLooks >= 2; }
+
+struct Resident {
+    uint8_t* block;
+    size_t page = size_t(sysconf(_SC_PAGESIZE));
+    size_t operator()(size_t from, size_t bytes) const {
+        std::vector<unsigned char> pages(bytes / page);
+        if (mincore(block + from, bytes, pages.data()) != 0) return size_t(0);
+        size_t n = 0;
+        for (unsigned char p : pages) n += p & 1;
+        return n * page;
+    }
+};
 
 TEST(PictureBlock, PagesMadePresentAheadStopWithTheWork) {
     const size_t piece = size_t{32} << 20, size = 4 * piece;
     auto* block = static_cast<uint8_t*>(NewPictureBlock(size));
     ASSERT_NE(block, nullptr);
     ASSERT_TRUE(PictureBlockStartsZeroed(size));
-    const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    auto resident = [&](size_t from, size_t bytes) {
-        std::vector<unsigned char> pages(bytes / page);
-        if (mincore(block + from, bytes, pages.data()) != 0) return size_t(0);
-        size_t n = 0;
-        for (unsigned char p : pages) n += p & 1;
-        return n * page;
-    };
+    const Resident resident{block};
     gStopLooks = 0;
     SetPrefaultStop(StopAtTheSecondLook);
     PrefaultForWriting(block, size);
-    SetPrefaultStop(nullptr);
-    // Asked after the first and the second piece, which answered.
+    // Asked before the first piece (no) and the second (yes).
     EXPECT_EQ(gStopLooks, 2);
     if (resident(0, piece) == 0) {
+        SetPrefaultStop(nullptr);
         DisposePictureBlock(block, size);
         GTEST_SKIP() << "this system makes no page present ahead";
     }
-    EXPECT_EQ(resident(0, 2 * piece), 2 * piece);
-    EXPECT_EQ(resident(2 * piece, 2 * piece), 0u);
+    EXPECT_EQ(resident(0, piece), piece);
+    EXPECT_EQ(resident(piece, 3 * piece), 0u);
+    // The stop answered: a later call leaves its pages alone, without asking.
+    PrefaultForWriting(block + 3 * piece, piece);
+    EXPECT_EQ(resident(3 * piece, piece), 0u);
+    EXPECT_EQ(gStopLooks, 2);
+    // Set again, the stop is forgotten.
+    SetPrefaultStop(nullptr);
+    PrefaultForWriting(block + 3 * piece, piece);
+    EXPECT_EQ(resident(3 * piece, piece), piece);
     block[size - 1] = 1;
     EXPECT_EQ(block[size - 1], 1);
+    DisposePictureBlock(block, size);
+}
+
+TEST(PictureBlock, PagesMadePresentTileByTileStopWithTheWork) {
+    // Tiles of a huge page each, so that a page made present is a tile's.
+    const size_t tile = size_t{2} << 20, tiles = 64, size = tiles * tile;
+    auto* block = static_cast<uint8_t*>(NewPictureBlock(size));
+    ASSERT_NE(block, nullptr);
+    const Resident resident{block};
+    gStopLooks = 0;
+    SetPrefaultStop(StopAtTheSecondLook);
+    for (size_t i = 0; i < tiles; ++i) PrefaultForWriting(block + i * tile, tile);
+    SetPrefaultStop(nullptr);
+    // Asked as the 32nd and the 64th megabyte were to come: 31 tiles made
+    // present, none after the stop answered.
+    EXPECT_EQ(gStopLooks, 2);
+    if (resident(0, tile) == 0) {
+        DisposePictureBlock(block, size);
+        GTEST_SKIP() << "this system makes no page present ahead";
+    }
+    EXPECT_EQ(resident(0, 31 * tile), 31 * tile);
+    EXPECT_EQ(resident(31 * tile, size - 31 * tile), 0u);
     DisposePictureBlock(block, size);
 }
 #endif

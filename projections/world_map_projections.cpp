@@ -64,10 +64,9 @@ void TotalRobinson(float out[3], unsigned char* outside, float* robinsonTable, d
         return;
     }
     const float p = RobinsonInverse_function(robinsonTable, static_cast<float>(Y));
-    const float m = 18.0f * std::fabs(p);
-    const int i = std::clamp(static_cast<int>(m), 0, 18);
-    const float f = m - static_cast<float>(i);
-    const float w = RobinsonXScaleByLatitude[i] + f * (RobinsonXScaleByLatitude[i + 1] - RobinsonXScaleByLatitude[i]);
+    // The half-width is the length of the parallel at that latitude.
+    float w;
+    RobLatLerp(&w, p);
     if (!(std::fabs(x) <= w)) {
         *outside = 1;
         return;

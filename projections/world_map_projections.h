@@ -100,7 +100,7 @@ void TotalTangent(float out[3], unsigned char* outside, TransformationReply* rep
 // which the centre is seen from it. The map folds over itself: front = 0
 // shows the places of one sheet at their positions, front = 1 those of the
 // other sheet.
-// A position no place maps to gets place -21 with the flag clear and the
+// A position no place maps to gets place -21 with the flag set and the
 // direction (0, 0, 1).
 void TotalRetroazimuthal(float out[3], unsigned char* outside, int front, TransformationReply* reply, double x,
                          double y, double referenceLatitude);

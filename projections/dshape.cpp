@@ -2,23 +2,25 @@
 
 #include <cmath>
 
+#include "common/geometry.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The line through P0 along D0 meets the line through the origin along S.
-fcomplex MeetStraightSide(fcomplex P0, fcomplex D0, fcomplex S) {
-    const double den = D0.re * S.im - D0.im * S.re;
-    if (den == 0.0) return P0;
-    // P0 + u D0 = v S; u from the cross product with S.
-    const double u = (S.re * P0.im - S.im * P0.re) / den;
-    return Cadd(P0, Cscale(D0, u));
+// The line through P0 and P1 meets the straight side, the line through the
+// origin and S, at the crossing of the two lines wherever it lies along
+// them; lines within the segment test's tolerance of parallel give P0.
+fcomplex MeetStraightSide(fcomplex P0, fcomplex P1, fcomplex S) {
+    fcomplex I;
+    SegmentsIntersectC(&I, nullptr, P0, P1, fcomplex{0.0, 0.0}, S);
+    return I;
 }
 
 }  // namespace
 
 fcomplex lineThruCircleCenterAndXMeetsStraightSide(fcomplex P, fcomplex C, fcomplex S) {
-    return MeetStraightSide(C, Csub(P, C), S);
+    return MeetStraightSide(C, P, S);
 }
 
 double distanceFromStraightSideToCenterDFor(fcomplex P, fcomplex C, fcomplex S) {
@@ -46,7 +48,7 @@ double radianAngleFromIntervalAngle(double t, fcomplex C, fcomplex S) {
 }
 
 fcomplex straightSideIntersectionFromRadianAngle(double a, fcomplex C, fcomplex S) {
-    return MeetStraightSide(C, Cspun(a), S);
+    return MeetStraightSide(C, Cadd(C, Cspun(a)), S);
 }
 
 fcomplex circleIntersectionFromRadianAngle(double a, fcomplex C, double R) { return Cadd(C, Cscale(Cspun(a), R)); }

@@ -7,8 +7,9 @@
 
 #include "common/complex.h"
 
-// Where the line from C through P meets the straight side (C itself when the
-// two lines are parallel).
+// Where the line from C through P meets the straight side, by the segment
+// crossing test on the two lines (C itself when they are parallel within its
+// tolerance).
 fcomplex lineThruCircleCenterAndXMeetsStraightSide(fcomplex P, fcomplex C, fcomplex S);
 double distanceFromStraightSideToCenterDFor(fcomplex P, fcomplex C, fcomplex S);
 double intervalDistanceFromDScaledX(fcomplex P, fcomplex C, double R, fcomplex S);

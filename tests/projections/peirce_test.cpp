@@ -340,9 +340,19 @@ TEST(DShape, IntervalCoordinatesRoundTrip) {
             EXPECT_NEAR(intervalAngleFromDScaledX(p, C, S), t, 1e-12);
         }
     }
-    // Parallel lines: the centre, not a division by zero.
-    const fcomplex I = lineThruCircleCenterAndXMeetsStraightSide({0.5, 0.8}, {0.2, 0.0}, {0.3, 0.8});
-    EXPECT_TRUE(std::isfinite(I.re));
+    // The line from (2, 0) through (1, 1) meets the side along the y axis
+    // at (0, 2), sqrt 8 from the centre; the crossing beyond P counts.
+    const fcomplex meet = lineThruCircleCenterAndXMeetsStraightSide({1.0, 1.0}, C, {0.0, 1.0});
+    EXPECT_NEAR(meet.re, 0.0, 1e-15);
+    EXPECT_NEAR(meet.im, 2.0, 1e-15);
+    EXPECT_NEAR(distanceFromStraightSideToCenterDFor({1.0, 1.0}, C, {0.0, 1.0}), std::sqrt(8.0), 1e-15);
+    // Parallel lines, and lines within the segment test's tolerance of
+    // parallel (cross product 0.0003 < 0.001): the centre itself.
+    for (const fcomplex S2 : {fcomplex{0.3, 0.8}, fcomplex{0.3, 0.801}}) {
+        const fcomplex I = lineThruCircleCenterAndXMeetsStraightSide({0.5, 0.8}, {0.2, 0.0}, S2);
+        EXPECT_EQ(I.re, 0.2);
+        EXPECT_EQ(I.im, 0.0);
+    }
 }
 
 // ---- the bundled Earth through the projection ----

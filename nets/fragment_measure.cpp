@@ -47,23 +47,6 @@ double DistanceFromLine(const HALFSPACE* a, const HALFSPACE* b, const HALFSPACE*
     return std::hypot(p->point.x - foot[0], p->point.y - foot[1]);
 }
 
-// Orders the list's primary chain by the nodes' sort keys, equal keys in
-// their order.
-void SortByKey(HALFSPACE* list) {
-    HALFSPACE* h = list->head;
-    std::vector<HALFSPACE*> nodes;
-    for (HALFSPACE* n = h->next; n != h; n = n->next) nodes.push_back(n);
-    std::stable_sort(nodes.begin(), nodes.end(), [](const HALFSPACE* a, const HALFSPACE* b) { return a->sortKey < b->sortKey; });
-    HALFSPACE* at = h;
-    for (HALFSPACE* n : nodes) {
-        at->next = n;
-        n->prev = at;
-        at = n;
-    }
-    at->next = h;
-    h->prev = at;
-}
-
 // A caliper: the hull point it rests on and the bearing of its direction.
 struct Caliper {
     HALFSPACE* at;
@@ -140,7 +123,7 @@ void BuildConvexHull_core(HALFSPACE* list) {
             pivot = n;
     for (HALFSPACE* n = h->next; n != h; n = n->next)
         n->sortKey = n == pivot ? -999.0f : float(Psi(n->point.x - pivot->point.x, n->point.y - pivot->point.y));
-    SortByKey(list);
+    SortAList_core(list, false);
     // Repeated points, and points in one direction from the pivot but the
     // farthest.
     for (HALFSPACE* n = h->next; n != h && n->next != h;) {

@@ -1,8 +1,8 @@
 #include "nets/fragment_revision.h"
 
-#include <cmath>
-
 #include "nets/edge_flags.h"
+#include "nets/outline_walk.h"
+#include "nets/slicing.h"
 #include "polyhedra/face_geometry.h"
 
 namespace {
@@ -13,25 +13,18 @@ struct OutlineEdge {
     int64_t N, k, S, e3, T, m;
 };
 
+// The most boundary edges an outline walk visits: one more than the net
+// vertices, so that a broken outline cannot loop it.
+constexpr int64_t kMaxOutlineSteps = kMax2DVertices + 1;
+
 // Walks the fragment's outline from its first boundary edge, calling visit
-// on each boundary edge until it returns true; whether it did. The walk is
-// bounded by the number of net face edges, so broken links cannot loop it.
+// on each boundary edge until it returns true; whether it did.
 template <typename Visit>
 bool WalkOutline(const polyhedron* poly, int64_t fragment, Visit visit) {
-    int64_t N0 = -1, k0 = -1;
-    for (int64_t n = 0; n < poly->netFaceCount && N0 < 0; ++n) {
-        const PolyNetFace& F = poly->netFace[n];
-        if (F.fragment != fragment) continue;
-        for (int64_t k = 0; k < F.count; ++k)
-            if (F.neighbour[k] < 0) {
-                N0 = n, k0 = k;
-                break;
-            }
-    }
-    if (N0 < 0) return false;
+    int64_t N0, k0;
+    if (!FindANeighborless2DEdgeInFragment(poly, &N0, &k0, fragment)) return false;
     int64_t N = N0, k = k0;
-    const int64_t limit = kMaxFaceVertices * (poly->netFaceCount + 1);
-    for (int64_t step = 0; step < limit; ++step) {
+    for (int64_t step = 0; step < kMaxOutlineSteps; ++step) {
         const PolyNetFace& F = poly->netFace[N];
         OutlineEdge o{N, k, F.face3D, -1, -1, -1};
         if (o.S >= 0 && o.S < poly->faceCount3D && poly->face3D[o.S].count > 0) {
@@ -44,37 +37,20 @@ bool WalkOutline(const polyhedron* poly, int64_t fragment, Visit visit) {
                 o.T = -1;
         }
         if (visit(o)) return true;
-        // The next boundary edge: round the end vertex through the net links.
-        k = (k + 1) % poly->netFace[N].count;
-        for (int64_t turns = 0; poly->netFace[N].neighbour[k] >= 0 && turns <= poly->netFaceCount; ++turns) {
-            const int64_t P = poly->netFace[N].neighbour[k];
-            k = poly->netFace[N].neighbourEdge[k];
-            N = P;
-            if (k < 0 || k >= poly->netFace[N].count) return false;
-        }
-        if (poly->netFace[N].neighbour[k] >= 0) return false;
-        if (N == N0 && k == k0) return false;
+        NextAroundNet(poly, &N, &k);
+        if (N < 0 || (N == N0 && k == k0)) return false;
     }
     return false;
 }
 
 // Opens the 3D edge of a boundary edge on both sides.
 int Open(polyhedron* poly, const OutlineEdge& o) {
-    if (o.e3 >= 0 && o.e3 < kMaxFaceVertices) poly->face3D[o.S].edgeFlags[o.e3] &= ~uint32_t(kEdgeCut);
-    if (o.T >= 0 && o.m >= 0 && o.m < kMaxFaceVertices) poly->face3D[o.T].edgeFlags[o.m] &= ~uint32_t(kEdgeCut);
+    permit_joining(poly, o.S, o.e3);
     return 1;
 }
 
 uint32_t BothSides(const polyhedron* poly, const OutlineEdge& o) {
     return poly->face3D[o.S].edgeFlags[o.e3] | (o.T >= 0 ? poly->face3D[o.T].edgeFlags[o.m] : 0u);
-}
-
-double LongestEdge(const polyhedron* poly, int64_t face) {
-    const PolyFace3D& F = poly->face3D[face];
-    double longest = 0;
-    for (int64_t k = 0; k < F.count; ++k)
-        longest = std::fmax(longest, Tdistance(poly->coords3D[F.vertex[k]], poly->coords3D[F.vertex[(k + 1) % F.count]]));
-    return longest;
 }
 
 }  // namespace
@@ -97,14 +73,16 @@ int AttemptToReattachedFragment_at_cusp(polyhedron* poly, int64_t fragment) {
 }
 
 int AttemptToReattachedFragment_at_tinyface(polyhedron* poly, int64_t fragment) {
-    // The outline edge whose 3D face across has the shortest longest edge;
-    // only edges with a face across can join anything.
+    // The outline edge whose 3D face across has the shortest longest edge.
+    // An edge with no face across is never taken: opening it joins nothing,
+    // and the fragment would count as rehung while it stays apart (the rules
+    // after this one never tried).
     OutlineEdge best{};
     double bestLength = 0;
     bool any = false;
     WalkOutline(poly, fragment, [&](const OutlineEdge& o) {
         if (o.T < 0) return false;
-        const double length = LongestEdge(poly, o.T);
+        const double length = SmallnessOf3DFace(poly, o.T);
         if (!any || length < bestLength) best = o, bestLength = length, any = true;
         return false;
     });

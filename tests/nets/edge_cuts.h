@@ -6,6 +6,17 @@
 
 #include "nets/edge_flags.h"
 
+// The same edge seen from the face across it: that face and its number
+// for the edge.
+struct FaceEdge {
+    int64_t face, edge;
+};
+inline FaceEdge MirrorOf(const polyhedron* p, int64_t f, int64_t e) {
+    const PolyFace3D& F = p->face3D[f];
+    const int64_t g = F.neighbour[e], n = p->face3D[g].count;
+    return {g, (F.neighbourEdge[e] + n - 1) % n};
+}
+
 inline bool JoinableEdge(const polyhedron* p, int64_t f, int64_t e) {
     return p->face3D[f].neighbour[e] >= 0 && !((p->face3D[f].edgeFlags[e] | MirrorEdgeFlags(p, f, e)) & kEdgeCut);
 }

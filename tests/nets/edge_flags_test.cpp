@@ -6,20 +6,13 @@
 #include <random>
 #include <vector>
 
+#include "edge_cuts.h"
 #include "nets/edge_flags.h"
 #include "tests/polyhedra/poly_fixture.h"
 
 namespace {
 
-struct Mirror {
-    int64_t face, edge;
-};
-
-Mirror MirrorOf(const polyhedron* p, int64_t f, int64_t e) {
-    const PolyFace3D& F = p->face3D[f];
-    const int64_t g = F.neighbour[e], n = p->face3D[g].count;
-    return {g, (F.neighbourEdge[e] + n - 1) % n};
-}
+using Mirror = FaceEdge;
 
 TEST(EdgeFlags, SettersWriteBothSidesAndPredicatesAgreeFromEither) {
     PolyPtr p = BuildSolid(18);

@@ -156,8 +156,8 @@ void WipePoint2D(point2D* p) {
 }
 
 float distance_between_point2Ds(const point2D* a, const point2D* b) {
-    const float dx = float(a->x - b->x), dy = float(a->y - b->y);
-    return std::sqrt(dx * dx + dy * dy);
+    const double dx = a->x - b->x, dy = a->y - b->y;
+    return std::sqrt(float(dx * dx + dy * dy));
 }
 
 float BearingOf2DVector(double x, double y) {

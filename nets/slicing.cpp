@@ -555,14 +555,9 @@ namespace {
 // The ratio of the face's longest side to its shortest, and the shortest
 // (the first on ties).
 double ElongationOf3DFace(const polyhedron* poly, int64_t f, int64_t* shortest) {
-    double least = 99999999.0, most = 0;
-    *shortest = 0;
-    for (int64_t e = 0; e < poly->face3D[f].count; ++e) {
-        const double len = LengthOf3DEdge(poly, f, e);
-        if (len < least) least = len, *shortest = e;
-        if (len > most) most = len;
-    }
-    return least > 0 ? most / least : 0;
+    *shortest = shortestSideOf3DFace(poly, f);
+    const double least = LengthOf3DEdge(poly, f, *shortest);
+    return least > 0 ? SmallnessOf3DFace(poly, f) / least : 0;
 }
 
 bool Linked(const polyhedron* poly, int64_t f, int64_t e) {

@@ -150,6 +150,7 @@ int64_t Add2DFaceToNet(polyhedron* poly, temp2Dface* t, int slotMode, int64_t sl
         PolyFace3D& F = poly->face3D[t->face3D];
         F.used = 1;
         F.netFace = f;
+        if (f >= 0) poly->netFace[f].creviceRegion = F.creviceRegion;
     }
     return f;
 }

@@ -91,6 +91,13 @@ TEST(NetHelpers, BearingsTurnsAndMidpoints) {
     EXPECT_EQ(a.links[0], -1);
     a.x = 3, a.y = 4, b.x = 0, b.y = 0;
     EXPECT_FLOAT_EQ(distance_between_point2Ds(&a, &b), 5.0f);
+    // The squared distance is rounded to single precision once, then rooted:
+    // (-1.092, 4.431) gives 1.092^2 + 4.431^2 = 20.826225 -> 20.826225f, whose
+    // root is 4.5635757f (squaring the rounded differences in single
+    // precision would give 4.5635762f).
+    a.x = -1.092, a.y = 4.431;
+    EXPECT_EQ(distance_between_point2Ds(&a, &b), 4.563575744628906f);
+    a.x = 3, a.y = 4;
     CalcMidpoint2D(&a, &b, &m);
     EXPECT_DOUBLE_EQ(m.x, 1.5);
     EXPECT_NEAR(angle_between_point2Ds(&a, &b), std::atan2(3.0, 4.0) + kPi, 1e-6);

@@ -175,19 +175,10 @@ void Nicolosi(float f, float phi, InputAnswer& r) {
 }
 
 void Robinson(float u0, float t, InputAnswer& r) {
-    const float X = 2.0f * (u0 - 0.5f), Y = 2.0f * (t - 0.5f);
-    if (!(std::fabs(Y) <= 1.0f)) {
-        r.outside = 1;
-        r.x = 0.5f * X + 0.5f;
-        r.y = 0.5f * Y + 0.5f;
-        return;
-    }
-    float scale;
-    const float Ymap = RobLatLerp(&scale, Y);
-    const float Xs = X * scale;
-    if (!(Xs >= -1.0f && Xs <= 1.0f)) r.outside = 1;
-    r.x = 0.5f * Xs + 0.5f;
-    r.y = 0.5f * Ymap + 0.5f;
+    float X = 2.0f * (u0 - 0.5f), Y = 2.0f * (t - 0.5f);
+    RobinsonForward(&X, &Y, &r.outside);
+    r.x = 0.5f * X + 0.5f;
+    r.y = 0.5f * Y + 0.5f;
 }
 
 void ZenithNadir(const float p[3], InputAnswer& r) {
@@ -396,16 +387,12 @@ void MapInputMode(long mode, const float p[3], float* table, float aspect, Input
             StretchedBall(p, 1.55f, r);
             return;
         case kInputLagrange: {
-            double q[3] = {p[0], p[1], p[2]};
-            unsigned char ignored = 0;
-            SubstituteSphereSegment_NiceD(q, &ignored, 2.0, 0.0);
-            double a = 0.0, b = 0.0;
-            if (q[2] + 1.0 > 0.0) {
-                a = -q[0] / (q[2] + 1.0);
-                b = -q[1] / (q[2] + 1.0);
-            }
-            r.x = static_cast<float>(0.5 * a + 0.5);
-            r.y = static_cast<float>(0.5 * b + 0.5);
+            // The whole sphere in the unit disc, the view centre in its middle.
+            const double q[3] = {p[0], p[1], p[2]};
+            double w[2];
+            LagrangeForward_AvantGarde(q, w, 2.0);
+            r.x = static_cast<float>(0.5 * w[0] + 0.5);
+            r.y = static_cast<float>(0.5 * w[1] + 0.5);
             r.RegionByHalf();
             return;
         }

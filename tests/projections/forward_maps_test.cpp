@@ -84,6 +84,71 @@ TEST(ForwardMaps, KnownValues) {
     EXPECT_EQ(rootfindForEckert(2.0), M_PI / 2);
 }
 
+// The forward maps against PROJ on the unit sphere, over the whole globe in
+// both hemispheres; Eckert IV reads its auxiliary angle from a fitted
+// polynomial where PROJ solves for it.
+TEST(ForwardMaps, AgainstProj) {
+    const struct {
+        const char* proj;
+        void (*forward)(double, double, double*, double*);
+        double tol;
+    } cases[] = {
+        {"+proj=vandg", vandergrinten1forward, 1e-9},
+        {"+proj=wintri", WinkelTripelForward, 1e-9},
+        {"+proj=eck4", eckert4forward, 1e-4},
+    };
+    for (const auto& k : cases) {
+        ProjForward proj(std::string(k.proj) + " +R=1 +over");
+        ASSERT_TRUE(proj.ok()) << k.proj;
+        for (double lon = -180; lon <= 180; lon += 12.5)
+            for (double lat = -89.5; lat <= 89.5; lat += 7.9) {
+                const double lam = lon * M_PI / 180, phi = lat * M_PI / 180;
+                double x, y, wx, wy;
+                ASSERT_TRUE(proj(lam, phi, &wx, &wy)) << k.proj;
+                k.forward(lam, phi, &x, &y);
+                EXPECT_NEAR(x, wx, k.tol) << k.proj << " " << lon << " " << lat;
+                EXPECT_NEAR(y, wy, k.tol) << k.proj << " " << lon << " " << lat;
+            }
+    }
+    // Eckert IV's auxiliary angle solves theta + sin theta cos theta +
+    // 2 sin theta = (2 + pi/2) sin phi to the fit's accuracy.
+    for (double phi = -1.55; phi <= 1.56; phi += 0.05) {
+        const double t = rootfindForEckert(phi);
+        EXPECT_NEAR(t + std::sin(t) * std::cos(t) + 2 * std::sin(t), (2 + M_PI / 2) * std::sin(phi), 1e-4) << phi;
+    }
+}
+
+// Robinson's table as PROJ holds it: the map height and the parallel's
+// length at each 5 degree parallel, which PROJ scales by 1.3523 and 0.8487.
+// RobinsonForward reads them there; the inverse goes back to the parallel.
+TEST(Robinson, TableIsPublishedRobinsonAsProjHasIt) {
+    ProjForward robin("+proj=robin +R=1");
+    ASSERT_TRUE(robin.ok());
+    float table[kLazyTableSize];
+    table[0] = kLazyTableUnbuilt;
+    for (int i = 0; i <= 18; ++i) {
+        double x, y;
+        ASSERT_TRUE(robin(M_PI, 5.0 * i * M_PI / 180, &x, &y));
+        EXPECT_NEAR(RobinsonXScaleByLatitude[i], x / (0.8487 * M_PI), 1e-6) << i;
+        EXPECT_NEAR(RobinsonLatitudeByMapY[i], y / 1.3523, 1e-6) << i;
+        for (float sign : {1.0f, -1.0f}) {
+            float fx = -0.75f, fy = sign * static_cast<float>(i) / 18.0f;
+            unsigned char out = 0;
+            RobinsonForward(&fx, &fy, &out);
+            EXPECT_EQ(out, 0);
+            EXPECT_NEAR(fx, -0.75 * x / (0.8487 * M_PI), 1e-6) << i;
+            EXPECT_NEAR(fy, sign * y / 1.3523, 1e-6) << i;
+            if (i == 18) continue;  // the pole line: every parallel fraction above the last step
+            EXPECT_NEAR(solveRobY(std::fabs(fy)), i / 18.0, 2e-6) << i;
+            float ix = fx, iy = fy / 2;
+            RobinsonInverse(&ix, &iy, &out, table);
+            EXPECT_EQ(out, 0);
+            EXPECT_NEAR(iy, sign * i / 18.0, 1e-3) << i;
+            EXPECT_NEAR(ix, 0.75, 1e-3) << i;
+        }
+    }
+}
+
 TEST(ForwardMaps, StrebeIsSmoothAndOdd) {
     double x0, y0, x1, y1;
     for (double lam = -3.0; lam <= 3.0; lam += 0.5)

@@ -16,6 +16,7 @@
 
 #include "records/TransformationReply.h"
 #include "projections/forward_maps.h"
+#include "tests/projections/proj_check.h"
 #include "tests/projections/road_fixture.h"
 
 namespace {
@@ -388,6 +389,115 @@ TEST(InputModes, LagrangeAgainstTextbook) {
     }
 }
 
+// The input modes that are textbook world maps or views, against PROJ's
+// forward projection on the unit sphere: a mode's picture holds PROJ's plane
+// from -xHalf to xHalf across and from yHalf down to -yHalf, east to the
+// right and north up, over the part of the sphere the mode shows.
+TEST(InputModes, MapModesAgainstProj) {
+    InputRig rig;
+    const float aspect = 0.5f;
+    const double fisheye = std::sqrt(double(aspect) * aspect + 1.0);
+    const struct {
+        long mode;
+        const char* proj;
+        double xHalf, yHalf, lonMax, latMax, tol;
+    } cases[] = {
+        {1, "+proj=eqc", M_PI, M_PI / 2, 180, 90, 1e-5},
+        {2, "+proj=laea", 2, 2, 170, 90, 1e-5},  // short of the antipode, where floats pinch
+        {3, "+proj=aeqd", M_PI, M_PI, 180, 90, 1e-5},
+        {4, "+proj=ortho", 1, 1, 85, 85, 1e-5},
+        {5, "+proj=cc", M_PI, 4 * aspect, 180, 60, 1e-5},
+        {7, "+proj=moll", 2 * M_SQRT2, M_SQRT2, 180, 85, 2e-4},  // the table's interpolation
+        {8, "+proj=aeqd", M_PI / 2, M_PI / 2, 85, 85, 1e-5},
+        {9, "+proj=aeqd", M_PI / (2 * fisheye), aspect * M_PI / (2 * fisheye), 60, 25, 1e-5},
+        {10, "+proj=gnom", 1, 1, 40, 40, 1e-5},
+        {13, "+proj=eqc", M_PI / 2, M_PI / 2, 85, 90, 1e-5},
+        // Each meridian's arc is divided evenly by angle about its centre,
+        // where Nicolosi's parallels are arcs through even divisions of the
+        // central and outer meridians: the two differ by up to 3.2e-3 of the
+        // picture inside (none on the equator, the central meridian and the
+        // rim, below).
+        {14, "+proj=nicol", M_PI / 2, M_PI / 2, 90, 90, 3.5e-3},
+        {15, "+proj=stere", 2, 2, 85, 85, 1e-5},
+        {16, "+proj=eqc +lon_0=15", M_PI / 4, M_PI / 2, 90, 90, 1e-5},
+        {20, "+proj=merc", M_PI, M_PI * aspect, 180, 60, 1e-5},
+        {21, "+proj=lagrng", 2, 2, 180, 85, 1e-5},
+        {22, "+proj=wintri", 2.570796326312263, M_PI / 2, 180, 90, 1e-5},
+        {23, "+proj=hammer", 2 * M_SQRT2, M_SQRT2, 180, 90, 1e-5},
+        {24, "+proj=cea", M_PI, 1, 180, 90, 1e-5},
+        {30, "+proj=ortel", M_PI, M_PI / 2, 180, 90, 1e-5},
+        {38, "+proj=eck4", 2.6530008563540046, 1.3265004281770023, 180, 90, 1e-4},  // its fitted polynomial
+        {40, "+proj=vandg", M_PI, M_PI, 180, 85, 1e-5},
+        {41, "+proj=eqearth", 2.7066299836960748, 1.3173627591574133, 180, 90, 1e-5},
+    };
+    for (const auto& k : cases) {
+        ProjForward proj(std::string(k.proj) + " +R=1 +over");
+        ASSERT_TRUE(proj.ok()) << k.proj;
+        int compared = 0;
+        // Off the seam, the poles and the map's own rim by a little.
+        for (double lon = -k.lonMax + 0.7; lon <= k.lonMax - 0.7; lon += (k.lonMax - 0.7) / 6)
+            for (double lat = -k.latMax + 0.6; lat <= k.latMax - 0.6; lat += (k.latMax - 0.6) / 5) {
+                double x, y;
+                if (!proj(lon * M_PI / 180, lat * M_PI / 180, &x, &y)) continue;
+                const double u = 0.5 + 0.5 * x / k.xHalf, v = 0.5 - 0.5 * y / k.yHalf;
+                const Answer a = rig.MapLL(k.mode, lon, lat, aspect);
+                if ((k.mode == 10 || k.mode == 16) && !(u >= 0 && u <= 1 && v >= 0 && v <= 1)) {
+                    // Beyond the one face or the quarter of the globe.
+                    EXPECT_EQ(a.outside, 1) << k.proj << " " << lon << " " << lat;
+                    continue;
+                }
+                EXPECT_EQ(a.outside, 0) << k.proj << " " << lon << " " << lat;
+                EXPECT_NEAR(a.u, u, k.tol) << k.proj << " " << lon << " " << lat;
+                EXPECT_NEAR(a.v, v, k.tol) << k.proj << " " << lon << " " << lat;
+                ++compared;
+            }
+        EXPECT_GT(compared, 40) << k.proj;
+    }
+}
+
+// Robinson's published table as PROJ holds it: at each 5 degree parallel the
+// map's height and the parallel's length are the table's, which PROJ scales
+// by 1.3523 and 0.8487 pi.
+TEST(InputModes, RobinsonAgainstProjAtItsParallels) {
+    InputRig rig;
+    ProjForward robin("+proj=robin +R=1");
+    ASSERT_TRUE(robin.ok());
+    for (int i = -18; i <= 18; ++i)
+        for (double lon : {-150.0, -45.0, 20.0, 170.0}) {
+            double x, y;
+            ASSERT_TRUE(robin(lon * M_PI / 180, 5.0 * i * M_PI / 180, &x, &y));
+            const Answer a = rig.MapLL(17, lon, 5.0 * i);
+            EXPECT_NEAR(a.u, 0.5 + 0.5 * x / (0.8487 * M_PI), 1e-5) << lon << " " << 5 * i;
+            EXPECT_NEAR(a.v, 0.5 - 0.5 * y / 1.3523, 1e-5) << lon << " " << 5 * i;
+        }
+}
+
+// The gores are American polyconic maps, each about its own central
+// meridian: gore k of n is centred on (k - o) 360/n degrees.
+TEST(InputModes, GoresAreProjsPolyconicAboutEachCentralMeridian) {
+    InputRig rig;
+    const struct {
+        long mode;
+        int n;
+        double o;
+    } cases[] = {{12, 12, 5.5}, {25, 6, 2.5}, {36, 8, 3.5}};
+    for (const auto& g : cases)
+        for (double lon = -172.0; lon < 180; lon += 17)
+            for (double lat : {-75.0, -40.0, -8.0, 12.0, 55.0, 83.0}) {
+                const int k = static_cast<int>(std::floor(g.n * (0.5 + lon / 360)));
+                const double centre = (k - g.o) * 360 / g.n;
+                ProjForward poly("+proj=poly +R=1 +lon_0=" + std::to_string(centre));
+                ASSERT_TRUE(poly.ok());
+                double x, y;
+                ASSERT_TRUE(poly(lon * M_PI / 180, lat * M_PI / 180, &x, &y));
+                const Answer a = rig.MapLL(g.mode, lon, lat);
+                EXPECT_EQ(a.outside, 0) << g.mode << " " << lon << " " << lat;
+                EXPECT_EQ(a.kind, static_cast<int>(k - g.o)) << g.mode << " " << lon;
+                EXPECT_NEAR(a.u, 0.5 + 0.5 * (x + centre * M_PI / 180) / M_PI, 1e-5) << g.mode << " " << lon << " " << lat;
+                EXPECT_NEAR(a.v, 0.5 - 0.5 * y / (M_PI / 2), 1e-5) << g.mode << " " << lon << " " << lat;
+            }
+}
+
 TEST(InputModes, RobinsonAtTableLatitudes) {
     InputRig rig;
     for (int i = 0; i <= 18; ++i) {
@@ -428,6 +538,18 @@ TEST(InputModes, NicolosiMeridiansAreCirclesThroughThePoles) {
     EXPECT_NEAR(rig.MapLL(14, 45, 90).v, 0.0f, 1e-5);
     EXPECT_NEAR(rig.MapLL(14, 45, -90).v, 1.0f, 1e-5);
     EXPECT_EQ(rig.MapLL(14, 120, 0).outside, 1);
+    // On the equator, the central meridian and the rim it is Nicolosi's.
+    ProjForward nicolosi("+proj=nicol +R=1");
+    ASSERT_TRUE(nicolosi.ok());
+    for (double d = -89; d <= 89; d += 11) {
+        for (auto [lon, lat] : {std::pair{d, 0.0}, std::pair{0.0, d}, std::pair{90.0, d}, std::pair{-90.0, d}}) {
+            double x, y;
+            ASSERT_TRUE(nicolosi(lon * M_PI / 180, lat * M_PI / 180, &x, &y));
+            const Answer a = rig.MapLL(14, lon, lat);
+            EXPECT_NEAR(a.u, 0.5 + x / M_PI, 1e-5) << lon << " " << lat;
+            EXPECT_NEAR(a.v, 0.5 - y / M_PI, 1e-5) << lon << " " << lat;
+        }
+    }
     // Points of one meridian lie on one circle through the poles.
     const double lam = 50 * M_PI / 180, b = 2 * lam / M_PI;
     const double cc = b / 2 - 1 / (2 * b), rad = std::fabs(cc - b);

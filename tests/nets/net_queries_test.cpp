@@ -55,6 +55,32 @@ TEST(NetQueries, VerticesMapBothWaysThroughTheFaces) {
     EXPECT_EQ(p->netVertexCount, used);
 }
 
+// A net vertex whose solid vertex is not stored maps through the first net
+// face listing it: net face 0's corner 2 is found there, at position 2, and
+// folds onto the corner of its 3D face two places on from the face's offset.
+TEST(NetQueries, AVertexWithoutItsSolidIndexMapsThroughItsFirstFace) {
+    PolyPtr p = BuildSolid(17);
+    ASSERT_TRUE(p);
+    Build2DNet(p.get());
+    const PolyNetFace& N = p->netFace[0];
+    const int64_t v = N.vertex[2];
+    int64_t face, position;
+    Find2DFaceContainingAParticular2DVert(p.get(), v, &face, &position);
+    EXPECT_EQ(face, 0);
+    EXPECT_EQ(position, 2);
+    const int64_t expected = p->face3D[N.face3D].vertex[(2 + N.vertexOffset) % 3];
+    EXPECT_EQ(Vert_Index_2D_to_3D(p.get(), v), expected);
+    p->netVertexSolid[v] = -1;
+    EXPECT_EQ(Vert_Index_2D_to_3D(p.get(), v), expected);
+    // A vertex no face lists, and one not in use.
+    const int64_t unused = kMax2DVertices - 1;
+    ASSERT_FALSE(p->netVertexUsed[unused]);
+    Find2DFaceContainingAParticular2DVert(p.get(), unused, &face, &position);
+    EXPECT_EQ(face, -1);
+    EXPECT_EQ(position, -1);
+    EXPECT_EQ(Vert_Index_2D_to_3D(p.get(), unused), -1);
+}
+
 // The 3D centroid against the mean worked out here; the buffered solid
 // vertex of each net vertex agrees with the faces; the vertex buffer copies
 // the single-precision solid positions into every triangle not hidden.

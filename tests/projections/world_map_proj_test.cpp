@@ -72,6 +72,12 @@ TEST(WorldMapProj, SingleMapsShowPROJsPlaces) {
     const double perspective = w * h / (h - 1);
     char nsper[96];
     std::snprintf(nsper, sizeof nsper, "+proj=nsper +R=1 +h=%.17g", h - 1);
+    // The flyover looks down from height H through the plane scaled by k,
+    // which it passes through the centre as well.
+    const double flyoverFov = 90.0, g = (flyoverFov / 180) * (flyoverFov / 180), H = 0.1 + 5 * g,
+                 k = 0.05 + 0.95 * g, flyover = H / ((H - 1) * k);
+    char flyoverDefinition[96];
+    std::snprintf(flyoverDefinition, sizeof flyoverDefinition, "+proj=nsper +R=1 +h=%.17g", H - 1);
     const ProjCase cases[] = {
         {"Mollweide", "+proj=moll +R=1",
          [](double x, double y, float* o, unsigned char* m) { TotalMollweide(o, m, nullptr, x, -y, -M_PI, M_PI, 0); },
@@ -112,8 +118,30 @@ TEST(WorldMapProj, SingleMapsShowPROJsPlaces) {
              TotalVerticalPerspective(o, m, &r, perspective * x, -perspective * y, fov);
          },
          60, 60, 2e-6},
+        {"flyover", flyoverDefinition,
+         [&](double x, double y, float* o, unsigned char* m) {
+             TransformationReply r = MakeTemplateReply();
+             TotalTangent(o, m, &r, flyover * x, -flyover * y, flyoverFov);
+         },
+         45, 45, 2e-6},
     };
     for (const ProjCase& c : cases) CheckAgainstProj(c);
+
+    // The flyover's reply: the normal is the direction, the viewing vector
+    // the ray's (X, -Y) of its unit vector.
+    TransformationReply r = MakeTemplateReply();
+    float p[3];
+    unsigned char miss = 1;
+    const double x = 0.2, y = -0.3;
+    TotalTangent(p, &miss, &r, x, y, flyoverFov);
+    ASSERT_EQ(miss, 0);
+    const double len = std::sqrt(k * k * (x * x + y * y) + H * H);
+    float normal[3], vx, vy;
+    GetReplyShading(&r, normal, &vx, &vy);
+    EXPECT_FLOAT_EQ(vx, float(k * x / len));
+    EXPECT_FLOAT_EQ(vy, float(-k * y / len));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(normal[i], p[i]);
+    EXPECT_EQ(r.place, kPlaceNoRegion);
 }
 
 // The power maps square or cube the plane before a Mercator or a

@@ -249,6 +249,25 @@ TEST(WorldMapProjections, WindowsAndRims) {
     float want[3];
     DirectionOfLonLat(M_PI / 2, -latitude, want);
     EXPECT_LT(AngleBetween(p, want), 1e-6);
+    // A row whose width factor is zero (the poles) takes longitude -π: it
+    // lies in the whole window but not in one that stops short of -π.
+    EXPECT_EQ(MollweideLongitude(1.0, MollweideRow{M_PI / 2, 0.0f}), -M_PI);
+    EXPECT_EQ(MollweideLongitude(-2.0, MollweideRow{-M_PI / 2, 0.0f}), -M_PI);
+    TotalMollweide(p, &miss, nullptr, 0.0, 1.414213562373095, -M_PI, M_PI, 0);
+    EXPECT_EQ(miss, 0);
+    EXPECT_NEAR(p[1], -1.0f, 1e-6);  // the bottom of the map is the south pole
+    // Robinson: on the equator the half-width is 1, so x = 1/2 is λ = π/2
+    // exactly; the window excludes both of its bounds.
+    static InverseTables robinson;
+    MarkInverseTablesUnbuilt(&robinson);
+    TotalRobinson(p, &miss, robinson.ellipsoid, 0.5, 0.0, -M_PI, M_PI, 0);
+    EXPECT_EQ(miss, 0);
+    TotalRobinson(p, &miss, robinson.ellipsoid, 0.5, 0.0, -M_PI / 2, M_PI / 2, 0);
+    EXPECT_EQ(miss, 1);
+    TotalRobinson(p, &miss, robinson.ellipsoid, -0.5, 0.0, -M_PI / 2, M_PI / 2, 0);
+    EXPECT_EQ(miss, 1);
+    TotalRobinson(p, &miss, robinson.ellipsoid, 0.4999, 0.0, -M_PI / 2, M_PI / 2, 0);
+    EXPECT_EQ(miss, 0);
     // Sinusoidal: strict at the poles and at the window.
     TotalSinusoidal(p, &miss, 0.0, 0.25, -M_PI, M_PI, 0);
     EXPECT_EQ(miss, 1);
@@ -385,6 +404,59 @@ TEST(WorldMapProjections, SolidsLookAtTheMapCentre) {
         TotalArmadillo(p, &miss, &r, 0.3, y, h);
         double lon = -std::atan2(p[0], p[2]);
         EXPECT_GT(lon, 0.0);
+    }
+}
+
+// The armadillo worked forward: a point of the horn torus (major and tube
+// radius 1, axis z) on the outer half of its front, seen by the orthographic
+// camera tipped 20 degrees over the hemisphere's pole, 3 units back, lies at
+// the framed position of its offsets along the camera's right (-x) and down;
+// the map shows there the longitude twice the point's angle about the axis
+// from +y, and the latitude of its height on the tube (the top of the tube
+// the north pole). Points of the inner half or the back are outside.
+TEST(WorldMapProjections, ArmadilloShowsEachPointOfTheRingsOuterFront) {
+    for (double h : {1.0, -1.0}) {
+        const double tilt = h * -0.349066, st = std::sin(tilt), ct = std::cos(tilt);
+        const double view[3] = {0.0, -ct, st}, up[3] = {0.0, st, ct};
+        int shown = 0;
+        for (double a = -1.4; a <= 1.41; a += 0.2)      // angle about the axis from +y
+            for (double b = -1.4; b <= 1.41; b += 0.2) {  // angle round the tube from the outside
+                const double rho = 1.0 + std::cos(b);
+                const double P[3] = {rho * std::sin(a), rho * std::cos(a), std::sin(b)};
+                const double outward[3] = {std::cos(b) * std::sin(a), std::cos(b) * std::cos(a), std::sin(b)};
+                // Facing the camera well enough that nothing of the ring
+                // stands in front of it.
+                if (outward[0] * view[0] + outward[1] * view[1] + outward[2] * view[2] > -0.3) continue;
+                const double x = -P[0], y = -(P[0] * up[0] + P[1] * up[1] + P[2] * up[2]);
+                TransformationReply r = MakeTemplateReply();
+                float got[3];
+                unsigned char miss = 1;
+                TotalArmadillo(got, &miss, &r, x, y, h);
+                ASSERT_EQ(miss, 0) << h << " " << a << " " << b;
+                // Longitude east (to the right) 2a, latitude from the tube's
+                // height: acos(z) from the north pole.
+                float want[3];
+                DirectionOfLonLat(-2.0 * a, M_PI / 2 - std::acos(P[2]), want);
+                EXPECT_LT(AngleBetween(got, want), 2e-5) << h << " " << a << " " << b;
+                float n[3], vx, vy;
+                GetReplyShading(&r, n, &vx, &vy);
+                for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[i], outward[i], 1e-5);
+                EXPECT_EQ(r.place, kPlaceNoRegion);
+                ++shown;
+            }
+        EXPECT_GT(shown, 60);
+        // Over the ring's front the ray meets the inner wall of its back
+        // (here the point 2 radians round the tube on the meridian behind),
+        // and beside the ring nothing.
+        TransformationReply r = MakeTemplateReply();
+        float p[3];
+        unsigned char miss = 0;
+        const double back[3] = {0.0, -(1.0 + std::cos(2.0)), h * std::sin(2.0)};
+        TotalArmadillo(p, &miss, &r, 0.0, -(back[1] * up[1] + back[2] * up[2]), h);
+        EXPECT_EQ(miss, 1);
+        miss = 0;
+        TotalArmadillo(p, &miss, &r, 2.5, 0.0, h);
+        EXPECT_EQ(miss, 1);
     }
 }
 

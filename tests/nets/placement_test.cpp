@@ -1,7 +1,8 @@
 // Placing faces: the overlap test on hand-made squares (shared edge,
-// exact cover, a face inside another, touching at a corner), the growth's
-// limits, edge order and repeatability, the layout's gaps, and the hull
-// against qconvex with the minimum width against brute force.
+// exact cover, a face inside another, touching at a corner), the hinge onto
+// a net edge (mirrored faces turned over), the growth's limits, edge order
+// and repeatability, the layout's gaps, and the hull against qconvex with
+// the minimum width against brute force.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "nets/edge_flags.h"
@@ -87,6 +89,36 @@ TEST(Overlap, PointTests) {
     EXPECT_FALSE(PointIsOnEdgeOfTempface(in, &t, 1e-4));
     temp2Dface none{};
     EXPECT_FALSE(point_in_polygon(in, &none));
+}
+
+// Hinging onto the net square's edge from corner 1 (1, 0) to corner 2
+// (1, 1): a unit square far away, its corner 1 put on (1, 0) and its edge
+// back to corner 0 laid along the net edge, lands as the square [1, 2] x
+// [0, 1] beside the net's. A square wound the other way lies mirrored: the
+// full hinge turns it over and lands it in the same place.
+TEST(Placement, HingingLandsASquareBesideTheNetFace) {
+    PolyPtr p = OneSquare();
+    ASSERT_TRUE(p);
+    const double want[4][2] = {{1, 1}, {1, 0}, {2, 0}, {2, 1}};
+    temp2Dface t = Square(5, 5, 1);
+    TranslateTempface_core(&t, 1, 0, 1, p.get());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(t.vertex[k].x, want[k][0], 1e-12) << k;
+        EXPECT_NEAR(t.vertex[k].y, want[k][1], 1e-12) << k;
+    }
+    temp2Dface mirrored = Square(5, 5, 1);
+    for (int k = 0; k < 4; ++k) std::swap(mirrored.vertex[k].x, mirrored.vertex[k].y);
+    TranslateTempface(&mirrored, 1, 0, 1, p.get());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(mirrored.vertex[k].x, want[k][0], 1e-12) << k;
+        EXPECT_NEAR(mirrored.vertex[k].y, want[k][1], 1e-12) << k;
+        EXPECT_EQ(mirrored.label[k], 2) << k;  // every corner turns negatively
+    }
+    EXPECT_FALSE(ProposedFace2DConflictsWithFacesAlreadyInFragment(&t, p.get(), -1, -1));
+    // The bearing the hinge turns by: atan2(-x, -y).
+    EXPECT_DOUBLE_EQ(XYtoRadiansNEW(0, -1), 0.0);
+    EXPECT_DOUBLE_EQ(XYtoRadiansNEW(1, 0), -std::acos(-1.0) / 2);
+    EXPECT_DOUBLE_EQ(XYtoRadiansNEW(-1, 0), std::acos(-1.0) / 2);
 }
 
 // All edges cut: one fragment per face, and status 9 only when a face that

@@ -173,4 +173,38 @@ TEST(WorldMapProj, PowerMapsShowPROJsPlacesAtTheRoots) {
         }
 }
 
+// The stereographic multiples: the output plane, scaled by f²/2, raised to
+// the power 2 or 3 (1 for the plain view) is the stereographic plane about
+// the view's centre, halved (PROJ's radius is 2 tan(c/2)), east to the right
+// and north up. The power is taken about the output's downward axis, which
+// it keeps, so that the view stays symmetric left to right: with z the
+// scaled plane point (north up), the stereographic point is (i z)^k / i.
+TEST(WorldMapProj, StereographicMultiplesArePowersOfPROJsPlane) {
+    ProjForward stere("+proj=stere +lat_0=0 +R=1");
+    ASSERT_TRUE(stere.ok());
+    for (int power : {1, 2, 3})
+        for (float f : {0.7f, 1.6f}) {
+            double worst = 0;
+            for (double x = -0.9; x <= 0.91; x += 0.15)
+                for (double y = -0.6; y <= 0.61; y += 0.15) {
+                    float p[3];
+                    unsigned char outside = 1;
+                    DoStereoMulti(&outside, p, x, y, 1.0 / power, f);
+                    ASSERT_EQ(outside, 0);
+                    const double d[3] = {p[0], p[1], p[2]};
+                    double lon, lat, X, Y;
+                    LonLatOf(d, &lon, &lat);
+                    const std::complex<double> i(0.0, 1.0);
+                    const std::complex<double> z =
+                        std::pow(i * std::complex<double>(x, -y) * (0.5 * f * f), power) / i;
+                    if (std::abs(z) > 30) continue;  // near the antipode a float direction says little
+                    ASSERT_TRUE(stere(lon, lat, &X, &Y));
+                    const double off = std::abs(std::complex<double>(X, Y) / 2.0 - z) / (1 + std::norm(z));
+                    worst = std::max(worst, off);
+                    EXPECT_LT(off, 2e-6) << power << " " << f << " " << x << " " << y;
+                }
+            std::printf("stereographic to the power %d, f %.1f: at most %.2g from PROJ's\n", power, f, worst);
+        }
+}
+
 }  // namespace

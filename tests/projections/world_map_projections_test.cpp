@@ -407,6 +407,62 @@ TEST(WorldMapProjections, SolidsLookAtTheMapCentre) {
     }
 }
 
+// The ellipsoid maps seen square on (no tilt): the ray through (x, y) meets
+// the ellipsoid of polar semi-axis c at (x, -y, Z). The map's latitude
+// follows the meridian's arc length, worked here by Simpson's rule on the
+// meridian as the map measures it (equatorial radius 1/c, polar 1): with t
+// the arc from the south pole over the whole arc L, the latitude is
+// π·(2π(t - 1/2)/L), outside where that leaves ±π/2. The longitude is twice
+// the hit's angle about the axis, east to the right; the normal is the
+// ellipsoid's gradient.
+TEST(WorldMapProjections, EllipsoidMapsFollowTheMeridiansArcLength) {
+    for (double c : {0.66, 4.0 / 3.0}) {
+        const auto speed = [c](double th) { return std::hypot(std::sin(th) / c, std::cos(th)); };
+        const auto arc = [&](double from, double to) {
+            const int n = 2000;
+            const double h = (to - from) / n;
+            double sum = speed(from) + speed(to);
+            for (int i = 1; i < n; ++i) sum += (i % 2 ? 4 : 2) * speed(from + i * h);
+            return sum * h / 3;
+        };
+        const double L = arc(-M_PI / 2, M_PI / 2);
+        float table[401];
+        table[0] = kLazyTableUnbuilt;
+        int inside = 0, outside = 0;
+        for (double x = -0.95; x <= 0.95; x += 0.1)
+            for (double y = -1.3; y <= 1.3; y += 0.1) {
+                const double Y = -y, r = 1 - x * x - (Y / c) * (Y / c);
+                if (r <= 1e-3) continue;
+                const double Z = std::sqrt(r);
+                const double t = arc(-M_PI / 2, std::asin(Y / c)) / L;
+                const double lat = M_PI * (2 * M_PI * (t - 0.5) / L);
+                TransformationReply rep = MakeTemplateReply();
+                float got[3];
+                unsigned char miss = 0;
+                TotalRaiszEllipsoid(got, &miss, &rep, table, x, y, 1.0, 1.0, c, 0.0);
+                if (std::fabs(lat) > M_PI / 2 + 1e-4) {
+                    EXPECT_EQ(miss, 1) << c << " " << x << " " << y;
+                    EXPECT_EQ(rep.place, -21);
+                    ++outside;
+                    continue;
+                }
+                if (std::fabs(lat) > M_PI / 2 - 1e-4) continue;  // the poles, within the table's rounding
+                ASSERT_EQ(miss, 0) << c << " " << x << " " << y;
+                EXPECT_EQ(rep.place, kPlaceNoRegion);
+                float want[3];
+                DirectionOfLonLat(2 * std::atan2(x, Z), lat, want);
+                EXPECT_LT(AngleBetween(got, want), 1e-4) << c << " " << x << " " << y;
+                float n[3], vx, vy;
+                GetReplyShading(&rep, n, &vx, &vy);
+                const double g[3] = {x, Y / (c * c), Z}, gl = std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]);
+                for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[i], g[i] / gl, 1e-6);
+                ++inside;
+            }
+        EXPECT_GT(inside, 100) << c;
+        EXPECT_GT(outside, 4) << c;
+    }
+}
+
 // The armadillo worked forward: a point of the horn torus (major and tube
 // radius 1, axis z) on the outer half of its front, seen by the orthographic
 // camera tipped 20 degrees over the hemisphere's pole, 3 units back, lies at

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "projections/forward_maps.h"
+#include "tests/projections/proj_check.h"
 #include "tests/projections/road_fixture.h"
 
 namespace {
@@ -213,5 +214,96 @@ TEST(WorldMaps, EqualEarthForwardIsThePapersMap) {
             EXPECT_NEAR(x, rx, 1e-12);
             EXPECT_NEAR(y, ry, 1e-12);
         }
+}
+// The same round trip with PROJ's forward maps in place of the reference
+// formulas above, for the maps PROJ has (van der Grinten's plane divided by
+// pi), so that a slip shared by a reference and our inverse cannot hide.
+TEST(WorldMaps, TotalsUndoProjsForwardMaps) {
+    struct ProjCase {
+        const char* definition;
+        Total total;
+        double scale;      // our plane unit in PROJ's
+        double tolerance;  // radians on the sphere
+        double maxLat;
+    };
+    const ProjCase cases[] = {
+        {"+proj=lask +R=1", TotalLaskowski, 1.0, 2e-4, 90},
+        {"+proj=larr +R=1", TotalLarrivee, 1.0, 2e-4, 89},
+        {"+proj=gins8 +R=1", TotalGinzburg8, 1.0, 2e-4, 90},
+        {"+proj=natearth +R=1", TotalNaturalEarth, 1.0, 2e-4, 90},
+        {"+proj=eqearth +R=1", TotalEqualEarth, 1.0, 2e-5, 90},
+        {"+proj=wintri +R=1", TotalWinkel, 1.0, 2e-4, 90},
+        {"+proj=vandg +R=1", Totalvandergrinten1, M_PI, 2e-5, 90},
+    };
+    for (const ProjCase& m : cases) {
+        ProjForward forward(m.definition);
+        ASSERT_TRUE(forward.ok()) << m.definition;
+        int failures = 0, checked = 0;
+        for (double latD = -m.maxLat + 0.25; latD <= m.maxLat; latD += 6.5)
+            for (double lonD = -179.5; lonD <= 179.5; lonD += 7.75) {
+                const double lon = lonD * M_PI / 180, lat = latD * M_PI / 180;
+                double x, y;
+                ASSERT_TRUE(forward(lon, lat, &x, &y)) << m.definition << " " << lonD << " " << latD;
+                float got[3] = {9, 9, 9}, want[3];
+                unsigned char miss = 0;
+                m.total(got, &miss, x / m.scale, -y / m.scale);
+                DirectionOfLonLat(lon, lat, want);
+                ++checked;
+                if ((miss || !(AngleBetween(got, want) <= m.tolerance)) && ++failures < 4)
+                    ADD_FAILURE() << m.definition << " at lon " << lonD << " lat " << latD << " miss " << int(miss)
+                                  << " off by " << AngleBetween(got, want);
+            }
+        EXPECT_EQ(failures, 0) << m.definition;
+        EXPECT_GT(checked, 1000) << m.definition;
+    }
+}
+
+// Newton's inverses against PROJ's own inverses, over a grid of the plane
+// rather than images of a grid of the sphere: each plane point PROJ takes
+// back to a place whose forward image is that point again lies on the map.
+TEST(WorldMaps, NewtonInversesAgreeWithProjsInverses) {
+    using Inverse = std::function<bool(double x, double y, double* lambda, double* phi)>;
+    struct InverseCase {
+        const char* definition;
+        Inverse inverse;
+        double extentX, extentY;
+    };
+    const InverseCase cases[] = {
+        {"+proj=natearth +R=1",
+         [](double x, double y, double* l, double* p) {
+             NaturalEarth_inverse_LB(x, y, l, p);
+             return true;
+         },
+         kNaturalEarthExtentX, kNaturalEarthExtentY},
+        {"+proj=eqearth +R=1", EqualEarth_inverse_LB, kEqualEarthExtentX, kEqualEarthExtentY},
+        {"+proj=wintri +R=1",
+         [](double x, double y, double* l, double* p) {
+             winkel_inverse_lb(x, y, l, p);
+             return true;
+         },
+         kWinkelExtentX, kWinkelExtentY},
+    };
+    for (const InverseCase& m : cases) {
+        ProjForward proj(m.definition);
+        ASSERT_TRUE(proj.ok()) << m.definition;
+        int failures = 0, checked = 0;
+        for (double fy = -0.985; fy < 1.0; fy += 0.0625)
+            for (double fx = -0.99; fx < 1.0; fx += 0.045) {
+                const double x = fx * m.extentX, y = fy * m.extentY;
+                double lon, lat, bx, by;
+                if (!proj.inverse(x, y, &lon, &lat) || !proj(lon, lat, &bx, &by)) continue;
+                if (std::fabs(lon) > M_PI || std::hypot(bx - x, by - y) > 1e-9) continue;
+                double lambda = 99, phi = 99;
+                ASSERT_TRUE(m.inverse(x, y, &lambda, &phi)) << m.definition << " " << x << " " << y;
+                ++checked;
+                // Longitude counts for less towards the poles.
+                const double off = std::hypot((lambda - lon) * std::cos(lat), phi - lat);
+                if (!(off <= 2e-4) && ++failures < 4)
+                    ADD_FAILURE() << m.definition << " at (" << x << ", " << y << "): (" << lambda << ", " << phi
+                                  << ") against PROJ's (" << lon << ", " << lat << ")";
+            }
+        EXPECT_EQ(failures, 0) << m.definition;
+        EXPECT_GT(checked, 600) << m.definition;
+    }
 }
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -29,13 +30,26 @@ inline GnomonicRow GnomonicRowAt(float v, float f, float shift, float a) {
     const float Y = a <= 1.0f ? -(v - 0.5f - shift) : -(v - 0.5f - shift) * a;
     return {Y * f, f, a};
 }
-inline void GnomonicOnRow(float point[3], float u, const GnomonicRow& row) {
-    float X = row.a <= 1.0f ? -(u - 0.5f) / row.a : -(u - 0.5f);
+// GnomonicOnRow's steps for one sample (T float) or for several side by
+// side (T a vector of floats; vectors by reference).
+inline void GnomonicRoot(float a, float& root) { root = std::sqrt(a); }
+#if defined(__SSE2__)
+typedef float GnomonicLanes __attribute__((vector_size(16)));
+inline void GnomonicRoot(const GnomonicLanes& a, GnomonicLanes& root) { root = _mm_sqrt_ps(a); }
+#endif
+template <class T>
+[[gnu::always_inline]] inline void GnomonicStepsOnRow(const T& u, const GnomonicRow& row, T& x, T& y, T& z) {
+    T X = row.a <= 1.0f ? -(u - 0.5f) / row.a : -(u - 0.5f);
     X *= row.f;
-    const float n = 1.0f / std::sqrt(X * X + row.Y * row.Y + 1.0f);
-    point[0] = X * n;
-    point[1] = row.Y * n;
-    point[2] = n;
+    T root;
+    GnomonicRoot(X * X + row.Y * row.Y + 1.0f, root);
+    const T n = 1.0f / root;
+    x = X * n;
+    y = row.Y * n;
+    z = n;
+}
+inline void GnomonicOnRow(float point[3], float u, const GnomonicRow& row) {
+    GnomonicStepsOnRow(u, row, point[0], point[1], point[2]);
 }
 // GnomonicOnRow for the samples u[0 .. n) of a row, into x, y and z: four
 // at a time, lane by lane the same single-precision steps, where the build
@@ -43,18 +57,13 @@ inline void GnomonicOnRow(float point[3], float u, const GnomonicRow& row) {
 inline void GnomonicAlongRow(const float* u, int64_t n, const GnomonicRow& row, float* x, float* y, float* z) {
     int64_t i = 0;
 #if defined(__SSE2__) && !defined(__FMA__)
-    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), negate = _mm_set1_ps(-0.0f);
-    const __m128 a = _mm_set1_ps(row.a), f = _mm_set1_ps(row.f), Y = _mm_set1_ps(row.Y);
-    const __m128 YY = _mm_mul_ps(Y, Y);
-    const bool divide = row.a <= 1.0f;
     for (; i + 4 <= n; i += 4) {
-        __m128 X = _mm_xor_ps(_mm_sub_ps(_mm_loadu_ps(u + i), half), negate);
-        if (divide) X = _mm_div_ps(X, a);
-        X = _mm_mul_ps(X, f);
-        const __m128 m = _mm_div_ps(one, _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(X, X), YY), one)));
-        _mm_storeu_ps(x + i, _mm_mul_ps(X, m));
-        _mm_storeu_ps(y + i, _mm_mul_ps(Y, m));
-        _mm_storeu_ps(z + i, m);
+        GnomonicLanes ui, xi, yi, zi;
+        std::memcpy(&ui, u + i, sizeof ui);
+        GnomonicStepsOnRow(ui, row, xi, yi, zi);
+        std::memcpy(x + i, &xi, sizeof xi);
+        std::memcpy(y + i, &yi, sizeof yi);
+        std::memcpy(z + i, &zi, sizeof zi);
     }
 #endif
     for (; i < n; ++i) {

@@ -73,13 +73,10 @@ void DoTetraptych(float point[3], float u, float v, float f, float a) {
 }
 
 long ViewGridCell(long columns, long rows, double X, double Y, double* lx, double* ly) {
-    const double gx = 0.5 * double(columns) + X, gy = 0.5 * double(rows) + Y;
-    if (!(gx > 0.0 && gx < double(columns) && gy > 0.0 && gy < double(rows))) return -1;
-    // Both are above 0 here: truncation is their floor.
-    const long i = long(gx), j = long(gy);
-    *lx = gx - double(i) - 0.5;
-    *ly = gy - double(j) - 0.5;
-    return j + rows * i;
+    const ViewGridRow row = ViewGridRowAt(rows, Y);
+    const long k = ViewGridCellOnRow(columns, rows, row, X, lx);
+    if (k >= 0) *ly = row.ly;
+    return k;
 }
 
 void DoMultiviews(const vort* c, const polyhedron* solid, unsigned char* outside, float point[3], long* view,
@@ -136,6 +133,38 @@ const double* TurnOntoFace(const float F[3], double built[16]) {
     return built;
 }
 
+// A cube view's direction at cell position (lx, ly): (-2 lx, -2 ly, 1)
+// normalised (a fixed 90° lens: the cell's edges are 45° off its axis),
+// then turned onto its face: a half turn about the vertical axis for the
+// face looking back, else by the turn M. For one position (T double) or
+// several side by side (a vector of doubles; vectors by reference).
+inline void CellRoot(double a, double& root) { root = std::sqrt(a); }
+template <class T>
+[[gnu::always_inline]] inline void CellRoot(const T& a, T& root) {
+    float_arcs_detail::SquareRoot(a, root);
+}
+template <class T>
+[[gnu::always_inline]] inline void CubeCellDirection(const T& lx, double ly, T q[3]) {
+    const T d0 = -2.0 * lx;
+    const double d1 = -2.0 * ly;
+    T m;
+    CellRoot(d0 * d0 + d1 * d1 + 1.0, m);
+    q[0] = d0 / m;
+    q[1] = d1 / m;
+    q[2] = 1.0 / m;
+}
+inline bool FaceLooksBack(const float F[3]) { return F[0] == 0.0f && F[1] == 0.0f && F[2] == -1.0f; }
+template <class T>
+[[gnu::always_inline]] inline void CubeDirectionOnFace(const T q[3], bool back, const double* M, T r[3]) {
+    if (back) {
+        r[0] = -q[0];
+        r[1] = q[1];
+        r[2] = -q[2];
+        return;
+    }
+    for (int e = 0; e < 3; ++e) r[e] = q[0] * M[e] + q[1] * M[4 + e] + q[2] * M[8 + e];
+}
+
 }  // namespace
 
 void DoCubeViews_core(const vort* c, unsigned char* outside, float point[3], long* slot, double X, double Y,
@@ -148,20 +177,10 @@ void DoCubeViews_core(const vort* c, unsigned char* outside, float point[3], lon
     if (k < 0 || k > 5) return;
     *outside = 0;
     *slot = k;
-    // A fixed 90° lens: the cell's edges are 45° off its axis.
-    double d[3] = {-2.0 * lx, -2.0 * ly, 1.0};
-    const double m = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    for (double& e : d) e /= m;
-    const float* F = faces[k];
-    if (F[0] == 0.0f && F[1] == 0.0f && F[2] == -1.0f) {
-        // Looking back: a half turn about the vertical axis.
-        point[0] = float(-d[0]);
-        point[1] = float(d[1]);
-        point[2] = float(-d[2]);
-        return;
-    }
-    double built[16], r[3];
-    MultiplyRowVectorBy3x3D(d, TurnOntoFace(F, built), r);
+    double q[3], r[3], built[16];
+    CubeCellDirection(lx, ly, q);
+    const bool back = FaceLooksBack(faces[k]);
+    CubeDirectionOnFace(q, back, back ? nullptr : TurnOntoFace(faces[k], built), r);
     point[0] = float(r[0]);
     point[1] = float(r[1]);
     point[2] = float(r[2]);
@@ -174,29 +193,21 @@ namespace {
 // time (a face's lanes side by side); each lane the steps of
 // DoCubeViews_core. lx holds a whole group of lanes past n.
 template <class D>
-[[gnu::always_inline]] inline void CubeDirectionsInLanes(const double* lx, double d1, const long* slot, int64_t n,
+[[gnu::always_inline]] inline void CubeDirectionsInLanes(const double* lx, double ly, const long* slot, int64_t n,
                                                          const float faces[6][3], const double* const turn[6],
                                                          float* x, float* y, float* z) {
     using Lanes = float_arcs_detail::Lanes<D>;
     constexpr int kLanes = Lanes::kCount;
     for (int64_t i = 0; i < n; i += kLanes) {
-        D d0, m;
-        std::memcpy(&d0, lx + i, sizeof d0);
-        d0 = -2.0 * d0;
-        float_arcs_detail::SquareRoot(d0 * d0 + d1 * d1 + 1.0, m);
-        const D q[3] = {d0 / m, d1 / m, 1.0 / m};
+        D lxs, q[3];
+        std::memcpy(&lxs, lx + i, sizeof lxs);
+        CubeCellDirection(lxs, ly, q);
         const long k = slot[i];
         bool oneFace = k >= 0 && i + kLanes <= n;
         for (int l = 1; l < kLanes && oneFace; ++l) oneFace = slot[i + l] == k;
-        const float* F = k >= 0 ? faces[k] : nullptr;
-        const bool back = F && F[0] == 0.0f && F[1] == 0.0f && F[2] == -1.0f;
         if (oneFace) {
-            // Looking back: a half turn about the vertical axis.
-            D r[3] = {-q[0], q[1], -q[2]};
-            if (!back) {
-                const double* M = turn[k];
-                for (int e = 0; e < 3; ++e) r[e] = q[0] * M[e] + q[1] * M[4 + e] + q[2] * M[8 + e];
-            }
+            D r[3];
+            CubeDirectionOnFace(q, FaceLooksBack(faces[k]), turn[k], r);
             float* out[3] = {x + i, y + i, z + i};
             for (int e = 0; e < 3; ++e) {
                 const typename Lanes::Floats f = __builtin_convertvector(r[e], typename Lanes::Floats);
@@ -211,24 +222,19 @@ template <class D>
                 *p[0] = 0.0f, *p[1] = 0.0f, *p[2] = 1.0f;
                 continue;
             }
-            const float* Fl = faces[kl];
-            if (Fl[0] == 0.0f && Fl[1] == 0.0f && Fl[2] == -1.0f) {
-                *p[0] = float(-q[0][l]);
-                *p[1] = float(q[1][l]);
-                *p[2] = float(-q[2][l]);
-                continue;
-            }
-            const double* M = turn[kl];
-            for (int e = 0; e < 3; ++e) *p[e] = float(q[0][l] * M[e] + q[1][l] * M[4 + e] + q[2][l] * M[8 + e]);
+            const double ql[3] = {q[0][l], q[1][l], q[2][l]};
+            double r[3];
+            CubeDirectionOnFace(ql, FaceLooksBack(faces[kl]), turn[kl], r);
+            for (int e = 0; e < 3; ++e) *p[e] = float(r[e]);
         }
     }
 }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] void CubeDirectionsInFourLanes(const double* lx, double d1, const long* slot, int64_t n,
+[[gnu::target("avx2")]] void CubeDirectionsInFourLanes(const double* lx, double ly, const long* slot, int64_t n,
                                                        const float faces[6][3], const double* const turn[6], float* x,
                                                        float* y, float* z) {
-    CubeDirectionsInLanes<Doubles4>(lx, d1, slot, n, faces, turn, x, y, z);
+    CubeDirectionsInLanes<Doubles4>(lx, ly, slot, n, faces, turn, x, y, z);
 }
 #endif
 
@@ -237,20 +243,15 @@ template <class D>
 void CubeViewsAlongRow(const vort* c, const double* X, double Y, int64_t n, const float faces[6][3], float* x,
                        float* y, float* z, long* slot, int lanes) {
     const long columns = c->viewColumns, rows = c->viewRows;
-    // The row's part of ViewGridCell and of the view's direction.
-    const double gy = 0.5 * double(rows) + Y;
-    const bool rowInside = gy > 0.0 && gy < double(rows);
-    const long j = rowInside ? long(gy) : 0;
-    const double d1 = -2.0 * (gy - double(j) - 0.5);
+    const ViewGridRow row = ViewGridRowAt(rows, Y);
     // Room for the last group of lanes, 0 past the run.
     double lx[kCubeViewsRun + 4] = {};
     for (int64_t i = 0; i < n; ++i) {
-        const double gx = 0.5 * double(columns) + X[i];
-        const bool onGrid = rowInside && gx > 0.0 && gx < double(columns);
-        const long column = onGrid ? long(gx) : 0, k = j + rows * column;
-        const bool inside = onGrid && k >= 0 && k <= 5;
+        double l = 0.0;
+        const long k = ViewGridCellOnRow(columns, rows, row, X[i], &l);
+        const bool inside = k >= 0 && k <= 5;
         slot[i] = inside ? k : -1;
-        lx[i] = inside ? gx - double(column) - 0.5 : 0.0;
+        lx[i] = inside ? l : 0.0;
     }
     // The turns onto the faces the run reaches.
     const double* turn[6] = {};
@@ -258,9 +259,9 @@ void CubeViewsAlongRow(const vort* c, const double* X, double Y, int64_t n, cons
     for (int64_t i = 0; i < n; ++i)
         if (const long k = slot[i]; k >= 0 && !turn[k]) turn[k] = TurnOntoFace(faces[k], built[k]);
 #if defined(__x86_64__)
-    if (lanes != 2 && FourDoubleLanes()) return CubeDirectionsInFourLanes(lx, d1, slot, n, faces, turn, x, y, z);
+    if (lanes != 2 && FourDoubleLanes()) return CubeDirectionsInFourLanes(lx, row.ly, slot, n, faces, turn, x, y, z);
 #endif
-    CubeDirectionsInLanes<Doubles2>(lx, d1, slot, n, faces, turn, x, y, z);
+    CubeDirectionsInLanes<Doubles2>(lx, row.ly, slot, n, faces, turn, x, y, z);
 }
 
 const float (*CubeViewFaces(long mode))[3] {

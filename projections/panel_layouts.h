@@ -24,6 +24,28 @@ void DoTetraptych(float point[3], float u, float v, float f, float a);
 // position on or beyond the grid's outer frame; (lx, ly) receive the
 // position within the cell, each -0.5..0.5 about its centre.
 long ViewGridCell(long columns, long rows, double X, double Y, double* lx, double* ly);
+// The same in two steps, for a run of positions along one row Y: the row's
+// part once (its row j, the position ly within it, whether Y lies on the
+// grid), then each position's (-1 off the grid, lx written on it).
+struct ViewGridRow {
+    long j;
+    double ly;
+    bool inside;
+};
+inline ViewGridRow ViewGridRowAt(long rows, double Y) {
+    const double gy = 0.5 * double(rows) + Y;
+    const bool inside = gy > 0.0 && gy < double(rows);
+    // Above 0 here: truncation is the floor.
+    const long j = inside ? long(gy) : 0;
+    return {j, gy - double(j) - 0.5, inside};
+}
+inline long ViewGridCellOnRow(long columns, long rows, const ViewGridRow& row, double X, double* lx) {
+    const double gx = 0.5 * double(columns) + X;
+    if (!(row.inside && gx > 0.0 && gx < double(columns))) return -1;
+    const long i = long(gx);
+    *lx = gx - double(i) - 0.5;
+    return row.j + rows * i;
+}
 
 // One rectilinear view of lens factor f per face of the polyhedron, each
 // looking at its face's centre direction, in the context's view grid. view

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "common/complex.h"
 #include "platform/cpu_features.h"
@@ -113,9 +114,16 @@ inline void MarkOutsideInput(TransformationReply* r) {
 }
 // The equirectangular input's column of the unit longitude fraction f,
 // turned round for a flipped picture; 0 where it is not a number.
+// (The steps for several side by side are the same, vectors by reference:
+// the runs along a row take them lane by lane.)
+template <class T>
+[[gnu::always_inline]] inline void EquirectColumnSteps(const T& f, bool flip, T& u) {
+    const T x = 1.0f - f;
+    u = flip ? 1.0f - x : x;
+}
 inline float EquirectColumnOf(float f, bool flip) {
-    const float x = 1.0f - f;
-    const float u = flip ? 1.0f - x : x;
+    float u;
+    EquirectColumnSteps(f, flip, u);
     return std::isnan(u) ? 0.0f : u;
 }
 // Each reply of a run along a row: the template, answered by answer(i,
@@ -246,18 +254,34 @@ inline const renderhinttype::MapRow& KeepMollweideRow(renderhinttype* hints, dou
     kept = renderhinttype::MapRow{y, row.k, height, RectangularRadius(height), EquirectColatitude(height), 1};
     return kept;
 }
+// The map column of longitude lambda and whether lambda lies on the map,
+// and the longitude (east negative) of a column, for one sample or several
+// side by side (vectors by reference).
+template <class T, class Column, class Answer>
+[[gnu::always_inline]] inline void MapColumnOfLongitude(const T& lambda, Column& column, Answer& on) {
+    column = 0.5 - (lambda + 0.0) / (2.0 * kPiD);
+    on = (lambda >= -kPiD) & (lambda <= kPiD);
+}
+template <class T>
+[[gnu::always_inline]] inline void WestOfColumn(const T& column, T& west) {
+    west = 2.0f * kPiF * (column - 0.5f);
+}
 // The longitude of map x on a row of width scale k as the map's column, with
 // whether it lies on the map.
 inline bool MollweideColumn(double x, float k, float* column) {
     const double lambda = MollweideLongitude(x, MollweideRow{0.0, k});
-    *column = static_cast<float>(0.5 - (lambda + 0.0) / (2.0 * kPiD));
-    return lambda >= -kPiD && lambda <= kPiD;
+    double unrounded;
+    bool on;
+    MapColumnOfLongitude(lambda, unrounded, on);
+    *column = static_cast<float>(unrounded);
+    return on;
 }
 // The input position of a column of the kept row, from the column's
 // longitude (RectangularOnRow's, east negative) or through its direction.
 inline void MollweideAnswer(const vort* c, float column, float height, float radius, float inputV,
                             bool throughDirection, TransformationReply* reply) {
-    float west = 2.0f * kPiF * (column - 0.5f);
+    float west;
+    WestOfColumn(column, west);
     // On a row whose directions are all the pole (a radius of 0) the
     // direction keeps no longitude at all, and the road's answer is the
     // arctangent of zeros.
@@ -714,35 +738,30 @@ template <class L>
     alignas(32) float column[kRun];
     for (int64_t i = 0; i < n; ++i) x[i] = MollweidePlaneX(c, u[i]);
     for (int64_t i = n; i < lanes; ++i) x[i] = x[n - 1];
-    // MollweideInBand, sample by sample; on a row whose y * y is at most
-    // 0.99 its test of sqrt(a) y always passes (a lies in [0, 1], so a y y
-    // rounds to at most y y), and what is left goes side by side.
+    // MollweideInBand, side by side.
     using namespace mollweide;
     M anyLane{};
     if (!(std::fabs(y) <= kSqrt2)) {
         for (int64_t i = 0; i < lanes; ++i) on[i] = 0;
-    } else if (y * y <= 0.99) {
-        const double yy = y * y;
-        for (int64_t i = 0; i < lanes; i += kD) {
-            D xs;
-            LoadLanes(&xs, x + i);
-            const M in = (xs <= kTwoSqrt2) & (xs >= -kTwoSqrt2) & (1.0 - (xs * xs / 4.0 + yy) / 4.0 >= 0.0);
-            StoreLanes(on + i, in);
-            anyLane |= in;
-        }
     } else {
-        for (int64_t i = 0; i < lanes; i += kD) {
-            D xs;
-            LoadLanes(&xs, x + i);
-            const D a = 1.0 - (xs * xs / 4.0 + y * y) / 4.0;
-            D root;
-            for (int64_t l = 0; l < kD; ++l) root[l] = std::sqrt(a[l]);
-            const D w = root * y;
-            const M within = (a * y * y <= 0.99) | ((w >= -1.0) & (w <= 1.0));
-            const M in = (xs <= kTwoSqrt2) & (xs >= -kTwoSqrt2) & (a >= 0.0) & within;
-            StoreLanes(on + i, in);
-            anyLane |= in;
-        }
+        // The root's test only on the rows that need it.
+        auto band = [&](auto needsRoot) {
+            for (int64_t i = 0; i < lanes; i += kD) {
+                D xs, a;
+                LoadLanes(&xs, x + i);
+                MollweideBandTerm(xs, y, a);
+                M in = (xs <= kTwoSqrt2) & (xs >= -kTwoSqrt2) & (a >= 0.0);
+                if constexpr (decltype(needsRoot)::value) {
+                    M within;
+                    MollweideRootWithin(a, y, within);
+                    in &= within;
+                }
+                StoreLanes(on + i, in);
+                anyLane |= in;
+            }
+        };
+        if (MollweideRowNeedsRoot(y)) band(std::true_type{});
+        else band(std::false_type{});
     }
     long long anyBits = 0;
     for (int64_t l = 0; l < kD; ++l) anyBits |= anyLane[l];
@@ -767,12 +786,14 @@ template <class L>
     for (int64_t i = 0; i < lanes; i += kD) {
         D xs;
         LoadLanes(&xs, x + i);
-        const D lambda = row.scale > 0.0f ? kPi * xs / k + kPi - kShortPi : offRow;
-        StoreLanes(column + i,
-                   __builtin_convertvector(0.5 - (lambda + 0.0) / (2.0 * kPiD), typename L::FloatsOfDoubles));
-        M was;
+        D lambda = offRow;
+        if (row.scale > 0.0f) MollweideLongitudeOnRow(xs, k, lambda);
+        D unrounded;
+        M was, onMap;
+        MapColumnOfLongitude(lambda, unrounded, onMap);
+        StoreLanes(column + i, __builtin_convertvector(unrounded, typename L::FloatsOfDoubles));
         LoadLanes(&was, on + i);
-        StoreLanes(on + i, was & (lambda >= -kPiD) & (lambda <= kPiD));
+        StoreLanes(on + i, was & onMap);
     }
     if (hints->longitudeThroughDirection || row.radius == 0.0f) {
         RepliesOfRun(base, n, out, stride, [&](int64_t i, TransformationReply* r) {
@@ -792,10 +813,11 @@ template <class L>
     for (int64_t i = 0; i < lanes; i += kF) {
         F columns;
         LoadLanes(&columns, column + i);
-        const F west = 2.0f * kPiF * (columns - 0.5f);
-        const F turned = 1.0f - (west + kPiF) * 0.15915494f;
-        F col = c->flipOn ? 1.0f - turned : turned;
-        col = reinterpret_cast<F>(reinterpret_cast<FM>(col) & (col == col));
+        F west, fraction, col;
+        WestOfColumn(columns, west);
+        EquirectLongitudeFractionOf(west, fraction);
+        EquirectColumnSteps(fraction, c->flipOn, col);
+        col = reinterpret_cast<F>(reinterpret_cast<FM>(col) & (col == col));  // NaN to 0
         StoreLanes(inputU + i, col);
         StoreLanes(outside + i, ((col >= 0.0f) & (col <= 1.0f) & rowInside) + 1);
     }

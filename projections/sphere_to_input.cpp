@@ -611,7 +611,9 @@ template <class D>
         Atan2FloatLanes(px, pz, lam);
         AcosFloatLanes(py, colatitude);
         // EquirectColatitude's and EquirectLongitudeFraction's float steps.
-        const Floats ti = colatitude * 0.31830987f, fi = (lam + kPiF) * 0.15915494f;
+        const Floats ti = colatitude * 0.31830987f;
+        Floats fi;
+        EquirectLongitudeFractionOf(lam, fi);
         std::memcpy(t + i, &ti, sizeof ti);
         std::memcpy(f + i, &fi, sizeof fi);
     }

@@ -57,7 +57,17 @@ inline float EquirectColatitude(float y) {
     // A rounding overshoot past a pole stays at that pole.
     return AcosFloat(std::clamp(y, -1.0f, 1.0f)) * 0.31830987f;
 }
-inline float EquirectLongitudeFraction(float lam) { return (lam + kPiF) * 0.15915494f; }
+// The unit longitude of lam, for one or several side by side (vectors by
+// reference).
+template <class T>
+[[gnu::always_inline]] inline void EquirectLongitudeFractionOf(const T& lam, T& f) {
+    f = (lam + kPiF) * 0.15915494f;
+}
+inline float EquirectLongitudeFraction(float lam) {
+    float f;
+    EquirectLongitudeFractionOf(lam, f);
+    return f;
+}
 inline EquirectAngles EquirectAnglesOf(const float p[3]) {
     const float lam = Atan2Float(p[0], p[2]);
     return {EquirectColatitude(p[1]), lam, EquirectLongitudeFraction(lam)};

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/angles.h"
@@ -34,16 +35,43 @@ struct MollweideRow {
     double southLatitude;
     float k;
 };
+// The band test and the longitude take the same steps for one sample (T
+// double, the answer a truth value) as for several side by side (T a
+// vector of doubles, the answer a mask of lanes), so that the road along a
+// row answers as the sample-by-sample road does. Vectors pass by reference
+// only (a wide one passed by value would take another calling convention).
+inline void MapRoot(double a, double& root) { root = std::sqrt(a); }
+template <class T>
+[[gnu::always_inline]] inline void MapRoot(const T& a, T& root) {
+    for (size_t l = 0; l < sizeof(T) / sizeof(double); ++l) root[l] = std::sqrt(a[l]);
+}
+// The band's term a = 1 - (x^2 / 4 + y^2) / 4: x lies in the band on row y
+// (|y| <= sqrt 2) when |x| <= 2 sqrt 2, a >= 0 and sqrt(a) |y| <= 1. That
+// last reaches 1 only next to the poles: a lies in [0, 1], so on a row
+// whose y y is at most 0.99 (a y y then rounds to at most y y) no root is
+// needed to see that it holds.
+template <class T>
+[[gnu::always_inline]] inline void MollweideBandTerm(const T& x, double y, T& a) {
+    a = 1.0 - (x * x / 4.0 + y * y) / 4.0;
+}
+inline bool MollweideRowNeedsRoot(double y) { return !(y * y <= 0.99); }
+template <class T, class Answer>
+[[gnu::always_inline]] inline void MollweideRootWithin(const T& a, double y, Answer& within) {
+    T root;
+    MapRoot(a, root);
+    const T w = root * y;
+    within = (a * y * y <= 0.99) | ((w >= -1.0) & (w <= 1.0));
+}
 inline bool MollweideInBand(double x, double y) {
     using namespace mollweide;
     if (!(std::fabs(y) <= kSqrt2) || !(std::fabs(x) <= kTwoSqrt2)) return false;
-    const double a = 1.0 - (x * x / 4.0 + y * y) / 4.0;
+    double a;
+    MollweideBandTerm(x, y, a);
     if (!(a >= 0.0)) return false;
-    // sqrt(a) |y| reaches 1 only next to the poles: elsewhere no root is
-    // needed to see that it stays within 1.
-    if (a * y * y <= 0.99) return true;
-    const double w = std::sqrt(a) * y;
-    return w >= -1.0 && w <= 1.0;
+    if (!MollweideRowNeedsRoot(y)) return true;
+    bool within;
+    MollweideRootWithin(a, y, within);
+    return within;
 }
 inline MollweideRow MollweideRowAt(double y) {
     using namespace mollweide;
@@ -56,9 +84,17 @@ inline MollweideRow MollweideRowAt(double y) {
     return {AsinFast(std::clamp((2.0 * theta + 2.0 * s * cosTheta) * (1.0 / kPi), -1.0, 1.0)),
             static_cast<float>(kTwoSqrt2 * cosTheta)};
 }
-inline double MollweideLongitude(double x, const MollweideRow& row) {
+// The longitude of x on a row of width scale k > 0.
+template <class T>
+[[gnu::always_inline]] inline void MollweideLongitudeOnRow(const T& x, double k, T& lambda) {
     using namespace mollweide;
-    return row.k > 0.0f ? kPi * x / row.k + kPi - kShortPi : -kPi;
+    lambda = kPi * x / k + kPi - kShortPi;
+}
+inline double MollweideLongitude(double x, const MollweideRow& row) {
+    if (!(row.k > 0.0f)) return -mollweide::kPi;
+    double lambda;
+    MollweideLongitudeOnRow(x, double(row.k), lambda);
+    return lambda;
 }
 // False, with nothing written, outside the band; the lobe window is the
 // caller's.

@@ -7,6 +7,7 @@
 #include "projections/dshape.h"
 #include "projections/peirce.h"
 #include "projections/projection_families.h"
+#include "projections/stereographic.h"
 #include "records/output_modes.h"
 #include "records/renderhinttype.h"
 #include "records/vort.h"
@@ -55,8 +56,7 @@ inline bool InvertIfInside(fcomplex* p, const hypertype* h, int k) {
     const fcomplex c = h->circleCentres[k];
     const double dx = p->re - c.re, dy = p->im - c.im, d2 = dx * dx + dy * dy, r = h->circleRadii[k];
     if (!(d2 < r * r)) return false;
-    const double f = r * r / d2;
-    *p = {c.re + dx * f, c.im + dy * f};
+    circleInverse(p->re, p->im, c.re, c.im, r, &p->re, &p->im);
     return true;
 }
 // Reflection in the line through the origin and c.

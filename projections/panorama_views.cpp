@@ -135,7 +135,7 @@ void DoSemicircle(float point[3], unsigned char* outside, double x, double y) {
     }
     const double alpha = (w - x) * kSqrtHalf, beta = (w + x) * kSqrtHalf;
     double d[3];
-    StereoLift(d, alpha * alpha - beta * beta, 2.0 * alpha * beta);
+    StereoIntersect_NiceD(d, alpha * alpha - beta * beta, 2.0 * alpha * beta);
     *outside = 0;
     SubstituteSphereSegment_NiceD(d, outside, 0.5, 0.0);
     // The extra tumble: x and y negated, then an eighth turn about x.
@@ -181,7 +181,7 @@ void DoLogarithmic(float point[3], const vort* c, float u, float v) {
     const double y = c->inverseScale * (double(v) - 0.5) * double(c->aspect);
     const double m = std::exp(k * x), a = k * y;
     double d[3];
-    StereoLift(d, m * std::cos(a), m * std::sin(a));
+    StereoIntersect_NiceD(d, m * std::cos(a), m * std::sin(a));
     if (!std::isfinite(d[0] + d[1] + d[2])) {  // far beyond the pole -z
         d[0] = 0.0, d[1] = 0.0, d[2] = -1.0;
     }

@@ -158,19 +158,6 @@ void parabolic_mobius_on_sphere(double p[3], double a, double b) {
     p[2] = (1.0 - s) * k;
 }
 
-void circleInverse(double px, double py, double cx, double cy, double r, double* x, double* y) {
-    const double dx = px - cx, dy = py - cy;
-    const double d2 = dx * dx + dy * dy;
-    if (!(d2 > 0.0)) {
-        *x = HUGE_VAL;
-        *y = HUGE_VAL;
-        return;
-    }
-    const double k = r * r / d2;
-    *x = cx + dx * k;
-    *y = cy + dy * k;
-}
-
 void SpinIt(double p[2], double a) {
     const double c = std::cos(a), s = std::sin(a);
     const double x = p[0], y = p[1];

@@ -5,6 +5,8 @@
 // Points are three doubles unless the name says otherwise.
 #pragma once
 
+#include <cmath>
+
 #include "common/disc_moves.h"
 #include "common/vectors.h"
 
@@ -43,8 +45,20 @@ void LagrangeInverse(unsigned char* outside, float p[3], int keepOutside, double
 // itself stays.
 void parabolic_mobius_on_sphere(double p[3], double a, double b);
 // Inversion in the circle of centre (cx, cy) and radius r; the centre itself
-// goes to infinity.
-void circleInverse(double px, double py, double cx, double cy, double r, double* x, double* y);
+// goes to infinity. Inline: the hyperbolic tilings fold every sample through
+// it many times over.
+inline void circleInverse(double px, double py, double cx, double cy, double r, double* x, double* y) {
+    const double dx = px - cx, dy = py - cy;
+    const double d2 = dx * dx + dy * dy;
+    if (!(d2 > 0.0)) {
+        *x = HUGE_VAL;
+        *y = HUGE_VAL;
+        return;
+    }
+    const double k = r * r / d2;
+    *x = cx + dx * k;
+    *y = cy + dy * k;
+}
 
 // Turns by a radians: (x, y) in the plane; (y, z) about the x axis.
 void SpinIt(double p[2], double a);

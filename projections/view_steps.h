@@ -1,7 +1,8 @@
 // The small steps the panorama views, panels and disc layouts share: the
-// equirectangular step E(U, V), the polar step R(p, q, V), the stereographic
-// lift L(X, Y) and the rectilinear ray G of the raw output position. They run
-// for every sample: inline, no tables, no allocation.
+// equirectangular step E(U, V), the polar step R(p, q, V) and the
+// rectilinear ray G of the raw output position (the stereographic lift is
+// StereoIntersect_NiceD). They run for every sample: inline, no tables, no
+// allocation.
 #pragma once
 
 #include <cmath>
@@ -33,15 +34,6 @@ inline void PolarTurnOfEqui(float out[3], float U, float V) {
 inline void PolarStep(float out[3], float p, float q, float V) {
     const float A = XYtoRadians(p, q);
     PolarTurnOfEqui(out, A / (-2.0f * kPiF), V);
-}
-
-// L(X, Y): the inverse stereographic projection from the pole -z,
-// (-2X, -2Y, 1 - s)/(1 + s) with s = X² + Y².
-inline void StereoLift(double out[3], double X, double Y) {
-    const double s = X * X + Y * Y, k = 1.0 / (1.0 + s);
-    out[0] = -2.0 * X * k;
-    out[1] = -2.0 * Y * k;
-    out[2] = (1.0 - s) * k;
 }
 
 // G: the rectilinear ray of the raw output position (u, v) for lens factor f

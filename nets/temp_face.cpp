@@ -86,6 +86,11 @@ int64_t AddNetVertexOfSolidVertex(polyhedron* poly, const TempVertex& v) {
 
 double XYtoRadiansNEW(double x, double y) { return std::atan2(-x, -y); }
 
+// The hinge works in double precision and puts vertex k on the hinge
+// exactly. With the offset, the turn and its products rounded to single
+// precision, a hinged corner lands a rounding step away from the net vertex
+// it shares, beyond the finest merge tolerance (1e-7): the corners stay
+// apart, the glued edge goes unlinked, and a fragment can break in two.
 void TranslateTempface_core(temp2Dface* t, int64_t k, int64_t N, int64_t e, const polyhedron* poly) {
     const int64_t m = t->count;
     if (m < 1 || N < 0 || N >= kMaxNetFaces) return;

@@ -100,8 +100,13 @@ TEST(Placement, HingingLandsASquareBesideTheNetFace) {
     PolyPtr p = OneSquare();
     ASSERT_TRUE(p);
     const double want[4][2] = {{1, 1}, {1, 0}, {2, 0}, {2, 1}};
-    temp2Dface t = Square(5, 5, 1);
+    // From a place no float holds: the hinged corner lands on the net's
+    // exactly, the others within rounding of double precision (an offset
+    // rounded to single precision would leave them some 1e-7 off).
+    temp2Dface t = Square(5.1, 4.7, 1);
     TranslateTempface_core(&t, 1, 0, 1, p.get());
+    EXPECT_EQ(t.vertex[1].x, 1.0);
+    EXPECT_EQ(t.vertex[1].y, 0.0);
     for (int k = 0; k < 4; ++k) {
         EXPECT_NEAR(t.vertex[k].x, want[k][0], 1e-12) << k;
         EXPECT_NEAR(t.vertex[k].y, want[k][1], 1e-12) << k;

@@ -125,20 +125,6 @@ int64_t FinishFromStore(polyhedron* target, BabyCSG** csg, const GoldbergForm& f
     return Finish(target);
 }
 
-// The base of a quad solid: shapes 439 and 440 are quadrilaterals laid on
-// the tetrahedron's and the icosahedron's faces.
-polyhedron* NewQuadBase(polyhedron* target, int64_t base) {
-    if (base == kShapeCube) return NewBaseSolidFor(target, kShapeCube);
-    polyhedron* scratch = NewScratchSolidFor(target);
-    if (!scratch) return nullptr;
-    BuildQuadsOnFacesOfShape(scratch, base == kShapeQuadsOnTetrahedron ? kShapeTetrahedron : kShapeIcosahedron);
-    if (scratch->status != kPolyStatusGood || scratch->faceCount3D == 0) {
-        FailBuild(target, scratch->status != kPolyStatusGood ? scratch->status : kPolyStatusOutOfMemory);
-        FreeScratchSolid(&scratch);
-    }
-    return scratch;
-}
-
 }  // namespace
 
 void getOrderAndShape(int64_t code, int64_t first, int32_t* order, int32_t* shape, int64_t perBase) {
@@ -423,7 +409,7 @@ int64_t BuildQuadSolid(polyhedron* target, int32_t family) {
     if (!GoldbergFormOfShapecode(target->shapeCode, &form) || form.family != family) return 0;
     const VoronoiHandlingOptions o = GoldbergOptions(false);
     if (!FreshTarget(target)) return Finish(target);
-    polyhedron* base = NewQuadBase(target, form.base);
+    polyhedron* base = NewBaseSolidFor(target, form.base);
     if (!base) return Finish(target);
     BabyCSG* csg = NewStore(target, o);
     if (!csg) {

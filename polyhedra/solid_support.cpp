@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "polyhedra/builtin_shapes.h"
 #include "polyhedra/face_geometry.h"
 #include "polyhedra/face_links.h"
 #include "polyhedra/poly_queries.h"
@@ -24,13 +23,20 @@ polyhedron* NewScratchSolidFor(polyhedron* target) {
     return scratch;
 }
 
+namespace {
+
+SolidAloneSetUp gSolidAloneSetUp = nullptr;
+
+}  // namespace
+
+void HandDownSolidSetUp(SolidAloneSetUp setUp) { gSolidAloneSetUp = setUp; }
+SolidAloneSetUp HandedDownSolidSetUp() { return gSolidAloneSetUp; }
+
 polyhedron* NewBaseSolidFor(polyhedron* target, int64_t code) {
     polyhedron* scratch = NewScratchSolidFor(target);
     if (scratch && !BuildBaseSolid(scratch, code)) {
-        FailBuild(target, FindBuiltInShape(code) ? kPolyStatusOutOfMemory : kPolyStatusUnbuilt);
-        FreeScratchSolid(&scratch);
-    } else if (scratch && scratch->status != kPolyStatusGood) {
-        FailBuild(target, scratch->status);
+        const int64_t status = scratch->status;
+        FailBuild(target, status != kPolyStatusGood && status != kPolyStatusUnbuilt ? status : kPolyStatusUnbuilt);
         FreeScratchSolid(&scratch);
     }
     return scratch;
@@ -39,21 +45,12 @@ polyhedron* NewBaseSolidFor(polyhedron* target, int64_t code) {
 void FreeScratchSolid(polyhedron** scratch) { FreePolyhedron(scratch); }
 
 int BuildBaseSolid(polyhedron* poly, int64_t code) {
-    const BuiltInShape* s = FindBuiltInShape(code);
-    if (!s || !s->faces3D || !getPolyStorageEtc(poly)) return 0;
-    poly->shapeCode = code;
-    int64_t list[kMaxFaceVertices];
-    for (int64_t f = 0, at = 0; f < s->faceCount; ++f, ++at) {
-        int n = 0;
-        for (; s->faces3D[at] != 0; ++at) {
-            const double* c = s->coords3D + 3 * (s->faces3D[at] - 1);
-            if (n < kMaxFaceVertices) list[n++] = AddNew3DDVertToPolyhedron(poly, triplex{c[0], c[1], c[2]});
-        }
-        AddBuiltFace(poly, list, n);
+    if (!gSolidAloneSetUp) {
+        poly->status = kPolyStatusUnbuilt;
+        return 0;
     }
-    Calc3DAngles(poly);
-    Build3DConnectivity(poly);
-    return 1;
+    gSolidAloneSetUp(poly, code);
+    return poly->status == kPolyStatusGood && poly->faceCount3D > 0 ? 1 : 0;
 }
 
 triplex SpherePointOfFractions(double u, double v, double r) {

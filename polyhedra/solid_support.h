@@ -14,11 +14,19 @@
 polyhedron* NewScratchSolidFor(polyhedron* target);
 void FreeScratchSolid(polyhedron** scratch);
 
-// Fills a solid with a built-in table's faces and links them (angles, face
-// links), as a builder's base; 0 when the code has no table or no storage.
+// A solid a builder here builds beside its target (its base, the cube a cut
+// starts from, the reference of a symmetry) is set up as every solid is: by
+// the general set-up for its shape code, the solid alone, no net. That
+// set-up sits above this folder and hands itself down at start-up.
+using SolidAloneSetUp = void (*)(polyhedron* poly, int64_t shapeCode);
+void HandDownSolidSetUp(SolidAloneSetUp setUp);
+SolidAloneSetUp HandedDownSolidSetUp();
+// The solid of the shape code on the record, angles and links worked out;
+// 0 when no set-up was handed down or no solid stands (status not good, or
+// no face).
 int BuildBaseSolid(polyhedron* poly, int64_t shapeCode);
 // A scratch solid holding the base, or null with the target emptied and its
-// status set (out of memory, or unbuilt for a code without a table).
+// status set (out of memory, or unbuilt for a code no solid stands for).
 polyhedron* NewBaseSolidFor(polyhedron* target, int64_t shapeCode);
 // Empties a target whose build cannot go on and says why.
 void FailBuild(polyhedron* target, int64_t status);

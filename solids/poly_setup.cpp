@@ -17,6 +17,7 @@
 #include "polyhedra/poly_storage.h"
 #include "polyhedra/poly_store.h"
 #include "polyhedra/polyhedron_params.h"
+#include "polyhedra/solid_support.h"
 #include "records/warpy_basis.h"
 #include "solids/shape_dispatch.h"
 
@@ -161,6 +162,13 @@ void SetUpReallyGeneralPolyhedron(polyhedron* poly, int64_t code, int64_t m, int
     std::lock_guard<std::recursive_mutex> oneBuildAtATime(SolidBuildLock());
     SetUpSolidAndNet(poly, code, m, second, optionByte, hostValue, flag, angle, true);
 }
+
+void SetUpSolidAlone(polyhedron* poly, int64_t code) {
+    SetUpReallyGeneralPolyhedron(poly, code, kSetUpSolidOnly, 1, 0, nullptr, 1, 0.0f);
+}
+
+// The builders below the set-up have their base solids set up through it.
+const bool kSolidSetUpHandedDown = (HandDownSolidSetUp(SetUpSolidAlone), true);
 
 namespace {
 

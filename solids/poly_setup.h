@@ -41,6 +41,10 @@ bool TurnBuiltSolid(const polyhedron* unturned, polyhedron* poly, void* hostValu
 void SetFloretFrame(polyhedron* poly, int64_t mode);
 void SetUpReallyGeneralPolyhedron(polyhedron* poly, int64_t shapeCode, int64_t setupMode, int64_t secondParameter,
                                   uint8_t optionByte, void* hostValue, uint8_t flag, float angle);
+// The solid of the shape code alone, no net (set-up mode 7, second
+// parameter 1, flag 1): how the builders below this folder have a base
+// solid set up (polyhedra/solid_support.h), handed down at start-up.
+void SetUpSolidAlone(polyhedron* poly, int64_t shapeCode);
 // The net scale of the mode's solid turned by spin turns (a scratch build).
 float GetScaleFromSpin(int64_t mode, float spin, void* hostValue, uint8_t flag);
 // Builds the mode's solid on the record and answers its face count.

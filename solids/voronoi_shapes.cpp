@@ -148,8 +148,14 @@ void MoveSites(HALFSPACE* sites, SlicingArcList* arcs, Move move) {
 // the turned order where asked.
 void ArcsOnBase(HALFSPACE* sites, VoronoiHandlingOptions* o, int64_t steps, int64_t base, polyhedron* target,
                 bool donut, bool readTurned) {
-    polyhedron* scratch = NewBaseSolidFor(target, base);
+    polyhedron* scratch = NewScratchSolidFor(target);
     if (!scratch) return;
+    SetUpReallyGeneralPolyhedron(scratch, base, kSetUpNetWithCrevices, 1, 0, nullptr, 1, 0.0f);
+    if (scratch->status != kPolyStatusGood || scratch->faceCount3D == 0) {
+        FailBuild(target, scratch->status != kPolyStatusGood ? scratch->status : kPolyStatusUnbuilt);
+        FreeScratchSolid(&scratch);
+        return;
+    }
     PatternFaceList turned;
     if (readTurned)
         turned = TableFacesOn(scratch, base, base == kShapeTetrahedron ? kTetrahedronFacesTurned : kCubeFacesTurned,

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "common/memory.h"
 #include "polyhedra/builtin_shapes.h"
 #include "polyhedra/polyhedron_params.h"
+#include "polyhedra/solid_support.h"
 #include "solids/poly_setup.h"
 #include "solids/shape_dispatch.h"
 #include "tests/polyhedra/poly_fixture.h"
@@ -284,3 +286,46 @@ TEST(BuiltInTables, BrokenFaceCountsAreRefusedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int64_t> gSetUpCodes;
+void RecordingSetUp(polyhedron* poly, int64_t code) {
+    gSetUpCodes.push_back(code);
+    SetUpSolidAlone(poly, code);
+}
+
+}  // namespace
+
+// The builders below the set-up have their base solids (and the cube a cut
+// starts from) set up through it, the solid alone; without it handed down
+// they fail their build rather than make one of nothing.
+TEST(PolySetup, BuildersSetTheirBaseSolidsUpThroughTheSetUp) {
+    ASSERT_EQ(HandedDownSolidSetUp(), &SetUpSolidAlone);
+    const std::shared_ptr<void> restore(nullptr, [](void*) { HandDownSolidSetUp(SetUpSolidAlone); });
+    struct Row {
+        int64_t code;
+        std::set<int64_t> bases;  // set up along the way
+    } rows[] = {
+        {89, {16}},               // geodesic 2 on the tetrahedron
+        {85, {16}},               // the developable tetrahedron
+        {440, {17}},              // quadrilaterals on the icosahedron's faces
+        {391, {439, 16}},         // quad class I on shape 439, itself on the tetrahedron
+        {329, {17}},              // Goldberg class I on the icosahedron (and its symmetry's reference)
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.code);
+        gSetUpCodes.clear();
+        HandDownSolidSetUp(RecordingSetUp);
+        PolyPtr p = BuildSolid(r.code);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->status, kPolyStatusGood);
+        EXPECT_GT(p->faceCount3D, 0);
+        EXPECT_EQ(std::set<int64_t>(gSetUpCodes.begin(), gSetUpCodes.end()), r.bases);
+        HandDownSolidSetUp(nullptr);
+        PolyPtr q = BuildSolid(r.code);
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->status, kPolyStatusUnbuilt);
+        EXPECT_EQ(q->faceCount3D, 0);
+    }
+}

@@ -352,15 +352,15 @@ void TotalRaiszEllipsoid(float out[3], unsigned char* outside, TransformationRep
 void TotalArmadillo(float out[3], unsigned char* outside, TransformationReply* reply, double x, double y,
                     double hemisphere) {
     *outside = 1;
-    // The camera in the torus' frame: the axis is z (up in the picture) and
-    // the camera looks along -y, tipped 20° over the hemisphere's pole.
+    // The ellipsoid maps' camera, tipped 20° over the hemisphere's pole, in
+    // the torus' frame: the axis is z (up in the picture) and the camera
+    // looks along -y, so the camera's (X, Y, Z) is (-X, Z, Y) here.
     const double tilt = hemisphere * -0.349066;
     const double st = std::sin(tilt), ct = std::cos(tilt);
-    const double d[3] = {0.0, -ct, st};
-    const double up[3] = {0.0, st, ct};
-    const double right[3] = {-1.0, 0.0, 0.0};
-    double o[3];
-    for (int i = 0; i < 3; ++i) o[i] = -3.0 * d[i] + x * right[i] - y * up[i];
+    double cameraOrigin[3], cameraDirection[3];
+    getOrthographicCameraFromXYandTilt(x, y, st, cameraOrigin, cameraDirection);
+    const double o[3] = {0.0 - cameraOrigin[0], cameraOrigin[2], cameraOrigin[1]};
+    const double d[3] = {0.0 - cameraDirection[0], cameraDirection[2], cameraDirection[1]};
     const double t = RayTorusIntersection(o, d, 1.0, 1.0);
     if (!(t > 0.0 && t < 30.0)) return;
     const double p[3] = {o[0] + t * d[0], o[1] + t * d[1], o[2] + t * d[2]};

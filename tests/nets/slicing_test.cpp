@@ -131,6 +131,43 @@ TEST(SlicingRules, QuadRuleAndHeartLabels) {
     for (int64_t e = 0; e < 3; ++e) EXPECT_FALSE(Edge3DIsJoinable(p.get(), 0, e));
 }
 
+// Waterman's rule on the cube, which has no triangles: everything is cut,
+// then the chain from face 4 opens its sides 1 and 3; across side 3 (G1,
+// entered at m1) it opens m1 - 2 and m1 - 4 = m1, which leads back to face
+// 4 entered at 3, whose sides 1 and 3 are open already, and from there to
+// G1 again, side m1 - 2. Three edges open, none with a priority. With no
+// face across face 4's side 3 the chain stops there: one edge open.
+TEST(SlicingRules, WatermanChainOnTheCube) {
+    PolyPtr p = BuildSolid(18);
+    ASSERT_TRUE(p);
+    const int64_t G1 = p->face3D[4].neighbour[3];
+    const int64_t m1 = (p->face3D[4].neighbourEdge[3] + 3) % 4;
+    AddSlicingTo_waterman(p.get());
+    int64_t sides = 0;
+    for (int64_t f = 0; f < p->faceCount3D; ++f)
+        for (int64_t e = 0; e < 4; ++e) {
+            sides += Edge3DIsJoinable(p.get(), f, e);
+            EXPECT_EQ(p->face3D[f].edgeFlags[e] & (kEdgeDisdain | kEdgePrefer), 0u);
+        }
+    EXPECT_EQ(sides, 6);  // three edges, each seen from both faces
+    EXPECT_TRUE(Edge3DIsJoinable(p.get(), 4, 1));
+    EXPECT_TRUE(Edge3DIsJoinable(p.get(), 4, 3));
+    EXPECT_TRUE(Edge3DIsJoinable(p.get(), G1, (m1 + 2) % 4));
+
+    PolyPtr q = BuildSolid(18);
+    ASSERT_TRUE(q);
+    q->face3D[4].neighbour[3] = -1;
+    q->face3D[G1].neighbour[m1] = -1;
+    AddSlicingTo_waterman(q.get());
+    sides = 0;
+    for (int64_t f = 0; f < q->faceCount3D; ++f)
+        for (int64_t e = 0; e < 4; ++e) sides += Edge3DIsJoinable(q.get(), f, e);
+    EXPECT_EQ(sides, 2);
+    EXPECT_TRUE(Edge3DIsJoinable(q.get(), 4, 1));
+    // A four-cube unit from no face does nothing and ends its band.
+    EXPECT_EQ(doTriHexTri_and_maybe_quads(q.get(), -1, 1, 1, 1), -1);
+}
+
 // Every solid with a cutting rule: flags agree from both sides, and the net
 // grown through the set-up honours them.
 class SlicedSolid : public ::testing::TestWithParam<NetSolid> {};

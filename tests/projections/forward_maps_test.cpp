@@ -80,7 +80,11 @@ TEST(ForwardMaps, KnownValues) {
     EXPECT_NEAR(y, 1.3265004281770023, 1e-9);
     EXPECT_NEAR(qev_asinh(0.5), std::asinh(0.5), 1e-15);
     EXPECT_EQ(sign(-3), -1);
+    EXPECT_EQ(sign(2.5), 1);
+    EXPECT_EQ(sign(0), 0);
     EXPECT_EQ(tc_signOf(0), 0);
+    EXPECT_EQ(tc_signOf(-1e-300), -1);
+    EXPECT_EQ(tc_signOf(7), 1);
     EXPECT_EQ(rootfindForEckert(2.0), M_PI / 2);
 }
 

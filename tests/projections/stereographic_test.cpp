@@ -382,6 +382,19 @@ TEST(NearestVertex, TetrahedronAndOctahedron) {
     const float top[3] = {0, 0, 1}, v0[3] = {0.94280905f, 0, -0.33333334f};
     EXPECT_EQ(NearestTetrahedronVertex(top), 3);
     EXPECT_EQ(NearestTetrahedronVertex(v0), 0);
+    // Each vertex is nearest to itself and to directions close to it; a tie
+    // (the centre) keeps the first.
+    const float tv[4][3] = {{0.94280905f, 0.0f, -1.0f / 3.0f},
+                            {-0.47140452f, 0.8164966f, -1.0f / 3.0f},
+                            {-0.47140452f, -0.8164966f, -1.0f / 3.0f},
+                            {0.0f, 0.0f, 1.0f}};
+    for (int i = 0; i < 4; ++i) {
+        const float near[3] = {tv[i][0] + 0.3f, tv[i][1] - 0.2f, tv[i][2] + 0.1f};
+        EXPECT_EQ(NearestTetrahedronVertex(tv[i]), i);
+        EXPECT_EQ(NearestTetrahedronVertex(near), i);
+    }
+    const float none[3] = {0, 0, 0};
+    EXPECT_EQ(NearestTetrahedronVertex(none), 0);
     const float a[3] = {1, 1, 1}, b[3] = {-1, -1, -1}, c[3] = {1, -1, 1}, tie[3] = {0, 0, 0};
     EXPECT_EQ(NearestOctahedronVertex(a), 7);
     EXPECT_EQ(NearestOctahedronVertex(b), 0);

@@ -23,15 +23,27 @@ struct OutputPlane {
     double X, Y;    // centred: S((u - 0.5) - Cx), S(v - 0.5)A
     double Xb, Yb;  // box: (u - 0.5)S + Cx, (v - 0.5)HS + Cy
 };
+// Each coordinate on its own, for a road that keeps what a row shares.
+inline double CentredPlaneX(const vort* c, float u) {
+    return c->inverseScale * ((static_cast<double>(u) - 0.5) - c->planeCentreX);
+}
+inline double CentredPlaneY(const vort* c, float v) {
+    return c->inverseScale * (static_cast<double>(v) - 0.5) * c->aspect;
+}
+inline double BoxPlaneX(const vort* c, float u) {
+    return (static_cast<double>(u) - 0.5) * c->inverseScale + c->planeCentreX;
+}
+inline double BoxPlaneY(const vort* c, float v) {
+    return (static_cast<double>(v) - 0.5) * c->boxHeight * c->inverseScale + c->planeCentreY;
+}
 inline OutputPlane OutputPlaneOf(const vort* c, float u, float v) {
-    const double S = c->inverseScale, A = c->aspect;
-    const double du = static_cast<double>(u) - 0.5, dv = static_cast<double>(v) - 0.5;
-    OutputPlane p;
-    p.X = S * (du - c->planeCentreX);
-    p.Y = S * dv * A;
-    p.Xb = du * S + c->planeCentreX;
-    p.Yb = dv * c->boxHeight * S + c->planeCentreY;
-    return p;
+    return {CentredPlaneX(c, u), CentredPlaneY(c, v), BoxPlaneX(c, u), BoxPlaneY(c, v)};
+}
+// The equirectangular map's unit position: the column from the centred
+// plane's X, the row from the raw v at twice the scale; the map holds [0, 1].
+inline double EquirectangularMapColumn(double planeX) { return 0.5 + planeX; }
+inline double EquirectangularMapRow(const vort* c, float v) {
+    return 2.0 * c->inverseScale * (static_cast<double>(v) - 0.5) * c->aspect + 0.5;
 }
 
 // One sample on its way to the sphere: the caller's records, the raw output

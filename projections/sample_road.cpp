@@ -233,12 +233,8 @@ void LensStraightToEquirect(float u, float v, const vort* c, TransformationReply
 // identity turn included (it decides the sign of a zero x, and so the side
 // of the seam).
 // OutputPlaneOf's centred plane, inline.
-inline double MollweidePlaneX(const vort* c, float u) {
-    return kFourSqrt2 * (c->inverseScale * ((static_cast<double>(u) - 0.5) - c->planeCentreX));
-}
-inline double MollweidePlaneY(const vort* c, float v) {
-    return kFourSqrt2 * (c->inverseScale * (static_cast<double>(v) - 0.5) * c->aspect);
-}
+inline double MollweidePlaneX(const vort* c, float u) { return kFourSqrt2 * CentredPlaneX(c, u); }
+inline double MollweidePlaneY(const vort* c, float v) { return kFourSqrt2 * CentredPlaneY(c, v); }
 // The row of map y, kept in the hints in the place its bits hash to:
 // MapLongitudeLatitudeToDirection's latitude step, then the input's.
 inline const renderhinttype::MapRow& KeepMollweideRow(renderhinttype* hints, double y) {
@@ -340,12 +336,8 @@ inline void TurnedInputAnswer(const vort* c, const RoadTaskState& task, float p[
 // Every step is the general road's own arithmetic (the dispatcher's map
 // position, the turn, the input's mirror and lookup): the answer is that
 // road's, bit for bit.
-inline double EquirectMapU(const vort* c, float u) {
-    return 0.5 + c->inverseScale * ((static_cast<double>(u) - 0.5) - c->planeCentreX);
-}
-inline double EquirectMapV(const vort* c, float v) {
-    return 2.0 * c->inverseScale * (static_cast<double>(v) - 0.5) * c->aspect + 0.5;
-}
+inline double EquirectMapU(const vort* c, float u) { return EquirectangularMapColumn(CentredPlaneX(c, u)); }
+inline double EquirectMapV(const vort* c, float v) { return EquirectangularMapRow(c, v); }
 inline bool OnEquirectMap(double w) { return w >= 0.0 && w <= 1.0; }  // false for NaN
 // The height and radius of map row vv, kept in the hints.
 inline void KeepEquirectRow(renderhinttype* hints, double vv) {
@@ -365,7 +357,8 @@ inline void EquirectOnKeptRow(renderhinttype* hints, double uu, float p[3]) {
     renderhinttype::ColumnAngle& angle =
         hints->columnAngles[((bits * 2654435761u) >> 16) % renderhinttype::kColumnAngles];
     if (angle.key != uint64_t(bits) + 1) {
-        const float lambda = 2.0f * kPiF * (column - 0.5f);
+        float lambda;
+        WestOfColumn(column, lambda);
         angle.sine = std::sin(lambda);
         angle.cosine = std::cos(lambda);
         angle.key = uint64_t(bits) + 1;
@@ -428,8 +421,8 @@ void CubeViewsStraight(float u, float v, const vort* c, const RoadTaskState& tas
 }  // namespace
 
 void PolyhedralNetPoint(const vort* c, float u, float v, float* x, float* y) {
-    *x = float((double(u) - 0.5) * c->inverseScale + c->planeCentreX);
-    *y = float((double(v) - 0.5) * c->boxHeight * c->inverseScale + c->planeCentreY);
+    *x = float(BoxPlaneX(c, u));
+    *y = float(BoxPlaneY(c, v));
 }
 
 bool HyperbolicTilingNetPoint(const vort* c, const renderhinttype* h, const polyhedron* poly, float u, float v,
@@ -928,10 +921,9 @@ void CubeViewsRow(const vort* c, const RoadTaskState& task, const Transformation
                   const float* u, int64_t n, char* out, size_t stride) {
     static_assert(kRun <= kCubeViewsRun);
     // OutputPlaneOf's box plane.
-    const double S = c->inverseScale;
     double X[kRun];
-    for (int64_t i = 0; i < n; ++i) X[i] = (static_cast<double>(u[i]) - 0.5) * S + c->planeCentreX;
-    const double Y = (static_cast<double>(v) - 0.5) * c->boxHeight * S + c->planeCentreY;
+    for (int64_t i = 0; i < n; ++i) X[i] = BoxPlaneX(c, u[i]);
+    const double Y = BoxPlaneY(c, v);
     float x[kRun], y[kRun], z[kRun];
     long slot[kRun];
     CubeViewsAlongRow(c, X, Y, n, CubeViewFaces(c->outputMode), x, y, z, slot);

@@ -502,20 +502,13 @@ inline bool InUnitD(double v) { return v >= 0.0 && v <= 1.0; }  // false for NaN
 
 // The equirectangular family: unit map position (uu, vv), u growing to the
 // left of the sphere seen from inside; single precision on purpose.
-inline void EquiDirection(float* point, float uu, float vv) {
-    const float y = std::sin(-3.1415927f * (vv - 0.5f));
-    const float r = std::sqrt(std::fmax(1.0f - y * y, 0.0f));
-    const float lam = 6.2831855f * ((1.0f - uu) - 0.5f);
-    point[0] = r * std::sin(lam);
-    point[1] = y;
-    point[2] = r * std::cos(lam);
-}
+inline void EquiDirection(float* point, float uu, float vv) { RectangularToSpherical(point, 1.0f - uu, vv); }
 
 // Equirectangular, and the cosine falloff drawn over it.
 void Equirectangular(ProjectionSample& s) {
     const vort* c = s.context;
-    const double uu = 0.5 + s.plane.X;
-    const double vv = 2.0 * c->inverseScale * (static_cast<double>(s.v) - 0.5) * c->aspect + 0.5;
+    const double uu = EquirectangularMapColumn(s.plane.X);
+    const double vv = EquirectangularMapRow(c, s.v);
     if (!InUnitD(uu) || !InUnitD(vv)) {
         s.miss = 1;
         return;
@@ -537,12 +530,7 @@ void Mercator(ProjectionSample& s) {
     s.miss = 0;
     const float t = 6.2831855f * s.context->aspect * (s.v - 0.5f);
     const float phi = std::atan(std::sinh(t));
-    const float y = std::sin(-3.1415927f * ((phi + 1.5707964f) / 3.1415927f - 0.5f));
-    const float r = std::sqrt(std::fmax(1.0f - y * y, 0.0f));
-    const float lam = 6.2831855f * ((1.0f - s.u) - 0.5f);
-    s.point[0] = r * std::sin(lam);
-    s.point[1] = y;
-    s.point[2] = r * std::cos(lam);
+    EquiDirection(s.point, s.u, (phi + 1.5707964f) / 3.1415927f);
 }
 
 // Equi tall: the whole frame is the whole sphere.
@@ -558,12 +546,8 @@ void EqualAreaCylinder(ProjectionSample& s) {
         return;
     }
     const float m = static_cast<float>(std::asin(a) / 3.141592653 + 0.5);
-    const float y = std::sin(-3.1415927f * (m - 0.5f));
-    const float r = std::sqrt(std::fmax(1.0f - y * y, 0.0f));
-    const float lam = 6.2831855f * (-0.5f - s.u);
-    s.point[0] = r * std::sin(lam);
-    s.point[1] = y;
-    s.point[2] = r * std::cos(lam);
+    // The longitude of -u, which is 2 pi (-0.5 - u) to the bit.
+    RectangularToSpherical(s.point, -s.u, m);
 }
 
 void Hammer(ProjectionSample& s) { DoHammer(&s.miss, s.point, kFourSqrt2 * s.plane.X, kFourSqrt2 * s.plane.Y); }

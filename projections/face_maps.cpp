@@ -17,6 +17,9 @@ constexpr float F(double degrees) { return static_cast<float>(degrees * kDegree)
 constexpr double D(double degrees) { return degrees * kDegree; }
 
 constexpr double kSqrt3Half = 0.8660254037844386;
+// The turns of the pointy map and of the four-cell Reuleaux map are written
+// with the sine of 60 degrees a unit in the last place above kSqrt3Half.
+constexpr double kSine60 = 0.8660254037844387;
 constexpr double kSqrt2Thirds = 0.816496580927726;   // sqrt(2/3)
 constexpr double kInvSqrt3 = 0.5773502691896257;     // 1/sqrt 3
 constexpr double kTwoSqrt2Thirds = 0.9428090415820634;  // 2 sqrt 2 / 3
@@ -233,7 +236,7 @@ void TotalNEWPOINTYToSphere(int64_t face, float out[3], const polyhedron* poly, 
     double q[3] = {p[0], (t & 2) ? -p[2] : p[2], -p[1]};
     unsigned char scratch = 0;
     SubstituteSphereSegment_NiceD(q, &scratch, 0.333333333, 0.0);
-    Store(out, q[0], kSqrt3Half * q[1] - 0.5 * q[2], 0.5 * q[1] + kSqrt3Half * q[2]);
+    Store(out, q[0], kSine60 * q[1] - 0.5 * q[2], 0.5 * q[1] + kSine60 * q[2]);
     *region = t;
 }
 
@@ -477,14 +480,14 @@ void TotalReuleaux4ToSphere(int64_t face, float out[3], const polyhedron* poly, 
     const double F = kTwoSqrt2Thirds * c - e2 / 3.0, G = c / 3.0 + kTwoSqrt2Thirds * e2;
     double E = e1, H = F, L = G;
     if (t >= 12 && t <= 17) {
-        E = kSqrt3Half * F + 0.5 * e1, H = kSqrt3Half * e1 - 0.5 * F, L = G;
+        E = kSine60 * F + 0.5 * e1, H = kSine60 * e1 - 0.5 * F, L = G;
     } else if (t >= 6 && t <= 11) {
         E = e1, H = kThird * F - kTwoSqrt2Thirds * G, L = -kTwoSqrt2Thirds * F - kThird * G;
     } else if (t >= 18 && t <= 23) {
-        E = 0.5 * e1 - kSqrt3Half * F, H = -0.5 * F - kSqrt3Half * e1, L = G;
+        E = 0.5 * e1 - kSine60 * F, H = -0.5 * F - kSine60 * e1, L = G;
     }
     const double m = kThird * H - kTwoSqrt2Thirds * L;
-    Store(out, kSqrt3Half * m + 0.5 * E, kSqrt3Half * E - 0.5 * m, kTwoSqrt2Thirds * H + kThird * L);
+    Store(out, kSine60 * m + 0.5 * E, kSine60 * E - 0.5 * m, kTwoSqrt2Thirds * H + kThird * L);
 }
 
 // ------------------------------------------------------------ conformal face warps

@@ -24,7 +24,6 @@ enum { TL = 0, TR = 1, BL = 2, BR = 3 };
 constexpr int kBisectionSteps = 8;
 constexpr int32_t kRegionCleared = -21;
 constexpr int32_t kRegionBackdropBelow = -10000;
-constexpr float kNone = -1.0f;  // a coordinate of exactly -1 means no reply
 constexpr int64_t kLastCubeFace = kCubeFaceCount - 1;
 
 enum Technique { kTechniqueLoop = 1, kTechniqueFootprint = 2, kTechniqueCheap = 3 };
@@ -47,28 +46,6 @@ const PyramidDescriptor* InputPyramidOf(const vort* c, const TransformationReply
 
 inline float FixWrappedDeltaX(float d) { return d > 0.5f ? d - 1.0f : (d < -0.5f ? d + 1.0f : d); }
 inline float FixWrappedDeltaY(float d) { return FixWrappedDeltaX(d); }
-
-float AverageOfWrappedXCoordinates(float a, float b, const PyramidDescriptor* pyr) {
-    if (a == kNone) return b;
-    if (b == kNone) return a;
-    if (pyr->edgeMode != 0 && std::fabs(a - b) > 0.5f) {
-        if (a < b) a += 1.0f;
-        else b += 1.0f;
-        const float m = 0.5f * (a + b);
-        return m - std::floor(m);
-    }
-    return 0.5f * (a + b);
-}
-
-float AverageOfWrappedYCoordinates(float a, float b, const PyramidDescriptor* pyr) {
-    if (a == kNone) return b;
-    if (b == kNone) return a;
-    if (pyr->edgeMode == 1 && std::fabs(a - b) > 0.5f) {
-        if (a < b) a += 1.0f;
-        else b += 1.0f;
-    }
-    return 0.5f * (a + b);
-}
 
 // One-pixel differences of the input position around a sample, from the
 // diagonal neighbours of its own region only.
@@ -136,8 +113,10 @@ void GetPDsCached(SamplerRig* rig, float fx, float fy, const TransformationReply
         }
 }
 
+void ClearPDCacheElement(PDcache* cache, int slot) { cache->used[slot] = false; }
+
 void ClearPDCache(PDcache* cache) {
-    for (bool& u : cache->used) u = false;
+    for (int k = 0; k < kPDCacheSlots; ++k) ClearPDCacheElement(cache, k);
 }
 
 // The least region number a render draws without the input, beyond the
@@ -554,6 +533,8 @@ template <bool InlineWide>
 // picture runs on across the boundary (two faces of a cube map) the pixel
 // shows what it would without the boundary. A part that the bisection finds
 // empty (the boundary runs along the pixel's edge) takes no sample.
+}  // namespace
+
 bool GetDeluxeSamplingViaBinarySearch(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec) {
     for (float& b : rec->boundary) b = 0.5f;
     const RegionKey* h = rec->hash;
@@ -642,6 +623,8 @@ bool GetDeluxeSamplingViaBinarySearch(SamplerRig* rig, int64_t x, int64_t y, Sup
     rec->sampleCount = 2;
     return true;
 }
+
+namespace {
 
 // The reply at the centre of pixel (x, y), the road asked for the centres
 // of the pixels after it on its row (to the grid's last column) at the same

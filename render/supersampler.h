@@ -14,12 +14,12 @@
 
 #include "projections/sample_road.h"
 #include "records/TransformationReply.h"
+#include "records/pyramid_descriptor.h"
 #include "records/vort.h"
 #include "render/aniso_sampling.h"
 #include "render/reply_grid.h"
 
 struct PerTaskStuffType;
-struct PyramidDescriptor;
 
 // Sampling levels.
 enum : int64_t {
@@ -147,6 +147,35 @@ inline double bearing_diff2(double a, double b) {
     return std::min(d, 2.0 * 3.14159265358979323846 - d);
 }
 
+// The mean of two input coordinates of neighbouring replies, across the
+// picture's seam where it wraps: a coordinate of exactly -1 is no reply and
+// the other is the mean. In x, on a picture that wraps (edge mode not 0),
+// two values more than half a picture apart meet across the seam: the
+// smaller goes round once and the mean is brought back into [0, 1). In y the
+// same only where the picture wraps both ways (edge mode 1), and the mean
+// is left as it is.
+constexpr float kNoReplyCoordinate = -1.0f;
+inline float AverageOfWrappedXCoordinates(float a, float b, const PyramidDescriptor* pyr) {
+    if (a == kNoReplyCoordinate) return b;
+    if (b == kNoReplyCoordinate) return a;
+    if (pyr->edgeMode != 0 && std::fabs(a - b) > 0.5f) {
+        if (a < b) a += 1.0f;
+        else b += 1.0f;
+        const float m = 0.5f * (a + b);
+        return m - std::floor(m);
+    }
+    return 0.5f * (a + b);
+}
+inline float AverageOfWrappedYCoordinates(float a, float b, const PyramidDescriptor* pyr) {
+    if (a == kNoReplyCoordinate) return b;
+    if (b == kNoReplyCoordinate) return a;
+    if (pyr->edgeMode == 1 && std::fabs(a - b) > 0.5f) {
+        if (a < b) a += 1.0f;
+        else b += 1.0f;
+    }
+    return 0.5f * (a + b);
+}
+
 // Region configuration from the four corner keys (first match wins).
 int64_t RegionConfiguration(const RegionKey hash[4]);
 // Bisection between positions A and B (pixel-square coordinates) for the
@@ -155,3 +184,10 @@ int64_t RegionConfiguration(const RegionKey hash[4]);
 // keyOf gives a reply's key (the region hash unless given).
 bool HuntForDiscontinuity(SamplerRig* rig, int64_t x, int64_t y, const float A[2], const float B[2], RegionKey keyA,
                           RegionKey keyB, float* fraction, RegionKey (*keyOf)(const TransformationReply&) = nullptr);
+// The two-sample road of a pixel whose record holds its corners' keys and
+// its region configuration (1 to 6): the boundary found by bisection along
+// the pixel's edges (and, for a cut corner, its diagonal), each part of the
+// square sampled once at its centroid and the two mixed by area into
+// rec->colour, the sample count 2. False when a bisection meets a third
+// region (the record's colour then is not made).
+bool GetDeluxeSamplingViaBinarySearch(SamplerRig* rig, int64_t x, int64_t y, SuperSamplerReply* rec);

@@ -376,6 +376,19 @@ void VaxSetup1(Data* data, const RenderJob* job, vort* c) {
     GetInputOutputProportions(data, c);
 }
 
+void VaxSetupCommon(vort* c) {
+    resetStatehints(c);
+    c->inHilbertScan = 0;
+}
+
+bool DoCertainChoresForSuperSampling(Data* data, const RenderJob* job, vort* c, int16_t* diagnostic) {
+    VaxSetup1(data, job, c);
+    VaxSetupCommon(c);
+    if (!SetUpOutputPolyhedron(data, &job->settings, c, diagnostic)) return false;
+    FillInTwirlyZero(data, &job->settings, c);
+    return true;
+}
+
 namespace {
 constexpr int16_t kPrefillFailsQuietly = -1;
 }  // namespace
@@ -432,11 +445,8 @@ bool PrepareRenderContext(RenderJob* job, Data* data, int16_t* diagnostic) {
     vort* c = job->shared;
     std::memset(c, 0, sizeof(vort));
     FillHilbertWalk(c);
-    VaxSetup1(data, job, c);
-    resetStatehints(c);
     job->spanStorageFailed = false;
-    if (!SetUpOutputPolyhedron(data, params, c, diagnostic)) return false;
-    FillInTwirlyZero(data, params, c);
+    if (!DoCertainChoresForSuperSampling(data, job, c, diagnostic)) return false;
     c->samplingLevel = params->renderDestination == kRenderToPreview ? int64_t(std::clamp(params->previewquality, 1, 3))
                                                                       : kSamplingAdaptive;
     c->samplerThreshold = params->sharpen * 0.01f;

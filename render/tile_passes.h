@@ -29,11 +29,18 @@ bool PrepareRenderContext(RenderJob* job, Data* data, int16_t* diagnostic = null
 void FinishRenderContext(RenderJob* job);
 const vort* RenderContextTemplate(const RenderJob* job);
 
-// The steps of PrepareRenderContext: the context's records, pictures,
-// tables and proportions; then every cache, table and model the workers
+// The steps of PrepareRenderContext. DoCertainChoresForSuperSampling fills
+// the cleared context from the job's settings: VaxSetup1 (its records,
+// pictures, tables and proportions), VaxSetupCommon (its per-sample state
+// hints and Hilbert-scan flag reset), the output solid and FillInTwirlyZero;
+// false, with *diagnostic, when the solid cannot be set up. Every task then
+// takes a copy of it (DoTileSetupChoresForSuperSampling). Then
+// Prefill_any_threadshared_caches: every cache, table and model the workers
 // read and none of them builds (0, else the diagnostic as above; -1 fails
 // without one).
+bool DoCertainChoresForSuperSampling(Data* data, const RenderJob* job, vort* context, int16_t* diagnostic);
 void VaxSetup1(Data* data, const RenderJob* job, vort* context);
+void VaxSetupCommon(vort* context);
 int16_t Prefill_any_threadshared_caches(RenderJob* job, Data* data);
 
 // A task of the job its `job` names (TileWork::job): its hints reset, its

@@ -91,32 +91,29 @@ void FillMarchReply(TransformationReply* reply, const marchray& ray, int32_t reg
     reply->diffuse = float(light);
 }
 
-// One sample of the metaball globe: its ray from the view, marched (from
-// where the square's empty spheres end), its normal and light into the
-// reply and the hit's direction on the sphere.
-int MetaballMarch_yielding_region(vort* c, int64_t, double gx, double gy, TransformationReply* reply, float direction[3]) {
-    const auto* holder = static_cast<const MetaballModel*>(c->globeModel);
-    reply->shade = 0.0f;
-    reply->place = kPlaceNoDirection;
-    if (!holder || !holder->model.balls) return 0;
+// The metaball globe's ray for view-plane point (gx, gy), marched (from
+// where the task's square's empty spheres end), its normal and light into
+// the reply and the hit's direction on the sphere; 0 when it misses.
+int castMetaballRayWrapper(vort* c, const MetaballModel* holder, double gx, double gy, TransformationReply* reply,
+                           float direction[3]) {
     const MetaballStructure* m = &holder->model;
-    GlobeTaskState& g = c->globe;
+    GlobeTaskState* g = &c->globe;
     const marchray ray = GetRayFromLVSandGaze(m->view, gx, gy);
     double tStart = 0.0;
     MetaballHit hit;
     if (holder->everyBall) {
-        castMetaballRay_adjustable_omega(m, ray, &g.cache, &g.shadowCache, 0.0, true, &hit);
+        castMetaballRay_adjustable_omega(m, ray, &g->cache, &g->shadowCache, 0.0, true, &hit);
     } else {
-        if (!CacheCovers(g.cache, ray.origin)) {
+        if (!CacheCovers(g->cache, ray.origin)) {
             // A ray beyond the square's reach: a cache around it (its
             // neighbours share it), and no history.
-            g.cache.made = 0;
-            makeBallCacheCurrent(c, m, &g.cache, ray);
-            eraseSphereHistory(&g.history);
-        } else if (g.squareActive && g.history.count > 0) {
-            tStart = historySteppingForwardFrom(0, &g.history, ray);
+            g->cache.made = 0;
+            makeBallCacheCurrent(c, m, &g->cache, ray);
+            eraseSphereHistory(&g->history);
+        } else if (g->squareActive && g->history.count > 0) {
+            tStart = historySteppingForwardFrom(0, &g->history, ray);
         }
-        castMetaballRay_adjustable_omega(m, ray, &g.cache, &g.shadowCache, tStart, false, &hit);
+        castMetaballRay_adjustable_omega(m, ray, &g->cache, &g->shadowCache, tStart, false, &hit);
     }
     if (!hit.result) return 0;
     FillMarchReply(reply, ray, hit.region, hit.normal, hit.light);
@@ -124,22 +121,38 @@ int MetaballMarch_yielding_region(vort* c, int64_t, double gx, double gy, Transf
     return 1;
 }
 
-// One sample of the Ferguson globe: its ray from the view, marched, its
-// normal and light into the reply and the dish's map point as the direction.
-int FergusonMarch_yielding_region(vort* c, int64_t, double gx, double gy, TransformationReply* reply, float direction[3]) {
-    const auto* m = static_cast<const FergStructure*>(c->globeModel);
+// One sample of the metaball globe, from the task's own caches and history.
+int MetaballMarch_yielding_region(vort* c, int64_t, double gx, double gy, TransformationReply* reply, float direction[3]) {
+    const auto* holder = static_cast<const MetaballModel*>(c->globeModel);
     reply->shade = 0.0f;
     reply->place = kPlaceNoDirection;
-    if (!m) return 0;
+    if (!holder || !holder->model.balls) return 0;
+    return castMetaballRayWrapper(c, holder, gx, gy, reply, direction);
+}
+
+// The Ferguson globe's ray for view-plane point (gx, gy), marched, its
+// normal and light into the reply and the dish's map point, turned by
+// `spin` radians, as the direction; 0 when it misses.
+int castFergusonRayWrapper(const FergStructure* m, double spin, double gx, double gy, TransformationReply* reply,
+                           float direction[3]) {
     const marchray ray = GetRayFromLVSandGaze(m->view, gx, gy);
     FergusonHit hit;
     castFergusonRay(m, ray, &hit);
     if (!hit.result) return 0;
     FillMarchReply(reply, ray, hit.region, hit.normal, hit.light);
     double d[3];
-    getFergusonMapPointFromIntersection(d, hit.point[1], hit.point[0], double(c->angles[3]) * 3.141592653589793 / 180.0);
+    getFergusonMapPointFromIntersection(d, hit.point[1], hit.point[0], spin);
     for (int i = 0; i < 3; ++i) direction[i] = float(d[i]);
     return 1;
+}
+
+// One sample of the Ferguson globe.
+int FergusonMarch_yielding_region(vort* c, int64_t, double gx, double gy, TransformationReply* reply, float direction[3]) {
+    const auto* m = static_cast<const FergStructure*>(c->globeModel);
+    reply->shade = 0.0f;
+    reply->place = kPlaceNoDirection;
+    if (!m) return 0;
+    return castFergusonRayWrapper(m, double(c->angles[3]) * 3.141592653589793 / 180.0, gx, gy, reply, direction);
 }
 
 double Distance(const double a[3], const double b[3]) {

@@ -591,6 +591,16 @@ TEST(SlicingMeasures, PlanesFoldsAndDistancesToNeighbours) {
                              {{0, 1, 2, 3}, {1, 4, 5, 2}});
     ASSERT_EQ(flat->face3D[0].neighbour[1], 1);
     EXPECT_NEAR(DihedralAngleCosineAtEdge(flat.get(), 0, 1), 1, 1e-12);
+    // Two triangles on the edge from (0, 0, 0) to (1, 0, 0), the second
+    // turned up out of the first one's plane by t: their unit normals (0, 0,
+    // -1) and (0, sin t, -cos t) meet at cos t.
+    for (const double t : {std::acos(-1.0) / 3, 2 * std::acos(-1.0) / 3, 0.25}) {
+        PolyPtr hinge = HandSolid({{0, 0, 0}, {1, 0, 0}, {0.5, -1, 0}, {0.5, std::cos(t), std::sin(t)}},
+                                  {{0, 1, 2}, {1, 0, 3}});
+        ASSERT_EQ(hinge->face3D[0].neighbour[0], 1);
+        EXPECT_NEAR(DihedralAngleCosineAtEdge(hinge.get(), 0, 0), std::cos(t), 1e-12) << t;
+        EXPECT_NEAR(DihedralAngleCosineAtEdge(hinge.get(), 1, 0), std::cos(t), 1e-12) << t;
+    }
 }
 
 }  // namespace

@@ -468,6 +468,39 @@ TEST(RhombicPeaks, PairingPicksTouchedNeighboursAndStopsAtALonePeak) {
     EXPECT_EQ(s.touches[1], 1);
 }
 
+// The cut inside each cluster of the rhombic hexecontahedron (mode 8): each
+// peak is the sharp corner of three rhombi, each rhombus meets the other
+// two of its peak along its two edges at the peak. So in every cluster of
+// two peaks the rule cuts the joint between them (one edge between the two
+// labels), then the edge to a rhombus of the same peak, then one more edge
+// two faces on: three cuts in each of the ten clusters, one of them the
+// joint, and none between clusters (the groups keep those apart).
+TEST(RhombicPeaks, EachClusterIsCutThreeTimesOnceAtItsJoint) {
+    PolyPtr p = BuildSolid(82);
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->faceCount3D, 60);
+    std::map<int64_t, int> inside, joint;
+    int between = 0;
+    for (int64_t f = 0; f < p->faceCount3D; ++f)
+        for (int64_t e = 0; e < p->face3D[f].count; ++e) {
+            const int64_t g = p->face3D[f].neighbour[e];
+            if (g < f || Edge3DIsJoinable(p.get(), f, e)) continue;
+            const PolyFace3D &F = p->face3D[f], &G = p->face3D[g];
+            if (F.weirdoGroup != G.weirdoGroup) {
+                ++between;
+                continue;
+            }
+            ++inside[F.weirdoGroup];
+            joint[F.weirdoGroup] += F.norseLabel != G.norseLabel;
+        }
+    EXPECT_EQ(between, 0);
+    ASSERT_EQ(inside.size(), 10u);
+    for (const auto& [group, cuts] : inside) {
+        EXPECT_EQ(cuts, 3) << group;
+        EXPECT_EQ(joint[group], 1) << group;
+    }
+}
+
 // On the rhombic hexecontahedron (shape 82) every face holds one peak
 // (vertex of three faces): its label is that peak's place among the
 // solid's peaks in index order, read here from the vertex valences; the

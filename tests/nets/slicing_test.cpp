@@ -131,6 +131,51 @@ TEST(SlicingRules, QuadRuleAndHeartLabels) {
     for (int64_t e = 0; e < 3; ++e) EXPECT_FALSE(Edge3DIsJoinable(p.get(), 0, e));
 }
 
+// A wing beyond edge 0 of the cube's face 0 walks a belt of three faces,
+// each next one across the side two before the side it was entered by (a
+// square's far side): W1 across the edge, O opposite face 0, W1' opposite
+// W1. Along the belt
+// the joins W1-O and O-W1' are preferred and the belt is closed off from
+// face 0 (W1'-0 cut); on one side face S, W1 and O are cut off and W1' is
+// preferred. Nothing else is touched.
+TEST(SlicingRules, AWingLaysABeltOfThreeFaces) {
+    PolyPtr p = BuildSolid(18);
+    ASSERT_TRUE(p);
+    for (int64_t f = 0; f < p->faceCount3D; ++f)
+        for (uint32_t& w : p->face3D[f].edgeFlags) w = 0;
+    const auto touches = [&](int64_t a, int64_t b) {
+        for (int64_t e = 0; e < 4; ++e)
+            if (p->face3D[a].neighbour[e] == b) return true;
+        return false;
+    };
+    const auto opposite = [&](int64_t a) {
+        for (int64_t f = 0; f < 6; ++f)
+            if (f != a && !touches(a, f)) return f;
+        return int64_t(-1);
+    };
+    const int64_t W1 = p->face3D[0].neighbour[0], O = opposite(0), W1b = opposite(W1);
+    std::vector<int64_t> sides;
+    for (int64_t f = 0; f < 6; ++f)
+        if (f != 0 && f != W1 && f != O && f != W1b) sides.push_back(f);
+    ASSERT_EQ(sides.size(), 2u);
+    build_wing_at(p.get(), 0, 0);
+    using Pairs = std::set<std::pair<int64_t, int64_t>>;
+    Pairs preferred, cut;
+    for (int64_t f = 0; f < 6; ++f)
+        for (int64_t e = 0; e < 4; ++e) {
+            const int64_t g = p->face3D[f].neighbour[e];
+            if (g < f) continue;
+            if (Edge3DIsPreferred(p.get(), f, e)) preferred.insert({f, g});
+            if (!Edge3DIsJoinable(p.get(), f, e)) cut.insert({f, g});
+        }
+    const auto pair = [](int64_t a, int64_t b) { return std::make_pair(std::min(a, b), std::max(a, b)); };
+    bool matched = false;
+    for (int64_t S : sides)
+        matched = matched || (preferred == Pairs{pair(W1, O), pair(O, W1b), pair(W1b, S)} &&
+                              cut == Pairs{pair(W1, S), pair(O, S), pair(W1b, 0)});
+    EXPECT_TRUE(matched);
+}
+
 // Waterman's rule on the cube, which has no triangles: everything is cut,
 // then the chain from face 4 opens its sides 1 and 3; across side 3 (G1,
 // entered at m1) it opens m1 - 2 and m1 - 4 = m1, which leads back to face

@@ -21,6 +21,7 @@
 
 #include "common/byte_io.h"
 #include "files/file_layer.h"
+#include "platform/late_release.h"
 #include "platform/signal_gate.h"
 
 // One temporary file of an open set, or a folder the set made, as the
@@ -69,7 +70,7 @@ pid_t gRemoversProcess = 0;  // a child forked meanwhile has no such threads
 void RemoveListFiles(int first, int step) {
     int i = 0;
     for (FileSetTemporary* t = gTemporaries.load(); t; t = t->next.load(), ++i)
-        if (i % step == first && t->live.load() && !t->folder) unlinkat(t->at, t->name, 0);
+        if (i % step == first && t->live.load() && !t->folder) RemoveFileHoldingItsBlocks(t->at, t->name);
 }
 
 void Remover() {
@@ -157,6 +158,7 @@ void OnEndingSignal(int signal, siginfo_t* info, void* context) {
     // The newest first: a folder made inside another goes before it.
     for (FileSetTemporary* t = gTemporaries.load(); t; t = t->next.load())
         if (t->live.load() && t->folder) unlinkat(t->at, t->name, AT_REMOVEDIR);
+    ReleaseHeldFiles();
     gHandlersRunning.fetch_sub(1);
     const struct sigaction& before = gPrevious[signal];
     if (before.sa_flags & SA_SIGINFO) {
@@ -356,13 +358,17 @@ void Fail(FileSet* set, const std::string& file, int result, bool writeFailed, c
 
 // Removes the files, each named in the folder open as its first, on
 // several threads when they are many (see kRemovers): for each, 0 or the
-// error number.
-std::vector<int> RemoveTogether(const std::vector<std::pair<int, std::string>>& files) {
+// error number. A stopped set's large files leave their blocks to be freed
+// after the run (`stopped`).
+std::vector<int> RemoveTogether(const std::vector<std::pair<int, std::string>>& files, bool stopped = false) {
     std::vector<int> errors(files.size(), 0);
     const size_t step = std::clamp<size_t>(files.size() / 16, 1, kRemovers);
     auto share = [&](size_t first) {
-        for (size_t i = first; i < files.size(); i += step)
-            if (unlinkat(files[i].first, files[i].second.c_str(), 0) != 0) errors[i] = errno;
+        for (size_t i = first; i < files.size(); i += step) {
+            const char* name = files[i].second.c_str();
+            if ((stopped ? RemoveFileHoldingItsBlocks(files[i].first, name) : unlinkat(files[i].first, name, 0)) != 0)
+                errors[i] = errno;
+        }
     };
     std::vector<std::thread> helpers;
     size_t started = 1;
@@ -373,6 +379,7 @@ std::vector<int> RemoveTogether(const std::vector<std::pair<int, std::string>>& 
     share(0);
     for (size_t k = started; k < step; ++k) share(k);
     for (std::thread& t : helpers) t.join();
+    if (stopped) ReleaseHeldFiles();
     return errors;
 }
 
@@ -551,7 +558,8 @@ int WriteFileSetMember(FileSet* set, const std::string& target, const char* what
     }
     if (stopped) {
         Forget(set, at, temporary);
-        unlinkat(at, temporary.c_str(), 0);
+        RemoveFileHoldingItsBlocks(at, temporary.c_str());
+        ReleaseHeldFiles();
         set->cancelled = true;
         return kFileSetCancelled;
     }
@@ -737,7 +745,7 @@ void AbandonFileSet(FileSet* set) {
         std::vector<std::pair<int, std::string>> temporaries;
         for (const FileSetMember& m : set->members)
             if (!m.temporary.empty()) temporaries.emplace_back(m.folder, m.temporary);
-        const std::vector<int> errors = RemoveTogether(temporaries);
+        const std::vector<int> errors = RemoveTogether(temporaries, set->cancelled);
         for (size_t i = 0; i < temporaries.size(); ++i)
             if (errors[i] != 0 && errors[i] != ENOENT) note(temporaries[i].first, temporaries[i].second, errors[i]);
         for (FileSetMember& m : set->members)

@@ -16,6 +16,8 @@ extern "C" {
 #include "polyhedra/face_links.h"
 #include "polyhedra/poly_queries.h"
 #include "polyhedra/poly_storage.h"
+#include "polyhedra/shape_codes.h"
+#include "polyhedra/solid_support.h"
 
 namespace {
 
@@ -143,16 +145,11 @@ int attitudeToOrigin(const std::vector<triplex>& polygon, double tolerance) {
 
 void BuildCubeEnclosing(BabyCSG* csg) {
     if (!csg) return;
-    constexpr double h = 10000.0;
-    static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    triplex corner[8];
-    for (int i = 0; i < 8; ++i) corner[i] = triplex{i & 4 ? h : -h, i & 2 ? h : -h, i & 1 ? h : -h};
-    for (const auto& q : kFaces) {
-        BabyCSGFace f = NewFace(csg);
-        for (int k : q) f.points.push_back(corner[k]);
-        OrderPolygonPointsCorrectly(f.points);
-        csg->faces.push_back(std::move(f));
-    }
+    // The built-in cube (corners at +-0.5) set up as a base solid, 20,000 times over.
+    polyhedron* cube = NewPolyhedron(0.5f, 0.0f);
+    if (!cube) return;
+    if (BuildBaseSolid(cube, kShapeCube)) CopyFacesFromPolyToBabyCSG(cube, csg, 10000.0);
+    FreePolyhedron(&cube);
 }
 
 void CopyFacesFromPolyToBabyCSG(const polyhedron* poly, BabyCSG* csg, double scale) {

@@ -33,7 +33,9 @@ struct BabyCSG {
 BabyCSG* createBabyCSG(const VoronoiHandlingOptions* options);
 void destroyBabyCSG(BabyCSG** csg);
 
-// Starts the solid as the cube of side 20,000 about the origin.
+// Starts the solid as the built-in cube (shape 18, set up as a base solid)
+// of side 20,000 about the origin; a record the heap refuses leaves the
+// store empty.
 void BuildCubeEnclosing(BabyCSG* csg);
 // One face per face of the solid, its corners times 2 * scale.
 void CopyFacesFromPolyToBabyCSG(const polyhedron* poly, BabyCSG* csg, double scale);

@@ -533,7 +533,8 @@ TEST(BabyHull, FacetsAreTheAllTriplesSearchAndBadSetsFail) {
 }
 
 // The cube copied into the kernel at scale 10,000 is the enclosing cube the
-// kernel starts from: the same six squares, each ordered outward.
+// kernel starts from: the same six squares in the same order, corner for
+// corner, each ordered outward.
 TEST(BabyCSG, TheCubeCopiedAtTenThousandIsTheEnclosingCube) {
     PolyPtr cube = BuildSolid(18);
     ASSERT_TRUE(cube && cube->faceCount3D == 6);
@@ -560,6 +561,11 @@ TEST(BabyCSG, TheCubeCopiedAtTenThousandIsTheEnclosingCube) {
         }
         EXPECT_TRUE(found);
         for (const triplex& p : f.points) EXPECT_EQ(std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z), 30000);
+    }
+    for (size_t i = 0; i < a->faces.size(); ++i) {
+        ASSERT_EQ(b->faces[i].points.size(), a->faces[i].points.size());
+        for (size_t k = 0; k < a->faces[i].points.size(); ++k)
+            EXPECT_EQ(Tdistance(a->faces[i].points[k], b->faces[i].points[k]), 0.0) << i << " " << k;
     }
     // Turned the other way round, the origin lies above; a line has no plane.
     std::vector<triplex> reversed(a->faces[0].points.rbegin(), a->faces[0].points.rend());

@@ -3,6 +3,7 @@
 // the checked-in tables are what the generator writes today.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "../generated_source.h"
 #include "common/memory.h"
+#include "polyhedra/baby_csg.h"
 #include "polyhedra/builtin_shapes.h"
 #include "polyhedra/polyhedron_params.h"
 #include "polyhedra/solid_support.h"
@@ -327,5 +329,26 @@ TEST(PolySetup, BuildersSetTheirBaseSolidsUpThroughTheSetUp) {
         ASSERT_TRUE(q);
         EXPECT_EQ(q->status, kPolyStatusUnbuilt);
         EXPECT_EQ(q->faceCount3D, 0);
+    }
+}
+
+// The cut solids start from the built-in cube, set up as a base solid;
+// without the set-up the store stays empty.
+TEST(PolySetup, TheEnclosingCubeIsSetUpAsABaseSolid) {
+    const std::shared_ptr<void> restore(nullptr, [](void*) { HandDownSolidSetUp(SetUpSolidAlone); });
+    VoronoiHandlingOptions o{};
+    GetDefaultVoronoiHandlingOptions(&o);
+    for (const bool handedDown : {true, false}) {
+        gSetUpCodes.clear();
+        HandDownSolidSetUp(handedDown ? RecordingSetUp : nullptr);
+        BabyCSG* csg = createBabyCSG(&o);
+        ASSERT_TRUE(csg);
+        BuildCubeEnclosing(csg);
+        EXPECT_EQ(gSetUpCodes, handedDown ? std::vector<int64_t>{18} : std::vector<int64_t>{});
+        ASSERT_EQ(csg->faces.size(), handedDown ? 6u : 0u);
+        for (const BabyCSGFace& f : csg->faces)
+            for (const triplex& p : f.points)
+                EXPECT_TRUE(std::fabs(p.x) == 10000 && std::fabs(p.y) == 10000 && std::fabs(p.z) == 10000);
+        destroyBabyCSG(&csg);
     }
 }

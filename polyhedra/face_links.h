@@ -9,8 +9,12 @@
 #include "polyhedra/polyhedron.h"
 
 // Relinks every face, computes the edge kinds and sets the links-built flag;
-// returns 0. Needs the face normals (Calc3DAngles). The solid's cutting rule
-// is the net code's (LinkSolidAndApplyCuttingRule, nets/slicing.h).
+// returns 0. Needs the face normals (Calc3DAngles). A solid's linking ends
+// in its cutting rule (MaybeAddSlicing), which is the net code's, a folder
+// above: the set-up, and the builders above this folder, link through
+// LinkSolidAndApplyCuttingRule (nets/slicing.h), this and then the rule; a
+// builder here ends in this alone, and the set-up links its solid again
+// and applies the rule before the net grows.
 int64_t Build3DConnectivity(polyhedron* poly);
 // The linking pass alone; expects links at -1 and corner counts at 0.
 void Build3DConnectivity_core_new(polyhedron* poly);

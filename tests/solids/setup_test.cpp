@@ -48,6 +48,28 @@ TEST(PolySetup, EqualCallsBuildOnceAndAChangedKeyRebuilds) {
     EXPECT_EQ(p->coords3D[0].x, x);
 }
 
+// A one-face build is keyed by its face as well: picking another face, or
+// none, with every argument the same builds anew.
+TEST(PolySetup, AnotherSelectedFaceRebuilds) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p);
+    auto build = [&](int64_t face) {
+        p->selectedFace = face;
+        HooBoyPolySetup(7, p.get(), 2, 3, 0, nullptr, 1, 1.0f, 0.5f, 0.0f);
+    };
+    build(2);
+    ASSERT_EQ(p->faceCount3D, 6);
+    p->coords3D[0].x = 42;
+    build(2);
+    EXPECT_EQ(p->coords3D[0].x, 42);  // kept
+    for (const int64_t face : {3, -1, 3}) {
+        build(face);
+        EXPECT_NE(p->coords3D[0].x, 42) << face;
+        EXPECT_EQ(p->lastSelectedFace, face);
+        p->coords3D[0].x = 42;
+    }
+}
+
 TEST(PolySetup, ModeWithoutSolidLeavesTheRecordAlone) {
     PolyPtr p = MakePoly();
     ASSERT_TRUE(p);

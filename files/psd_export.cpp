@@ -161,7 +161,7 @@ int AllocateExportPyramid(PyramidDescriptor* pyr, const PSDdoc* doc, int64_t kin
 // already holds the picture: then data and settings may be null), and the
 // sections around them, into the sink.
 int WriteDocument(Data* data, const Parameters* settings, const PyramidDescriptor* pyr, PSDdoc* doc,
-                  const PSDResourceExtras& extras, const bool* cancel, PSDSink* sink) {
+                  const PSDResourceExtras& extras, bool* cancel, PSDSink* sink) {
     WrPSD_file_header_section(pyr, doc, sink);
     WrPSD_color_mode_data_section(pyr, doc, sink);
     WrPSD_image_resources_section(pyr, doc, extras, sink);
@@ -175,7 +175,7 @@ int WriteDocument(Data* data, const Parameters* settings, const PyramidDescripto
                                            i + doc->firstLayerNumber, cancel, doc);
             LeaveProgressStep(data, outer);
             if (r != noErr) return r;
-            if (PSDSinkStopped(sink)) return kPSDExportCancelled;
+            if (*cancel || PSDSinkStopped(sink)) return kPSDExportCancelled;
             if (const int gone = FileRemovedUnder(sink->fd)) return gone;
         }
         WrPSD_layer_and_mask_section_parts(pyr, doc, sink, cancel, 2);
@@ -342,8 +342,10 @@ int PSDDocumentProblem(const PSDdoc* doc, int64_t pixelKind, int64_t extraResour
     return kPSDExportOK;
 }
 
-int ReallyWritePSDFile_core_thingie(Data* data, const Parameters& settings, int fd, const bool* cancel, PSDdoc* doc) {
+int ReallyWritePSDFile_core_thingie(Data* data, const Parameters& settings, int fd, bool* cancel, PSDdoc* doc) {
     if (!data || !data->storage || !doc) return FinishFile(fd, kPSDExportNoData);
+    bool notHanded = false;
+    if (!cancel) cancel = &notHanded;
     const int64_t kind = KindForBytesPerComponent(doc->bytesPerComponent);
 
     Tags tags;
@@ -394,7 +396,7 @@ int TagAndWritePyrToPSD(const PyramidDescriptor* pyr, int fd, int64_t exportKind
         PSDSink sink;
         PSDSinkStart(&sink, fd, false);
         sink.stopTest = WorkStopAsked;
-        const bool notCancelled = false;
+        bool notCancelled = false;
         result = WriteDocument(nullptr, nullptr, pyr, &doc, extras, &notCancelled, &sink);
         if (result != kPSDExportOK) PSDSinkFlush(&sink);
     }
@@ -443,7 +445,9 @@ int ReallyWriteJPEGFile_Thingie(const Parameters& settings, int fd, long quality
         if (result == kPSDExportOK && !paint_pushpull_of_pyramid_above(pyr, kPushPullPasses, WorkStopAsked))
             result = kPSDExportCancelled;
     } else {
-        result = GenerateOneLayer(data, settings, pyr, 1, nullptr, &doc);
+        bool stopped = false;
+        result = GenerateOneLayer(data, settings, pyr, 1, &stopped, &doc);
+        if (result == kPSDExportOK && stopped) result = kPSDExportCancelled;
     }
     if (result == kPSDExportOK) result = FileRemovedUnder(fd);
     ++data->progressDone;
@@ -478,7 +482,7 @@ int paint_one_output_or_memdot_gallery_image_Thingie(const Parameters& settings,
     return result;
 }
 
-int GenerateOneLayer(Data* data, const Parameters& settings, PyramidDescriptor* pyr, int64_t layer, const bool*,
+int GenerateOneLayer(Data* data, const Parameters& settings, PyramidDescriptor* pyr, int64_t layer, bool* cancelled,
                      const PSDdoc* doc) {
     int result = kPSDExportOK;
     switch (doc->exportKind) {
@@ -490,15 +494,13 @@ int GenerateOneLayer(Data* data, const Parameters& settings, PyramidDescriptor* 
         case kExportCubeMap:
             result = GenerateOneLayerOfCube(data, settings, pyr, doc->cubeFace);
             break;
-        case kExportBrickModel: {
-            bool aborted = false;
-            switch (GenerateOneLayerOfLego(data, settings, pyr, layer, &aborted)) {
-                case kBrickExportOK: break;
-                case kBrickExportCancelled: return kPSDExportCancelled;
+        case kExportBrickModel:
+            // The brick pages set the flag themselves when stopped.
+            switch (GenerateOneLayerOfLego(data, settings, pyr, layer, cancelled)) {
+                case kBrickExportOK:
+                case kBrickExportCancelled: return kPSDExportOK;
                 default: return kPSDExportNoMemory;  // the model's cells could not be had
             }
-            break;
-        }
         case kExportEquirectangularMap:
             result = GenerateOneLayerOfEquiPolyMap(data, settings, pyr);
             break;
@@ -508,7 +510,10 @@ int GenerateOneLayer(Data* data, const Parameters& settings, PyramidDescriptor* 
         default:
             return kPSDExportOK;
     }
-    return result;
+    // A stopped render is told by the flag, as the brick pages tell theirs.
+    if (result != kPSDExportCancelled) return result;
+    if (cancelled) *cancelled = true;
+    return kPSDExportOK;
 }
 
 int GenerateOneLayerOfBasicResult(Data* data, const Parameters& settings, PyramidDescriptor* pyr) {

@@ -51,7 +51,9 @@ void InitMondoProgressParams(Data* data, int64_t count);
 int PSDDocumentProblem(const PSDdoc* doc, int64_t pixelKind, int64_t extraResourceBytes);
 
 // Renders every layer of the document with the settings and writes the file.
-int ReallyWritePSDFile_core_thingie(Data* data, const Parameters& settings, int fd, const bool* cancel, PSDdoc* doc);
+// The cancel flag (may be null) is the caller's: set, the file is not
+// finished; a layer's render stopped by the user sets it.
+int ReallyWritePSDFile_core_thingie(Data* data, const Parameters& settings, int fd, bool* cancel, PSDdoc* doc);
 // A one-layer PSD of the pyramid as it is (8, 16 or 32-bit RGBA), with the
 // keywords of the export kind and no EXIF resource.
 int TagAndWritePyrToPSD(const PyramidDescriptor* pyr, int fd, int64_t exportKind);
@@ -61,11 +63,13 @@ int TagAndWritePyr(const PyramidDescriptor* pyr, int fd, int64_t exportKind, boo
 // filled) and writes it as JPEG.
 int ReallyWriteJPEGFile_Thingie(const Parameters& settings, int fd, long quality);
 
-// One layer of the settings' export kind into the export pyramid; 0,
-// kPSDExportNotBuilt, or the render's host result. Each generator renders
-// its own copy of the settings: the caller's, and the host's, stay as they are.
-int GenerateOneLayer(Data* data, const Parameters& settings, PyramidDescriptor* pyr, int64_t layer,
-                     const bool* cancel, const PSDdoc* doc);
+// One layer of the settings' export kind into the export pyramid; 0, or why
+// it could not be made (no memory, the render's host result). A render
+// stopped by the user sets *cancelled and answers 0: the layer is as far as it
+// got. Each generator renders its own copy of the settings: the caller's, and
+// the host's, stay as they are.
+int GenerateOneLayer(Data* data, const Parameters& settings, PyramidDescriptor* pyr, int64_t layer, bool* cancelled,
+                     const PSDdoc* doc);
 int GenerateOneLayerOfBasicResult(Data* data, const Parameters& settings, PyramidDescriptor* pyr);
 // The gallery thumbnail of the settings' result as JPEG into fd (closed on
 // every path). On entry rect (top, left, bottom, right) holds the longest

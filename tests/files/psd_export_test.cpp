@@ -15,6 +15,7 @@
 #include "files/jpeg_pyramid.h"
 #include "files/psd_export.h"
 #include "host_access/host_rects.h"
+#include "host_access/work_stop.h"
 #include "platform/host/filter_record.h"
 #include "records/data.h"
 #include "records/parameters.h"
@@ -27,6 +28,7 @@
 #include "tests/files/psd_test_support.h"
 #include "tests/projections/earth_fixture.h"
 #include "tests/render/ldraw_checker.h"
+#include "render/globes/brick_exports.h"
 #include "render/globes/brick_globe.h"
 
 namespace {
@@ -43,7 +45,9 @@ struct Reference {
     Reference(ExportRig& rig, const PSDdoc& doc) : pyr(doc.width, doc.height, KindOfBytes(doc.bytesPerComponent)) {
         for (int64_t i = 0; i < pyr->tileCount; ++i)
             std::memset(pyr->tiles[i].pixels, 0, size_t(BytesInTile(pyr.get(), i)));
-        EXPECT_EQ(GenerateOneLayer(rig.data.get(), *rig.params, pyr.get(), 1, nullptr, &doc), 0);
+        bool stopped = false;
+        EXPECT_EQ(GenerateOneLayer(rig.data.get(), *rig.params, pyr.get(), 1, &stopped, &doc), 0);
+        EXPECT_FALSE(stopped);
     }
 };
 
@@ -330,6 +334,62 @@ TEST(PSDExport, BrickLayerSizeFollowsTheLayerCount) {
     EXPECT_EQ(doc.width, 9 * 2 + 1);
 }
 
+// A stop asked while a layer renders sets the caller's cancel flag, for the
+// rendered kinds as for the brick pages, and the layer answers no error of
+// its own; the PSD driver then ends the file unfinished with the flag its
+// caller handed it set.
+bool StopAtOnce(bool) { return true; }
+
+TEST(PSDExport, AStoppedLayerSetsTheCancelFlag) {
+    ExportRig rig(8);
+    rig.SetInput(24, 12);
+    rig.params->lego_layers = 3;
+    for (int32_t kind : {kExportResult, kExportCubeMap, kExportEquirectangularMap, kExportBrickModel}) {
+        rig.params->exportPurpose = kind;
+        PSDdoc doc;
+        GrabPSDMetrics(rig.data.get(), *rig.params, &doc);
+        doc.cubeFace = 1;
+        PyrHolder pyr(doc.width, doc.height, kPyrColour8, &rig.bufferProcs);
+        for (bool stop : {false, true}) {
+            SetWorkStopTest(stop ? StopAtOnce : nullptr);
+            bool cancelled = false;
+            EXPECT_EQ(GenerateOneLayer(rig.data.get(), *rig.params, pyr.get(), 1, &cancelled, &doc), kPSDExportOK)
+                << kind << " " << stop;
+            EXPECT_EQ(cancelled, stop) << kind;
+            SetWorkStopTest(nullptr);
+            ForgetWorkStop();
+            rig.result = 0;
+        }
+        DisposeInstructionBall();
+    }
+
+    Folder folder;
+    rig.params->exportPurpose = kExportResult;
+    PSDdoc doc;
+    GrabPSDMetrics(rig.data.get(), *rig.params, &doc);
+    // A stop at each look in turn: those while the pyramid is cleared end
+    // the export by themselves, those in the render through the flag.
+    static int looks = 0, stopAt = 0;
+    SetWorkStopTest([](bool) { return ++looks >= stopAt; });
+    int flagged = 0, stoppedLooks = 0;
+    for (stopAt = 1; stopAt < 1000; ++stopAt) {
+        looks = 0;
+        bool cancelled = false;
+        const int fd = OpenFile(folder / "stopped.psd");
+        const int r = ReallyWritePSDFile_core_thingie(rig.data.get(), *rig.params, fd, &cancelled, &doc);
+        ForgetWorkStop();
+        rig.result = 0;
+        EXPECT_TRUE(Closed(fd));
+        if (r == kPSDExportOK) break;
+        EXPECT_EQ(r, kPSDExportCancelled) << stopAt;
+        ++stoppedLooks;
+        flagged += cancelled;
+    }
+    SetWorkStopTest(nullptr);
+    EXPECT_GT(flagged, 0);
+    EXPECT_LT(flagged, stoppedLooks);
+}
+
 // The one-layer documents: the result at the filter rectangle or the chosen
 // size, and an existing pyramid, which the writer does not paint again.
 TEST(PSDExport, OneLayerDocuments) {
@@ -395,7 +455,7 @@ TEST(PSDExport, FailuresReturnTheirOwnErrors) {
     EXPECT_EQ(TagAndWritePyr(pyr.get(), fd, 3, true, 50), kPSDExportWriteFailed);
     EXPECT_TRUE(Closed(fd));
 
-    const bool cancelled = true;
+    bool cancelled = true;
     fd = OpenFile(folder / "cancel.psd");
     EXPECT_EQ(ReallyWritePSDFile_core_thingie(rig.data.get(), *rig.params, fd, &cancelled, &doc), kPSDExportCancelled);
     EXPECT_TRUE(Closed(fd));

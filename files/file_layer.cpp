@@ -15,7 +15,7 @@
 
 #include "common/byte_io.h"
 #include "files/file_set.h"
-#include "platform/workspace.h"
+#include "platform/appkit/folder_paths.h"
 #include "records/data.h"
 #include "records/parameters.h"
 #include "records/plugin_globals.h"
@@ -268,20 +268,13 @@ int CopyWithoutReplacing(const std::string& from, const std::string& to) {
 }  // namespace
 
 std::string ApplicationSupportFolder() {
-    std::string folder;
     const char* over = std::getenv("VORNESK_SUPPORT_DIR");
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (over && *over) folder = over;
-    else if (xdg && *xdg) folder = std::string(xdg) + "/" + kSupportFolderName;
-    else folder = HomeFolder() + "/.local/share/" + kSupportFolderName;
-    FileZerp_createDirectoryAtPath(folder);
-    return folder;
+    if (!over || !*over) return ApplicationSupportPath(kSupportFolderName);
+    FileZerp_createDirectoryAtPath(over);
+    return over;
 }
 
-std::string PreferencesFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    return config && *config ? std::string(config) : HomeFolder() + "/.config";
-}
+std::string PreferencesFolder() { return PreferencesPath(); }
 
 std::string FileZerp_GetApplicationSupportFilePathForName(const char* name) {
     return ApplicationSupportFolder() + "/" + (name ? name : "");
@@ -291,7 +284,11 @@ std::string FileZerp_GetUndoFilePathForName(const char* name) {
     return FileZerp_GetApplicationSupportFilePathForName(name);
 }
 
-std::string FileZerp_GetPrefsFilePathForName(const char* name) { return PreferencesFolder() + "/" + (name ? name : ""); }
+std::string FileZerp_GetPrefsFilePathForName(const char* name) {
+    // Without a preferences folder there is no older file to look for.
+    const std::string folder = PreferencesFolder();
+    return folder.empty() ? std::string() : folder + "/" + (name ? name : "");
+}
 
 std::string FileZerp_Get2019MemoryDotsFilePathForIndex(int64_t n) {
     return FileZerp_GetApplicationSupportFilePathForName(MemoryDotFileName(n).c_str());

@@ -19,13 +19,13 @@ inline constexpr int16_t kFileMissing = -43;
 inline constexpr int16_t kFileFailed = -1;
 
 // The application-support folder "com.tarnwhistle.Vornesk 2": the
-// VORNESK_SUPPORT_DIR environment variable when set, else
-// $XDG_DATA_HOME/com.tarnwhistle.Vornesk 2, else
-// ~/.local/share/com.tarnwhistle.Vornesk 2. Made when missing (a failure is
-// left to the later open).
+// VORNESK_SUPPORT_DIR environment variable when set, else the user's
+// application-support folder's (ApplicationSupportPath: $XDG_DATA_HOME, else
+// ~/.local/share). Made when missing (a failure is left to the later open).
 std::string ApplicationSupportFolder();
-// The older folder the plug-in kept its files in: $XDG_CONFIG_HOME, else
-// ~/.config.
+// The older folder the plug-in kept its files in: the user's preferences
+// folder (PreferencesPath: $XDG_CONFIG_HOME, else ~/.config), made when
+// missing; empty when there is none, and then so is every path in it.
 std::string PreferencesFolder();
 std::string FileZerp_GetApplicationSupportFilePathForName(const char* name);
 std::string FileZerp_GetUndoFilePathForName(const char* name);

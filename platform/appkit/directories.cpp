@@ -1,5 +1,7 @@
 #include "platform/appkit/directories.h"
 
+#include "platform/appkit/folder_paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -46,6 +48,16 @@ QString preferencesDirectory_experimental() {
         std::fprintf(stderr, "Unable to find or create Preferences directory:\n%s\n", error.description.toUtf8().constData());
     return path;
 }
+
+std::string ApplicationSupportPath(const std::string& component) {
+    const QString name = QString::fromStdString(component);
+    const QString made = findOrCreateDirectory(QStandardPaths::GenericDataLocation, name, true, nullptr);
+    if (!made.isEmpty()) return made.toStdString();
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? std::string() : (base + "/" + name).toStdString();
+}
+
+std::string PreferencesPath() { return preferencesDirectory().toStdString(); }
 
 QImage imageWithSubviews(QWidget* view) { return view ? view->grab().toImage() : QImage(); }
 

@@ -23,6 +23,58 @@ namespace {
 namespace fs = std::filesystem;
 using psdtest::Folder;
 
+// The environment variable's value for the test's length, as it was after.
+struct EnvironmentSet {
+    std::string name, old;
+    bool had;
+    EnvironmentSet(const char* n, const char* value) : name(n), had(std::getenv(n) != nullptr) {
+        if (had) old = std::getenv(n);
+        if (value) setenv(n, value, 1);
+        else unsetenv(n);
+    }
+    ~EnvironmentSet() {
+        if (had) setenv(name.c_str(), old.c_str(), 1);
+        else unsetenv(name.c_str());
+    }
+};
+
+// The plug-in's folders are the user's data and configuration folders of the
+// XDG layout: the application-support folder made inside the data folder, the
+// older preferences folder made when missing, and a memory dot kept in the
+// older one moved to the newer on its first load.
+TEST(FileLayerPaths, SupportAndPreferencesFolders) {
+    Folder folder;
+    const fs::path root(folder.path);
+    const EnvironmentSet data("XDG_DATA_HOME", (root / "data").c_str());
+    const EnvironmentSet config("XDG_CONFIG_HOME", (root / "config").c_str());
+    const fs::path support = root / "data" / "com.tarnwhistle.Vornesk 2";
+    {
+        const EnvironmentSet over("VORNESK_SUPPORT_DIR", nullptr);
+        EXPECT_EQ(FileZerp_GetApplicationSupportFilePathForName("a.q2q"), (support / "a.q2q").string());
+        EXPECT_TRUE(fs::is_directory(support));
+        EXPECT_EQ(FileZerp_GetUndoFilePathForName("u"), (support / "u").string());
+        EXPECT_FALSE(fs::exists(root / "config"));
+        EXPECT_EQ(FileZerp_GetPrefsFilePathForName("b"), (root / "config" / "b").string());
+        EXPECT_TRUE(fs::is_directory(root / "config"));
+
+        const fs::path legacy = root / "config" / "Vornesk 2 A memory dot 7.q2q";
+        EXPECT_EQ(FileZerp_GetLegacyMemoryDotsFilePathForIndex(7), legacy.string());
+        EXPECT_EQ(FileZerp_Get2019MemoryDotsFilePathForIndex(7), (support / "Vornesk 2 A memory dot 7.q2q").string());
+        std::ofstream(legacy) << "dot seven";
+        EXPECT_TRUE(FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(
+            FileZerp_Get2019MemoryDotsFilePathForIndex(7), FileZerp_GetLegacyMemoryDotsFilePathForIndex(7)));
+        EXPECT_FALSE(fs::exists(legacy));
+        std::ifstream moved(support / "Vornesk 2 A memory dot 7.q2q");
+        std::string text;
+        std::getline(moved, text);
+        EXPECT_EQ(text, "dot seven");
+    }
+    // The folder named by VORNESK_SUPPORT_DIR comes first, made when missing.
+    const EnvironmentSet over("VORNESK_SUPPORT_DIR", (root / "over").c_str());
+    EXPECT_EQ(FileZerp_GetApplicationSupportFilePathForName("c"), (root / "over" / "c").string());
+    EXPECT_TRUE(fs::is_directory(root / "over"));
+}
+
 TEST(FileLayerPaths, FoldersAndFilesFound) {
     Folder folder;
     const fs::path root(folder.path);

@@ -808,19 +808,11 @@ void Controller_Tarnwhistle_pano::CloneUnicodePresetNameToCPresetName() {
 
 void Controller_Tarnwhistle_pano::zoom_in_pressed() {
     if (!gParams || !gData) return;
-    const int32_t s = gParams->proxyScale;
-    if (ZoomingSupported() && s >= 2) {
-        PreserveProxyCentering(gData, s, s - 1);
-        gParams->proxyScale = s - 1;
-        SetUpFilterRecordForProxy(gData, gParams->proxyScale);
-        gParams->previewChanged = 1;
-        FixZoomers(gData);
-        fixZoomersHilitesEasy();
-        controlsChangedSoUpdatePreview();
-        return;
-    }
+    int64_t changed = 0;
+    Handle3Zoomers(gData, kItemZoomIn, &changed);
     FixZoomers(gData);
     fixZoomersHilitesEasy();
+    if (changed) controlsChangedSoUpdatePreview();
 }
 
 void Controller_Tarnwhistle_pano::zoom_out_pressed() {
@@ -836,13 +828,12 @@ void Controller_Tarnwhistle_pano::zoom_100_pressed() {
     Log("Pressed zoom 100 button");
     if (!gParams || !gData) return;
     if (ZoomingSupported()) {
-        PreserveProxyCentering(gData, gParams->proxyScale, 1);
-        gParams->proxyScale = 1;
-        SetUpFilterRecordForProxy(gData, 1);
-        gParams->previewChanged = 1;
+        int64_t changed = 0;
+        Handle3Zoomers(gData, kItemZoom100, &changed);
         FixZoomers(gData);
         fixZoomersHilitesEasy();
     }
+    // At 100 % already the preview is refreshed all the same.
     controlsChangedSoUpdatePreview();
 }
 

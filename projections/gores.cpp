@@ -360,7 +360,9 @@ void DiscSphereA(ProjectionSample& s) { DiscSphere(s, 0); }
 void DiscSphereB(ProjectionSample& s) { DiscSphere(s, 1); }
 
 // Read in the box plane: the frame is the figure's own box, which its arms
-// make lie off the grid's centre.
+// make lie off the grid's centre both ways. The centred plane carries no
+// vertical centre, so read there the figure would stand off the middle of
+// its frame; framed by the grid's square instead, one arm runs off it.
 void Thorn(ProjectionSample& s, long variant) {
     if (PyramidDescriptor* c = CacheOrMiss(s, kCacheTagSphereCube))
         GetThornView(s.context->viewColumns, s.context->viewRows, s.point, &s.miss, c, variant, 1,

@@ -297,6 +297,10 @@ CubeViewLayout CubeViewLayoutOf(long mode) {
     }
 }
 
+// The mirrors are drawn from the seed setting alone, not from a generator
+// that runs on between renders: the same settings give the same picture
+// again, after another seed and after a restart, as a saved preset or a
+// scripted render expects.
 void JitterMirrorTable(MirrorTable* t, int32_t seed) {
     if (t->drawn && t->seed == seed) return;
     Rule30State state;

@@ -221,6 +221,9 @@ int64_t AllocateCubeCorpus(Data* data, long width, long height, long tag) {
     const PyramidDescriptor* input = &data->pyramids[kMainInputPyramid];
     for (int64_t f = 0; f < kCubeFaceCount; ++f) {
         PyramidDescriptor* face = Face(data, f);
+        // A face that cannot be had takes the others with it: the faces
+        // read across their edges from each other, and a render from five
+        // would show a hole under a success. The render reports the memory.
         if (TryToAllocatePyramid_2006(face, width, height, input->kind, 0, 0) != 1) {
             FreeCorpus(data);
             return 0;

@@ -348,7 +348,9 @@ double PFFOWFR_by_anything(void*, int64_t purpose, ProgressivePreviewManager* pp
     PushRectAndPreviewState(&saved, data);
     const VRect savedTotal = GetProcessableRect();
     // The render's own settings: its scale, offset and progress phases are
-    // its own, never the host's.
+    // its own, never the host's. Changing a copy takes the place of saving
+    // the fields a render changes and putting them back after it (the undo
+    // slots' snapshot copy holds other fields, not these).
     RenderJob job(*gParams);
     Parameters& settings = job.settings;
 

@@ -228,4 +228,36 @@ TEST(CubeCorpus, FailuresLeaveNoFace) {
     EXPECT_EQ(Cut(empty.data.get(), kCubeTagHorizontalCross), kCubeCutNoInput);
 }
 
+// A corpus is whole or absent: wherever the allocation of its faces runs out
+// of memory (the first face's, the last face's or any between), no face is
+// left allocated, none is tagged, and the cut says so; a render never reads a
+// corpus with a hole, whose neighbours would read across into nothing.
+TEST(CubeCorpus, AnAllocationThatFailsAnywhereLeavesNoFace) {
+    CorpusRig rig;
+    ASSERT_TRUE(rig.SetInput(120, 90, kPyrColour8));
+    int64_t failures = 0;
+    for (int64_t after = 0;; ++after) {
+        ASSERT_LT(after, 1000) << "the cut never succeeded";
+        SetRobustNewPtrFailures(1, after);
+        const int64_t code = Cut(rig.data.get(), kCubeTagHorizontalCross);
+        SetRobustNewPtrFailures(0);
+        if (code == kCubeCutDone) {
+            for (int64_t f = 0; f < 6; ++f) {
+                EXPECT_NE(rig.face(f)->tiles, nullptr) << f;
+                EXPECT_EQ(rig.face(f)->contentTag, kCubeTagHorizontalCross) << f;
+            }
+            break;
+        }
+        ASSERT_EQ(code, kCubeCutOutOfMemory) << after;
+        ++failures;
+        for (int64_t f = 0; f < 6; ++f) {
+            EXPECT_EQ(rig.face(f)->tiles, nullptr) << "failure after " << after << " allocations, face " << f;
+            EXPECT_EQ(rig.face(f)->contentTag, 0);
+        }
+    }
+    // Each allocation the cut makes failed once, in turn, the last face's
+    // among them: at least one a face.
+    EXPECT_GE(failures, 6);
+}
+
 }  // namespace

@@ -379,6 +379,43 @@ TEST(Canonical, VertexHelpers) {
     for (int64_t v = 0; v < V; ++v) EXPECT_EQ(Tdistance(p->coords3D[v], moved[size_t(v)]), 0);
 }
 
+// The measures the iterations stop and scale by, on the cube of corners
+// +-0.5 worked by hand: its edges touch the sphere of radius sqrt(1/2) at
+// their midpoints, so unit tangent radius puts the corners at sqrt(3/2);
+// the movements are root sums of squares over the vertex count, or over
+// the domain's vertices alone.
+TEST(Canonical, RadiusCentreAndMovementMeasures) {
+    PolyPtr p = BuildSolid(18);
+    ASSERT_TRUE(p && p->vertexCount3D == 8);
+    const CanonEdgeList edges = createEdgeList(p.get());
+    EXPECT_DOUBLE_EQ(edge_nearpoints_radius(p.get(), edges), std::sqrt(0.5));
+    EXPECT_TRUE(std::isnan(edge_nearpoints_radius(p.get(), CanonEdgeList{})));
+    const std::vector<triplex> start(p->coords3D, p->coords3D + 8);
+    unitize_nearpoints_radius(p.get(), edges);
+    for (int64_t v = 0; v < 8; ++v) EXPECT_NEAR(std::sqrt(Dot(p->coords3D[v], p->coords3D[v])), std::sqrt(1.5), 1e-15);
+    // The mean vertex goes to the origin, whatever the edges.
+    for (int64_t v = 0; v < 8; ++v) p->coords3D[v] = Tadd(start[size_t(v)], triplex{1, -2, 3});
+    recenter_all_verts_in_poly(p.get());
+    for (int64_t v = 0; v < 8; ++v) EXPECT_NEAR(Tdistance(p->coords3D[v], start[size_t(v)]), 0, 1e-15);
+    // One vertex moved by (3, 4, 0) of eight: 5 / 8; with vertices 0 and 2
+    // the domain, a move of vertex 1 is not counted: 5 / 2.
+    std::vector<triplex> saved(start);
+    for (int64_t v = 0; v < 8; ++v) p->coords3D[v] = start[size_t(v)];
+    p->coords3D[0] = Tadd(start[0], triplex{3, 4, 0});
+    EXPECT_DOUBLE_EQ(findPrimalDualError_all_verts(p.get(), saved.data()), 5.0 / 8);
+    p->coords3D[1] = Tadd(start[1], triplex{0, 0, 7});
+    SymmetryThing sym;
+    sym.D = {{0, start[0]}, {2, start[2]}};
+    EXPECT_DOUBLE_EQ(findPrimalDualError_setD(p->coords3D, saved.data(), &sym), 5.0 / 2);
+    sym.D.clear();
+    EXPECT_EQ(findPrimalDualError_setD(p->coords3D, saved.data(), &sym), 0);
+    // A zero vertex stays zero when put on the unit sphere.
+    p->coords3D[3] = triplex{0, 0, 0};
+    NormalizeVerts(p.get());
+    EXPECT_EQ(Dot(p->coords3D[3], p->coords3D[3]), 0);
+    EXPECT_DOUBLE_EQ(Dot(p->coords3D[0], p->coords3D[0]), 1);
+}
+
 // The symmetric reciprocation writes the polar vertices of the domain's
 // faces, the same as the plain one, and nothing else.
 TEST(Canonical, SymmetricReciprocationWritesTheDomainsPolars) {

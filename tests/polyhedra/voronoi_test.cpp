@@ -650,6 +650,29 @@ TEST(SiteLists, MostNeighborlyUnfinishedSite) {
     EXPECT_EQ(GetMostNeighborlyUnfinishedVSite(&l.head), s[3]);
 }
 
+// The options hand the solid its cutting by site numbers, their second
+// setting and the polyhedron flag; missing options change nothing.
+TEST(SiteLists, CertainPrefsGoIntoTheSolid) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p);
+    VoronoiHandlingOptions o{};
+    GetDefaultVoronoiHandlingOptions(&o);
+    o.siteNumbering = 2;
+    o.secondSetting = 7;
+    o.polyhedronFlag = 0;
+    p->slicingMode = 5;
+    p->voronoiSecondSetting = 3;
+    p->voronoiFlag = 1;
+    CopyCertainVoronoiPrefsIntoPoly(nullptr, p.get());
+    EXPECT_EQ(p->slicingMode, 5);
+    EXPECT_EQ(p->voronoiSecondSetting, 3);
+    EXPECT_EQ(p->voronoiFlag, 1);
+    CopyCertainVoronoiPrefsIntoPoly(&o, p.get());
+    EXPECT_EQ(p->slicingMode, 2);
+    EXPECT_EQ(p->voronoiSecondSetting, 7);
+    EXPECT_EQ(p->voronoiFlag, 0);
+}
+
 TEST(SiteLists, InsertionsCentroidSortingAndWedges) {
     List l;
     // Somewhere: after the given node for place 0, else at the end.

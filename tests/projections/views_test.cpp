@@ -456,6 +456,30 @@ TEST(Views, KaleidoscopeFollowsItsSeed) {
     // Drawn for 22, back to 21: the first kaleidoscope again.
     JitterMirrorTable(&other, 21);
     EXPECT_EQ(std::memcmp(fresh.a, other.a, sizeof fresh.a), 0);
+    // Every coordinate is (k - 512) / 80 for a ten-bit k.
+    for (int i = 0; i < kMirrorCount; ++i)
+        for (const double c : {fresh.a[i][0], fresh.a[i][1], fresh.b[i][0], fresh.b[i][1]}) {
+            const double k = c * 80.0 + 512.0;
+            EXPECT_EQ(k, std::round(k)) << i;
+            EXPECT_GE(k, 0.0);
+            EXPECT_LE(k, 1023.0);
+        }
+    // One mirror along the x axis from (0, 0) to (1, 0): a point below it
+    // (its reflecting side) is folded to the point above, which stays; both
+    // read the tenth of their position, (0.05, 0.2).
+    MirrorTable one{};
+    one.drawn = 1;
+    one.b[0][0] = 1.0;
+    for (const double y : {-2.0, 2.0}) {
+        float q[3], e[3];
+        unsigned char outside = 1;
+        TransformationReply reply = MakeTemplateReply();
+        DoMirrors(q, &outside, &reply, &one, 0.5, y);
+        EquiStep(e, 0.05f, 0.2f);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(q[i], e[i], 1e-6f) << y;
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(reply.place, kPlaceNoRegion);
+    }
     // A mirror whose ends coincide reflects nothing (no 0/0).
     MirrorTable degenerate{};
     degenerate.drawn = 1;

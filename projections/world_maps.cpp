@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/angles.h"
 #include "projections/forward_maps.h"
 #include "projections/projection_families.h"
 #include "records/output_modes.h"
@@ -130,14 +131,7 @@ void Finish(float out[3], unsigned char* miss, double lambda, double phi) {
 
 int LongitudeLatitudeToDirection(float out[3], double lambda, double phi) {
     if (!InMapRange(lambda, phi)) return 1;
-    const float u = static_cast<float>(0.5 - lambda / (2.0 * kPi));
-    const float v = static_cast<float>(0.5 + phi / kPi);
-    const float s = std::sin((v - 0.5f) * -3.1415927f);
-    const float c = std::sqrt(std::fmax(1.0f - s * s, 0.0f));
-    const float a = (u - 0.5f) * 6.2831855f;
-    out[0] = std::sin(a) * c;
-    out[1] = s;
-    out[2] = std::cos(a) * c;
+    RectangularToSpherical(out, static_cast<float>(0.5 - lambda / (2.0 * kPi)), static_cast<float>(0.5 + phi / kPi));
     return 0;
 }
 

@@ -630,7 +630,7 @@ void WhirlyCompletion_Tarnwhistle_pano::WithdrawUnstartedTasks() {
     // The main thread alone launches, so what it takes here stays taken.
     while (PerTaskStuffType* task = TakeLaunched()) {
         const int64_t purpose = task->purpose;
-        if (work_.postroll) work_.postroll(task);
+        Postroll(task);
         Dump_Buffer_Vort_Task(&task);
         windup(purpose);
     }
@@ -787,8 +787,13 @@ void WhirlyCompletion_Tarnwhistle_pano::prewind(PerTaskStuffType* task) {
         }
     }
     GiveColoursBack(task);
-    if (work_.postroll) work_.postroll(task);
+    Postroll(task);
     KeepOrDump(task);
+}
+
+void WhirlyCompletion_Tarnwhistle_pano::Postroll(PerTaskStuffType* task) const {
+    // A level reduction has no render state to tidy, as it had none readied.
+    if (work_.postroll && !PostrollOneTileTask_forStandardTask(task)) work_.postroll(task);
 }
 
 void WhirlyCompletion_Tarnwhistle_pano::windup(int64_t purpose) {

@@ -215,6 +215,9 @@ private:
     friend class WhirligigOperation_Tarnwhistle_pano;
     void prewind(PerTaskStuffType* task);
     void windup(int64_t purpose);
+    // The job's tidying of a finished or withdrawn task, which the level
+    // reductions skip as they skip its preroll.
+    void Postroll(PerTaskStuffType* task) const;
     void failJob(OSErr result, int32_t diagnostic);
     // Steps common to both runners; blocky for the block variant's jobs.
     void StartJob(int64_t purpose, const TaskGuidance& guidance, int64_t partitioning, const TileWork& work,

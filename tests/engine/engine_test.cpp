@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -20,6 +21,7 @@
 #include "platform/foundation_threads.h"
 #include "engine/task_engine_globals.h"
 #include "engine/task_runner.h"
+#include "platform/worker_pool.h"
 #include "records/vort.h"
 #include "tests/platform/scoped_environment.h"
 
@@ -132,6 +134,13 @@ OSErr AdvanceState() {
     return gHost.advanceCalls == gHost.advanceFailAt ? gHost.advanceError : 0;
 }
 void Progress(int32_t done, int32_t total) { gHost.progress.emplace_back(done, total); }
+
+TaskGuidance DefaultGuidance() {
+    TaskGuidance guidance;
+    initTaskGuidance(&guidance);
+    GetDefaultGuidance(&guidance, nullptr);
+    return guidance;
+}
 
 // The work of every test job: the probe, with reply grids.
 TileWork ProbeJob() {
@@ -403,6 +412,70 @@ TEST_F(EngineTaskRunner, ProgressNeverPassesTheTotal) {
     Run(kPurposeRender, 0, VRect{0, 0, 640, 640});
     EXPECT_TRUE(gHost.progress.empty());
     EXPECT_EQ(gHost.advanceCalls, 25);
+}
+
+// The first completion of a job reports at once, after one tile retired: its
+// fraction counts the phases before it and the outer steps, each division in
+// single precision (worked out apart from the engine). A render to the host
+// reports trunc(f x 1000) + 1 of 1000, an offscreen render hands f to its
+// reporter; a preview, and any job but a render, report nothing.
+TEST_F(EngineTaskRunner, FirstReportCountsThePhasesAndOuterSteps) {
+    struct Case {
+        int32_t phase, phaseCount;
+        int64_t outerIndex, outerCount;
+        int64_t purpose;
+        int32_t destination;
+        int32_t hostDone;   // -1: the host hears nothing
+        double fraction;    // the reporter's, or -1: it hears nothing
+    };
+    const Case cases[] = {
+        // (1 + 10) / 20
+        {2, 2, 0, 0, kPurposeRender, 0, 551, -1},
+        // (1 / 30 + 1) / 4 = 0.2583333...
+        {1, 3, 1, 4, kPurposeRender, 0, 259, -1},
+        // (1 + 20) / 30
+        {3, 3, 0, 0, kPurposeRender, 0, 701, -1},
+        // 1 / 10
+        {1, 1, 0, 0, kPurposeRender, 0, 101, -1},
+        {2, 2, 0, 0, kPurposeRender, 2, -1, double(11.0f / 20.0f)},
+        {1, 3, 1, 4, kPurposeRender, 2, -1, double((1.0f / 30.0f + 1.0f) / 4.0f)},
+        {2, 2, 0, 0, kPurposeRender, 1, -1, -1},
+        {2, 2, 0, 0, kTestPurpose, 0, -1, -1},
+    };
+    static std::vector<double> fractions;
+    for (const Case& k : cases) {
+        SCOPED_TRACE("phase " + std::to_string(k.phase) + " of " + std::to_string(k.phaseCount) + ", step " +
+                     std::to_string(k.outerIndex) + " of " + std::to_string(k.outerCount) + ", purpose " +
+                     std::to_string(k.purpose) + ", destination " + std::to_string(k.destination));
+        Processors(1);
+        gHost = HostLog{};
+        fractions.clear();
+        gTaskEngine.progressPhase = k.phase;
+        gTaskEngine.progressPhaseCount = k.phaseCount;
+        gTaskEngine.outerStepIndex = k.outerIndex;
+        gTaskEngine.outerStepCount = k.outerCount;
+        gTaskEngine.renderDestination = k.destination;
+        gTaskEngine.totalRect = VRect{0, 0, 128, 1280};  // ten tiles in a row
+        probe_.total = gTaskEngine.totalRect;
+        TileWork work = ProbeJob();
+        work.progress = [](double f) { fractions.push_back(f); };
+        TaskGuidance guidance = DefaultGuidance();
+        RunTiles(k.purpose, 0, &guidance, work, nullptr);
+        EXPECT_EQ(gTaskEngine.hostResult, 0);
+        EXPECT_EQ(probe_.tasksRun.exchange(0), 10);
+        if (k.hostDone < 0) {
+            EXPECT_TRUE(gHost.progress.empty());
+        } else {
+            ASSERT_FALSE(gHost.progress.empty());
+            EXPECT_EQ(gHost.progress[0], std::make_pair(k.hostDone, 1000));
+        }
+        if (k.fraction < 0) {
+            EXPECT_TRUE(fractions.empty());
+        } else {
+            ASSERT_FALSE(fractions.empty());
+            EXPECT_EQ(fractions[0], k.fraction);
+        }
+    }
 }
 
 // The caller's hook runs on the main thread between batches of completions,
@@ -745,6 +818,90 @@ TEST_F(EngineTaskRunner, StressManyTinyJobs) {
     EXPECT_EQ(gTaskEngine.hostResult, 0);
 }
 
+// While the process's worker pool runs other work (a net's packing on a
+// thread of its own), a job runs on threads it makes for itself: every
+// pixel once, as many tiles at once as the processors, in both runners.
+TEST_F(EngineTaskRunner, AJobRunsOnItsOwnThreadsWhileThePoolIsBusy) {
+    std::atomic<bool> release{false};
+    std::function<void(int32_t)> hold = [&](int32_t) {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    ASSERT_EQ(StartPooledWork(2, hold), 2);
+    Processors(3);
+    const VRect total{0, 0, 300, 500};  // 12 tiles
+    gTaskEngine.totalRect = total;
+    probe_.total = total;
+    for (int runner = 0; runner < 2; ++runner) {
+        SCOPED_TRACE(runner == 0 ? "main runner" : "block variant");
+        std::vector<std::atomic<uint8_t>> cover(300 * 500);
+        probe_.cover = &cover;
+        probe_.peak = 0;
+        probe_.tasksRun = 0;
+        probe_.reachedWait = false;
+        probe_.waitForInFlight = 3;
+        TaskGuidance guidance = DefaultGuidance();
+        if (runner == 0) {
+            RunTiles(kTestPurpose, 0, &guidance, ProbeJob(), nullptr);
+        } else {
+            auto job = WhirlyCompletion_Tarnwhistle_pano::init();
+            job->RunTilesBlockilyWithPurpose(kTestPurpose, guidance, 0, kWaitMode_AsyncWhileMainThreadWaits,
+                                             ProbeJob());
+        }
+        EXPECT_EQ(gTaskEngine.hostResult, 0);
+        EXPECT_EQ(probe_.tasksRun.load(), 12);
+        EXPECT_TRUE(probe_.reachedWait.load());
+        EXPECT_EQ(probe_.peak.load(), 3);
+        for (auto& c : cover) ASSERT_EQ(c.load(), 1);
+    }
+    release = true;
+    WaitForPooledWork();
+}
+
+// A job's preroll readies each tile before it is launched and its postroll
+// tidies it after its completion, once a tile, in both runners; the level
+// reductions (-1000, -1001) have no render state, and neither is called for
+// them. The other level purposes are tidied as any job's.
+std::atomic<int> gPrerolls{0};
+std::atomic<int> gPostrolls{0};
+
+TEST_F(EngineTaskRunner, LevelReductionsAreNeitherReadiedNorTidied) {
+    Processors(2);
+    const VRect total{0, 0, 200, 300};  // 6 tiles
+    gTaskEngine.totalRect = total;
+    gTaskEngine.renderDestination = 2;
+    probe_.total = total;
+    struct Case {
+        int64_t purpose;
+        int calls;  // of each, for the job's 6 tiles
+    };
+    const Case cases[] = {{kPurposeReduceLevel, 0}, {kPurposeReduceLevelHighQuality, 0}, {kPurposeFillLevel0, 6},
+                          {kPurposeRender, 6}, {kTestPurpose, 6}};
+    for (int runner = 0; runner < 2; ++runner) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(runner == 0 ? "main runner" : "block variant") + ", purpose " +
+                         std::to_string(k.purpose));
+            gPrerolls = 0;
+            gPostrolls = 0;
+            probe_.tasksRun = 0;
+            TileWork work = ProbeJob();
+            work.preroll = [](PerTaskStuffType*) { ++gPrerolls; };
+            work.postroll = [](PerTaskStuffType*) { ++gPostrolls; };
+            TaskGuidance guidance = DefaultGuidance();
+            guidance.jobRect = total;  // the level purposes' job
+            if (runner == 0) {
+                RunTiles(k.purpose, 0, &guidance, work, nullptr);
+            } else {
+                auto job = WhirlyCompletion_Tarnwhistle_pano::init();
+                job->RunTilesBlockilyWithPurpose(k.purpose, guidance, 0, kWaitMode_SyncOnCallingThread, work);
+            }
+            EXPECT_EQ(gTaskEngine.hostResult, 0);
+            EXPECT_EQ(probe_.tasksRun.load(), 6);
+            EXPECT_EQ(gPrerolls.load(), k.calls);
+            EXPECT_EQ(gPostrolls.load(), k.calls);
+        }
+    }
+}
+
 // Completions are performed on the main thread: a job started elsewhere is refused.
 TEST_F(EngineTaskRunner, OnlyTheMainThreadRunsJobs) {
     std::thread([this] { Run(kTestPurpose, 0, VRect{0, 0, 64, 64}); }).join();
@@ -771,13 +928,6 @@ TileWork CountedProbeJob() {
         gCompletions->tiles.push_back(task->tracker.t);
     };
     return work;
-}
-
-TaskGuidance DefaultGuidance() {
-    TaskGuidance guidance;
-    initTaskGuidance(&guidance);
-    GetDefaultGuidance(&guidance, nullptr);
-    return guidance;
 }
 
 // Every pixel is worked once and every tile completed once, in both wait

@@ -9,6 +9,7 @@
 
 #include "projections/caches.h"
 #include "tests/projections/earth_fixture.h"
+#include "tests/projections/proj_check.h"
 #include "tests/projections/road_fixture.h"
 
 namespace {
@@ -64,6 +65,37 @@ TEST_F(SquareWorldMaps, AdamsSquaresCentreCornersAndOutside) {
     EXPECT_EQ(miss, 0);
     EXPECT_NEAR(n.y, 1.0, 1e-4);
     EXPECT_NEAR(s.y, -1.0, 1e-4);
+}
+
+// Adams' square (variant 1) is PROJ's Adams world in a square II, turned an
+// eighth and mirrored onto our plane (x right, y down) and scaled by 2K, K
+// the complete elliptic integral of modulus 1/sqrt 2 (the Peirce square's
+// half side in PROJ's units): PROJ's (X, Y) is ours at x = (X - Y) / (2 sqrt 2 K),
+// y = -(X + Y) / (2 sqrt 2 K).
+TEST_F(SquareWorldMaps, AdamsSquareIsPROJsWorldInASquareII) {
+    ProjForward adams("+proj=adams_ws2 +R=1");
+    ASSERT_TRUE(adams.ok());
+    const double K = 1.8540746773013719, k = 2.0 * std::sqrt(2.0) * K;
+    int checked = 0, failures = 0;
+    for (double latD = -87.5; latD <= 87.5; latD += 5.0)
+        for (double lonD = -177.5; lonD <= 177.5; lonD += 5.0) {
+            const double lon = lonD * M_PI / 180, lat = latD * M_PI / 180;
+            double X, Y;
+            ASSERT_TRUE(adams(lon, lat, &X, &Y)) << lonD << " " << latD;
+            const double x = (X - Y) / k, y = -(X + Y) / k;
+            triplex t{};
+            unsigned char miss = 1;
+            TotalAdams(&miss, &t, cache(), 1, nullptr, x, y);
+            const float got[3] = {float(t.x), float(t.y), float(t.z)};
+            float want[3];
+            DirectionOfLonLat(lon, lat, want);
+            ++checked;
+            if ((miss || !(AngleBetween(got, want) <= 2e-4)) && ++failures < 4)
+                ADD_FAILURE() << "lon " << lonD << " lat " << latD << " at (" << x << ", " << y << "): miss "
+                              << int(miss) << " off by " << AngleBetween(got, want);
+        }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(checked, 72 * 36);
 }
 
 TEST_F(SquareWorldMaps, GuyouHalvesAndTheSeam) {

@@ -9,6 +9,7 @@
 #include "pyramid/mipmap.h"
 #include "pyramid/pixels.h"
 #include "host_access/FilterBigDocument.h"
+#include "records/plugin_globals.h"
 
 namespace {
 
@@ -129,10 +130,12 @@ void CopyChunkIntoTileAt(const HostPixelChunk& c, const PyramidDescriptor* pyr, 
     }
 }
 
-// The host's current input buffer as a chunk of the pyramid's depth; false
-// when the host's image does not suit the pyramid's kind.
-bool CurrentInputChunk(const PyramidDescriptor* pyr, HostPixelChunk* c) {
-    if (!pyr || !HostImageSuitsPyramidKind(GetImageMode(), GetDepth(), pyr->kind)) return false;
+// The host's current input buffer as a chunk of the pyramid's depth, and
+// the level-0 pixel its first pixel is: the host's input rectangle less the
+// filter rectangle's origin at the host's input rate, as the fill asked for
+// it. False when the host's image does not suit the pyramid's kind.
+bool CurrentInputChunk(const PyramidDescriptor* pyr, HostPixelChunk* c, VPoint* origin) {
+    if (!pyr || !gFilterRecord || !HostImageSuitsPyramidKind(GetImageMode(), GetDepth(), pyr->kind)) return false;
     const VRect in = GetInRect();
     c->data = GetInData();
     c->rowBytes = GetInRowBytes();
@@ -144,6 +147,9 @@ bool CurrentInputChunk(const PyramidDescriptor* pyr, HostPixelChunk* c) {
     // The transparency follows the layer's colour planes.
     const int64_t a = int64_t{GetInLayerPlanes()} - GetInLoPlane();
     c->alphaIndex = ShouldCopyTransparencyForPyramid() && a >= 0 && a < c->pixelSamples ? a : -1;
+    const int32_t rate = std::max<int32_t>(static_cast<int32_t>(gFilterRecord->inputRate >> 16), 1);
+    const VPoint filterOrigin = GetFloatCoord();
+    *origin = VPoint{in.top - filterOrigin.v / rate, in.left - filterOrigin.h / rate};
     return true;
 }
 
@@ -171,42 +177,20 @@ bool ShouldCopyTransparencyForPyramid() {
 
 void CopyInRectToTile(PyramidDescriptor* pyr, int64_t tileIndex) {
     HostPixelChunk c{};
-    if (CurrentInputChunk(pyr, &c)) CopyHostChunkToTile(c, pyr, tileIndex);
-}
-
-void CopyInRectPartToLevel0(PyramidDescriptor* pyr, VPoint origin, VRect part) {
-    HostPixelChunk c{};
-    if (!pyr || !pyr->tiles || !CurrentInputChunk(pyr, &c) || !ChunkSuits(c, pyr)) return;
-    // What the part and the chunk both cover, in level-0 pixels.
-    const int64_t top = std::max<int64_t>(part.top, origin.v), left = std::max<int64_t>(part.left, origin.h);
-    const int64_t bottom = std::min<int64_t>(part.bottom, origin.v + c.rows);
-    const int64_t right = std::min<int64_t>(part.right, origin.h + c.columns);
+    VPoint at{};
+    const MemTile* t = Level0Tile(pyr, tileIndex);
+    if (!t || !CurrentInputChunk(pyr, &c, &at) || !ChunkSuits(c, pyr)) return;
+    // What the buffer holds of the tile's part of the level.
+    const int64_t top = std::max<int64_t>(at.v, t->originY), bottom = std::min<int64_t>(at.v + c.rows, t->originY + t->rows);
+    const int64_t left = std::max<int64_t>(at.h, t->originX);
+    const int64_t right = std::min<int64_t>(at.h + c.columns, t->originX + ColumnsInLevel(pyr, *t));
     if (top >= bottom || left >= right) return;
-    const int64_t pixelBytes = c.pixelSamples * (c.depth / 8);
-    const int64_t last = std::min(pyr->lastTile[0], pyr->tileCount - 1);
-    for (int64_t i = pyr->firstTile[0]; i <= last;) {
-        // The tiles i .. j - 1 side by side in one row of tiles, filled a
-        // row at a time: each of the host's rows is read from end to end.
-        int64_t j = i + 1;
-        while (j <= last && pyr->tiles[j].originY == pyr->tiles[i].originY) ++j;
-        for (int64_t y = std::max(top, pyr->tiles[i].originY); y < bottom; ++y) {
-            bool below = true;
-            for (int64_t k = i; k < j; ++k) {
-                const MemTile* t = Level0Tile(pyr, k);
-                if (!t || y >= t->originY + t->rows) continue;
-                below = false;
-                const int64_t x0 = std::max(left, t->originX), x1 = std::min(right, t->originX + ColumnsInLevel(pyr, *t));
-                if (x0 >= x1) continue;
-                HostPixelChunk piece = c;
-                piece.data = static_cast<const uint8_t*>(c.data) + (y - origin.v) * c.rowBytes + (x0 - origin.h) * pixelBytes;
-                piece.columns = x1 - x0;
-                piece.rows = 1;
-                CopyChunkIntoTileAt(piece, pyr, *t, y - t->originY, x0 - t->originX);
-            }
-            if (below) break;
-        }
-        i = j;
-    }
+    HostPixelChunk piece = c;
+    piece.data = static_cast<const uint8_t*>(c.data) + (top - at.v) * c.rowBytes +
+                 (left - at.h) * c.pixelSamples * (c.depth / 8);
+    piece.columns = right - left;
+    piece.rows = bottom - top;
+    CopyChunkIntoTileAt(piece, pyr, *t, top - t->originY, left - t->originX);
 }
 
 int64_t StretchCGImageRefIntoPyr(const PyrPicture* image, PyramidDescriptor* target, VRect targetRect) {

@@ -38,13 +38,12 @@ void CopyMaskChunkToTile(const uint8_t* mask, int64_t rowBytes, int64_t columns,
 
 // The layer has a transparency the filter may change (filter case 4 or 5).
 bool ShouldCopyTransparencyForPyramid();
-// The host's current input buffer into tile tileIndex of level 0, when the
-// host's image suits the pyramid's kind.
+// What the host's current input buffer holds of tile tileIndex of level 0
+// into the tile, when the host's image suits the pyramid's kind: a buffer of
+// the tile's rectangle fills the tile, one of a band of rows or tiles the
+// tile's part of it. The buffer lies where the host's input rectangle says.
+// Different tiles may be filled on several threads at once.
 void CopyInRectToTile(PyramidDescriptor* pyr, int64_t tileIndex);
-// The part (level-0 pixels) of the host's current input buffer, whose first
-// pixel lies at origin of level 0, into the level-0 tiles it covers; parts
-// that do not overlap may run on several threads at once.
-void CopyInRectPartToLevel0(PyramidDescriptor* pyr, VPoint origin, VRect part);
 
 // A window-system picture as this layer sees it: its size and the function
 // of the layer that knows it which draws it into a level of a pyramid

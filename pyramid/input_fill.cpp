@@ -87,29 +87,37 @@ bool ExchangeChunk(Data* data) {
     return false;
 }
 
-// The rows from which a band is copied in bands of rows (of 64 each).
-constexpr int32_t kRowBandsFrom = 192;
+// The level-0 tiles the band touches, first and last by index: a run of
+// tiles in tile order, which may hold tiles beside the band that it does
+// not touch when it spans several tile rows.
+void TilesOfBand(const PyramidDescriptor* pyr, const VRect& band, int64_t* first, int64_t* last) {
+    const int64_t across = pyr->tilesPerRow[0];
+    *first = pyr->firstTile[0] + (band.left >> kTileShift) + (band.top >> kTileShift) * across;
+    *last = pyr->firstTile[0] + ((band.right - 1) >> kTileShift) + ((band.bottom - 1) >> kTileShift) * across;
+    *last = std::min({*last, pyr->lastTile[0], pyr->tileCount - 1});
+}
 
 // The host's current input buffer, the band of level 0 it holds, into the
-// band's tiles: a job of the task engine on the main thread; off it, where
-// the engine cannot run a job, here. False (result stored) when the job
-// could not run.
+// band's tiles, a tile a task: a job of the task engine on the main thread;
+// off it, where the engine cannot run a job, here. False (result stored)
+// when the job could not run.
 bool CopyInBandToLevel0(PyramidDescriptor* pyr, const VRect& band, Data* data) {
+    if (band.bottom <= band.top || band.right <= band.left) return true;
+    int64_t first = 0, last = -1;
+    TilesOfBand(pyr, band, &first, &last);
     if (!NSThread_isMainThread()) {
-        CopyInRectPartToLevel0(pyr, VPoint{band.top, band.left}, band);
+        for (int64_t i = first; i <= last; ++i) CopyInRectToTile(pyr, i);
         return true;
     }
+    if (last < first) return true;
     TaskGuidance guidance;
     initTaskGuidance(&guidance);
     guidance.source = pyr;
     guidance.level = 0;
-    guidance.jobRect = band;
+    // One row of the job for each tile.
+    guidance.jobRect = VRect{static_cast<int32_t>(first), 0, static_cast<int32_t>(last + 1), 1};
     const OSErr before = gTaskEngine.hostResult;
-    // A tall band goes in bands of whole rows, each read along the host's
-    // rows from end to end; a short one in squares, so that every worker
-    // still has a part of it.
-    const int64_t parts = band.bottom - band.top >= kRowBandsFrom ? kPartitionRowBands : kPartitionSquares;
-    RunTiles(kPurposeFillLevel0, parts, &guidance, StandardTaskWork(), nullptr);
+    RunTiles(kPurposeFillLevel0, kPartitionRows, &guidance, StandardTaskWork(), nullptr);
     if (before != noErr || gTaskEngine.hostResult == noErr) return true;
     SetHostResult(gTaskEngine.hostResult, kDiagInputRead);
     if (data) data->flags[0] = 0;

@@ -781,7 +781,7 @@ int DoStandardTasks(PerTaskStuffType* task, int64_t purpose) {
     else if (purpose == kPurposeFinishBlocks)
         FinishLevelAfterBlocks(task->guidance.source, task->guidance.level, absolute);
     else if (purpose == kPurposeFillLevel0)
-        CopyInRectPartToLevel0(task->guidance.source, VPoint{task->guidance.jobRect.top, task->guidance.jobRect.left}, absolute);
+        for (int64_t i = absolute.top; i < absolute.bottom; ++i) CopyInRectToTile(task->guidance.source, i);
     else if (purpose == kPurposeReduceLevelHighQuality)
         UpdateNextSmallerLevel_high_quality_core(task->guidance.source, task->guidance.level, absolute);
     else

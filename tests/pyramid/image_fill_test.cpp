@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "platform/host/filter_record.h"
 #include "pyramid/image_fill.h"
+#include "records/plugin_globals.h"
 #include "pyramid/level_paint.h"
 #include "pyramid_fixture.h"
 #include "pyramid/pixels.h"
@@ -122,6 +125,50 @@ TEST(HostChunk, ShortOrMismatchedChunksCopyOnlyWhatIsThere) {
     EXPECT_TRUE(HostImageSuitsPyramidKind(10, 16, kPyrColour16));
     EXPECT_FALSE(HostImageSuitsPyramidKind(1, 8, kPyrColour16));
     EXPECT_TRUE(HostImageSuitsPyramidKind(17, 32, kPyrColourFloat));
+}
+
+// The host's buffer lies where its input rectangle says: the filter
+// rectangle's origin (60, 40) at input rate 2 puts level-0 pixel (x, y) at
+// host pixel (x + 30, y + 20). A band of rows 500..529 and columns
+// 300..699 crosses into four tiles; each takes its own part of the band,
+// pixel (x, y) from buffer row y - 500 and column x - 300, and nothing else.
+TEST(HostChunk, TheHostsBufferEntersTheTilesItCoversWhereItsRectangleSays) {
+    TestPyramid p(1000, 700, kPyrColour8, 0);
+    ASSERT_TRUE(p.ok);
+    PaintLevelWords(p.get(), 0xDEADBEEFu);
+    const int rows = 30, columns = 400, rowBytes = columns * 3 + 5;
+    std::vector<uint8_t> buffer(size_t(rows) * rowBytes);
+    std::mt19937 rng(3);
+    for (uint8_t& b : buffer) b = uint8_t(rng());
+    auto record = std::make_unique<FilterRecord>();
+    std::memset(static_cast<void*>(record.get()), 0, sizeof(FilterRecord));
+    record->imageMode = imageModeRGB;
+    record->depth = 8;
+    record->planes = 3;
+    record->inLoPlane = 0;
+    record->inHiPlane = 2;
+    record->filterCase = filterCaseFlatImageNoSelection;
+    record->floatCoord = Point{40, 60};
+    record->inputRate = FixedFromInt(2);
+    record->inRect = Rect{500 + 20, 300 + 30, 500 + 20 + rows, 300 + 30 + columns};
+    record->inData = buffer.data();
+    record->inRowBytes = rowBytes;
+    gFilterRecord = record.get();
+    for (int64_t i = p->firstTile[0]; i <= p->lastTile[0]; ++i) CopyInRectToTile(p.get(), i);
+    gFilterRecord = nullptr;
+    int64_t wrong = 0, inside = 0;
+    for (int64_t y = 0; y < 700; ++y)
+        for (int64_t x = 0; x < 1000; ++x) {
+            uint32_t want = 0xDEADBEEFu;
+            if (y >= 500 && y < 500 + rows && x >= 300 && x < 300 + columns) {
+                const uint8_t* s = &buffer[size_t(y - 500) * rowBytes + size_t(x - 300) * 3];
+                want = uint32_t(s[0]) << 24 | uint32_t(s[1]) << 16 | uint32_t(s[2]) << 8 | 255u;
+                ++inside;
+            }
+            wrong += get_pyramid_sample_point4_raw(x, y, p.get(), 0) != want;
+        }
+    EXPECT_EQ(inside, rows * columns);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(HostChunk, MaskBytesEnterAGreyTile) {

@@ -32,7 +32,10 @@ inline triplex Tmix(triplex A, triplex B, double t) { return Tlerp(t, A, B); }
 inline triplex Tbilerp(double u, double v, triplex A, triplex B, triplex C, triplex D) {
     return Tlerp(v, Tlerp(u, A, B), Tlerp(u, D, C));
 }
-// The zero vector stays zero.
+// The zero vector stays zero. The components are scaled by the reciprocal
+// of the length, one division for all three: a component may differ in its
+// last bit from V.x / |V| (about half of all vectors have such a one), and
+// every drawing road is built on these values.
 inline triplex Tnormalize(triplex V) {
     const double m = Tmagnitude(V);
     if (m == 0.0) return {0.0, 0.0, 0.0};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/skiplist.h"
 #include "nets/net_links.h"
 #include "polyhedra/poly_store.h"
 
@@ -48,38 +47,6 @@ XY InteriorPoint(const temp2Dface* t) {
     XY p{0, 0};
     for (int64_t k = 0; k < m; ++k) p = {p.x + t->vertex[k].x / double(m), p.y + t->vertex[k].y / double(m)};
     return p;
-}
-
-// A net vertex for v: shared with a coincident vertex of the fragment only
-// when both fold onto the same solid vertex. A face that merely touches
-// another at a point of a different solid vertex keeps its own vertex, so
-// every net vertex folds onto one solid vertex and net links follow glued
-// edges only.
-int64_t AddNetVertexOfSolidVertex(polyhedron* poly, const TempVertex& v) {
-    if (!poly->coords2D) return -1;
-    const double tol = NetMergeToleranceForShapecode(poly->shapeCode), t2 = tol * tol;
-    auto matches = [&](int64_t i) {
-        if (i < 0 || i >= kMax2DVertices || !poly->netVertexUsed[i]) return false;
-        if (poly->netVertexTag[i] != int16_t(v.fragment) || poly->netVertexSolid[i] != int16_t(v.solid)) return false;
-        const double dx = poly->coords2D[i][0] - v.x, dy = poly->coords2D[i][1] - v.y;
-        return dx * dx + dy * dy < t2;
-    };
-    const SkipList* index = poly->vertexIndex2D;
-    if (index && !poly->legacyNetCollider) {
-        for (int32_t n = search_skiplist_for_greater_or_equal(index, v.x - tol); n > 0 && index->nodes[n].key <= v.x + tol;
-             n = index->nodes[n].links[0])
-            if (matches(index->nodes[n].value)) return index->nodes[n].value;
-    } else {
-        for (int64_t i = 0; i < poly->netVertexCount; ++i)
-            if (matches(i)) return i;
-    }
-    const int64_t own = FindAFree2DVert(poly);
-    if (own < 0) return -1;
-    const PolyNetPoint p{v.x, v.y, v.solid, v.fragment};
-    Set2DPoint(own, &p, poly);
-    if (!index || insert_skiplist(poly->vertexIndex2D, p.x, int32_t(own)) < 0) poly->legacyNetCollider = 1;
-    if (own + 1 > poly->netVertexCount) poly->netVertexCount = own + 1;
-    return own;
 }
 
 }  // namespace
@@ -132,7 +99,8 @@ int64_t Add2DFaceToNet(polyhedron* poly, temp2Dface* t, int slotMode, int64_t sl
     int64_t corners[kMaxFaceVertices];
     for (int64_t k = 0; k < t->count; ++k) {
         const TempVertex& v = t->vertex[k];
-        corners[k] = AddNetVertexOfSolidVertex(poly, v);
+        const PolyNetPoint p{v.x, v.y, v.solid, v.fragment};
+        corners[k] = AddNew2DVertToPolyhedron(poly, &p);
         t->vertex[k].netVertex = corners[k];
     }
     int64_t f = -1;

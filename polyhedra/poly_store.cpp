@@ -414,31 +414,38 @@ double NetMergeToleranceForShapecode(int64_t code) {
     return 0.002;
 }
 
-int64_t CloseMatch2D_old(const polyhedron* poly, const PolyNetPoint* v, double tolerance) {
+namespace {
+
+// Used net vertex i lies within the tolerance (squared: t2) of v, with v's
+// tag and, when asked, v's solid vertex.
+bool NetVertexMatches(const polyhedron* poly, int64_t i, const PolyNetPoint* v, double t2, bool sameSolid) {
+    if (i < 0 || i >= kMax2DVertices || !poly->netVertexUsed[i] || poly->netVertexTag[i] != int16_t(v->tag))
+        return false;
+    if (sameSolid && poly->netVertexSolid[i] != int16_t(v->solid)) return false;
+    const double dx = poly->coords2D[i][0] - v->x, dy = poly->coords2D[i][1] - v->y;
+    return dx * dx + dy * dy < t2;
+}
+
+}  // namespace
+
+int64_t CloseMatch2D_old(const polyhedron* poly, const PolyNetPoint* v, double tolerance, bool sameSolid) {
     if (!poly || !poly->coords2D || !v) return -1;
     const double t2 = tolerance * tolerance;
-    for (int64_t i = 0; i < kMax2DVertices; ++i) {
-        if (!poly->netVertexUsed[i] || poly->netVertexTag[i] != int16_t(v->tag)) continue;
-        const double dx = poly->coords2D[i][0] - v->x, dy = poly->coords2D[i][1] - v->y;
-        if (dx * dx + dy * dy < t2) return i;
-    }
+    for (int64_t i = 0; i < kMax2DVertices; ++i)
+        if (NetVertexMatches(poly, i, v, t2, sameSolid)) return i;
     return -1;
 }
 
-int64_t CloseMatch2D_new(const polyhedron* poly, const PolyNetPoint* v, double tolerance) {
+int64_t CloseMatch2D_new(const polyhedron* poly, const PolyNetPoint* v, double tolerance, bool sameSolid) {
     if (!poly || !poly->coords2D || !v) return -1;
-    if (poly->legacyNetCollider) return CloseMatch2D_old(poly, v, tolerance);
+    if (poly->legacyNetCollider) return CloseMatch2D_old(poly, v, tolerance, sameSolid);
     const double t2 = tolerance * tolerance;
-    return WalkIndex(poly->vertexIndex2D, v->x, tolerance, [&](int64_t i) -> int64_t {
-        if (i < 0 || i >= kMax2DVertices || !poly->netVertexUsed[i] || poly->netVertexTag[i] != int16_t(v->tag))
-            return -1;
-        const double dx = poly->coords2D[i][0] - v->x, dy = poly->coords2D[i][1] - v->y;
-        return dx * dx + dy * dy < t2 ? i : -1;
-    });
+    return WalkIndex(poly->vertexIndex2D, v->x, tolerance,
+                     [&](int64_t i) -> int64_t { return NetVertexMatches(poly, i, v, t2, sameSolid) ? i : -1; });
 }
 
-int64_t CloseMatch2D(const polyhedron* poly, const PolyNetPoint* v, double tolerance) {
-    return CloseMatch2D_new(poly, v, tolerance);
+int64_t CloseMatch2D(const polyhedron* poly, const PolyNetPoint* v, double tolerance, bool sameSolid) {
+    return CloseMatch2D_new(poly, v, tolerance, sameSolid);
 }
 
 int64_t FindAFree2DVert(polyhedron* poly) {
@@ -483,8 +490,12 @@ int64_t AddNew2DVertToPolyhedron(polyhedron* poly, const PolyNetPoint* v) {
         poly->status = kPolyStatusOutOfMemory;
         return -1;
     }
+    // Besides the tag, a shared net vertex must fold onto the same solid
+    // vertex: a face that only touches another at a corner of a different
+    // solid vertex keeps a vertex of its own, so every net vertex folds onto
+    // one solid vertex and net faces link along glued edges only.
     if (poly->netVertexUsed[0]) {
-        const int64_t match = CloseMatch2D(poly, v, NetMergeToleranceForShapecode(poly->shapeCode));
+        const int64_t match = CloseMatch2D(poly, v, NetMergeToleranceForShapecode(poly->shapeCode), true);
         if (match >= 0) return match;
     } else {
         poly->legacyNetCollider = 0;

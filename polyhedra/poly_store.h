@@ -98,13 +98,16 @@ int face3DContainsVert(int64_t face, int64_t vertex, const polyhedron* poly);
 // Net vertices and faces.
 double NetMergeToleranceForShapecode(int64_t shapeCode);
 // A used net vertex with the vertex's tag nearer than the tolerance, -1 none:
-// through the x index (new), by scanning every slot (old).
-int64_t CloseMatch2D(const polyhedron* poly, const PolyNetPoint* vertex, double tolerance);
-int64_t CloseMatch2D_new(const polyhedron* poly, const PolyNetPoint* vertex, double tolerance);
-int64_t CloseMatch2D_old(const polyhedron* poly, const PolyNetPoint* vertex, double tolerance);
-// The used net vertex of the same tag within the shape code's net tolerance,
-// else a new one in the next free slot from the cursor; -1 (status 6) when
-// the table is full.
+// through the x index (new), by scanning every slot (old). With sameSolid
+// it must also fold onto the vertex's solid vertex.
+int64_t CloseMatch2D(const polyhedron* poly, const PolyNetPoint* vertex, double tolerance, bool sameSolid = false);
+int64_t CloseMatch2D_new(const polyhedron* poly, const PolyNetPoint* vertex, double tolerance,
+                         bool sameSolid = false);
+int64_t CloseMatch2D_old(const polyhedron* poly, const PolyNetPoint* vertex, double tolerance,
+                         bool sameSolid = false);
+// The used net vertex of the same tag and the same solid vertex within the
+// shape code's net tolerance, else a new one in the next free slot from the
+// cursor; -1 (status 6) when the table is full.
 int64_t AddNew2DVertToPolyhedron(polyhedron* poly, const PolyNetPoint* vertex);
 int64_t FindAFree2DVert(polyhedron* poly);
 int64_t FindAUsed2DVert(const polyhedron* poly);  // the lowest used slot, -1 none

@@ -139,6 +139,31 @@ TEST(PolyStore, NetVerticesMergeByPositionAndTag) {
     EXPECT_EQ(AddNew2DVertToPolyhedron(p.get(), &b), 0);
 }
 
+// Two faces of a net that touch at a point where different solid vertices
+// land (the tips of two triangles, say) keep a net vertex each; the bare
+// search by position and tag finds either, asked for the same solid vertex
+// it finds only the one of that solid vertex, also by scanning.
+TEST(PolyStore, NetVerticesMergeOnlyOntoTheSameSolidVertex) {
+    PolyPtr p = MakePoly();
+    ASSERT_TRUE(p && getPolyStorageEtc(p.get()));
+    const PolyNetPoint a{0.25, 0.75, 7, 1}, b{0.25, 0.75, 9, 1}, c{0.2505, 0.75, 9, 1}, d{0.25, 0.7512, 8, 1};
+    const int64_t ia = AddNew2DVertToPolyhedron(p.get(), &a), ib = AddNew2DVertToPolyhedron(p.get(), &b);
+    ASSERT_GE(ia, 0);
+    ASSERT_GE(ib, 0);
+    EXPECT_NE(ia, ib);
+    EXPECT_EQ(AddNew2DVertToPolyhedron(p.get(), &c), ib);  // 0.0005 away, same solid vertex
+    const int64_t bare = CloseMatch2D(p.get(), &c, 0.002);
+    EXPECT_TRUE(bare == ia || bare == ib) << bare;
+    EXPECT_EQ(CloseMatch2D_old(p.get(), &c, 0.002), ia);  // the lower slot
+    EXPECT_EQ(CloseMatch2D(p.get(), &c, 0.002, true), ib);
+    EXPECT_EQ(CloseMatch2D_old(p.get(), &c, 0.002, true), ib);
+    EXPECT_EQ(CloseMatch2D(p.get(), &d, 0.002, true), -1);
+    const int64_t id = AddNew2DVertToPolyhedron(p.get(), &d);
+    EXPECT_NE(id, ia);
+    EXPECT_NE(id, ib);
+    EXPECT_EQ(p->netVertexSolid[id], 8);
+}
+
 TEST(PolyStorage, FailedAllocationLeavesNoStorageAndRefusesAdds) {
     PolyPtr p = MakePoly();
     ASSERT_TRUE(p);

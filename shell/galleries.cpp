@@ -31,6 +31,7 @@
 #include "records/plugin_globals.h"
 #include "records/work_area.h"
 #include "shell/mode_catalogue.h"
+#include "shell/preview_pyramid.h"
 #include "shell/renderable.h"
 #include "shell/settings_file.h"
 #include "shell/settings_files.h"
@@ -187,17 +188,6 @@ void SolidCell(GalleryRun* run, HTMLStatus* page, const Cell& cell) {
     }
     EmitCell(run, page, cell.caption, cell.words, thumbnail, cell.file);
     ConcludeCell(page);
-}
-
-// The fill of a preset's thumbnail when its file holds no preview: grey
-// from white at the top, one level a row, over the top-left 128 x 128.
-void PaintGreyRamp(PyramidDescriptor* preview) {
-    const int64_t w = std::min<int64_t>(128, preview->width[0]), h = std::min<int64_t>(128, preview->height[0]);
-    for (int64_t r = 0; r < h; ++r) {
-        const float grey = float(255 - r) / 255.0f;
-        const float c[4] = {grey, grey, grey, 1.0f};
-        for (int64_t x = 0; x < w; ++x) set_intcoord_unitary_color(x, r, preview, 0, c);
-    }
 }
 
 std::vector<std::string> SortedEntries(const std::string& folder) {
@@ -419,11 +409,10 @@ bool HTMLCocoa_iterationHeartWithPresetFile_andPage(const std::string& file, HTM
     if (!page || page->kind != kPagePresets || !FileZerp_file_hasExtension(file, "q2q")) return false;
     Data* data = run ? run->data : gData;
     if (!data || !gParams) return false;
-    PyramidDescriptor* preview = &data->previewPyramid;
     int16_t error = 0;
     const int fd = FileZerp_OpenAFilePath(file, 0, 0, &error);
     uint8_t found = 0;
-    if (preview->tiles) PaintGreyRamp(preview);
+    Build_blank_preview(data);  // what a file without a preview shows
     Parameters settings = run ? run->settings : *gParams;
     const bool read = fd >= 0 && ReadSettingsFileInto(data, fd, &settings, 1, &found) == 0;
     // A preset that cannot be read is left out, with why; on its own the

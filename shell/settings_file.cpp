@@ -17,6 +17,7 @@
 #include "shell/mode_catalogue.h"
 #include "records/parameters.h"
 #include "shell/defaults.h"
+#include "shell/preview_pyramid.h"
 #include "records/plugin_globals.h"
 #include "shell/scripting.h"
 #include "shell/settings_ranges.h"
@@ -521,6 +522,8 @@ int64_t LoadPresetPreviewIntoPyr_Thingie(int fd, PyramidDescriptor* pyramid, Dat
         return 0;
     }
     PyramidDescriptor* preview = &data->previewPyramid;
+    // The ramp stays when the file holds no preview of its own.
+    Build_blank_preview(data);
     uint8_t found = 0;
     ReadSettingsFileSwitchably_Thingie(data, fd, nullptr, 1, &found);
     if (!found || !pyramid || size < 1) return 0;

@@ -31,6 +31,7 @@
 #include "records/work_area.h"
 #include "shell/defaults.h"
 #include "shell/mode_catalogue.h"
+#include "shell/preview_pyramid.h"
 #include "shell/renderable.h"
 #include "shell/settings_persistence.h"
 #include "shell/settings_files.h"
@@ -1097,6 +1098,7 @@ void FadeThumbnail(QWidget* thumbnail, bool animated) {
 
 void Controller_Tarnwhistle_pano::LoadMemoryDotGraphicsIntoMemdotThumbnail(int slot, bool animated) {
     if (!MemdotThumbnail) return;
+    Build_blank_preview(gData);
     const std::string path = FileZerp_Get2019MemoryDotsFilePathForIndex(slot);
     FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(path, FileZerp_GetLegacyMemoryDotsFilePathForIndex(slot));
     // A dot file that cannot be read, or has no preview, leaves the thumbnail as it is.

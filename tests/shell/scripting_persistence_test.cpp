@@ -625,13 +625,18 @@ TEST_F(Persistence, MemoryDotPreview) {
     EXPECT_NEAR(double((right >> 8) & 255), 200, 12);
     DisposePyramidData(&small);
 
-    // A file without a preview gives 0 and paints nothing into the shared
-    // preview, which the next save carries.
+    // A file without a preview gives 0 and leaves the shared preview the grey
+    // ramp painted before reading: row r grey 255 - r, opaque, every column.
     ASSERT_EQ(Settings2Cache(kCachedSettingsName), 0);
-    const uint32_t before = get_pyramid_sample_point4_raw(0, 10, &data->previewPyramid, 0);
     const int plain = open(Path(kCachedSettingsName).c_str(), O_RDONLY);
     EXPECT_EQ(LoadPresetPreviewIntoPyr_Thingie(plain, &small, data.get(), 32), 0);
-    EXPECT_EQ(get_pyramid_sample_point4_raw(0, 10, &data->previewPyramid, 0), before);
+    const int64_t cases[][3] = {{0, 0, 255}, {90, 10, 245}, {3, 64, 191}, {127, 127, 128}};
+    for (const auto& k : cases) {
+        const uint32_t grey = uint32_t(k[2]);
+        EXPECT_EQ(get_pyramid_sample_point4_raw(k[0], k[1], &data->previewPyramid, 0),
+                  grey << 24 | grey << 16 | grey << 8 | 255u)
+            << k[0] << "," << k[1];
+    }
     DisposePyramidData(&data->previewPyramid);
 }
 

@@ -27,6 +27,7 @@
 #include "platform/appkit/controls.h"
 #include "platform/appkit/run_loop.h"
 #include "records/glue_modes.h"
+#include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
 #include "shell/defaults.h"
 #include "shell/mode_catalogue.h"
@@ -987,6 +988,36 @@ TEST_F(DialogTest, AThumbnailWithoutItsDotFileStaysAsItWas) {
     c->ReactToHoverOverMemoryDot(7, true, false);
     EXPECT_EQ(c->MemdotThumbnail->icon().cacheKey(), before);
     EXPECT_EQ(c->RecentlyHoveringOverMemoryDot, 7);
+}
+
+// Before a dot's thumbnail is read, the settings-preview image becomes the
+// grey ramp, row r grey 255 - r and opaque over its top-left 128 x 128; a
+// dot file without a preview, or with no file at all, leaves it so and the
+// thumbnail as it was.
+TEST_F(DialogTest, HoveringADotPaintsTheGreyRampBeforeReadingIt) {
+    MakePreviewPyramid();
+    Open();
+    PyramidDescriptor* preview = &records->data->previewPyramid;
+    ASSERT_EQ(FileZerp_WriteSettingsFile_path(FileZerp_Get2019MemoryDotsFilePathForIndex(3), 0), 0);
+    c->MemDotStatus[3] = 1;
+    c->MemDotStatus[9] = 1;
+    fs::remove(FileZerp_Get2019MemoryDotsFilePathForIndex(9));
+    for (const int slot : {3, 9}) {
+        for (int64_t y = 0; y < 128; ++y)
+            for (int64_t x = 0; x < 128; ++x) set_pyramid_sample_point4(x, y, preview, 0, 10, 200, 30, 40);
+        c->ReactToHoverOverEmptyMemoryDot_animated(false);
+        c->MemdotThumbnail->setIcon(c->MemoryDotArray[0]->icon());
+        const qint64 before = c->MemdotThumbnail->icon().cacheKey();
+        c->ReactToHoverOverMemoryDot(slot, true, false);
+        EXPECT_EQ(c->MemdotThumbnail->icon().cacheKey(), before) << slot;
+        // (x, y, grey): white at the top, 128 on the last row, whatever the column.
+        const int64_t cases[][3] = {{0, 0, 255}, {127, 0, 255}, {5, 10, 245}, {64, 100, 155}, {0, 127, 128}, {127, 127, 128}};
+        for (const auto& k : cases) {
+            const uint32_t v = get_pyramid_sample_point4_raw(k[0], k[1], preview, 0);
+            const uint32_t grey = uint32_t(k[2]);
+            EXPECT_EQ(v, grey << 24 | grey << 16 | grey << 8 | 255u) << slot << " at " << k[0] << "," << k[1];
+        }
+    }
 }
 
 // Modes this build cannot render stay in the menus, greyed, with the reason

@@ -155,9 +155,20 @@ bool CurrentInputChunk(const PyramidDescriptor* pyr, HostPixelChunk* c, VPoint* 
 
 }  // namespace
 
-void CopyHostChunkToTile(const HostPixelChunk& c, PyramidDescriptor* pyr, int64_t tileIndex) {
+void CopyHostChunkToTile(const HostPixelChunk& c, VPoint at, PyramidDescriptor* pyr, int64_t tileIndex) {
     const MemTile* t = Level0Tile(pyr, tileIndex);
-    if (t && ChunkSuits(c, pyr)) CopyChunkIntoTileAt(c, pyr, *t, 0, 0);
+    if (!t || !ChunkSuits(c, pyr)) return;
+    // What the chunk holds of the tile's part of the level.
+    const int64_t top = std::max<int64_t>(at.v, t->originY), bottom = std::min<int64_t>(at.v + c.rows, t->originY + t->rows);
+    const int64_t left = std::max<int64_t>(at.h, t->originX);
+    const int64_t right = std::min<int64_t>(at.h + c.columns, t->originX + ColumnsInLevel(pyr, *t));
+    if (top >= bottom || left >= right) return;
+    HostPixelChunk piece = c;
+    piece.data = static_cast<const uint8_t*>(c.data) + (top - at.v) * c.rowBytes +
+                 (left - at.h) * c.pixelSamples * (c.depth / 8);
+    piece.columns = right - left;
+    piece.rows = bottom - top;
+    CopyChunkIntoTileAt(piece, pyr, *t, top - t->originY, left - t->originX);
 }
 
 void CopyMaskChunkToTile(const uint8_t* mask, int64_t rowBytes, int64_t columns, int64_t rows,
@@ -178,19 +189,7 @@ bool ShouldCopyTransparencyForPyramid() {
 void CopyInRectToTile(PyramidDescriptor* pyr, int64_t tileIndex) {
     HostPixelChunk c{};
     VPoint at{};
-    const MemTile* t = Level0Tile(pyr, tileIndex);
-    if (!t || !CurrentInputChunk(pyr, &c, &at) || !ChunkSuits(c, pyr)) return;
-    // What the buffer holds of the tile's part of the level.
-    const int64_t top = std::max<int64_t>(at.v, t->originY), bottom = std::min<int64_t>(at.v + c.rows, t->originY + t->rows);
-    const int64_t left = std::max<int64_t>(at.h, t->originX);
-    const int64_t right = std::min<int64_t>(at.h + c.columns, t->originX + ColumnsInLevel(pyr, *t));
-    if (top >= bottom || left >= right) return;
-    HostPixelChunk piece = c;
-    piece.data = static_cast<const uint8_t*>(c.data) + (top - at.v) * c.rowBytes +
-                 (left - at.h) * c.pixelSamples * (c.depth / 8);
-    piece.columns = right - left;
-    piece.rows = bottom - top;
-    CopyChunkIntoTileAt(piece, pyr, *t, top - t->originY, left - t->originX);
+    if (CurrentInputChunk(pyr, &c, &at)) CopyHostChunkToTile(c, at, pyr, tileIndex);
 }
 
 int64_t StretchCGImageRefIntoPyr(const PyrPicture* image, PyramidDescriptor* target, VRect targetRect) {

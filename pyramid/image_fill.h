@@ -27,11 +27,12 @@ struct HostPixelChunk {
 // 16-bit (10, 11) kind 4, 32-bit or modes 16 and 17 kind 9.
 bool HostImageSuitsPyramidKind(int64_t imageMode, int64_t depth, int64_t kind);
 
-// The chunk into tile tileIndex of level 0, pixel (x, y) of the chunk to
-// pixel (x, y) of the tile: grey becomes (g, g, g), a missing alpha full.
-// Only what both the chunk and the tile's part of the level hold is copied;
-// a chunk whose depth does not match the pyramid's kind copies nothing.
-void CopyHostChunkToTile(const HostPixelChunk& chunk, PyramidDescriptor* pyr, int64_t tileIndex);
+// What the chunk, whose first pixel is level-0 pixel `origin`, holds of
+// tile tileIndex of level 0, into the tile: grey becomes (g, g, g), a
+// missing alpha full. Only what both the chunk and the tile's part of the
+// level hold is copied; a chunk whose depth does not match the pyramid's
+// kind copies nothing.
+void CopyHostChunkToTile(const HostPixelChunk& chunk, VPoint origin, PyramidDescriptor* pyr, int64_t tileIndex);
 // Bytes of a selection mask into tile tileIndex of level 0 of a kind-0 pyramid.
 void CopyMaskChunkToTile(const uint8_t* mask, int64_t rowBytes, int64_t columns, int64_t rows,
                          PyramidDescriptor* pyr, int64_t tileIndex);

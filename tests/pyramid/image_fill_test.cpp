@@ -90,7 +90,7 @@ TEST(HostChunk, EveryDepthPlaneCountAndTransparencyEntersTheTileUnchanged) {
         for (int64_t t = 0; t < 2; ++t) {
             const int64_t w = t == 0 ? 512 : 18;
             const HostBuffer b = MakeChunk(w, 7, k.planes, k.colour, k.alpha, k.depth, uint32_t(k.depth + k.planes + t));
-            CopyHostChunkToTile(b.chunk, p.get(), p->firstTile[0] + t);
+            CopyHostChunkToTile(b.chunk, VPoint{0, static_cast<int32_t>(t * 512)}, p.get(), p->firstTile[0] + t);
             for (int64_t y = 0; y < 7; ++y)
                 for (int64_t x = 0; x < w; ++x)
                     for (int c = 0; c < 4; ++c) {
@@ -108,18 +108,18 @@ TEST(HostChunk, ShortOrMismatchedChunksCopyOnlyWhatIsThere) {
     ASSERT_TRUE(p.ok && wide.ok);
     PaintLevelWords(p.get(), 0xDEADBEEFu);
     const HostBuffer b = MakeChunk(12, 4, 3, true, false, 8, 1);   // fewer columns and rows than the tile
-    CopyHostChunkToTile(b.chunk, p.get(), p->firstTile[0]);
+    CopyHostChunkToTile(b.chunk, VPoint{0, 0}, p.get(), p->firstTile[0]);
     EXPECT_EQ(get_pyramid_sample_point4_raw(11, 3, p.get(), 0) & 255, 255u);
     EXPECT_EQ(get_pyramid_sample_point4_raw(12, 3, p.get(), 0), 0xDEADBEEFu);
     EXPECT_EQ(get_pyramid_sample_point4_raw(0, 4, p.get(), 0), 0xDEADBEEFu);
     // An 8-bit chunk is no food for a 16-bit pyramid; tiles of other levels are refused.
     for (int64_t y = 0; y < 10; ++y)
         for (int64_t x = 0; x < 20; ++x) set_pyramid_sample_point64bit(x, y, wide.get(), 0, 1, 2, 3, 4);
-    CopyHostChunkToTile(b.chunk, wide.get(), wide->firstTile[0]);
+    CopyHostChunkToTile(b.chunk, VPoint{0, 0}, wide.get(), wide->firstTile[0]);
     int64_t c[4];
     get_pyramid_sample_point64bit(0, 0, wide.get(), 0, &c[0], &c[1], &c[2], &c[3]);
     EXPECT_EQ(c[0], 1);
-    CopyHostChunkToTile(b.chunk, p.get(), p->firstTile[1]);
+    CopyHostChunkToTile(b.chunk, VPoint{0, 0}, p.get(), p->firstTile[1]);
     EXPECT_EQ(get_pyramid_sample_point4_raw(0, 0, p.get(), 1), 0xDEADBEEFu);
     EXPECT_TRUE(HostImageSuitsPyramidKind(3, 8, kPyrColour8));
     EXPECT_TRUE(HostImageSuitsPyramidKind(10, 16, kPyrColour16));

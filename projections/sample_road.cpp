@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "common/angles.h"
 #include "common/complex.h"
 #include "platform/cpu_features.h"
 #include "common/vectors.h"
@@ -605,12 +606,12 @@ namespace {
         }
     }
     if (context->renderKind == kRenderKindEquiRay) {
-        const float y0 = std::sin(-3.1415927f * (v - 0.5f));
-        const float r = std::sqrt(std::fmax(1.0f - y0 * y0, 0.0f));
-        const float lam = 6.2831855f * (u - 0.5f);
-        const float x0 = r * std::sin(lam), z0 = r * std::cos(lam);
+        // The equirectangular direction (its longitude growing with u, unlike
+        // the equirectangular output mode's), turned by the rows of the frame.
+        float e[3];
+        RectangularToSpherical(e, u, v);
         const float(*R)[3] = context->equiRotation;
-        for (int j = 0; j < 3; ++j) point[j] = x0 * R[0][j] + y0 * R[1][j] + z0 * R[2][j];
+        for (int j = 0; j < 3; ++j) point[j] = e[0] * R[0][j] + e[1] * R[1][j] + e[2] * R[2][j];
         // Whether the ray meets the output polyhedron is the ray search's
         // answer; without a polyhedron it meets nothing.
         hints->faceFound = 0;

@@ -339,14 +339,16 @@ TEST_F(EngineTaskRunner, RunsTheTaskCountAtOnce) {
 }
 
 // The serial kinds run one task at a time, in tile order, whatever the
-// processor count; kind 2 on a fresh job has no tiles.
+// processor count; kind 2 on a fresh job has no tiles. The job reads its
+// kind as a signed 16-bit number: 65543 is kind 7, -65535 kind 1.
 TEST_F(EngineTaskRunner, SerialKindsKeepOrder) {
     Processors(8);
-    for (int64_t kind : {1, 7, 2}) {
+    // Rows of one pixel: 300 tiles; bands of 64 rows: 5.
+    const std::pair<int64_t, int64_t> kinds[] = {{1, 300}, {7, 5}, {2, 0}, {65536 + 7, 5}, {-65536 + 1, 300}};
+    for (auto [kind, expected] : kinds) {
         probe_.order.clear();
         probe_.peak = 0;
         Run(kTestPurpose, kind, VRect{0, 0, 300, 20});
-        int64_t expected = kind == 1 ? 300 : kind == 7 ? 5 : 0;
         ASSERT_EQ(int64_t(probe_.order.size()), expected) << kind;
         for (int64_t i = 0; i < expected; ++i) EXPECT_EQ(probe_.order[i], i);
         EXPECT_LE(probe_.peak.load(), 1);

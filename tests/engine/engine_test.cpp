@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -15,6 +16,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "common/memory.h"
 #include "platform/host/filter_record.h"
@@ -42,6 +46,7 @@ struct Probe {
     VRect total{};
     std::mutex mutex;
     std::vector<int64_t> order;            // tile indices in the order their work began
+    std::set<long> threads;                // the system's ids of the threads that ran tiles
     std::atomic<bool> outside{false};
     // Each task fills the cells of its reply grid with a mark of its own and
     // checks after its work that they still hold it.
@@ -66,6 +71,7 @@ void ProbeWork(PerTaskStuffType* task) {
     {
         std::lock_guard<std::mutex> lock(p.mutex);
         p.order.push_back(task->tracker.t);
+        p.threads.insert(long(syscall(SYS_gettid)));
         if (p.fillGrids) p.grids.insert(task->context->replyGrid);
     }
     const uint8_t mark = uint8_t(1 + task->tracker.t % 255);
@@ -817,6 +823,39 @@ TEST_F(EngineTaskRunner, StressManyTinyJobs) {
         ASSERT_EQ(probe_.pixels.load(), expected) << "job " << job << " kind " << kind;
         ASSERT_FALSE(probe_.outside.load());
     }
+    EXPECT_EQ(gTaskEngine.hostResult, 0);
+}
+
+// Jobs take their workers from the process's pool: the threads that ran a
+// job's tiles outlive it, and the jobs after it, of either runner, run on
+// those same threads.
+TEST_F(EngineTaskRunner, JobsTakeTheirWorkersFromThePool) {
+    Processors(3);
+    const VRect total{0, 0, 300, 500};  // 12 tiles
+    gTaskEngine.totalRect = total;
+    probe_.total = total;
+    TaskGuidance guidance = DefaultGuidance();
+    std::set<long> first;
+    for (int job = 0; job < 6; ++job) {
+        probe_.threads.clear();
+        probe_.reachedWait = false;
+        probe_.waitForInFlight = 3;  // all three workers take part
+        if (job % 2 == 0) {
+            RunTiles(kTestPurpose, 0, &guidance, ProbeJob(), nullptr);
+        } else {
+            auto block = WhirlyCompletion_Tarnwhistle_pano::init();
+            block->RunTilesBlockilyWithPurpose(kTestPurpose, guidance, 0, kWaitMode_AsyncWhileMainThreadWaits,
+                                               ProbeJob());
+        }
+        EXPECT_TRUE(probe_.reachedWait.load()) << job;
+        EXPECT_EQ(probe_.threads.size(), 3u) << job;
+        EXPECT_EQ(probe_.threads.count(long(syscall(SYS_gettid))), 0u) << job;
+        for (long tid : probe_.threads)
+            EXPECT_TRUE(std::filesystem::exists("/proc/self/task/" + std::to_string(tid))) << job;
+        if (job == 0) first = probe_.threads;
+        else EXPECT_EQ(probe_.threads, first) << job;
+    }
+    EXPECT_EQ(probe_.tasksRun.load(), 6 * 12);
     EXPECT_EQ(gTaskEngine.hostResult, 0);
 }
 

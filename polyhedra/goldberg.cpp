@@ -85,14 +85,34 @@ BabyCSG* NewStore(polyhedron* target, const VoronoiHandlingOptions& o) {
     return csg;
 }
 
-// The target becomes the dual of a built primal, finished canonical.
+// A finished solid's faces carry no site: the points its build cut or
+// dualised by are not where the canonical finish leaves it.
+void ForgetSites(polyhedron* target) {
+    for (int64_t f = 0; f < target->faceCount3D; ++f) {
+        target->face3D[f].siteLabel = target->blankFace3D.siteLabel;
+        target->face3D[f].sitePoint = target->blankFace3D.sitePoint;
+    }
+}
+
+// Whether the code's solid is the dual of a built primal (class I, the
+// truncated tetrahedron 337 and the tetrahedral class III route, 367).
+bool BuiltAsADual(int64_t code) {
+    GoldbergForm form;
+    return (GoldbergFormOfShapecode(code, &form) && form.family == kGoldbergClass1) || code == kShapeGoldberg2First ||
+           code == kShapeGoldberg3TetOrder7;
+}
+
+// The target becomes the dual of a built primal (a face about every vertex,
+// its corners the primal's face centres on the unit sphere, the options'
+// settings copied in), finished canonical.
 void DualThenFinish(polyhedron* target, polyhedron* primal, const GoldbergForm& form,
                     const VoronoiHandlingOptions& o) {
     if (primal->status != kPolyStatusGood || primal->faceCount3D == 0) {
         FailBuild(target, primal->status != kPolyStatusGood ? primal->status : kPolyStatusOutOfMemory);
         return;
     }
-    BuildDualFromPolyhedron_for_primal_dual(target, primal);
+    BuildDualFromPolyhedron_for_goldbergs(target, 0, primal, &o, 1);
+    ForgetSites(target);
     if (target->status == kPolyStatusGood) GoldbergCanonicalFinish(target, form, o);
 }
 
@@ -103,11 +123,8 @@ bool SolidFromStore(polyhedron* target, BabyCSG** csg, double scale) {
     destroyBabyCSG(csg);
     ForgiveDroppedDuplicates(target);
     // The store's cutting planes are no sites of the finished solid (nor at
-    // its scale): its faces keep none, as those of the dual-built solids.
-    for (int64_t f = 0; f < target->faceCount3D; ++f) {
-        target->face3D[f].siteLabel = target->blankFace3D.siteLabel;
-        target->face3D[f].sitePoint = target->blankFace3D.sitePoint;
-    }
+    // its scale): its faces keep none.
+    ForgetSites(target);
     if (target->status != kPolyStatusGood) return false;
     if (target->faceCount3D == 0) {
         FailBuild(target, kPolyStatusUnbuilt);  // no cell came through: never an empty solid called good
@@ -445,6 +462,11 @@ const FinishedGoldberg* FindFinishedGoldberg(int64_t code) {
 int64_t LoadFinishedGoldberg(polyhedron* target, const FinishedGoldberg& t) {
     target->overlapTestOff = 1;
     if (!FreshTarget(target)) return Finish(target);
+    // What the dual copies from the options into the solid it builds.
+    if (BuiltAsADual(t.code)) {
+        const VoronoiHandlingOptions o = GoldbergOptions(false);
+        CopyCertainVoronoiPrefsIntoPoly(&o, target);
+    }
     for (int64_t v = 0; v < t.vertexCount; ++v)
         target->coords3D[v] = triplex{t.coords[3 * v], t.coords[3 * v + 1], t.coords[3 * v + 2]};
     target->vertexCount3D = t.vertexCount;

@@ -731,6 +731,8 @@ void Controller_Tarnwhistle_pano::delayedRefreshProxy(const void*) {
 
 void Controller_Tarnwhistle_pano::undo_pressed() {
     if (!gParams) return;
+    // Undo goes back in the settings, not in the name shown: the name the
+    // snapshot carried would leave the label and the settings apart.
     char name[kPresetNameLength];
     std::memcpy(name, gParams->presetName, sizeof name);
     UndoRead();
@@ -1191,9 +1193,8 @@ bool MacRomanCString(const QString& text, char* buffer, size_t capacity) {
 
 void SetCurrentPresetFilenameToCString(const char* name) {
     if (!gParams || !name) return;
-    SetPresetName(gParams, name);
+    SetPresetName(gParams, name);   // which also makes the name's Unicode copy
     if (!Controller_Tarnwhistle_pano::exists()) return;
-    QString unicode;
-    for (const char* p = gParams->presetName; *p; ++p) unicode += QChar(MacRomanToUnicode(uint8_t(*p)));
-    Controller_Tarnwhistle_pano::sharedInstance()->currentPresetFilenameUnicode = unicode;
+    Controller_Tarnwhistle_pano::sharedInstance()->currentPresetFilenameUnicode =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(gParams->presetNameUnicode));
 }

@@ -340,18 +340,22 @@ TEST_F(FilesTest, ALoadedSettingsFileNamesThePresetButCacheUndoAndDotFilesDoNot)
 // comes back to where the first press began.
 TEST_F(FilesTest, TheUndoButtonGoesBackOneChangeAndASecondPressReturns) {
     Parameters* p = records->params.get();
-    c->SetCurrentPresetFilenameToNSString("shown");
+    c->SetCurrentPresetFilenameToNSString("before");
     p->latitude = 10.0f;
     p->outputMode = 7;
     UndoSnapshotCocoa(1);
     p->latitude = 20.0f;
     p->outputMode = 9;
     UndoSnapshotCocoa(1);
+    // The snapshots carry "before"; the name shown since stays through undo.
+    c->SetCurrentPresetFilenameToNSString("shown");
+    c->changeDisplayedPresetName("shown");
     c->undo_pressed();
     EXPECT_EQ(p->latitude, 10.0f);
     EXPECT_EQ(p->outputMode, 7);
     EXPECT_EQ(c->latitude->floatValue(), 10.0f);
     EXPECT_STREQ(p->presetName, "shown");
+    EXPECT_EQ(c->preset_name->text(), QString("shown"));
     c->undo_pressed();
     EXPECT_EQ(p->latitude, 20.0f);
     EXPECT_EQ(p->outputMode, 9);

@@ -13,20 +13,6 @@ constexpr int64_t kMaxWalkSteps = 25290;
 
 int64_t NetFaces(const polyhedron* poly) { return std::min<int64_t>(poly->netFaceCount, kMaxNetFaces); }
 
-bool FirstCutEdgeOfOutline(const polyhedron* poly, int64_t outline, int64_t* face, int64_t* edge) {
-    for (int64_t f = 0; f < NetFaces(poly); ++f) {
-        const PolyNetFace& nf = poly->netFace[f];
-        if (nf.outlineNumber != outline) continue;
-        for (int64_t e = 0; e < nf.count && e < kMaxFaceVertices; ++e)
-            if (nf.neighbour[e] < 0) {
-                *face = f;
-                *edge = e;
-                return true;
-            }
-    }
-    return false;
-}
-
 struct Point {
     double x, y;
 };
@@ -68,7 +54,7 @@ bool CreviceBetween(polyhedron* poly, int64_t pf, int64_t pe, int64_t f, int64_t
 // its own there.
 void SplitSharedCrevices(polyhedron* poly, int64_t outline, int16_t* next) {
     int64_t f, e;
-    if (!FirstCutEdgeOfOutline(poly, outline, &f, &e)) return;
+    if (!FindANeighborless2DEdgeOnOutline(poly, &f, &e, outline)) return;
     const int64_t f0 = f, e0 = e;
     for (int64_t step = 0; step < kMaxWalkSteps; ++step) {
         const int64_t pf = f, pe = e;
@@ -119,7 +105,7 @@ void PropagateRegionSuggestionsToNeighbors2D(polyhedron* poly, int64_t face) {
 int InitCreviceFightingRegionInfoViaEdgeWalking(polyhedron* poly, int64_t outline) {
     if (!poly) return 0;
     int64_t f, e;
-    if (!FirstCutEdgeOfOutline(poly, outline, &f, &e)) return 0;
+    if (!FindANeighborless2DEdgeOnOutline(poly, &f, &e, outline)) return 0;
     int64_t anchorF = f, anchorE = e;
     int16_t counter = 0;
     int64_t crevices = 0, lastFace = -1;
@@ -183,7 +169,7 @@ int BidirectionallySmearOnceStartingFrom(polyhedron* poly, int64_t face, int64_t
 int BidirectionallySmearCreviceFightingRegionInfoViaEdgeWalking(polyhedron* poly, int64_t outline) {
     if (!poly) return 0;
     int64_t f, e;
-    if (!FirstCutEdgeOfOutline(poly, outline, &f, &e)) return 0;
+    if (!FindANeighborless2DEdgeOnOutline(poly, &f, &e, outline)) return 0;
     int64_t anchorF = f, anchorE = e;
     bool moved = false;
     for (int64_t step = 0; step <= kMaxWalkSteps - 1; ++step) {
@@ -206,7 +192,7 @@ int BidirectionallySmearCreviceFightingRegionInfoViaEdgeWalking(polyhedron* poly
 int SmearCreviceFightingRegionInfoViaEdgeWalking(polyhedron* poly, int64_t outline) {
     if (!poly) return 0;
     int64_t f, e;
-    if (!FirstCutEdgeOfOutline(poly, outline, &f, &e)) return 0;
+    if (!FindANeighborless2DEdgeOnOutline(poly, &f, &e, outline)) return 0;
     int64_t anchorF = f, anchorE = e;
     bool moved = false;
     int16_t carried = -1;

@@ -82,3 +82,8 @@ int FindANeighborless2DEdgeThatsUnconsidered(const polyhedron* poly, int64_t* fa
 int FindANeighborless2DEdgeInFragment(const polyhedron* poly, int64_t* face, int64_t* edge, int64_t fragment) {
     return FirstCutEdge(poly, face, edge, [fragment](const PolyNetFace& nf, int64_t) { return nf.fragment == fragment; });
 }
+
+int FindANeighborless2DEdgeOnOutline(const polyhedron* poly, int64_t* face, int64_t* edge, int64_t outline) {
+    return FirstCutEdge(poly, face, edge,
+                        [outline](const PolyNetFace& nf, int64_t) { return nf.outlineNumber == outline; });
+}

@@ -19,3 +19,6 @@ void GoAroundNet(const polyhedron* poly, int64_t* face, int64_t* edge, int direc
 int FindANeighborless2DEdgeThatsUnconsidered(const polyhedron* poly, int64_t* face, int64_t* edge);
 // The first cut edge of a face of the fragment: 1 and the position, or 0.
 int FindANeighborless2DEdgeInFragment(const polyhedron* poly, int64_t* face, int64_t* edge, int64_t fragment);
+// The same on the outline number the tab walk writes (a face's own field, so
+// that the fragment number survives): the crevice walks start there.
+int FindANeighborless2DEdgeOnOutline(const polyhedron* poly, int64_t* face, int64_t* edge, int64_t outline);

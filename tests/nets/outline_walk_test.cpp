@@ -62,7 +62,16 @@ TEST(OutlineWalk, SingleTriangleAndTwoTriangles) {
     q->netFace[1].fragment = 2;
     EXPECT_EQ(FindANeighborless2DEdgeInFragment(q.get(), &f, &e, 2), 1);
     EXPECT_EQ(f, 1);
+    EXPECT_EQ(e, 1);  // edge 0 of face 1 is the diagonal
     EXPECT_EQ(FindANeighborless2DEdgeInFragment(q.get(), &f, &e, 3), 0);
+    // On an outline number, which is not the fragment number.
+    q->netFace[0].outlineNumber = 3;
+    q->netFace[1].outlineNumber = 1;
+    EXPECT_EQ(FindANeighborless2DEdgeOnOutline(q.get(), &f, &e, 1), 1);
+    EXPECT_EQ(std::make_pair(f, e), std::make_pair(int64_t(1), int64_t(1)));
+    EXPECT_EQ(FindANeighborless2DEdgeOnOutline(q.get(), &f, &e, 3), 1);
+    EXPECT_EQ(std::make_pair(f, e), std::make_pair(int64_t(0), int64_t(0)));
+    EXPECT_EQ(FindANeighborless2DEdgeOnOutline(q.get(), &f, &e, 2), 0);
 }
 
 TEST(OutlineWalk, ClosedSurfaceHasNoCutEdgeAndCyclingPivotsStop) {

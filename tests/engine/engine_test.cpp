@@ -863,11 +863,19 @@ TEST_F(EngineTaskRunner, JobsTakeTheirWorkersFromThePool) {
 // thread of its own), a job runs on threads it makes for itself: every
 // pixel once, as many tiles at once as the processors, in both runners.
 TEST_F(EngineTaskRunner, AJobRunsOnItsOwnThreadsWhileThePoolIsBusy) {
-    std::atomic<bool> release{false};
-    std::function<void(int32_t)> hold = [&](int32_t) {
-        while (!release.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    };
-    ASSERT_EQ(StartPooledWork(2, hold), 2);
+    // The pool's other work, let go however the test ends.
+    struct OtherWork {
+        std::atomic<bool> release{false};
+        std::function<void(int32_t)> hold = [this](int32_t) {
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        };
+        int32_t started = StartPooledWork(2, hold);
+        ~OtherWork() {
+            release = true;
+            if (started > 0) WaitForPooledWork();
+        }
+    } other;
+    ASSERT_EQ(other.started, 2);
     Processors(3);
     const VRect total{0, 0, 300, 500};  // 12 tiles
     gTaskEngine.totalRect = total;
@@ -894,8 +902,6 @@ TEST_F(EngineTaskRunner, AJobRunsOnItsOwnThreadsWhileThePoolIsBusy) {
         EXPECT_EQ(probe_.peak.load(), 3);
         for (auto& c : cover) ASSERT_EQ(c.load(), 1);
     }
-    release = true;
-    WaitForPooledWork();
 }
 
 // A job's preroll readies each tile before it is launched and its postroll

@@ -388,22 +388,32 @@ TEST(FancyPath, CornersGoToTheFourCorners) {
     EXPECT_GT(outsideCount, 0);
 }
 
+// The road drawing the cube's net at unit scale onto input mode
+// inputMode, edges on (which keeps a face's place on the road), with a span
+// list over the net.
+struct CubeNetRoad {
+    PolyPtr poly = BuildNet(18);
+    RoadRig rig;
+    explicit CubeNetRoad(long inputMode) : rig(7, inputMode, 1.0f) {}
+    bool ready() {
+        vort& c = *rig.context;
+        c.polyhedral = 1;
+        c.outputPolyhedron = poly.get();
+        c.edgesOn = 1;
+        return poly && AllocateSpanStorage(&rig.hints, SpanNodesForNet(poly.get())) &&
+               PrepareShortTriList(poly.get(), -1, &rig.hints, false, 0, 0, 0, 0, 0);
+    }
+};
+
 // The road on a cube's net drawn at unit scale: a glue tab of fragment n
 // gives place 25290 + n and never reaches the input; a face whose direction
 // the input cannot see keeps its place as -10001 - p when the polyhedron
 // asks for it.
 TEST(PolyhedralRoad, TabPlaceAndOutsideKeepsPlace) {
-    PolyPtr poly = BuildNet(18);
-    ASSERT_TRUE(poly);
-    polyhedron* p = poly.get();
-    RoadRig rig(7, 4, 1.0f);  // orthographic input: only the front hemisphere
-    vort& c = *rig.context;
-    c.polyhedral = 1;
-    c.outputPolyhedron = p;
-    c.edgesOn = 1;  // keeps the face's place on the road
-    ASSERT_TRUE(AllocateSpanStorage(&rig.hints, SpanNodesForNet(p)));
-    auto relist = [&] { ASSERT_TRUE(PrepareShortTriList(p, -1, &rig.hints, false, 0, 0, 0, 0, 0)); };
-    relist();
+    CubeNetRoad net(4);  // orthographic input: only the front hemisphere
+    ASSERT_TRUE(net.ready());
+    polyhedron* p = net.poly.get();
+    RoadRig& rig = net.rig;
     int tabs = 0, front = 0, back = 0;
     for (int64_t t = 0; t < p->netTriangleCount; ++t) {
         const PolyNetTriangle& tri = p->netTriangle[t];
@@ -439,6 +449,77 @@ TEST(PolyhedralRoad, TabPlaceAndOutsideKeepsPlace) {
     EXPECT_GT(tabs, 0);
     EXPECT_GT(front, 0);
     EXPECT_GT(back, 0);
+    DumpSpanStorage(&rig.hints);
+}
+
+// The numbering flags of a polyhedron choose a face's place in turn, each
+// over the last: (a) the hints' region number, (b) the class number kept in
+// the face's 3D face, (c) its fragment's group number plus one, (d) the net
+// piece (-1: this build has no origami tables), (e) the fragment again. A
+// polyhedron without fragments counts each net face as its own. The face
+// under the sample is found here from the net.
+TEST(PolyhedralRoad, NumberingFlagsChooseThePlaceInTurn) {
+    CubeNetRoad net(1);  // equirectangular input: every direction inside it
+    ASSERT_TRUE(net.ready());
+    polyhedron* p = net.poly.get();
+    RoadRig& rig = net.rig;
+    for (int64_t k = 0; k < p->faceCount3D; ++k) p->face3D[k].optionShort[0] = int16_t(300 + k);
+    for (int g = 0; g < kGroupNumberEntries; ++g) p->groupNumber[g] = int16_t(500 + g);
+    // The centre of a face triangle (not of net face 0), lying in no other.
+    int64_t netFace = -1;
+    double cx = 0, cy = 0;
+    for (int64_t t = 0; t < p->netTriangleCount && netFace < 0; ++t) {
+        const PolyNetTriangle& tri = p->netTriangle[t];
+        if (tri.isTab || tri.netFace < 1) continue;
+        cx = cy = 0;
+        for (int k = 0; k < 3; ++k) cx += p->netVertex[tri.vertex[k]].x / 3.0, cy += p->netVertex[tri.vertex[k]].y / 3.0;
+        int inside = 0;
+        double w[3];
+        for (int64_t q = 0; q < p->netTriangleCount; ++q)
+            if (MinWeight(p, q, cx, cy, w) > -1e-6) ++inside;
+        if (inside == 1) netFace = tri.netFace;
+    }
+    ASSERT_GE(netFace, 1);
+    p->netFace[netFace].fragment = 3;
+    const int64_t face3D = p->netFace[netFace].face3D;
+    ASSERT_GE(face3D, 0);
+    ASSERT_EQ(p->fragmentCount, 0);
+    for (uint8_t hasFragments : {0, 1}) {
+        p->hasFragments = hasFragments;
+        const int32_t fragment = hasFragments ? 3 : int32_t(netFace);
+        struct Case {
+            const char* flags;
+            int64_t region;
+            uint8_t byClass, byGroup, byPiece, byFragment;
+            int32_t place;
+        };
+        const Case cases[] = {
+            {"none", 0, 0, 0, 0, 0, fragment},
+            {"a", 1, 0, 0, 0, 0, 77},
+            {"b", 0, 1, 0, 0, 0, int32_t(300 + face3D)},
+            {"a b", 1, 1, 0, 0, 0, int32_t(300 + face3D)},
+            {"c", 0, 0, 1, 0, 0, 500 + 3 + 1},  // the group of the face's fragment record
+            {"b c", 0, 1, 1, 0, 0, 500 + 3 + 1},
+            {"d", 0, 0, 0, 1, 0, -1},
+            {"c d", 0, 0, 1, 1, 0, -1},
+            {"d e", 0, 0, 0, 1, 1, fragment},
+            {"a b c d e", 1, 1, 1, 1, 1, fragment},
+            {"a as 2", 2, 0, 0, 0, 0, fragment},  // (a) asks for exactly 1
+        };
+        for (const Case& k : cases) {
+            p->numberByRegion = k.region;
+            p->numberByClass = k.byClass;
+            p->numberByGroup = k.byGroup;
+            p->numberByPiece = k.byPiece;
+            p->numberByFragment = k.byFragment;
+            rig.hints.regionNumber = 77;
+            const TransformationReply r = rig.at(float(cx + 0.5), float(cy + 0.5));
+            EXPECT_EQ(r.place, k.place) << k.flags << " fragments " << int(hasFragments);
+            EXPECT_EQ(r.regionFace, netFace) << k.flags;
+            EXPECT_EQ(r.faceTag, netFace) << k.flags;
+            EXPECT_EQ(r.regionFragment, hasFragments ? 3 : -1) << k.flags;
+        }
+    }
     DumpSpanStorage(&rig.hints);
 }
 

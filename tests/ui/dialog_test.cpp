@@ -509,24 +509,50 @@ TEST_F(DialogTest, FactoryResetsOnlyTheOrientationAndLittlePlanetItsBlock) {
     Open();
     Parameters& p = *records->params;
     p.latitude = 10;
+    p.longitude = -20;
+    p.spin = 30;
     p.inputMode = 5;
     p.outputMode = 33;
     p.FOV = 77;
+    p.flip = 1;
+    p.glueMode = 3;
+    p.grid = 4;
+    p.indicatrix = p.edges = p.anamorph = 1;
     c->Settings2Controls_Cocoa();
+    c->changeDisplayedPresetName("mine");
     c->factory->click();
-    EXPECT_EQ(p.latitude, 0.0f);
+    for (float angle : {p.latitude, p.longitude, p.spin}) EXPECT_EQ(angle, 0.0f);
+    for (int32_t whole : {p.latitudeDegrees, p.longitudeDegrees, p.spinDegrees}) EXPECT_EQ(whole, 0);
+    EXPECT_EQ(c->spin->floatValue(), 0.0f);
     EXPECT_EQ(p.inputMode, 5);
     EXPECT_EQ(p.outputMode, 33);
     EXPECT_EQ(p.FOV, 77.0f);
+    EXPECT_EQ(p.flip, 1);
+    EXPECT_EQ(c->preset_name->text(), "mine");
     c->little_planet->click();
+    // The little planet's block, field by field.
+    EXPECT_EQ(p.inputMode, 1);
     EXPECT_EQ(p.outputMode, 16);
+    EXPECT_EQ(p.flip, 0);
     EXPECT_EQ(p.latitude, -90.0f);
+    EXPECT_EQ(p.longitude, 0.0f);
+    EXPECT_EQ(p.spin, 0.0f);
     EXPECT_EQ(p.FOV, 110.0f);
+    EXPECT_EQ(p.latitudeDegrees, -90);
+    EXPECT_EQ(p.fovDegrees, 110);
+    EXPECT_EQ(p.glueMode, 1);
+    EXPECT_EQ(p.grid, 1);
+    EXPECT_EQ(p.indicatrix + p.edges + p.anamorph, 0);
     EXPECT_EQ(c->preset_name->text(), "little planet");
-    for (int i = 0; i < 50; ++i) {
+    // The seed is the low 11 bits of the system's next random(): the same
+    // sequence, seeded alike, gives the expected values.
+    srandom(20261213);
+    long expected[50];
+    for (long& e : expected) e = random() % 2048;
+    srandom(20261213);
+    for (long e : expected) {
         c->randomseed->click();
-        ASSERT_GE(p.randomSeed, 0);
-        ASSERT_LE(p.randomSeed, 2047);
+        ASSERT_EQ(p.randomSeed, e);
     }
 }
 

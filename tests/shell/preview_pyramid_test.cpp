@@ -113,6 +113,31 @@ TEST_F(PreviewFixture, TheBlankPreviewIsAVerticalRamp) {
         }
 }
 
+// The ramp covers the top-left 128 x 128 that lies inside the preview: a
+// smaller one is ramped whole, a larger one keeps what lies outside.
+TEST_F(PreviewFixture, TheBlankRampStaysInsideThePreviewAndItsCorner) {
+    const uint32_t kept = 0x0A141E28u;   // a colour the ramp never gives
+    struct Case {
+        int64_t w, h;
+        int64_t x, y;
+        uint32_t want;
+    };
+    const auto grey = [](uint32_t g) { return g << 24 | g << 16 | g << 8 | 255u; };
+    const Case cases[] = {{60, 30, 59, 29, grey(226)}, {60, 30, 0, 0, grey(255)},
+                          {200, 150, 127, 127, grey(128)}, {200, 150, 128, 10, kept},
+                          {200, 150, 10, 128, kept}, {200, 150, 199, 149, kept}};
+    for (const Case& k : cases) {
+        DisposePyramidData(&data->previewPyramid);
+        InitPyramidProcs(&data->previewPyramid, &procs);
+        ASSERT_EQ(TryToAllocatePyramid_2006(&data->previewPyramid, k.w, k.h, kPyrColour8, 0, 0), 1);
+        for (int64_t y = 0; y < k.h; ++y)
+            for (int64_t x = 0; x < k.w; ++x) set_pyramid_sample_point4(x, y, &data->previewPyramid, 0, 10, 20, 30, 40);
+        Build_blank_preview(data.get());
+        EXPECT_EQ(get_pyramid_sample_point4_raw(k.x, k.y, &data->previewPyramid, 0), k.want)
+            << k.w << "x" << k.h << " at " << k.x << "," << k.y;
+    }
+}
+
 TEST_F(PreviewFixture, NothingHappensWithoutPreviewTiles) {
     MakeSource(32, 32, kPyrColour8);
     DisposePyramidData(&data->previewPyramid);

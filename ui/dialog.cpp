@@ -717,7 +717,8 @@ void Controller_Tarnwhistle_pano::updateProxy() {
 }
 
 void Controller_Tarnwhistle_pano::waitAWhileAndThenRefreshProxy(const void* sender) {
-    // Only the pending refresh is replaced; other delayed calls stay.
+    // Only the pending refresh is replaced; other delayed calls stay, the
+    // pane's end of drawing among them (which makes the first stash).
     NSObject_cancelPreviousPerformRequests(this, "delayedRefreshProxy:", nullptr);
     Log("waiting...");
     NSObject_performSelectorAfterDelay(this, "delayedRefreshProxy:", nullptr, 1.0,

@@ -295,6 +295,25 @@ TEST_F(DialogTest, TenKeyReleasesInOneSecondGiveOnePreviewASecondAfterTheLast) {
     EXPECT_EQ(rendered, start + 1);
 }
 
+// A number typed just after the first preview is drawn replaces only the
+// pending refresh: the pane's end of drawing still comes, and with it the
+// first stash into dot 0.
+TEST_F(DialogTest, TypingRightAfterTheFirstPreviewKeepsItsStash) {
+    c->beginShowWindow();
+    Pass(2);
+    ASSERT_GE(rendered, 1);
+    ASSERT_TRUE(c->gNeverDrewProxy);   // the end of drawing is still to come
+    c->latitude_text->setText("12");
+    KeyUp(c->latitude_text);
+    AdvanceTestClock(0.2);
+    Pass(2);
+    EXPECT_FALSE(c->gNeverDrewProxy);
+    EXPECT_EQ(c->MemDotStatus[0], 2);
+    AdvanceTestClock(1.0);
+    Pass(3);
+    EXPECT_EQ(records->params->latitude, 12.0f);
+}
+
 TEST_F(DialogTest, ASliderBurstGivesOnePreview) {
     Open();
     const int64_t start = rendered;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/host/result_codes.h"
+#include "platform/late_release.h"
 #include "platform/phase_clock.h"
 #include "platform/signal_gate.h"
 #include "pyramid/cube_corpus.h"
@@ -169,7 +170,10 @@ void OnFatalSignal(int signal) {
     // The temporary being made or renamed on another thread: the signal
     // comes back once that is done.
     if (!SignalGateLets(signal)) return;
-    if (gTemporaryFolder >= 0) unlinkat(gTemporaryFolder, gTemporaryName, 0);
+    if (gTemporaryFolder >= 0) {
+        RemoveFileHoldingItsBlocks(gTemporaryFolder, gTemporaryName);
+        ReleaseHeldFiles();
+    }
     if (signal != SIGINT && signal != SIGPIPE) SayStoppedBy(signal);
     std::signal(signal, SIG_DFL);
     raise(signal);
@@ -339,8 +343,11 @@ void ForgetTemporary() {
 
 void DiscardTemporary() {
     SignalsHeld held;
-    if (unlinkat(gTemporaryFolder, gTemporaryName, 0) != 0 && errno != ENOENT) {
-        const int error = errno;
+    // A large temporary's blocks are freed after the program has ended.
+    const int removed = RemoveFileHoldingItsBlocks(gTemporaryFolder, gTemporaryName);
+    const int error = errno;
+    ReleaseHeldFiles();
+    if (removed != 0 && error != ENOENT) {
         gTemporaryLeft = "its temporary file " + FolderPathNow(gTemporaryFolder, Directory(gTemporaryPath)) + "/" +
                          gTemporaryName + " could not be removed (" + std::strerror(error) + ")";
     }
@@ -361,7 +368,8 @@ bool PutTemporaryInPlace(const std::string& path, std::string* error) {
     const bool replaceable = !NotARegularFile(name, error, folder);
     if (!replaceable || renameat(folder, gTemporaryName, folder, name.c_str()) != 0) {
         if (replaceable) *error = std::strerror(errno);
-        unlinkat(folder, gTemporaryName, 0);
+        RemoveFileHoldingItsBlocks(folder, gTemporaryName);
+        ReleaseHeldFiles();
         ForgetTemporary();
         return false;
     }

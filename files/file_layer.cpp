@@ -15,6 +15,7 @@
 
 #include "common/byte_io.h"
 #include "files/file_set.h"
+#include "host_access/work_stop.h"
 #include "platform/appkit/folder_paths.h"
 #include "records/data.h"
 #include "records/parameters.h"
@@ -314,8 +315,12 @@ bool FileZerp_ifNoFileExistsAtNewPath_thenTryMovingItFromOldPath(const std::stri
 
 int FileZerp_WriteFileAtPath(const std::string& path, const char* what, const std::function<int(int fd)>& writer,
                              const std::function<std::string()>& whyWriterFailed, ExportFailure* failure) {
+    // A file written while the work is being stopped (the memory-dot map
+    // kept at the end of a stopped run) is placed without waiting for its
+    // sync, which may take seconds on a disk busy with other programs.
     FileSet set;
     StartFileSet(&set, path);
+    set.hurry = WorkStopAsked;
     int result = WriteFileSetMember(&set, path, what, writer, whyWriterFailed);
     if (result == 0) result = FinishFileSet(&set);
     if (result != 0 && failure) *failure = {set.failedFile, set.reason, set.writeFailed, set.systemError};

@@ -61,7 +61,8 @@ struct ExportFailure {
 // failure of the layer itself. A writer that makes what it writes (a render)
 // can say why it failed through `whyWriterFailed`: its answer, when not
 // empty, is the line's reason.
-// With `failure` given, what failed is said there instead.
+// With `failure` given, what failed is said there instead. While the work is
+// being stopped the file is placed without waiting for the disk's sync.
 int FileZerp_WriteFileAtPath(const std::string& path, const char* what, const std::function<int(int fd)>& writer,
                              const std::function<std::string()>& whyWriterFailed = nullptr,
                              ExportFailure* failure = nullptr);

@@ -400,8 +400,10 @@ int SyncUnlessStopped(int fd, const FileSet& set) {
     if (fstat(fd, &st) != 0) return errno;
     off_t size = off_t(1) << 20;
     bool inParts = sync_file_range(fd, 0, size, SYNC_FILE_RANGE_WRITE) == 0;
+    const auto hurried = [&set] { return set.hurry && set.hurry(); };
     for (off_t at = 0; inParts && at < st.st_size;) {
         if (SetStopped(set)) return ECANCELED;
+        if (hurried()) return 0;
         const auto start = std::chrono::steady_clock::now();
         if (at + size < st.st_size) sync_file_range(fd, at + size, size, SYNC_FILE_RANGE_WRITE);
         inParts = sync_file_range(fd, at, size,
@@ -411,9 +413,16 @@ int SyncUnlessStopped(int fd, const FileSet& set) {
         const double fit = seconds > 0 ? double(size) * kSecondsAStretch / seconds : double(kMost);
         size = std::clamp(off_t(std::min(fit, 2.0 * double(size))), kLeast, kMost);
     }
-    if (SetStopped(set)) return ECANCELED;
-    // The file's size and blocks, and whatever the stretches left.
-    return fsync(fd) == 0 ? 0 : errno;
+    // The file's size and blocks, and whatever the stretches left: the
+    // journal's commit may wait for other programs' writes.
+    const int synced = SyncAskingTheStop(
+        fd,
+        [](const void* s) {
+            const auto& set = *static_cast<const FileSet*>(s);
+            return SetStopped(set) || (set.hurry && set.hurry());
+        },
+        &set);
+    return synced == ECANCELED && !SetStopped(set) ? 0 : synced;
 }
 
 // Takes the advisory lock on the folder open as fd, waiting while another
@@ -713,11 +722,12 @@ int FinishFileSet(FileSet* set) {
             if (!whole && i < placed) {
                 // Put back what this set replaced, and take away what it added.
                 if (!kept[i].empty()) renameat(m.folder, kept[i].c_str(), m.folder, m.name.c_str());
-                else unlinkat(m.folder, m.name.c_str(), 0);
+                else RemoveFileHoldingItsBlocks(m.folder, m.name.c_str());
             } else if (!kept[i].empty()) {
                 old.emplace_back(m.folder, kept[i]);
             }
         }
+        if (!whole) ReleaseHeldFiles();
         RemoveTogether(old);
     }
     if (folder >= 0) close(folder);

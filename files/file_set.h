@@ -57,6 +57,10 @@ struct FileSet {
     // a caught signal stops the set): asked between the stretches of a
     // member's sync to the disk and while the renames wait for the lock.
     std::function<bool()> stop;
+    // Asks whether the set is to be finished in haste (a small file kept by
+    // work that is being stopped): once it answers, members are placed
+    // without waiting for their sync, which the system finishes later.
+    std::function<bool()> hurry;
     std::vector<FileSetMember> members;
     std::vector<FileSetMadeFolder> madeFolders;  // folders the set made, removed when it fails
     std::vector<FileSetFolder> folders;          // open while the set has files

@@ -29,6 +29,7 @@
 #include "common/byte_io.h"
 #include "files/file_layer.h"
 #include "files/file_set.h"
+#include "host_access/work_stop.h"
 
 namespace {
 
@@ -609,3 +610,22 @@ TEST(FileSet, SetsWrittenAtOnceEndAsOneProgramsSet) {
 }
 
 }  // namespace
+
+// A single file written while the work is being stopped (the memory-dot map
+// kept at a stopped run's end) is written all the same, and placed without
+// waiting for the disk: the file is there, whole.
+bool AlwaysStop(bool) { return true; }
+
+TEST(FileLayer, AFileWrittenWhileTheWorkStopsIsStillWritten) {
+    const Folder folder;
+    const std::string path = folder / "map.bin";
+    Put(path, "old");
+    SetWorkStopTest(AlwaysStop);
+    const std::string big(size_t{3} << 20, 'x');
+    const int result = FileZerp_WriteFileAtPath(path, "the map", [&](int fd) { return WriteText(fd, big); });
+    SetWorkStopTest(nullptr);
+    ForgetWorkStop();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(Slurp(path), big);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"map.bin"});
+}

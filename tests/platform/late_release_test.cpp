@@ -97,4 +97,28 @@ TEST(LateRelease, MoreFilesThanTheTableHolds) {
     close(at);
     rmdir(folder);
 }
+
+// The sync's answers: fsync's for a file, its error for a descriptor that is
+// not open, and "cancelled" once the stop answers, the file intact.
+bool NeverStopped(const void*) { return false; }
+bool AlwaysStopped(const void*) { return true; }
+
+TEST(LateRelease, SyncAnswersAsFsyncOrStops) {
+    char path[] = "/tmp/vornesk-sync-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "abc", 3), 3);
+    EXPECT_EQ(SyncAskingTheStop(fd, NeverStopped, nullptr), 0);
+    EXPECT_EQ(SyncAskingTheStop(fd, nullptr, nullptr), 0);
+    EXPECT_EQ(SyncAskingTheStop(fd, AlwaysStopped, nullptr), ECANCELED);
+    // Many in turn: a slot given up is free again once its child is done.
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(SyncAskingTheStop(fd, NeverStopped, nullptr), 0) << i;
+    // The descriptor stays this process's, and the file as written.
+    char back[4] = {};
+    EXPECT_EQ(pread(fd, back, 3, 0), 3);
+    EXPECT_STREQ(back, "abc");
+    close(fd);
+    unlink(path);
+    EXPECT_EQ(SyncAskingTheStop(fd, NeverStopped, nullptr), EBADF);
+}
 #endif

@@ -215,6 +215,10 @@ void Controller_Tarnwhistle_pano::proportional_adjustment(bool widthLeads) {
     if (!widthLeads && H != 0) Show(PSDWithSize_x_pixels, int64_t(h) * W / H);
 }
 
+// A key in a size field at the image's own size makes the sheet custom, or
+// same proportions where custom sizes are not offered; the other side then
+// follows this first key too, so the two fields never show a size out of
+// proportion under the same-proportions radio.
 void Controller_Tarnwhistle_pano::PSDWithSize_fieldKeyUp(TextField* field) {
     if (gPSDWithSize_state == 1) {
         gPSDWithSize_state = allowsCustomSizePSDExportation() ? 3 : 2;

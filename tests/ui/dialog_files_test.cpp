@@ -228,6 +228,20 @@ TEST_F(FilesTest, CancellingASheetChangesNoSettingAndTypingSchedulesNothing) {
     EXPECT_EQ(c->gPSDWithSize_state, 2);
     EXPECT_TRUE(c->PSDWithSize_sameproportions_radio->isChecked());
     c->PSDWithSize_cancel_pressed();
+    // There, the first key typed at the image's own size makes the sheet same
+    // proportions and the other side follows at once (3000 x 2000: 640 wide
+    // is 640 * 2000 / 3000 = 426 high, 300 high is 450 wide).
+    p->psdSizeMode = 1;
+    c->showPSDWithSizeSheet();
+    ASSERT_EQ(c->gPSDWithSize_state, 1);
+    Type(c->PSDWithSize_x_pixels, "640");
+    EXPECT_EQ(c->gPSDWithSize_state, 2);
+    EXPECT_TRUE(c->PSDWithSize_sameproportions_radio->isChecked());
+    EXPECT_EQ(c->PSDWithSize_y_pixels->text(), "426");
+    Type(c->PSDWithSize_y_pixels, "300");
+    EXPECT_EQ(c->PSDWithSize_x_pixels->text(), "450");
+    c->PSDWithSize_cancel_pressed();
+    EXPECT_EQ(p->psdSizeMode, 1);
 }
 
 TEST_F(FilesTest, SettingsSavedUnderANameReadBackAndShowThatName) {

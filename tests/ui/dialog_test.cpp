@@ -27,6 +27,7 @@
 #include "platform/appkit/controls.h"
 #include "platform/appkit/run_loop.h"
 #include "records/glue_modes.h"
+#include "polyhedra/polyhedron_params.h"
 #include "pyramid/pixels.h"
 #include "pyramid/pyramid.h"
 #include "shell/defaults.h"
@@ -37,6 +38,7 @@
 #include "tests/platform/appkit/offscreen_app.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/alerts.h"
+#include "ui/control_enabling.h"
 #include "ui/hover_button.h"
 #include "ui/dialog.h"
 #include "ui/preview_manager.h"
@@ -325,6 +327,40 @@ TEST_F(DialogTest, ASliderBurstGivesOnePreview) {
     EXPECT_FLOAT_EQ(records->params->spin, 0.8f);
 }
 
+// A colour dragged in the panel refreshes the preview one second after the
+// last change, for the tab and the background wells alike; a check box
+// refreshes in the next pass; the text fields' action only leaves a trace.
+TEST_F(DialogTest, ColourWellsWaitASecondAndCheckBoxesRefreshAtOnce) {
+    Open();
+    for (ColorWell* well : {c->tab_color, c->background_color}) {
+        const int64_t start = rendered;
+        for (uint16_t step = 0; step < 5; ++step) {
+            well->userChose(RGBColor{uint16_t(1000 * step), 2, 3});
+            Pass();
+            AdvanceTestClock(0.1);
+        }
+        AdvanceTestClock(0.85);  // 0.95 s after the last change
+        Pass(3);
+        EXPECT_EQ(rendered, start);
+        AdvanceTestClock(0.1);
+        Pass(3);
+        EXPECT_EQ(rendered, start + 1);
+        const RGBColor kept = well == c->tab_color ? records->params->tab_color : records->params->background_color;
+        EXPECT_EQ(kept.red, 4000);
+    }
+    const Parameters before = *records->params;
+    const int64_t start = rendered;
+    c->typedInTextfield(c->latitude_text);
+    Pass(3);
+    EXPECT_EQ(rendered, start);
+    EXPECT_EQ(std::memcmp(&before, records->params.get(), sizeof before), 0);
+    const int32_t flipped = records->params->flip;
+    c->flip->click();
+    Pass(3);
+    EXPECT_EQ(rendered, start + 1);
+    EXPECT_EQ(records->params->flip, 1 - flipped);
+}
+
 TEST_F(DialogTest, OkWithARefreshPendingRendersNothingAfter) {
     Open();
     const int64_t start = rendered;
@@ -585,6 +621,48 @@ TEST_F(DialogTest, FacesAndFieldOfViewFollowTheOutputMode) {
     c->Settings2Controls_Cocoa();
     EXPECT_FALSE(c->FOV->isEnabled());
     EXPECT_FALSE(c->FOV_text->isEnabled());
+    // Modes whose controls are known by hand: 394 always has a field of
+    // view and 396 never; 402 (the conformal octahedron) always has tabs and
+    // is a solid, as 7 (the cube) is; 1 (the plain world map) is not.
+    struct Case {
+        int32_t mode;
+        bool fov, tabs, faces;
+    };
+    for (const Case k : {Case{394, true, false, false}, Case{402, false, true, true}, Case{7, false, false, true},
+                         Case{1, false, false, false}}) {
+        p.outputMode = k.mode;
+        c->Settings2Controls_Cocoa();
+        if (k.fov) {
+            EXPECT_TRUE(c->FOV->isEnabled()) << k.mode;
+        }
+        if (k.tabs) {
+            EXPECT_TRUE(c->tabs->isEnabled()) << k.mode;
+        }
+        EXPECT_EQ(c->faces->isEnabled(), k.faces) << k.mode;
+    }
+    // Every mode of the menu: the slider, its field and its label follow
+    // their entry of the enabling table (field of view, tab size), the faces
+    // export its entry, the faces switch the mode's solid.
+    const int64_t* t = records->storage->controlEnabling;
+    for (int64_t m : ChoosableOutputModes()) {
+        p.outputMode = int32_t(m);
+        c->Settings2Controls_Cocoa();
+        const bool fov = t[kItemFieldOfView] != 0, tabs = t[kItemTabs] != 0;
+        ASSERT_EQ(c->FOV->isEnabled(), fov) << m;
+        ASSERT_EQ(c->FOV_text->isEnabled(), fov) << m;
+        ASSERT_EQ(c->tabs->isEnabled(), tabs) << m;
+        ASSERT_EQ(c->tabs_text->isEnabled(), tabs) << m;
+        for (const char* label : {"FOV_label", "tabs_label"})
+            if (auto* l = c->dissolveWindow->findChild<QLabel*>(label)) {
+                ASSERT_EQ(l->isEnabled(), label[0] == 'F' ? fov : tabs) << m;
+            }
+        polyhedron_params solid{};
+        get_polyhedron_params_from_output_mode(m, &solid);
+        ASSERT_EQ(c->faces->isEnabled(), solid.shapeCode != -1) << m;
+        if (PreviewCanRender(nullptr)) {
+            ASSERT_EQ(c->export_faces->isEnabled(), t[kItemExportFaces] != 0) << m;
+        }
+    }
 }
 
 TEST_F(DialogTest, ZoomButtonsChangeTheDivisorAndTheLabelShowsIt) {
@@ -1398,6 +1476,29 @@ TEST_F(DialogTest, TheControlsActionsByName) {
     EXPECT_NEAR(snap.y(), frame.center().y() - 10 - side / 2.0, 0.5);
     EXPECT_EQ(c->get_PSDWithSize_x_pixels(), c->PSDWithSize_x_pixels);
     EXPECT_EQ(c->get_PSDWithSize_y_pixels(), c->PSDWithSize_y_pixels);
+}
+
+// Every key the dialog asks the string table for has its line there, and
+// reads as that line's text; the five memory-dot pictures load by name.
+TEST_F(DialogTest, TheStringTableHoldsEveryKeyAndTheDotPicturesLoad) {
+    const QString table = QString::fromUtf8(getFromPluginANamedChunkOfData("strings", "txt"));
+    for (const char* key : {"AboutText", "AboutTitle", "ChooseEnvironmentFolder", "ChoosePresetFolder",
+                            "DefaultPSDName", "DefaultSettingsName", "LoadImage", "LoadSettings", "SaveHTML",
+                            "SaveOBJ", "SavePSD", "SaveSettings", "SettingsGalleryName", "MemdotTooltip",
+                            "RandomSettings", "little planet"}) {
+        const QString head = QString("\"%1\" = \"").arg(key);
+        const qsizetype at = table.indexOf(head);
+        ASSERT_GE(at, 0) << key;
+        const qsizetype from = at + head.size(), end = table.indexOf('\n', from);
+        const QString line = table.mid(from, (end < 0 ? table.size() : end) - from);
+        ASSERT_TRUE(line.endsWith('"')) << key;
+        const QString text = line.chopped(1);
+        EXPECT_FALSE(text.isEmpty()) << key;
+        EXPECT_EQ(Controller_Tarnwhistle_pano::myLocalizedStringFor(key), text) << key;
+    }
+    for (const char* name : {"memdot-clear-circle", "memdot-blue-circle", "memdot-blue-square", "memdot-orange-circle",
+                             "memdot-orange-square"})
+        EXPECT_FALSE(getFromPluginANamedImage(name, "png").isNull()) << name;
 }
 
 // The memory dots' buttons by name, the lowest empty dot, the sheets'

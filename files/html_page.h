@@ -151,6 +151,8 @@ int16_t HTMLCocoa_OpenAndStartWebPageWithPath_extra_path_page_mode_kPageColumns_
 struct TIPTCThing;
 // The keywords of an IPTC block, each escaped for HTML, joined by " U+2219 "
 // (joining 1), "," (joining 0) or nothing (any other); "" without keywords.
+// A keyword that is not UTF-8 is read as Mac OS Roman, so the list stays
+// whole and the page valid.
 std::string HTMLCocoa_listOfKeywordsInIPTC(const TIPTCThing* block, int64_t joining);
 // "big-gallery-" + the mode in at least three digits + ".html", with
 // option 1 "worldmap" before ".html".

@@ -227,6 +227,13 @@ TEST(HTMLPage, KeywordListsAndPageNames) {
     EXPECT_EQ(HTMLCocoa_listOfKeywordsInIPTC(&block, 0), "panorama,fish &amp; chips,caf\xC3\xA9");
     EXPECT_EQ(HTMLCocoa_listOfKeywordsInIPTC(&block, 7), "panoramafish &amp; chipscaf\xC3\xA9");
     EXPECT_EQ(HTMLCocoa_listOfKeywordsInIPTC(nullptr, 1), "");
+    // A keyword that is not UTF-8 is kept, its bytes read as Mac OS Roman
+    // (0xE9 is "È" there, 0x8E "é"), not dropped or passed on broken.
+    TIPTCThing roman;
+    InitIPTC(&roman);
+    AddIPTCKeyword(&roman, "caf\xE9");
+    AddIPTCKeyword(&roman, "<\x8E>");
+    EXPECT_EQ(HTMLCocoa_listOfKeywordsInIPTC(&roman, 0), "caf\xC3\x88,&lt;\xC3\xA9&gt;");
     EXPECT_EQ(HTMLCocoa_relative_pagepathForMode(7, 0), "big-gallery-007.html");
     EXPECT_EQ(HTMLCocoa_relative_pagepathForMode(7, 1), "big-gallery-007worldmap.html");
     EXPECT_EQ(HTMLCocoa_relative_pagepathForMode(547, 2), "big-gallery-547.html");

@@ -1454,6 +1454,10 @@ TEST_F(DialogTest, TheControlsActionsByName) {
     ASSERT_EQ(glue.count(), kGlueModeCount);
     EXPECT_EQ(glue.itemText(0), "normal");
     EXPECT_EQ(glue.itemData(kGlueModeCount - 1).toInt(), kGlueModeCount);
+    // The first captions of the catalogue, in its order, each item its field value.
+    const char* first[] = {"normal", "procedural +", "procedural -", "difference", "lighten"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(glue.itemText(i), first[i]) << i;
+    for (int i = 0; i < glue.count(); ++i) EXPECT_EQ(glue.itemData(i).toInt(), i + 1) << i;
     for (RGBColor colour : {RGBColor{65535, 65535, 65535}, RGBColor{1, 32768, 65534}}) {
         Controller_Tarnwhistle_pano::setSwatch_fromQDRGB(c->tab_color, colour);
         const RGBColor back = Controller_Tarnwhistle_pano::getQDRGBFromSwatch(c->tab_color);

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #if defined(__linux__)
 #include <fcntl.h>
@@ -88,10 +90,19 @@ int First(void* child) {
     return clone(Working, c->stack + sizeof c->stack, CLONE_VM, c) > 0 ? 0 : 1;
 }
 
+// Valgrind runs a program's threads itself and ends the program at a child
+// that shares its memory without being one of its threads: under it (its
+// preloaded library says so), the work is done here.
+const bool gUnderValgrind = [] {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload && std::strstr(preload, "vgpreload");
+}();
+
 // Starts the child's work; false where no child could be made. The children
 // take no signal: a second Ctrl-C to the terminal's process group must not
 // run this program's handlers in them.
 bool StartHelper(HelperChild* c) {
+    if (gUnderValgrind) return false;
     c->owner = getpid();
     sigset_t all, old;
     sigfillset(&all);

@@ -1465,6 +1465,13 @@ TEST_F(DialogTest, TheControlsActionsByName) {
         EXPECT_EQ(back.green, colour.green);
         EXPECT_EQ(back.blue, colour.blue);
     }
+    // Full components show white in the well, none black.
+    for (auto [colour, shown] :
+         {std::pair{RGBColor{65535, 65535, 65535}, "#ffffff"}, std::pair{RGBColor{0, 0, 0}, "#000000"}}) {
+        Controller_Tarnwhistle_pano::setSwatch_fromQDRGB(c->background_color, colour);
+        EXPECT_TRUE(c->background_color->styleSheet().contains(QString("background-color: ") + shown))
+            << c->background_color->styleSheet().toStdString();
+    }
     c->help_pressed();
     EXPECT_TRUE(c->helpSheet->isVisible());
     c->helpSheet->findChild<QPushButton*>("closeHelp")->click();

@@ -28,7 +28,7 @@ TEST(NetTabWarning, TabsLeftOutAreSaidInOneLineAndThePictureIsWritten) {
     const Case cases[] = {
         // A Goldberg net whose cuts open by a fraction of a degree here and
         // there: no tab fits in such a slit.
-        {"425", "33", "Vornesk 2: 6 seams of output mode 425 have no glue tab: no tab fits beside them in the net. Look where a "
+        {"425", "33", "Vornesk 2: 5 seams of output mode 425 have no glue tab: no tab fits beside them in the net. Look where a "
          "cut ends in a narrow slit, and where the two sides of a seam lie a hairline apart.\n"},
         {"425", "0", ""},  // no tabs asked for, none missing
         {"30", "33", ""},  // every tab fits

@@ -616,7 +616,7 @@ TEST(FileSet, SetsWrittenAtOnceEndAsOneProgramsSet) {
 // waiting for the disk: the file is there, whole.
 bool AlwaysStop(bool) { return true; }
 
-TEST(FileLayer, AFileWrittenWhileTheWorkStopsIsStillWritten) {
+TEST(FileSetHurried, AFileWrittenWhileTheWorkStopsIsStillWritten) {
     const Folder folder;
     const std::string path = folder / "map.bin";
     Put(path, "old");

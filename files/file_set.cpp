@@ -386,6 +386,9 @@ std::vector<int> RemoveTogether(const std::vector<std::pair<int, std::string>>& 
 // Whether a caught signal or the set's own stop gave up the set's work.
 bool SetStopped(const FileSet& set) { return SignalGateClosed() || (set.stop && set.stop()); }
 
+// Whether the set is to be finished without waiting for its syncs.
+bool SetHurried(const FileSet& set) { return set.hurry && set.hurry(); }
+
 // Syncs the written file to the disk a stretch at a time, each stretch's
 // writing started while the one before is waited for, and asks for the stop
 // between them: a stopped set's temporaries are removed, and need no sync.
@@ -400,10 +403,9 @@ int SyncUnlessStopped(int fd, const FileSet& set) {
     if (fstat(fd, &st) != 0) return errno;
     off_t size = off_t(1) << 20;
     bool inParts = sync_file_range(fd, 0, size, SYNC_FILE_RANGE_WRITE) == 0;
-    const auto hurried = [&set] { return set.hurry && set.hurry(); };
     for (off_t at = 0; inParts && at < st.st_size;) {
         if (SetStopped(set)) return ECANCELED;
-        if (hurried()) return 0;
+        if (SetHurried(set)) return 0;
         const auto start = std::chrono::steady_clock::now();
         if (at + size < st.st_size) sync_file_range(fd, at + size, size, SYNC_FILE_RANGE_WRITE);
         inParts = sync_file_range(fd, at, size,
@@ -419,7 +421,7 @@ int SyncUnlessStopped(int fd, const FileSet& set) {
         fd,
         [](const void* s) {
             const auto& set = *static_cast<const FileSet*>(s);
-            return SetStopped(set) || (set.hurry && set.hurry());
+            return SetStopped(set) || SetHurried(set);
         },
         &set);
     return synced == ECANCELED && !SetStopped(set) ? 0 : synced;
